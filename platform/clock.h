@@ -1,0 +1,28 @@
+// The BIOS time-of-day count (INT 1Ah AH=00h), about 18.2065 ticks a second.
+// Real: from the host's monotonic clock, never wrapping at midnight.
+// Virtual: advanced only by the machine (one tick per empty input poll and one
+// between script events), so runs are exact and repeatable.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace pc {
+
+class Clock {
+public:
+    static constexpr double ticks_per_second = 1193182.0 / 65536.0;
+
+    explicit Clock(bool virtual_time);
+
+    uint32_t ticks() const;
+    bool is_virtual() const { return virtual_; }
+    void advance(uint32_t n = 1);  // virtual clock only
+
+private:
+    bool virtual_;
+    uint32_t virtual_ticks_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace pc

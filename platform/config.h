@@ -1,0 +1,44 @@
+// Platform settings: the HXPC_ environment variables that choose the emulated
+// hardware and the front-end. The programs' own command lines are fixed by the
+// programs, so everything about the emulated PC is set here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+enum class FrontendKind { sdl, term, headless };
+enum class AdapterKind { vga, ega, vga_mono, ega_mono };
+enum class KeyboardKind { enhanced, basic };
+
+struct PlatformConfig {
+    std::optional<FrontendKind> frontend;  // HXPC_FRONTEND; unset: choose by what the host has
+    std::string script;                    // HXPC_SCRIPT: headless input script
+    std::string out_dir = ".";             // HXPC_OUT: where snapshots go
+    std::string screen_file;               // HXPC_SCREEN: final screen text at every end
+    int scale = 0;                         // HXPC_SCALE: window scale, 0 = fit the display
+    AdapterKind adapter = AdapterKind::vga;       // HXPC_ADAPTER
+    int mouse_buttons = 2;                        // HXPC_MOUSE: 0 (no mouse), 2, 3
+    KeyboardKind keyboard = KeyboardKind::enhanced;  // HXPC_KEYBOARD
+    std::array<std::string, 4> com{"none", "none", "none", "none"};  // HXPC_COM1..4
+    std::array<std::string, 4> lpt{"none", "none", "none", "none"};  // HXPC_LPT1..4
+    uint32_t dos_memory_kb = 16384;        // HXPC_DOS_MEMORY: size of the DOS block arena
+    std::string sound_log;                 // HXPC_SOUND: log file of tones
+    std::string fault;                     // HXPC_FAULT: critical errors to inject
+};
+
+// Reads the HXPC_ variables through getenv. An unknown value gives an error
+// text that names the setting and its allowed values, and no config.
+struct ConfigResult {
+    std::optional<PlatformConfig> config;
+    std::string error;
+};
+ConfigResult read_platform_config();
+
+// The same from a lookup function, for tests.
+ConfigResult read_platform_config(const char* (*lookup)(const char* name));
+
+}  // namespace pc

@@ -1,0 +1,180 @@
+// DOS services (INT 21h) as the programs use them: file handles and buffered
+// streams (binary and text mode), directory search, drive and directory, memory
+// blocks in paragraphs, the environment, the program's own path, the Ctrl-C
+// break state, critical errors, and running a program without a shell.
+//
+// Paths are host paths. Opening an existing file tries the exact name first and
+// then a case-insensitive match in the same directory, so files copied from DOS
+// media in upper case are found.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class Keyboard;
+
+enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };  // AL of AH=3Dh
+enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };      // AL of AH=42h
+
+// A critical error as DOS hands it to the INT 24h handler.
+struct CriticalError {
+    uint8_t code;   // low byte of DI: 0 write protect ... 12 general failure
+    uint8_t drive;  // AL: 0 = A
+    uint8_t flags;  // AH: bit 7 clear = disk error; bits 3-5 allowed answers
+    std::string path;
+};
+// AL on return from the handler.
+enum class CriticalAction : uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3 };
+
+// A fault to inject: the nth operation of a kind on a file (matched by its name
+// without directory, ignoring case) fails, either as a critical error with the
+// given code (the handler is asked and may retry) or as a plain failure.
+// Setting text (HXPC_FAULT): "NAME:OP:KIND[:NTH[:TIMES]]" entries separated by
+// ";", OP one of open, create, read, write, close, any; KIND a critical-error
+// code 0-12 or "fail"; NTH counts from 1 (default 1); TIMES is how many times in
+// a row the operation fails once it starts failing (default 1, 0 = always).
+struct FaultSpec {
+    enum class Op : uint8_t { open, create, read, write, close, any };
+    std::string name;
+    Op op = Op::any;
+    int code = -1;  // -1: plain failure; 0-12: critical error
+    int nth = 1;
+    int times = 1;
+};
+std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std::string& error);
+
+// A memory block from the DOS arena (AH=48h): segment and its bytes.
+struct DosBlock {
+    uint16_t segment = 0;
+    uint8_t* data = nullptr;
+    uint32_t paragraphs = 0;
+};
+
+struct FindData {
+    std::string name;       // file name (no directory)
+    uint8_t attributes = 0;  // 10h directory, 20h archive, 01h read-only
+    uint32_t size = 0;
+    // search state
+    std::string dir;
+    std::string pattern;
+    uint8_t search_attributes = 0;
+    std::vector<std::string> entries;
+    size_t next = 0;
+};
+
+class Dos;
+
+// A buffered stream over a DOS handle, as the C library's FILE. Text mode writes
+// LF as CR LF, reads CR LF as LF and stops at a 1Ah byte.
+class DosStream {
+public:
+    ~DosStream();
+    DosStream(const DosStream&) = delete;
+    DosStream& operator=(const DosStream&) = delete;
+
+    int getc();                                     // a byte or -1 at end / error
+    char* gets(char* buffer, int size);             // fgets: null at end
+    size_t read(void* buffer, size_t size);         // fread of bytes
+    size_t write(const void* buffer, size_t size);  // fwrite of bytes
+    int putc(int ch);
+    int puts(const char* text);                     // fputs (no added newline)
+    int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int seek(int64_t offset, SeekFrom from);
+    int64_t tell();
+    int flush();                // 0 or -1
+    bool eof() const { return eof_; }
+    bool error() const { return error_; }
+    int close();                // flush and close; 0 or -1 (also done by the destructor)
+
+private:
+    friend class Dos;
+    DosStream(Dos& dos, int handle, bool text, bool writable);
+    Dos& dos_;
+    int handle_;
+    bool text_;
+    bool writable_;
+    bool eof_ = false;
+    bool error_ = false;
+    bool pending_cr_ = false;
+    std::vector<uint8_t> in_;
+    size_t in_pos_ = 0;
+    std::vector<uint8_t> out_;
+};
+
+class Dos {
+public:
+    Dos(Keyboard& keyboard, uint32_t memory_kb);
+    ~Dos();
+
+    // --- handles (AH=3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h) -----------------------------
+    int open(const std::string& path, OpenMode mode);  // handle >= 5, or -1
+    int create(const std::string& path);               // create or truncate; -1
+    int32_t read(int handle, void* buffer, uint32_t count);         // bytes, -1 on error
+    int32_t write(int handle, const void* buffer, uint32_t count);  // bytes, -1 on error
+    int64_t seek(int handle, int64_t offset, SeekFrom from);        // new position or -1
+    int close(int handle);                                          // 0 or -1
+    bool rename(const std::string& from, const std::string& to);   // AH=56h
+    bool remove(const std::string& path);                            // AH=41h
+    bool exists(const std::string& path);
+
+    // --- buffered streams -----------------------------------------------------------
+    // mode as fopen's: "r", "w", "a", "r+", with "b" (binary) or "t" (text, the
+    // default). Null when the file cannot be opened.
+    std::unique_ptr<DosStream> fopen(const std::string& path, const char* mode);
+
+    // The host path a DOS-style name resolves to (exact, else the case-insensitive
+    // match in the same directory, else the name as given).
+    std::string resolve(const std::string& path) const;
+
+    // --- directory search (AH=4Eh, 4Fh) ------------------------------------------
+    bool find_first(const std::string& pattern, uint8_t attributes, FindData& data);
+    bool find_next(FindData& data);
+
+    // --- drive and directory (AH=19h, 0Eh, 47h, 3Bh) ----------------------------------
+    int current_drive() const;          // 0 = A; the host file system is drive C (2)
+    int set_current_drive(int drive);   // returns the number of drives
+    std::string current_directory() const;
+    bool change_directory(const std::string& path);
+
+    // --- memory (AH=48h, 49h) ------------------------------------------------------
+    std::optional<DosBlock> allocate(uint32_t paragraphs);
+    bool release(uint16_t segment);
+    uint32_t free_paragraphs() const;
+
+    // --- environment and program ------------------------------------------------
+    const char* getenv(const char* name) const;
+    void set_program_path(const std::string& path);  // full path, as DOS supplies argv[0]
+    const std::string& program_path() const { return program_path_; }
+
+    // --- Ctrl-C (INT 23h) ----------------------------------------------------------
+    // The handler runs at check points (every DOS call and every input poll)
+    // after Ctrl+Break or the host's interrupt signal.
+    void set_ctrl_c_handler(std::function<void()> handler);
+    void check_break();
+    void raise_break();  // the host signal handler's flag, taken at the next check
+
+    // --- critical errors (INT 24h) ---------------------------------------------------
+    void set_critical_error_handler(std::function<CriticalAction(const CriticalError&)> handler);
+    void set_faults(std::vector<FaultSpec> faults);
+    void add_fault(const FaultSpec& fault);
+
+    // --- running a program (AH=4Bh) without a shell ----------------------------------
+    // The program's standard output and error are passed to output (the console).
+    // Returns its exit status, or -1 when it cannot be started.
+    int exec(const std::string& program, const std::vector<std::string>& args,
+             const std::function<void(const char* bytes, size_t count)>& output);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string program_path_;
+};
+
+}  // namespace pc

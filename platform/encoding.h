@@ -1,0 +1,14 @@
+// Conversions at the edges of the programs, where GB2312 meets the host's UTF-8
+// (screen text, terminal, host input methods, logs). Through the C library's iconv.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+// GB2312 (EUC-CN) bytes to UTF-8. Bytes that are not valid GB2312 become U+FFFD.
+std::string gb_to_utf8(const std::string& gb);
+// UTF-8 to GB2312. Characters GB2312 lacks are dropped; dropped counts them.
+std::string utf8_to_gb(const std::string& utf8, int* dropped = nullptr);
+
+}  // namespace pc

@@ -1,0 +1,87 @@
+// The emulated PC: one object that holds every device and the chosen front-end.
+// Created by main and handed down by reference; tests make their own with a
+// headless front-end. Nothing here is global except the host signal flags.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/config.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/frontend.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/printer_port.h"
+#include "platform/serial.h"
+#include "platform/speaker.h"
+#include "platform/text_cells.h"
+#include "platform/vga.h"
+#include "platform/video_bios.h"
+
+namespace pc {
+
+class Machine {
+public:
+    Machine(const PlatformConfig& config, std::unique_ptr<Frontend> frontend);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine a program runs on: settings from the HXPC_ variables, the
+    // front-end they choose, the host signal handlers installed, the program
+    // path set from argv[0]. A bad setting prints its error and exits with 2.
+    static std::unique_ptr<Machine> boot(int argc, char** argv);
+
+    const PlatformConfig& config() const { return config_; }
+
+    Clock clock;
+    Vga vga;
+    VideoBios video;
+    Keyboard keyboard;
+    Mouse mouse;
+    Speaker speaker;
+    std::array<std::unique_ptr<SerialPort>, 4> com;
+    std::array<std::unique_ptr<PrinterPort>, 4> lpt;
+    Dos dos;
+    Console console;
+    TextCells cells;
+
+    // I/O ports the programs write directly (VGA 3C0h-3CFh, PIT 42h/43h, 61h).
+    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port);
+
+    // Every loop that looks for input calls poll_point() first: the front-end
+    // hands over input (or the next script event) and a pending Ctrl-C reaches
+    // its handler. When the poll found nothing, the loop calls idle().
+    void poll_point();
+    void idle();
+    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside).
+    uint16_t wait_key(bool enhanced);
+    // The picture may have changed: let the front-end show it.
+    void present();
+
+    // The user closed the window, or SIGTERM / SIGHUP arrived.
+    bool quit_requested() const;
+    void request_quit();
+
+    // Ends the process: writes HXPC_SCREEN, restores the front-end, exits.
+    [[noreturn]] void exit(int code);
+
+    Frontend& frontend() { return *frontend_; }
+
+private:
+    PlatformConfig config_;
+    std::unique_ptr<Frontend> frontend_;
+    bool quit_ = false;
+};
+
+// Host signal flags (the one exception to "no globals"): SIGINT raises the
+// DOS break, SIGTERM and SIGHUP ask for a polite quit.
+void install_host_signal_handlers();
+
+}  // namespace pc

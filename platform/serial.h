@@ -1,0 +1,47 @@
+// Serial ports COM1-COM4 through the BIOS (INT 14h): initialise, send, receive,
+// status. Back-ends: "none" (every call reports a time-out), "file:PATH" (bytes
+// appended to a file); the modem issue adds pty, tcp and host devices.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc {
+
+// Line status (AH of INT 14h).
+struct LineStatus {
+    static constexpr uint8_t data_ready = 0x01;
+    static constexpr uint8_t thr_empty = 0x20;  // transmitter holding register empty
+    static constexpr uint8_t tsr_empty = 0x40;  // transmitter shift register empty
+    static constexpr uint8_t timeout = 0x80;
+};
+
+class SerialBackend {
+public:
+    virtual ~SerialBackend() = default;
+    virtual bool send(uint8_t byte) = 0;          // false: time-out
+    virtual int receive() = 0;                    // a byte, or -1 when none waits
+    virtual bool connected() const = 0;
+    virtual void set_params(uint8_t init_byte) { (void)init_byte; }  // AL of AH=00h
+};
+
+// Makes a back-end from its setting text; null and an error text when invalid.
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& spec, std::string& error);
+
+class SerialPort {
+public:
+    explicit SerialPort(std::unique_ptr<SerialBackend> backend);
+    // INT 14h: each returns AX (AH line status, AL modem status).
+    uint16_t init(uint8_t params);   // AH=00h
+    uint16_t send(uint8_t ch);       // AH=01h; AH bit 7 set on time-out
+    uint16_t receive();              // AH=02h; AL the byte
+    uint16_t status();               // AH=03h
+    uint8_t params() const { return params_; }
+
+private:
+    std::unique_ptr<SerialBackend> backend_;
+    uint8_t params_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,116 @@
+// The VGA adapter: four 64 KB planes, sequencer map mask, graphics controller,
+// latches, attribute palette, DAC, and the text-mode character memory.
+// Registers are reached the way a program reaches them through ports 3C4h/3C5h,
+// 3CEh/3CFh, 3C0h and 3C7h-3C9h; the typed accessors below are the same state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// The display modes the emulated card can show.
+enum class VideoMode : uint8_t {
+    text80x25 = 0x03,   // 80x25 colour text, 9x16 cells (720x400)
+    mono80x25 = 0x07,   // 80x25 monochrome text (B000h)
+    ega640x350mono = 0x0F,
+    ega640x350 = 0x10,
+    vga640x480mono = 0x11,
+    vga640x480 = 0x12,
+    svga800x600 = 0x6A,  // reached only through the Super VGA call
+};
+
+struct ModeGeometry {
+    int width_px;
+    int height_px;
+    int bytes_per_row;  // planar modes: bytes of one plane row
+    bool planar;        // false for the text modes
+    bool mono;
+};
+ModeGeometry mode_geometry(VideoMode mode);
+
+// Graphics controller Data Rotate register (index 3): the ALU function.
+enum class AluFunction : uint8_t { replace = 0, and_ = 1, or_ = 2, xor_ = 3 };
+
+class Vga {
+public:
+    static constexpr uint32_t plane_size = 65536;
+    static constexpr uint32_t text_memory_size = 32768;  // B800h:0000 - 7FFFh
+
+    Vga();
+
+    // --- ports ------------------------------------------------------------
+    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port);
+
+    // --- typed register access (same state as the ports) -------------------
+    void set_map_mask(uint8_t mask);          // sequencer index 2, low 4 bits
+    uint8_t map_mask() const;
+    void set_graphics_register(uint8_t index, uint8_t value);  // 3CEh index 0-8
+    uint8_t graphics_register(uint8_t index) const;
+
+    // --- frame buffer at A000h ----------------------------------------------
+    // A read loads all four latches and returns the byte of the read-map plane.
+    uint8_t read(uint32_t offset);
+    // A write goes through the write mode, rotate, ALU, bit mask and map mask.
+    void write(uint32_t offset, uint8_t value);
+    // String store (REP STOSB): the same as count writes of one value.
+    void fill(uint32_t offset, uint32_t count, uint8_t value);
+    // Direct plane access for rendering and tests (no latches, no masks).
+    const uint8_t* plane(int index) const { return planes_[index].data(); }
+    uint8_t* plane(int index) { return planes_[index].data(); }
+
+    // --- text memory (B800h, or B000h in mode 7) ----------------------------
+    uint8_t* text_memory() { return text_.data(); }
+    const uint8_t* text_memory() const { return text_.data(); }
+
+    // --- attribute controller and DAC ----------------------------------------
+    void set_palette_register(uint8_t index, uint8_t value);  // 6-bit EGA value, low 6 bits kept
+    uint8_t palette_register(uint8_t index) const;
+    void set_overscan(uint8_t value);
+    void set_blink(bool blink);  // attribute mode control bit 3: blink or intensity
+    bool blink() const;
+    void set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit values
+    std::array<uint8_t, 3> dac(uint8_t index) const;
+
+    // --- mode state (set by the video BIOS) ------------------------------------
+    void set_mode_state(VideoMode mode);  // resets registers as a BIOS mode set does
+    VideoMode mode() const;
+    void set_cursor(int row, int col);    // text-mode hardware cursor
+    int cursor_row() const;
+    int cursor_col() const;
+    void set_cursor_shape(uint8_t start, uint8_t end);  // start bit 5 set: hidden
+    bool cursor_visible() const;
+
+    // The picture as a monitor shows it: 0x00RRGGBB pixels, width x height of the
+    // mode (text modes: 720x400, drawn with the 8x16 ROM font given, 9 dots a cell).
+    // Planar modes go through the palette registers and the DAC; the monochrome
+    // modes show their intensity levels in grey.
+    void render(std::vector<uint32_t>& pixels, int& width, int& height,
+                const uint8_t* rom_font_8x16) const;
+
+    // A counter raised by every change of visible state, so front-ends can skip
+    // unchanged frames.
+    uint64_t generation() const { return generation_; }
+
+private:
+    std::array<std::vector<uint8_t>, 4> planes_;
+    std::array<uint8_t, text_memory_size> text_{};
+    std::array<uint8_t, 4> latch_{};
+    uint8_t seq_index_ = 0;
+    std::array<uint8_t, 8> seq_{};
+    uint8_t gc_index_ = 0;
+    std::array<uint8_t, 9> gc_{};
+    bool attr_flipflop_ = false;
+    uint8_t attr_index_ = 0;
+    std::array<uint8_t, 21> attr_{};
+    std::array<uint8_t, 768> dac_{};
+    uint8_t dac_read_index_ = 0, dac_write_index_ = 0, dac_component_ = 0;
+    VideoMode mode_ = VideoMode::text80x25;
+    int cursor_row_ = 0, cursor_col_ = 0;
+    uint8_t cursor_start_ = 13, cursor_end_ = 14;
+    uint64_t generation_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Set-up shared by run.sh and test.sh: installs the Debian packages the project
+# builds from (as root; otherwise prints the exact apt-get line and stops),
+# configures and builds. Usage: scripts/setup.sh BUILD_DIR [cmake options...]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  build-essential cmake pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
+  # data sources of the fonts, dictionaries and tables
+  unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming console-setup-linux
+  # fuzzing (clang's libFuzzer) and the interactive front-end tests
+  clang libclang-rt-14-dev tmux xvfb xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "These Debian packages are missing. Install them with:"
+    echo "  sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+fi
+
+build=${1:?build directory}
+shift
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$here" -B "$build" "$@" >/dev/null
+cmake --build "$build" -j "$jobs"
