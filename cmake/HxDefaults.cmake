@@ -3,6 +3,12 @@
 set(HX_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
                 -Woverloaded-virtual -Wnull-dereference -Wformat=2)
 
+if(HX_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz targets link the runtime.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(HX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -22,4 +28,22 @@ endfunction()
 # hx_conversion_warnings(TARGET): for code that handles bytes and words.
 function(hx_conversion_warnings target)
   target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+endfunction()
+
+# hx_library(NAME [DEPS targets...]): the library of the current folder, made of
+# every .cpp in it (an interface library while the folder has no sources yet).
+# Headers are included by their path from the project root ("runtime/core/x.h").
+function(hx_library name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    hx_target(${name})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
 endfunction()

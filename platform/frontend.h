@@ -28,8 +28,14 @@ public:
     virtual bool virtual_time() const { return false; }
 };
 
-// The front-end the settings choose; null and an error text naming
-// HXPC_FRONTEND when none can run here.
+// The front-end the settings choose (unset: sdl when a display is available,
+// else term when standard input and output are a terminal); null and an error
+// text naming HXPC_FRONTEND when none can run here.
 std::unique_ptr<Frontend> make_frontend(const PlatformConfig& config, std::string& error);
+
+std::unique_ptr<Frontend> make_headless_frontend(const PlatformConfig& config, std::string& error);
+std::unique_ptr<Frontend> make_sdl_frontend(const PlatformConfig& config, std::string& error);
+std::unique_ptr<Frontend> make_term_frontend(const PlatformConfig& config, std::string& error);
+bool sdl_display_available();
 
 }  // namespace pc
