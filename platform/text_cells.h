@@ -32,8 +32,25 @@ public:
     const TextCell& at(int row, int col) const;
     uint64_t generation() const { return generation_; }
 
+    // The pixel row where text row r starts (the runtime's row rule: rows are not
+    // all of one height), so scripts and front-ends can find a cell's pixels.
+    // Default: 16 pixel rows a text row.
+    void set_row_top(int row, int y_px);
+    int row_top(int row) const;
+    int cell_height() const { return 16; }
+
+    // Where the runtime shows its text cursor (the terminal front-end places the
+    // host cursor there; the SDL front-end puts the host IME window there).
+    void set_cursor(int row, int col, bool visible);
+    int cursor_row() const { return cursor_row_; }
+    int cursor_col() const { return cursor_col_; }
+    bool cursor_visible() const { return cursor_visible_; }
+
 private:
     int rows_ = 0, cols_ = 0;
+    std::vector<int> row_top_;
+    int cursor_row_ = 0, cursor_col_ = 0;
+    bool cursor_visible_ = false;
     std::vector<TextCell> cells_;
     uint64_t generation_ = 0;
 };
