@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,8 +59,8 @@ public:
     // String store (REP STOSB): the same as count writes of one value.
     void fill(uint32_t offset, uint32_t count, uint8_t value);
     // Direct plane access for rendering and tests (no latches, no masks).
-    const uint8_t* plane(int index) const { return planes_[static_cast<size_t>(index & 3)].data(); }
-    uint8_t* plane(int index) { return planes_[static_cast<size_t>(index & 3)].data(); }
+    const uint8_t* plane(int index) const { return planes_[static_cast<std::size_t>(index & 3)].data(); }
+    uint8_t* plane(int index) { return planes_[static_cast<std::size_t>(index & 3)].data(); }
 
     // --- text memory (B800h, or B000h in mode 7) ----------------------------
     uint8_t* text_memory() { return text_.data(); }
