@@ -70,11 +70,13 @@ void Mouse::hide() {
 }
 
 Mouse::Position Mouse::position() const {
+    ++queries_;
     if (!present()) return {0, 0, 0};
     return {status_, static_cast<int16_t>(x_), static_cast<int16_t>(y_)};
 }
 
 Mouse::ReleaseData Mouse::release_data(int button) {
+    ++queries_;
     if (!present() || button < 0 || button >= buttons_) return {status_, 0, 0, 0};
     auto i = static_cast<size_t>(button);
     ReleaseData d{status_, releases_[i], release_x_[i], release_y_[i]};
@@ -83,6 +85,7 @@ Mouse::ReleaseData Mouse::release_data(int button) {
 }
 
 Mouse::ReleaseData Mouse::press_data(int button) {
+    ++queries_;
     if (!present() || button < 0 || button >= buttons_) return {status_, 0, 0, 0};
     auto i = static_cast<size_t>(button);
     ReleaseData d{status_, presses_[i], press_x_[i], press_y_[i]};
