@@ -40,7 +40,7 @@ void draw_char(pc::Machine& m, int row, int col, uint8_t ch, uint8_t fg) {
 
 void draw_line(pc::Machine& m, int row, const std::string& text, uint8_t fg) {
     for (int c = 0; c < cols; ++c) {
-        auto ch = static_cast<size_t>(c) < text.size() ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : ' ';
+        uint8_t ch = static_cast<size_t>(c) < text.size() ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : uint8_t{' '};
         if (ch == ' ') {
             int top = m.cells.row_top(row);
             m.vga.set_map_mask(0x0F);
