@@ -1,5 +1,7 @@
 #include "tools/common/rime.h"
 
+#include <algorithm>
+
 #include "tools/common/source.h"
 
 namespace tools {
@@ -40,9 +42,25 @@ std::vector<RimeEntry> read_rime_dict(const std::string& path) {
   std::vector<RimeEntry> out;
   std::string_view line;
   bool body = false;
+  // The header names the columns; the weight column is optional.
+  std::vector<std::string> columns;
+  bool in_columns = false;
+  std::size_t weight_column = 2;
   while (lines.next(line)) {
     if (!body) {
-      if (line == "...") body = true;
+      if (line == "...") {
+        body = true;
+        if (!columns.empty()) {
+          auto it = std::find(columns.begin(), columns.end(), "weight");
+          weight_column = it == columns.end() ? 99 : static_cast<std::size_t>(it - columns.begin());
+        }
+      } else if (line == "columns:") {
+        in_columns = true;
+      } else if (in_columns && line.size() > 4 && line.substr(0, 4) == "  - ") {
+        columns.emplace_back(line.substr(4));
+      } else {
+        in_columns = false;
+      }
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
@@ -50,8 +68,8 @@ std::vector<RimeEntry> read_rime_dict(const std::string& path) {
     std::size_t n = split(line, '\t', cols, 4);
     if (n < 2 || cols[0].empty() || cols[1].empty()) lines.fail("expected \"text<TAB>code[<TAB>weight]\"");
     RimeEntry e{std::string(cols[0]), std::string(cols[1]), 0};
-    if (n >= 3 && !cols[2].empty() && !parse_weight(cols[2], e.weight)) {
-      lines.fail("bad weight \"" + std::string(cols[2]) + "\"");
+    if (weight_column < n && !cols[weight_column].empty() && !parse_weight(cols[weight_column], e.weight)) {
+      lines.fail("bad weight \"" + std::string(cols[weight_column]) + "\"");
     }
     out.push_back(std::move(e));
   }
