@@ -173,6 +173,44 @@ TEST(AssocEdits, StopBelowTheLimitAndSurviveARoundTrip) {
     EXPECT_EQ(back.words("座").size(), 65496u);
 }
 
+TEST(AssocEdits, WordFromTypedRun) {
+    std::string forty_one;
+    for (int i = 0; i < 41; ++i) forty_one += "中";
+    const struct {
+        std::string run;
+        bool ok;
+        std::string rest;
+    } cases[] = {
+        {"中", false, ""},
+        {"中国", true, stored("国")},
+        {"中华人民", true, marked("华人民")},
+        {"中国a人", true, stored("国")},          // the rest ends at the first ASCII byte
+        {"中国\xB0" "a", true, stored("国")},     // whole characters only
+        {forty_one, true, marked(forty_one.substr(2, 80))},  // key and 40 characters
+        {"，中国", false, marked("中国")},         // key not level 1
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        dict::AssocWord w;
+        EXPECT_EQ(dict::assoc_word_from_run(
+                      std::span(reinterpret_cast<const uint8_t*>(c.run.data()), c.run.size()), w),
+                  c.ok);
+        const std::span<const uint8_t> rest = w.rest_bytes();
+        EXPECT_EQ(std::string(rest.begin(), rest.end()), c.rest);
+    }
+    // The word goes straight into the dictionary.
+    Assoc d;
+    ASSERT_EQ(d.load(build(kWords)), 0);
+    dict::AssocWord w;
+    const std::string run = "中央银行";
+    ASSERT_TRUE(dict::assoc_word_from_run(
+        std::span(reinterpret_cast<const uint8_t*>(run.data()), run.size()), w));
+    EXPECT_EQ(dict::maintain_association_word(d.a, 1, w.key_first, w.key_second, w.rest_bytes()),
+              AssocEdit::done);
+    EXPECT_EQ(d.edit(+1, "中央银行"), AssocEdit::already_there);
+}
+
 TEST(AssocWriter, RefusesInvalidWords) {
     std::array<uint8_t, dict::kAssocHeaderSize> header{};
     std::vector<uint8_t> image;
