@@ -134,8 +134,11 @@ CharReadings readings_of(char32_t c, const tools::UnihanFields& u, const std::st
       if (auto s = tools::syllable_of_reading(ws[0])) add_unique(out.main, *s, 0);
     }
   }
+  // Further readings from the modern dictionary; the historical readings of
+  // kHanyuPinyin only for a character that has no other.
   std::vector<Syllable> more;
   for (const char* name : {"kXHC1983", "kHanyuPinyin"}) {
+    if (std::string_view(name) == "kHanyuPinyin" && (!out.main.empty() || !more.empty())) break;
     if (const std::string* v = field(name)) {
       for (std::string_view r : dictionary_readings(*v)) {
         auto s = tools::syllable_of_reading(r);
@@ -177,7 +180,7 @@ std::vector<std::uint16_t> symbol_codes(const tools::GbTable& gb) {
 std::uint16_t use_count_seed(const CharRank& r) {
   // Logarithmic, so that a user's choices (11 a use) can still reorder lists;
   // characters the corpus counts stand above those it does not.
-  if (r.pinlu > 0) return static_cast<std::uint16_t>(60 + std::lround(200.0 * std::log10(1.0 + r.pinlu)));
+  if (r.pinlu > 0) return static_cast<std::uint16_t>(60 + std::lround(300.0 * std::log10(1.0 + r.pinlu)));
   if (r.wubi > 0) return static_cast<std::uint16_t>(std::min(59L, std::lround(6.0 * std::log10(1.0 + r.wubi))));
   return 0;
 }
@@ -265,10 +268,16 @@ void build_korinpy(const std::string& out_dir, const tools::GbTable& gb, const t
     return a.key != b.key ? a.key < b.key : a.final_tone < b.final_tone;
   });
 
+  // Seeds fall strictly along the frequency order, so that two characters of
+  // nearly the same frequency never tie (ties lose their order when sorted).
   std::vector<std::uint16_t> counts(dict::kLevel1Count, 0);
+  int previous = 0x10000;
   for (const Item& it : items) {
     int n = tools::level1_number(it.gb);
-    if (n >= 0) counts[static_cast<std::size_t>(n)] = use_count_seed(it.rank);
+    if (n < 0) continue;
+    int seed = std::min<int>(use_count_seed(it.rank), previous - 1);
+    previous = std::max(seed, 1);
+    counts[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(std::max(seed, 0));
   }
   auto header = header_of("hxcard PinYin dictionary\r\n\x1a");
   std::vector<std::uint8_t> image;
