@@ -68,27 +68,27 @@ std::uint8_t parse_byte(std::string_view v, const tools::LineReader& lines) {
   return static_cast<std::uint8_t>(n);
 }
 
-print::DriverSpec read_definition(const std::string& path) {
+print::DriverFields read_definition(const std::string& path) {
   tools::SourceFile src = tools::read_source(path);
   tools::LineReader lines(src);
-  print::DriverSpec spec;
+  print::DriverFields fields;
   std::map<std::string, std::string*, std::less<>> strings = {
-      {"name", &spec.name},
-      {"reset", &spec.reset_sequence},
-      {"setup", &spec.setup_sequence},
-      {"advance", &spec.advance_format},
-      {"graphics", &spec.graphics_format},
-      {"raster_row", &spec.raster_row_format},
-      {"raster_end", &spec.raster_end_sequence},
-      {"position", &spec.position_format},
-      {"vertical_position", &spec.vertical_position_format},
-      {"form_feed", &spec.form_feed_sequence},
+      {"name", &fields.name},
+      {"reset", &fields.reset_sequence},
+      {"setup", &fields.setup_sequence},
+      {"advance", &fields.advance_format},
+      {"graphics", &fields.graphics_format},
+      {"raster_row", &fields.raster_row_format},
+      {"raster_end", &fields.raster_end_sequence},
+      {"position", &fields.position_format},
+      {"vertical_position", &fields.vertical_position_format},
+      {"form_feed", &fields.form_feed_sequence},
   };
   std::map<std::string, std::uint8_t*, std::less<>> numbers = {
-      {"class", &spec.printer_class},          {"subclass", &spec.printer_subclass},
-      {"paper_width", &spec.paper_width},      {"left_margin", &spec.left_margin},
-      {"right_margin", &spec.right_margin},    {"paper_length", &spec.paper_length},
-      {"top_margin", &spec.top_margin},        {"bottom_margin", &spec.bottom_margin},
+      {"class", &fields.printer_class},          {"subclass", &fields.printer_subclass},
+      {"paper_width", &fields.paper_width},      {"left_margin", &fields.left_margin},
+      {"right_margin", &fields.right_margin},    {"paper_length", &fields.paper_length},
+      {"top_margin", &fields.top_margin},        {"bottom_margin", &fields.bottom_margin},
   };
   bool named = false;
   std::string_view line;
@@ -111,7 +111,7 @@ print::DriverSpec read_definition(const std::string& path) {
     }
   }
   if (!named) tools::fail_at(path, 0, "the driver has no name");
-  return spec;
+  return fields;
 }
 
 }  // namespace
@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
   std::string out_dir = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string path = argv[i];
-    print::DriverSpec spec = read_definition(path);
+    print::DriverFields fields = read_definition(path);
     print::DriverBlock block{};
     std::string problem;
-    if (!print::encode_driver_block(spec, block, &problem)) tools::fail_at(path, 0, problem);
+    if (!print::encode_driver_block(fields, block, &problem)) tools::fail_at(path, 0, problem);
     auto slash = path.find_last_of('/');
     std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
     auto dot = base.rfind('.');

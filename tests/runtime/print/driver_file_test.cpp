@@ -4,8 +4,8 @@
 
 namespace {
 
-print::DriverSpec epson_fx() {
-  print::DriverSpec s;
+print::DriverFields epson_fx() {
+  print::DriverFields s;
   s.name = "EPSONFX & Compat's";
   s.reset_sequence = "\033@";
   s.advance_format = "\033J%c\r";
@@ -16,7 +16,7 @@ print::DriverSpec epson_fx() {
 TEST(DriverFile, BlockPutsFieldsAtTheirRecordOffsets) {
   print::DriverBlock b{};
   std::string problem;
-  print::DriverSpec s = epson_fx();
+  print::DriverFields s = epson_fx();
   s.setup_sequence = std::string("\033A\0\x08", 4);  // may hold zero bytes
   ASSERT_TRUE(print::encode_driver_block(s, b, &problem)) << problem;
   auto at = [&](std::size_t record_offset) { return b[record_offset - print::driver_block_record_offset]; };
@@ -37,7 +37,7 @@ TEST(DriverFile, BlockPutsFieldsAtTheirRecordOffsets) {
   EXPECT_EQ(at(242), 9);
   EXPECT_EQ(at(243), 0);
 
-  print::DriverSpec back = print::decode_driver_block(b);
+  print::DriverFields back = print::decode_driver_block(b);
   EXPECT_EQ(back.name, s.name);
   EXPECT_EQ(back.setup_sequence, s.setup_sequence);
   EXPECT_EQ(back.advance_format, s.advance_format);
@@ -53,19 +53,19 @@ TEST(DriverFile, BlockPutsFieldsAtTheirRecordOffsets) {
 TEST(DriverFile, EncodeRefusesWhatDoesNotFit) {
   struct Case {
     const char* what;
-    void (*change)(print::DriverSpec&);
+    void (*change)(print::DriverFields&);
   } cases[] = {
-      {"name of 20 bytes", [](print::DriverSpec& s) { s.name = std::string(20, 'x'); }},
-      {"reset of 3 bytes", [](print::DriverSpec& s) { s.reset_sequence = "\033@@"; }},
-      {"setup of 10 bytes", [](print::DriverSpec& s) { s.setup_sequence = std::string(10, 'x'); }},
-      {"paper length 19", [](print::DriverSpec& s) { s.paper_length = 19; }},
-      {"class 3", [](print::DriverSpec& s) { s.printer_class = 3; }},
-      {"graphics with one %c", [](print::DriverSpec& s) { s.graphics_format = "\033K%c"; }},
-      {"advance with %s", [](print::DriverSpec& s) { s.advance_format = "\033J%s"; }},
-      {"advance with %n", [](print::DriverSpec& s) { s.advance_format = "%n"; }},
+      {"name of 20 bytes", [](print::DriverFields& s) { s.name = std::string(20, 'x'); }},
+      {"reset of 3 bytes", [](print::DriverFields& s) { s.reset_sequence = "\033@@"; }},
+      {"setup of 10 bytes", [](print::DriverFields& s) { s.setup_sequence = std::string(10, 'x'); }},
+      {"paper length 19", [](print::DriverFields& s) { s.paper_length = 19; }},
+      {"class 3", [](print::DriverFields& s) { s.printer_class = 3; }},
+      {"graphics with one %c", [](print::DriverFields& s) { s.graphics_format = "\033K%c"; }},
+      {"advance with %s", [](print::DriverFields& s) { s.advance_format = "\033J%s"; }},
+      {"advance with %n", [](print::DriverFields& s) { s.advance_format = "%n"; }},
   };
   for (const Case& c : cases) {
-    print::DriverSpec s = epson_fx();
+    print::DriverFields s = epson_fx();
     c.change(s);
     print::DriverBlock b{};
     std::string problem;
@@ -89,7 +89,7 @@ TEST(DriverFile, FormatUseFollowsClassAndSubclass) {
       {2, 0, "", "\033*r1A", "\033*b%cW", "\033*p%dX", "\033*p%dY", false},
   };
   for (const Case& c : cases) {
-    print::DriverSpec s;
+    print::DriverFields s;
     s.name = "x";
     s.printer_class = c.cls;
     s.printer_subclass = c.sub;

@@ -33,7 +33,7 @@ TEST(Drivers, EachDriverIsSoundForItsClass) {
     print::DriverBlock block{};
     ASSERT_EQ(print::install_driver_block(file, block), 196) << c.file;
     EXPECT_EQ(print::driver_format_problem(block), "") << c.file;
-    print::DriverSpec s = print::decode_driver_block(block);
+    print::DriverFields s = print::decode_driver_block(block);
     EXPECT_EQ(s.printer_class, c.cls) << c.file;
     EXPECT_EQ(s.printer_subclass, c.sub) << c.file;
     EXPECT_EQ(s.graphics_format, c.graphics) << c.file;
