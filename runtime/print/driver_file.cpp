@@ -184,8 +184,9 @@ DriverFields decode_driver_block(const DriverBlock& block) {
 }
 
 std::vector<std::uint8_t> driver_file_bytes_of(const DriverBlock& block) {
-  std::vector<std::uint8_t> out(driver_magic.begin(), driver_magic.end());
-  out.insert(out.end(), block.begin(), block.end());
+  std::vector<std::uint8_t> out(driver_file_bytes);
+  std::copy(driver_magic.begin(), driver_magic.end(), out.begin());
+  std::copy(block.begin(), block.end(), out.begin() + driver_magic_bytes);
   return out;
 }
 
