@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
+  libpng-dev zlib1g-dev libbz2-dev libfreetype-dev libsdl2-dev
   # data sources of the fonts, dictionaries and tables
   unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
