@@ -48,16 +48,17 @@ constexpr CacheRead cache_reads[] = {
 };
 
 // Reads up to `count` bytes at `offset`; what the file does not hold stays zero.
-void read_at(pc::Dos& dos, int handle, uint32_t offset, uint8_t* out, uint32_t count) {
+// Returns the bytes read.
+uint32_t read_at(pc::Dos& dos, int handle, uint32_t offset, uint8_t* out, uint32_t count) {
     std::memset(out, 0, count);
-    if (dos.seek(handle, offset, pc::SeekFrom::start) != static_cast<int64_t>(offset)) return;
+    if (dos.seek(handle, offset, pc::SeekFrom::start) != static_cast<int64_t>(offset)) return 0;
     uint32_t done = 0;
     while (done < count) {
         int32_t got = dos.read(handle, out + done, count - done);
         if (got <= 0) break;
         done += static_cast<uint32_t>(got);
     }
-    if (done < count) std::memset(out + done, 0, count - done);
+    return done;
 }
 
 void fill_cache(FontState& font, pc::Dos& dos, int handle) {
@@ -169,8 +170,9 @@ const uint8_t* fetch_chinese_glyph(FontState& font, uint8_t first, uint8_t secon
     if (font.handle < 0 || !font.dos) return font.blank_glyph.data();
     // A glyph the file does not hold in full is drawn blank rather than with
     // whatever an earlier fetch left in the buffer.
-    read_at(*font.dos, font.handle, static_cast<uint32_t>(index) * glyph_bytes,
-            font.glyph_buffer.data(), glyph_bytes);
+    uint32_t got = read_at(*font.dos, font.handle, static_cast<uint32_t>(index) * glyph_bytes,
+                           font.glyph_buffer.data(), glyph_bytes);
+    if (got < glyph_bytes) return font.blank_glyph.data();
     return font.glyph_buffer.data();
 }
 
