@@ -82,6 +82,8 @@ struct MouseState {
     // Last click, for double clicks (code 0: none).
     uint16_t last_click_code = 0;
     uint32_t last_click_tick = 0;
+    // Buttons whose coming release ends a both-buttons press (bit 0 left, 1 right).
+    unsigned swallow_release = 0;
     // Where the last button event happened (CX, DX of the driver).
     int event_x = 0, event_y = 0;
 };

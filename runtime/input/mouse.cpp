@@ -126,6 +126,11 @@ uint16_t mouse_buttons(Io& io) {
     const int polled = ms.buttons > 2 ? 3 : 2;
     for (int b = 0; b < polled && code == 0; ++b) {
         data = driver.release_data(b);
+        if (data.count > 0 && (ms.swallow_release & (1u << b))) {
+            // The end of a both-buttons press, already reported.
+            ms.swallow_release &= ~(1u << b);
+            continue;
+        }
         if (data.count > 0) code = release_codes[b];
         else if (data.status == 3) code = mouse_both;
     }
@@ -133,9 +138,15 @@ uint16_t mouse_buttons(Io& io) {
     ms.event_x = data.x;
     ms.event_y = data.y;
     if (code == mouse_both) {
-        // Both buttons: one event, once one of them comes up again.
+        // Both buttons: one event, once one of them comes up again. The release
+        // of the other one belongs to the same press and makes no click.
         for (;;) {
-            if (driver.release_data(0).count > 0 || driver.release_data(1).count > 0) break;
+            pc::Mouse::ReleaseData left = driver.release_data(0);
+            pc::Mouse::ReleaseData right = driver.release_data(1);
+            if (left.count > 0 || right.count > 0) {
+                ms.swallow_release = right.status & 0x03u;
+                break;
+            }
             io.pc.poll_point();
             if (io.pc.quit_requested()) break;
             io.pc.idle();

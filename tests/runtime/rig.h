@@ -20,9 +20,13 @@
 #include "runtime/core/memory_blocks.h"
 #include "runtime/core/screen.h"
 #include "runtime/input/input_state.h"
+#include "runtime/input/mouse.h"
 #include "settings/settings_record.h"
 
 namespace hxtest {
+
+// UTF-8 text in a test (narrow literals are GB2312 bytes), as screen text gives it.
+inline std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class TestFrontend : public pc::Frontend {
 public:
@@ -132,6 +136,13 @@ struct Rig {
     void start_video(int type) {
         write_file(dir / "ascii.16", synthetic_ascii16());
         ASSERT_TRUE(hx::screen_start_video(*io, type, sources));
+    }
+    // The same with the mouse reset that follows at start-up (input tests only:
+    // the core tests do not link the input library).
+    void start_video_with_mouse(int type) {
+        start_video(type);
+        hx::mouse_reset(*io);
+        machine->poll_point();  // the driver takes the new mode's range
     }
     void open_font(uint32_t glyphs = 82 * 94, bool cache = true) {
         write_file(dir / "CCLIB.16", synthetic_font(glyphs));
