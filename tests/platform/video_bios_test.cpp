@@ -53,6 +53,7 @@ TEST(VideoBiosModes, EachAdapterSetsTheModesItHas) {
         {AdapterKind::ega, 0x12, false, VideoMode::text80x25},
         {AdapterKind::ega_mono, 0x0F, true, VideoMode::ega640x350mono},
         {AdapterKind::ega_mono, 0x12, false, VideoMode::mono80x25},
+        {AdapterKind::ega_mono, 0x10, false, VideoMode::mono80x25},
         {AdapterKind::ega_mono, 0x03, true, VideoMode::mono80x25},  // mono text only
     };
     for (const Case& c : cases) {
@@ -234,6 +235,25 @@ TEST(VideoBiosText, TeletypeControlsWrapAndScroll) {
     bios.get_cursor_position(row, col);
     EXPECT_EQ(row, 24);
     EXPECT_EQ(col, 5);
+}
+
+TEST(VideoBiosText, CursorShapesOfEightLineCellsAreEmulated) {
+    struct Case {
+        uint8_t start, end, want_start, want_end;
+    };
+    const Case cases[] = {
+        {0x06, 0x07, 0x0D, 0x0E},  // the underline cursor
+        {0x00, 0x07, 0x00, 0x0F},  // full block
+        {0x0D, 0x0E, 0x0D, 0x0E},  // already in 16-line units
+        {0x26, 0x07, 0x2D, 0x0E},  // hidden stays hidden
+    };
+    for (const Case& c : cases) {
+        Vga vga;
+        VideoBios bios(vga, AdapterKind::vga);
+        bios.set_cursor_shape(c.start, c.end);
+        EXPECT_EQ(vga.cursor_start(), c.want_start) << int(c.start) << "-" << int(c.end);
+        EXPECT_EQ(vga.cursor_end(), c.want_end) << int(c.start) << "-" << int(c.end);
+    }
 }
 
 TEST(VideoBiosFonts, GraphicsCharacterTableFollowsTheMode) {
