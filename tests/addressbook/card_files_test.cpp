@@ -251,7 +251,7 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
     CardFields card = blank_card();
     for (int f = 0; f < card_field_count; ++f) card.text[f][0] = 'x';
     for (int f = 1; f < card_field_count; ++f) set_field(card, static_cast<Field>(f), std::string(50, 'y'));
-    for (int i = 0; i < 2000; ++i) store.insert(card);  // about 1.1 MB: several writes
+    for (int i = 0; i < 6000; ++i) store.insert(card);  // about 3.3 MB: several writes
 
     int failures = 0;
     for (int nth = 1; nth < 50; ++nth) {
@@ -270,7 +270,7 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
     EXPECT_GE(failures, 3);
     CardStore again;
     again.load(dir.dos);
-    EXPECT_EQ(again.count(), 2000u);
+    EXPECT_EQ(again.count(), 6000u);
 }
 
 TEST(CardStoreSave, ListingThatCannotBeCreatedKeepsBothOldFiles) {

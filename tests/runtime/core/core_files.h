@@ -6,7 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -42,7 +42,9 @@ public:
     }
     std::string read(const std::string& relative) const {
         std::ifstream in(root_ / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     }
     bool exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
 
