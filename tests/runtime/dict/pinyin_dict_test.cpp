@@ -269,6 +269,29 @@ TEST(CountUse, RaisesByElevenAndHalvesAtTheTop) {
     EXPECT_EQ(dict::count_use(l.d, text, 2), -1);
 }
 
+TEST(CountUse, CountsSetAsideForAUserTable) {
+    Loaded l;
+    ASSERT_EQ(l.load(build(small_entries())), 0);
+    set_count(l.d, "中", 40);
+    std::vector<uint8_t> block(dict::kUseCountBytes, 0);
+    dict::pinyin_set_counts_aside(l.d, block);
+    EXPECT_EQ(l.d.use_counts.data(), block.data());
+    const std::string zhong = "中";
+    dict::count_use(l.d, reinterpret_cast<const uint8_t*>(zhong.data()), 2);
+    EXPECT_EQ(count_of(l.d, "中"), 51);
+    // Save, reload, and the counts gathered meanwhile come back.
+    const std::span<const uint8_t> saved = dict::pinyin_prepare_save(l.d, 1);
+    const std::vector<uint8_t> file(saved.begin(), saved.end());
+    ASSERT_EQ(l.load(file), 0);
+    EXPECT_EQ(count_of(l.d, "中"), 40);
+    dict::pinyin_restore_counts(l.d, block);
+    EXPECT_EQ(count_of(l.d, "中"), 51);
+    EXPECT_EQ(l.d.use_counts.data(), l.buffer.data() + dict::kUseCountOffset);
+    // No block: no counts while the table is active.
+    dict::pinyin_set_counts_aside(l.d, {});
+    EXPECT_EQ(dict::count_use(l.d, reinterpret_cast<const uint8_t*>(zhong.data()), 2), -1);
+}
+
 struct SortFixture : ::testing::Test {
     Loaded l;
     void SetUp() override { ASSERT_EQ(l.load(build(small_entries())), 0); }
