@@ -241,3 +241,20 @@ TEST(Mono, MapMaskStaysAtAllPlanes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetModeDeathTest, MissingAscii16EndsWithCodeZero) {
+    hxtest::Rig rig;  // no ascii.16 in its directory
+    EXPECT_EXIT(hx::screen_set_mode(*rig.io, 7, rig.sources), testing::ExitedWithCode(0), "");
+}
+
+TEST(SetMode, RefusedModeChangesNothing) {
+    hxtest::Rig rig({.adapter = pc::AdapterKind::ega});
+    EXPECT_FALSE(hx::screen_set_mode(*rig.io, 6, rig.sources));
+    EXPECT_EQ(rig.screen.video_type, 3);
+    rig.settings.svga_mode_ax.set(0x1234);
+    EXPECT_FALSE(hx::screen_set_mode(*rig.io, 7, rig.sources));
+}
+
+}  // namespace
