@@ -1,0 +1,76 @@
+// The state that every input method shares: the keys of the entry being typed,
+// the entry state, the candidate list on the input bar and its page, and the
+// flags the keyboard layer and the start-up set for the methods. One set for
+// the whole run, owned by the input-method layer; the keyboard layer reads the
+// entry state and the candidate columns to route clicks and ALT+digit keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hx {
+
+// What the input bar is doing with the current entry.
+enum class EntryState : uint8_t {
+    none = 0,         // no entry
+    delivered = 1,    // a character was just delivered; the next code key starts anew
+    association = 2,  // an association list is shown
+    candidates = 3,   // a candidate list for the typed keys is shown
+    pinyin_4 = 4,     // further candidate-list states of PinYin and ZhuYin
+    pinyin_5 = 5,
+    pinyin_6 = 6,
+};
+
+// Input methods as the settings record stores them in input_method.
+enum class InputMethod : uint8_t {
+    ascii = 0,
+    pinyin = 1,
+    guobiao = 2,
+    quwei = 3,
+    table = 4,
+    zhuyin = 5,
+};
+
+struct ImeState {
+    // The typed keys, NUL-terminated: at most 20 PinYin keys or 14 bytes of
+    // ZhuYin symbols plus a tone mark, so 32 bytes leave room for the zero.
+    static constexpr int key_buffer_size = 32;
+    std::array<uint8_t, key_buffer_size> key_buffer{};
+    int key_count = 0;
+
+    EntryState entry_state = EntryState::none;
+
+    // The candidate list: entries one after another (a one-character entry has
+    // bit 7 of its first byte cleared; a word starts with a full GB code and
+    // continues with bit 7 cleared in both bytes).
+    static constexpr int max_pages = 50;
+    const uint8_t* candidates = nullptr;
+    uint16_t candidate_length = 0;
+    uint16_t page_first = 0;  // offset of the current page's first entry
+    uint16_t page_next = 0;   // offset of the entry after the page's last
+    uint8_t page_number = 0;  // 0-49
+    std::array<uint16_t, max_pages> page_starts{};
+
+    // Bar column where each label of the current page starts; slot 11 holds the
+    // end of the last entry.
+    std::array<uint8_t, 12> candidate_columns{};
+    int label_count = 0;
+
+    // Set by the keyboard layer when a candidate was chosen with ALT+digit or a
+    // click on the bar; the methods read and clear it.
+    bool candidate_selection_flag = false;
+    // Set at start-up when the PinYin dictionary (and with it association) or the
+    // association dictionary could not be had.
+    bool pinyin_unavailable = false;
+    bool association_unavailable = false;
+    // The field being edited takes Chinese input (set by the field's caller).
+    bool input_active = false;
+    // A message covered the bar; the field editor redraws it.
+    bool bar_redraw = false;
+    // ZhuYin layout: 0 Eten (E), 1 KuoChiao (K), 2 Veldor (N).
+    uint8_t zhuyin_layout = 0;
+
+    bool entry_open() const { return entry_state != EntryState::none; }
+};
+
+}  // namespace hx

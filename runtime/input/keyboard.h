@@ -1,0 +1,52 @@
+// The one source of input events: BIOS keys turned into 16-bit key codes, with
+// the mouse buttons merged in, the periodic jobs run while the program waits,
+// and input_get_key with its hot keys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "runtime/input/input_state.h"
+
+namespace hx {
+
+// Ticks in one minute, as the runtime counts them.
+inline constexpr uint32_t ticks_per_minute = 1090;
+
+// How one BIOS key word classifies (before the Ctrl and Shift rules).
+struct KeyClass {
+    uint16_t code = 0;
+    bool keypad_digit = false;
+    bool raw_character = false;
+};
+KeyClass classify_key(uint8_t ch, uint8_t scan);
+
+// The Ctrl, Alt and Shift rules over a classified key: the final code, or
+// emergency_exit for Ctrl+Alt+ESC. `shift_state` holds the BIOS shift bits.
+inline constexpr uint16_t emergency_exit = 0xFFFF;
+uint16_t apply_shift_rules(uint16_t code, uint8_t scan, uint8_t shift_state);
+
+// The message the emergency exit prints, kept with bit 7 of every byte set so
+// that it does not stand in the program as plain text; decoded just before use.
+const uint8_t* emergency_message_stored();
+std::string emergency_message();
+
+// 1 when the BIOS reports a 101/102-key keyboard; starts the break callback's clock.
+int kbd_enhanced_present(Io& io);
+// Registers the break callback; an empty one leaves the registration as it is.
+void input_set_break_callback(Io& io, std::function<void()> callback);
+// One key code, or 0 when no key and no mouse button is pending. Never waits.
+uint16_t kbd_read_key(Io& io);
+// kbd_read_key and the mouse position in pixels.
+uint16_t input_poll(Io& io, int& y, int& x);
+// input_poll and the screen-saver check.
+uint16_t input_poll_idle(Io& io, int& y, int& x);
+// Waits up to n ticks; the first event that arrives ends the wait and is used up.
+uint16_t input_wait_ticks(Io& io, int32_t n);
+// Blocks until there is a key code for the caller (never 0).
+uint16_t input_get_key(Io& io);
+// The 32-bit BIOS tick count.
+uint32_t timer_ticks(Io& io);
+
+}  // namespace hx

@@ -1,0 +1,25 @@
+// Tones on the PC speaker and the screen saver.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/input/input_state.h"
+
+namespace hx {
+
+// The PIT input clock as the runtime divides it.
+inline constexpr uint32_t speaker_clock_hz = 1193280;
+
+// The channel-2 divisor for a frequency (the low 16 bits of the quotient).
+uint16_t speaker_divisor(uint32_t frequency_hz);
+// A tone of a frequency for up to `ticks`; an input event ends it and is used up.
+void speaker_tone(Io& io, uint32_t frequency_hz, int32_t ticks);
+// beep_frequency for 2 ticks when beep_on_error is on.
+void error_beep(Io& io);
+// 200 Hz for 5 ticks, then the error beep.
+void warning_tone(Io& io);
+// The saver check of an idle poll: 1 when it ran (or refused in a no-save
+// corner), else 0.
+int screen_saver(Io& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row);
+
+}  // namespace hx
