@@ -50,6 +50,11 @@ void HeadlessFrontend::pump(Machine& machine) {
         return;
     }
     untaken_polls_ = 0;
+    auto same_mods = [](const KeyMods& a, const KeyMods& b) {
+        return a.shift == b.shift && a.ctrl == b.ctrl && a.alt == b.alt;
+    };
+    if (keys_.empty() || keys_.front().raw || !same_mods(keys_.front().stroke.mods, held_mods_))
+        release_held_mods(kb);
     if (!keys_.empty()) {
         // Keys go in one at a time as the program takes them, as typed by hand.
         KeyItem k = keys_.front();
@@ -58,7 +63,13 @@ void HeadlessFrontend::pump(Machine& machine) {
             kb.put_raw(k.byte);
         } else {
             if (k.stroke.num_lock) kb.set_num_lock(*k.stroke.num_lock);
-            kb.press(k.stroke.key, k.stroke.mods);
+            const KeyMods& m = k.stroke.mods;
+            if (m.shift && !held_mods_.shift) kb.key_down(PcKey::lshift);
+            if (m.ctrl && !held_mods_.ctrl) kb.key_down(PcKey::lctrl);
+            if (m.alt && !held_mods_.alt) kb.key_down(PcKey::lalt);
+            held_mods_ = m;
+            kb.key_down(k.stroke.key);
+            kb.key_up(k.stroke.key);
         }
         return;
     }
@@ -72,6 +83,13 @@ void HeadlessFrontend::pump(Machine& machine) {
     if (started_) machine.clock.advance(1);  // one tick between events
     started_ = true;
     start(machine, script_.events[next_++]);
+}
+
+void HeadlessFrontend::release_held_mods(Keyboard& kb) {
+    if (held_mods_.alt) kb.key_up(PcKey::lalt);
+    if (held_mods_.ctrl) kb.key_up(PcKey::lctrl);
+    if (held_mods_.shift) kb.key_up(PcKey::lshift);
+    held_mods_ = KeyMods{};
 }
 
 void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {

@@ -48,6 +48,12 @@ private:
     size_t next_ = 0;
     bool started_ = false;
     std::deque<KeyItem> keys_;
+    // Shift, Ctrl and Alt of the last stroke stay down until the program has
+    // taken its key, since the program reads the shift state after the key
+    // (Ctrl+Enter, Shift+Up, Ctrl+Alt+Esc); strokes in a row with the same
+    // modifiers keep them down, so Alt+keypad digits compose one character.
+    KeyMods held_mods_;
+    void release_held_mods(Keyboard& kb);
     uint32_t wait_until_ = 0;
     bool waiting_ = false;
     bool both_held_ = false;
