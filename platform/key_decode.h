@@ -75,15 +75,16 @@ size_t decode_term_input(std::string_view in, bool final, const TermDecodeOption
 std::optional<PcKey> sdl_scancode_key(int scancode);
 
 // Keeps an SDL window from typing a key twice. With text input enabled SDL
-// reports a printable key both as a key event and as text; the key event has
-// already given the BIOS word, so ASCII text right after it is dropped. Text
-// with no key event before it (committed by a host input method) is entered;
-// ASCII then as key presses, other characters as raw GB2312 bytes.
+// reports a key both as a key event and as text; the key event has already
+// given the BIOS word, so ASCII text right after a key is dropped. Text with no
+// key event right before it (committed by a host input method, which takes the
+// keys it composes from) is entered: ASCII as key presses, other characters as
+// raw GB2312 bytes. Non-ASCII text is always entered.
 class TextInputFilter {
 public:
-    // A key went down; printable says it types a character (no Ctrl or Alt
-    // held, not a function or editing key).
-    void key_down(bool printable) { pending_printable_ = printable; }
+    // A key went down; pairs says its text, if the host makes any, is the same
+    // keystroke (false for the modifier keys, which type nothing).
+    void key_down(bool pairs) { pending_printable_ = pairs; }
     // Any other event in between ends the pairing.
     void other_event() { pending_printable_ = false; }
     // The text event: what of it still has to be entered.

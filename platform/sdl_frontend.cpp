@@ -80,7 +80,7 @@ int64_t now_us() {
 
 // Idle wait for host events: events wake it at once; the timeout paces the
 // program's own timers.
-constexpr int idle_wait_ms = 2;
+constexpr int idle_wait_ms = 10;
 // Pictures are made at most this often while the program draws; the rest waits
 // for the next idle poll.
 constexpr int64_t frame_interval_us = 10 * 1000;
@@ -108,16 +108,9 @@ uint32_t rgb_of(const Vga& vga, uint8_t index) {
     return c8(c[0]) << 16 | c8(c[1]) << 8 | c8(c[2]);
 }
 
-bool keypad_char_key(PcKey k) {
-    switch (k) {
-        case PcKey::kp0: case PcKey::kp1: case PcKey::kp2: case PcKey::kp3: case PcKey::kp4:
-        case PcKey::kp5: case PcKey::kp6: case PcKey::kp7: case PcKey::kp8: case PcKey::kp9:
-        case PcKey::kp_dot: case PcKey::kp_plus: case PcKey::kp_minus: case PcKey::kp_star:
-        case PcKey::kp_slash:
-            return true;
-        default:
-            return false;
-    }
+bool is_modifier(PcKey k) {
+    return k == PcKey::lshift || k == PcKey::rshift || k == PcKey::lctrl || k == PcKey::rctrl ||
+           k == PcKey::lalt || k == PcKey::ralt;
 }
 
 class SdlFrontend final : public Frontend, public HostClipboard {
@@ -238,7 +231,7 @@ void SdlFrontend::close() {
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();  // also lets go of what SDL holds for itself (its bus connection)
     }
     texture_ = nullptr;
     renderer_ = nullptr;
@@ -390,10 +383,9 @@ void SdlFrontend::key_event(Machine& machine, const SDL_KeyboardEvent& k, bool d
     if (down) {
         kb.key_down(*key);
         held_[index] = true;
-        const bool ctrl_or_alt = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-        const SDL_Keycode sym = k.keysym.sym;
-        const bool prints = (sym >= 0x20 && sym < 0x7F) || keypad_char_key(*key);
-        filter_.key_down(prints && !ctrl_or_alt);
+        // Whatever text the host makes of this key (with Ctrl or Alt too: X still
+        // gives "x" for Alt+X), the PC word came from the key itself.
+        filter_.key_down(!is_modifier(*key));
     } else if (held_[index]) {
         kb.key_up(*key);
         held_[index] = false;

@@ -311,9 +311,13 @@ TEST(SdlKeys, TextInputIsNotTypedTwice) {
     // Text with no key before it (an input method's commit) is entered, ASCII too.
     EXPECT_EQ(filter.take_text("zhong"), "zhong");
     EXPECT_EQ(filter.take_text("\xe4\xb8\xad"), "\xe4\xb8\xad");
-    // A non-printing key (Ctrl held, a function key) does not pair with text.
+    // A modifier key does not pair with text.
     filter.key_down(false);
     EXPECT_EQ(filter.take_text("b"), "b");
+    // Only the text right after the key pairs with it.
+    filter.key_down(true);
+    EXPECT_EQ(filter.take_text("x"), "");
+    EXPECT_EQ(filter.take_text("x"), "x");
     // Another event between key and text ends the pairing.
     filter.key_down(true);
     filter.other_event();
