@@ -13,7 +13,7 @@ packages=(
   # data sources of the fonts, dictionaries and tables
   unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
-  clang libclang-rt-14-dev tmux xvfb xdotool
+  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps
 )
 
 missing=()
