@@ -492,14 +492,23 @@ size_t DosStream::read(void* buffer, size_t size) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < size) {
-        if (!text_ && in_pos_ < in_.size()) {
+        if (in_pos_ < in_.size()) {
+            // Copy the run up to the next byte that text mode translates.
             size_t n = std::min(size - done, in_.size() - in_pos_);
-            std::memcpy(out + done, in_.data() + in_pos_, n);
-            in_pos_ += n;
-            done += n;
-            continue;
+            const uint8_t* from = in_.data() + in_pos_;
+            size_t run = n;
+            if (text_) {
+                run = 0;
+                while (run < n && from[run] != '\r' && from[run] != 0x1A) ++run;
+            }
+            if (run > 0) {
+                std::memcpy(out + done, from, run);
+                in_pos_ += run;
+                done += run;
+                continue;
+            }
         }
-        int c = getc();
+        int c = getc_slow();
         if (c < 0) break;
         out[done++] = static_cast<uint8_t>(c);
     }
@@ -508,8 +517,29 @@ size_t DosStream::read(void* buffer, size_t size) {
 
 size_t DosStream::write(const void* buffer, size_t size) {
     const auto* in = static_cast<const uint8_t*>(buffer);
-    for (size_t i = 0; i < size; ++i)
-        if (putc(in[i]) < 0) return i;
+    if (handle_ < 0 || !writable_ || error_) {
+        error_ = true;
+        return 0;
+    }
+    if (!in_.empty() && !drop_input()) return 0;
+    size_t done = 0;
+    while (done < size) {
+        // Room for a run and the CR LF that may end it.
+        if (buffer_size - out_.size() < 3 && flush() != 0) return done;
+        size_t n = std::min(size - done, buffer_size - out_.size() - 2);
+        size_t run = n;
+        if (text_) {
+            const void* nl = std::memchr(in + done, '\n', n);
+            if (nl != nullptr) run = static_cast<size_t>(static_cast<const uint8_t*>(nl) - (in + done));
+        }
+        out_.insert(out_.end(), in + done, in + done + run);
+        done += run;
+        if (run < n) {  // a line feed in text mode
+            out_.push_back('\r');
+            out_.push_back('\n');
+            ++done;
+        }
+    }
     return size;
 }
 

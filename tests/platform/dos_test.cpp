@@ -83,6 +83,34 @@ TEST_F(DosTest, CrLfSplitAcrossTheStreamBufferIsOneNewline) {
     EXPECT_EQ(got.substr(body.size()), "\ny");
 }
 
+// Block reads and writes translate exactly as byte-wise getc and putc do, also
+// where a CR LF or a run meets the edge of the stream buffer.
+TEST_F(DosTest, BlockTextReadsAndWritesMatchByteWiseTranslation) {
+    std::string text;
+    for (size_t i = 0; text.size() < 2 * DosStream::buffer_size + 7; ++i)
+        text += (i % 7 == 0) ? std::string("\n") : std::string(i % 13 + 1, static_cast<char>('a' + i % 26));
+    {
+        auto w = dos.fopen(path("block.txt"), "w");
+        ASSERT_EQ(w->write(text.data(), 5), 5u);
+        ASSERT_EQ(w->write(text.data() + 5, text.size() - 5), text.size() - 5);
+        ASSERT_EQ(w->close(), 0);
+        auto w2 = dos.fopen(path("bytes.txt"), "w");
+        for (char c : text) w2->putc(static_cast<uint8_t>(c));
+        ASSERT_EQ(w2->close(), 0);
+    }
+    std::string on_disk = file_bytes("block.txt");
+    EXPECT_EQ(on_disk, file_bytes("bytes.txt"));
+    put_file("stop.txt", on_disk + "\r\x1A" "after");
+    auto r = dos.fopen(path("stop.txt"), "r");
+    std::string got(on_disk.size() + 10, '?');
+    size_t n = 0;
+    for (size_t piece : {size_t{1}, size_t{4093}, DosStream::buffer_size, got.size()})
+        n += r->read(got.data() + n, std::min(piece, got.size() - n));
+    got.resize(n);
+    EXPECT_EQ(got, text + "\r");  // a lone CR stays; 1Ah ends the text
+    EXPECT_TRUE(r->eof());
+}
+
 TEST_F(DosTest, LargeStreamRoundTripAndTell) {
     {
         auto w = dos.fopen(path("l.dat"), "wb");
