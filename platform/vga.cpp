@@ -2,6 +2,8 @@
 // controller, the attribute controller and DAC, and the picture they make.
 #include "platform/vga.h"
 
+#include "platform/vga_registers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,22 +13,9 @@ namespace {
 
 // --- register numbers and bits ---------------------------------------------
 
-// Sequencer (3C4h index, 3C5h data).
-constexpr uint8_t seq_clocking_mode = 1;
-constexpr uint8_t seq_map_mask = 2;
-constexpr uint8_t seq_memory_mode = 4;
+using namespace vga_reg;
 
-// Graphics controller (3CEh index, 3CFh data).
-constexpr uint8_t gc_set_reset = 0;
-constexpr uint8_t gc_enable_set_reset = 1;
-constexpr uint8_t gc_colour_compare = 2;
-constexpr uint8_t gc_data_rotate = 3;      // bits 0-2 rotate count, bits 3-4 function
-constexpr uint8_t gc_read_map_select = 4;  // bits 0-1
-constexpr uint8_t gc_mode = 5;             // bits 0-1 write mode, bit 3 read mode
-constexpr uint8_t gc_misc = 6;
-constexpr uint8_t gc_colour_dont_care = 7;
-constexpr uint8_t gc_bit_mask = 8;
-constexpr uint8_t gc_count = 9;
+constexpr uint8_t gc_count = 9;  // registers 0-8
 
 constexpr uint8_t gc_mode_read_compare = 0x08;
 
@@ -139,10 +128,10 @@ Vga::Vga() {
 
 void Vga::out(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C4: seq_index_ = value; break;
-    case 0x3C5: seq_[seq_index_ & 7u] = value; break;
-    case 0x3CE: gc_index_ = value; break;
-    case 0x3CF: set_graphics_register(gc_index_, value); break;
+    case seq_index_port: seq_index_ = value; break;
+    case seq_data_port: seq_[seq_index_ & 7u] = value; break;
+    case gc_index_port: gc_index_ = value; break;
+    case gc_data_port: set_graphics_register(gc_index_, value); break;
     case 0x3C0:
         if (!attr_flipflop_) {
             attr_index_ = static_cast<uint8_t>(value & 0x3F);
@@ -197,10 +186,10 @@ void Vga::out(uint16_t port, uint8_t value) {
 
 uint8_t Vga::in(uint16_t port) {
     switch (port) {
-    case 0x3C4: return seq_index_;
-    case 0x3C5: return seq_[seq_index_ & 7u];
-    case 0x3CE: return gc_index_;
-    case 0x3CF: return graphics_register(gc_index_);
+    case seq_index_port: return seq_index_;
+    case seq_data_port: return seq_[seq_index_ & 7u];
+    case gc_index_port: return gc_index_;
+    case gc_data_port: return graphics_register(gc_index_);
     case 0x3C0: return attr_index_;
     case 0x3C1: {
         const uint8_t index = attr_index_ & 0x1F;

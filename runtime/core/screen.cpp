@@ -5,20 +5,13 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
+#include "platform/vga_registers.h"
 
 namespace hx {
 
 namespace {
 
-// Sequencer (3C4h/3C5h) and graphics controller (3CEh/3CFh) ports and indexes.
-constexpr uint16_t seq_index_port = 0x3C4;
-constexpr uint16_t seq_data_port = 0x3C5;
-constexpr uint8_t seq_map_mask = 0x02;
-constexpr uint16_t gc_index_port = 0x3CE;
-constexpr uint16_t gc_data_port = 0x3CF;
-constexpr uint8_t gc_set_reset = 0x00;
-constexpr uint8_t gc_enable_set_reset = 0x01;
-constexpr uint8_t gc_bit_mask = 0x08;
+using namespace pc::vga_reg;
 
 constexpr ScreenGeometry geometries[] = {
     // type mode  mono  width height cols pitch bottom off ascii msg cursor bar

@@ -3,20 +3,14 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "platform/vga_registers.h"
 #include "runtime/input/keyboard.h"
 
 namespace hx {
 
 namespace {
 
-constexpr uint16_t gc_index_port = 0x3CE;
-constexpr uint16_t gc_data_port = 0x3CF;
-constexpr uint8_t gc_data_rotate = 0x03;
-constexpr uint8_t gc_mode = 0x05;
-constexpr uint8_t rotate_and = 0x08;  // function AND, no rotation
-constexpr uint8_t rotate_xor = 0x18;  // function XOR, no rotation
-constexpr uint8_t write_mode_0 = 0x00;
-constexpr uint8_t write_mode_1 = 0x01;  // latch copy
+using namespace pc::vga_reg;
 
 // The 800x600 planar screen and the off-screen place where the pixels under
 // the own cursor are kept, two bytes a row.
