@@ -4,7 +4,6 @@
 // between script events), so runs are exact and repeatable.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace pc {
@@ -22,7 +21,9 @@ public:
 private:
     bool virtual_;
     uint32_t virtual_ticks_ = 0;
-    std::chrono::steady_clock::time_point start_;
+    // Host monotonic time at construction, in nanoseconds. (<chrono> is kept out of
+    // the headers: its micro sign does not convert to the GB2312 literals.)
+    int64_t start_ns_ = 0;
 };
 
 }  // namespace pc

@@ -18,9 +18,14 @@ public:
     void write(const char* bytes, size_t count);
     void putc(uint8_t ch);                      // AH=02h
     // AH=0Ah: reads a line of at most max_chars characters with echo, Backspace
-    // rubbing out; Enter ends it (not stored). Returns the number of characters.
+    // rubbing out, Esc clearing the line; Enter ends it (not stored; echoed as
+    // CR LF). A key beyond max_chars rings the bell. buffer gets the characters
+    // and a terminating zero (so it holds max_chars + 1 bytes). Ctrl-C raises the
+    // DOS break. Returns the number of characters.
     int read_line(char* buffer, int max_chars);
-    uint8_t getch();                            // AH=07h: waits, no echo
+    // AH=07h: waits, no echo. An extended key gives 0 and its scan code at the
+    // next call, as DOS does.
+    uint8_t getch();
     bool key_waiting();                         // AH=0Bh (also a Ctrl-C check point)
 
     // Console output also goes to the host's standard output as UTF-8 when the
@@ -28,8 +33,11 @@ public:
     void set_mirror_to_host(bool on) { mirror_ = on; }
 
 private:
+    void mirror(uint8_t ch);
     Machine& machine_;
     bool mirror_ = false;
+    uint8_t mirror_lead_ = 0;    // first byte of a GB2312 character on its way out
+    int pending_scan_ = -1;      // second byte of an extended key for getch
 };
 
 }  // namespace pc

@@ -31,6 +31,18 @@ struct CriticalError {
     std::string path;
 };
 // AL on return from the handler.
+//   retry: the operation is attempted again (and the handler asked again if it
+//          fails again);
+//   fail:  the call returns its error (-1, a null stream, a short count);
+//   abort: the call returns its error as with fail. DOS would end the program
+//          inside the failed call; here the handler that wants the program ended
+//          does that itself (save, shut down, Machine::exit) or lets the caller
+//          see the error, so no file is written while a DOS call is half done;
+//   ignore: taken as fail, so a failed write is never reported as done.
+// A critical error raised while the handler itself runs (for example by the
+// save of an abort path) is answered fail without asking, so it cannot loop.
+// The handler sees the error in CriticalError: code (0-12), drive (2 = C) and
+// flags (bit 0 set for a write, bits 3-5 fail/retry/ignore allowed).
 enum class CriticalAction : uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3 };
 
 // A fault to inject: the nth operation of a kind on a file (matched by its name
@@ -72,7 +84,10 @@ struct FindData {
 class Dos;
 
 // A buffered stream over a DOS handle, as the C library's FILE. Text mode writes
-// LF as CR LF, reads CR LF as LF and stops at a 1Ah byte.
+// LF as CR LF, reads CR LF as LF and stops at a 1Ah byte. The buffers are large
+// (256 KB) and getc/putc are inline, so a byte costs a compare and a copy; the
+// stream calls DOS (and so meets the Ctrl-C check and injected faults) when a
+// buffer is refilled or written out: when it fills, at flush, seek and close.
 class DosStream {
 public:
     ~DosStream();
@@ -93,9 +108,17 @@ public:
     bool error() const { return error_; }
     int close();                // flush and close; 0 or -1 (also done by the destructor)
 
+    static constexpr size_t buffer_size = 256 * 1024;
+
 private:
     friend class Dos;
     DosStream(Dos& dos, int handle, bool text, bool writable);
+    int getc_slow();
+    int putc_slow(int ch);
+    bool refill();         // reads more after the unread bytes; false at end / error
+    bool drop_input();     // gives the unread bytes back to the file position
+    bool append_ = false;  // "a": every write goes to the end of the file
+    bool readable_ = true;
     Dos& dos_;
     int handle_;
     bool text_;
@@ -107,6 +130,30 @@ private:
     size_t in_pos_ = 0;
     std::vector<uint8_t> out_;
 };
+
+inline int DosStream::getc() {
+    if (in_pos_ < in_.size()) {
+        uint8_t b = in_[in_pos_];
+        if (!text_ || (b != '\r' && b != 0x1A)) {
+            ++in_pos_;
+            return b;
+        }
+    }
+    return getc_slow();
+}
+
+inline int DosStream::putc(int ch) {
+    auto b = static_cast<uint8_t>(ch);
+    if (in_.empty() && out_.size() < buffer_size && (!text_ || b != '\n') && writable_) {
+        out_.push_back(b);
+        return b;
+    }
+    return putc_slow(ch);
+}
+
+// The host's interrupt signal (SIGINT) as DOS sees Ctrl-C: only sets a flag, so it
+// is safe inside a signal handler; the next check point of any Dos takes it.
+void note_host_interrupt();
 
 class Dos {
 public:
@@ -168,10 +215,13 @@ public:
     // --- running a program (AH=4Bh) without a shell ----------------------------------
     // The program's standard output and error are passed to output (the console).
     // Returns its exit status, or -1 when it cannot be started.
+    // program is run directly (a name without "/" is looked up in PATH), with
+    // argv[0] = program and args after it; standard input is /dev/null.
     int exec(const std::string& program, const std::vector<std::string>& args,
              const std::function<void(const char* bytes, size_t count)>& output);
 
 private:
+    friend class DosStream;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string program_path_;

@@ -45,6 +45,19 @@ struct ShiftFlags {
     static constexpr uint8_t insert = 0x80;
 };
 
+// The word one key gives in a shift state (ShiftFlags bits), as INT 9 stores it,
+// and whether only the enhanced functions (10h/11h) deliver it. valid is false
+// for keys that store nothing (modifiers, undefined combinations).
+struct KeyTranslation {
+    bool valid = false;
+    uint16_t word = 0;
+    bool enhanced_only = false;
+};
+KeyTranslation translate_key(PcKey key, uint8_t flags);
+// The word as function 00h/01h gives it: nullopt for enhanced-only words; E0h
+// grey-key characters become 00h; keypad Enter and "/" get their classic scan codes.
+std::optional<uint16_t> classic_word(uint16_t word, bool enhanced_only);
+
 class Keyboard {
 public:
     explicit Keyboard(bool enhanced);
@@ -81,12 +94,25 @@ public:
     bool take_break();
 
 private:
+    static constexpr uint16_t buffer_start = 0x1E;
+    static constexpr uint16_t buffer_end = 0x3E;
+    // Extended shift byte (AH of function 12h).
+    static constexpr uint8_t ext_left_ctrl = 0x01;
+    static constexpr uint8_t ext_left_alt = 0x02;
+    static constexpr uint8_t ext_right_ctrl = 0x04;
+    static constexpr uint8_t ext_right_alt = 0x08;
+    static constexpr uint8_t ext_scroll_down = 0x10;
+    static constexpr uint8_t ext_num_down = 0x20;
+    static constexpr uint8_t ext_caps_down = 0x40;
+    bool put(uint16_t word, bool enhanced_only);
+    static void set_flag(uint8_t& byte, uint8_t bit, bool on);
+
     bool enhanced_;
     std::array<uint16_t, 16> buffer_{};
+    std::array<bool, 16> enhanced_only_{};  // per slot: a word function 00h skips
     uint16_t head_ = 0x1E, tail_ = 0x1E;  // offsets in the BIOS data area, 001Eh-003Dh
     uint8_t shift_flags_ = 0;
     uint8_t shift_flags_ext_ = 0;
-    bool e0_prefix_ = false;
     int alt_number_ = -1;  // Alt+keypad composition; -1 when none is running
     bool break_ = false;
 };

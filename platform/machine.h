@@ -71,13 +71,20 @@ public:
 
     // Ends the process: writes HXPC_SCREEN, restores the front-end, exits.
     [[noreturn]] void exit(int code);
+    // What exit does before it ends the process (once; the destructor does it too,
+    // so a program that returns from main also leaves its screen text).
+    void finish();
 
     Frontend& frontend() { return *frontend_; }
 
 private:
+    void follow_mode();  // mouse range follows the video mode
+
     PlatformConfig config_;
     std::unique_ptr<Frontend> frontend_;
     bool quit_ = false;
+    bool finished_ = false;
+    VideoMode mouse_mode_ = VideoMode::text80x25;
 };
 
 // Host signal flags (the one exception to "no globals"): SIGINT raises the

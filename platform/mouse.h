@@ -41,6 +41,9 @@ public:
     int y() const { return y_; }
     uint16_t text_screen_mask() const { return text_screen_mask_; }
     uint16_t text_cursor_mask() const { return text_cursor_mask_; }
+    // How often the program asked the driver for buttons or position (AX=3, 5, 6),
+    // so a scripted press can be held until the program has looked.
+    uint32_t query_count() const { return queries_; }
 
 private:
     int buttons_;
@@ -52,6 +55,7 @@ private:
     std::array<int16_t, 3> release_x_{}, release_y_{}, press_x_{}, press_y_{};
     int mickey_x_ = 0, mickey_y_ = 0;
     uint16_t text_screen_mask_ = 0x77FF, text_cursor_mask_ = 0x7700;
+    mutable uint32_t queries_ = 0;
 };
 
 }  // namespace pc

@@ -26,11 +26,14 @@ public:
 
     // Tone log (HXPC_SOUND): one line per tone, "FREQUENCY_HZ DURATION_TICKS".
     bool open_log(const std::string& path);
+    // Ends the log (a tone still sounding is written with its length so far).
+    void close_log();
     // Front-ends that play sound listen here (on = tone starts at freq).
     std::function<void(bool on, double freq)> on_change;
 
 private:
     void changed(bool was_sounding);
+    void log_tone(double freq);
     const Clock& clock_;
     uint8_t port61_ = 0;
     uint16_t divisor_ = 0;

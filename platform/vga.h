@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,8 +59,8 @@ public:
     // String store (REP STOSB): the same as count writes of one value.
     void fill(uint32_t offset, uint32_t count, uint8_t value);
     // Direct plane access for rendering and tests (no latches, no masks).
-    const uint8_t* plane(int index) const { return planes_[index].data(); }
-    uint8_t* plane(int index) { return planes_[index].data(); }
+    const uint8_t* plane(int index) const { return planes_[static_cast<std::size_t>(index & 3)].data(); }
+    uint8_t* plane(int index) { return planes_[static_cast<std::size_t>(index & 3)].data(); }
 
     // --- text memory (B800h, or B000h in mode 7) ----------------------------
     uint8_t* text_memory() { return text_.data(); }
@@ -82,6 +83,18 @@ public:
     int cursor_col() const;
     void set_cursor_shape(uint8_t start, uint8_t end);  // start bit 5 set: hidden
     bool cursor_visible() const;
+    uint8_t cursor_start() const { return cursor_start_; }
+    uint8_t cursor_end() const { return cursor_end_; }
+
+    // A monochrome monitor on a colour card: render shows every colour as its grey
+    // level (the summing a VGA BIOS does for a mono display).
+    void set_mono_display(bool mono);
+    bool mono_display() const { return mono_display_; }
+    // Blinking text (attribute bit 7 with blink selected) and the text cursor are
+    // shown in the on phase and hidden in the off phase; front-ends flip the
+    // phase about twice a second. Snapshots use the on phase.
+    void set_blink_phase(bool on);
+    bool blink_phase() const { return blink_phase_; }
 
     // The picture as a monitor shows it: 0x00RRGGBB pixels, width x height of the
     // mode (text modes: 720x400, drawn with the 8x16 ROM font given, 9 dots a cell).
@@ -95,6 +108,14 @@ public:
     uint64_t generation() const { return generation_; }
 
 private:
+    // One write-path result byte per plane for the value written; depends only
+    // on the value, the registers and the latches, never on the memory written.
+    std::array<uint8_t, 4> write_result(uint8_t value) const;
+    void render_planar(std::vector<uint32_t>& pixels, int width, int height) const;
+    void render_text(std::vector<uint32_t>& pixels, const uint8_t* font) const;
+    uint32_t colour_of(uint8_t attribute_index) const;
+    void load_mode_registers(VideoMode mode);
+
     std::array<std::vector<uint8_t>, 4> planes_;
     std::array<uint8_t, text_memory_size> text_{};
     std::array<uint8_t, 4> latch_{};
@@ -107,6 +128,12 @@ private:
     std::array<uint8_t, 21> attr_{};
     std::array<uint8_t, 768> dac_{};
     uint8_t dac_read_index_ = 0, dac_write_index_ = 0, dac_component_ = 0;
+    bool dac_reading_ = false;
+    uint8_t pel_mask_ = 0xFF;
+    uint8_t crtc_index_ = 0;
+    uint8_t status_toggle_ = 0;
+    bool mono_display_ = false;
+    bool blink_phase_ = true;
     VideoMode mode_ = VideoMode::text80x25;
     int cursor_row_ = 0, cursor_col_ = 0;
     uint8_t cursor_start_ = 13, cursor_end_ = 14;

@@ -60,6 +60,11 @@ public:
     uint32_t bell_count() const { return bells_; }
 
 private:
+    void enter_mode(VideoMode mode, bool keep_memory);
+    // lines > 0 up, < 0 down, 0 clears the window.
+    void scroll(int lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                uint8_t right);
+
     Vga& vga_;
     AdapterKind adapter_;
     uint8_t mode_ = 0x03;

@@ -1,0 +1,116 @@
+#include "platform/config.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace pc {
+namespace {
+
+const char* host_lookup(const char* name) { return std::getenv(name); }
+
+std::string bad_value(const char* name, const std::string& value, const char* allowed) {
+    return std::string(name) + "=\"" + value + "\" is not a valid value; allowed: " + allowed;
+}
+
+// "none" or "file:PATH" (PATH not empty) for the serial and printer ports.
+bool valid_port_backend(const std::string& value) {
+    if (value == "none") return true;
+    return value.size() > 5 && value.compare(0, 5, "file:") == 0;
+}
+
+bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& out) {
+    if (text.empty() || text.size() > 10) return false;
+    unsigned long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+ConfigResult read_platform_config() { return read_platform_config(host_lookup); }
+
+ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
+    ConfigResult result;
+    PlatformConfig c;
+    auto get = [&](const char* name, std::string& out) {
+        const char* v = lookup(name);
+        if (v == nullptr || *v == '\0') return false;
+        out = v;
+        return true;
+    };
+    auto fail = [&](std::string error) {
+        result.error = std::move(error);
+        return result;
+    };
+    std::string v;
+
+    if (get("HXPC_FRONTEND", v)) {
+        if (v == "sdl") c.frontend = FrontendKind::sdl;
+        else if (v == "term") c.frontend = FrontendKind::term;
+        else if (v == "headless") c.frontend = FrontendKind::headless;
+        else return fail(bad_value("HXPC_FRONTEND", v, "sdl, term, headless"));
+    }
+    if (get("HXPC_SCRIPT", v)) c.script = v;
+    if (get("HXPC_OUT", v)) c.out_dir = v;
+    if (get("HXPC_SCREEN", v)) c.screen_file = v;
+    if (get("HXPC_SCALE", v)) {
+        unsigned long n = 0;
+        if (!parse_unsigned(v, 16, n))
+            return fail(bad_value("HXPC_SCALE", v, "0 (fit the display) to 16"));
+        c.scale = static_cast<int>(n);
+    }
+    if (get("HXPC_ADAPTER", v)) {
+        if (v == "vga") c.adapter = AdapterKind::vga;
+        else if (v == "ega") c.adapter = AdapterKind::ega;
+        else if (v == "vga-mono") c.adapter = AdapterKind::vga_mono;
+        else if (v == "ega-mono") c.adapter = AdapterKind::ega_mono;
+        else return fail(bad_value("HXPC_ADAPTER", v, "vga, ega, vga-mono, ega-mono"));
+    }
+    if (get("HXPC_MOUSE", v)) {
+        if (v == "0" || v == "2" || v == "3") c.mouse_buttons = v[0] - '0';
+        else return fail(bad_value("HXPC_MOUSE", v, "0 (no mouse), 2, 3"));
+    }
+    if (get("HXPC_KEYBOARD", v)) {
+        if (v == "enhanced") c.keyboard = KeyboardKind::enhanced;
+        else if (v == "basic") c.keyboard = KeyboardKind::basic;
+        else return fail(bad_value("HXPC_KEYBOARD", v, "enhanced, basic"));
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::string name = "HXPC_COM" + std::to_string(i + 1);
+        if (get(name.c_str(), v)) {
+            if (!valid_port_backend(v)) return fail(bad_value(name.c_str(), v, "none, file:PATH"));
+            c.com[static_cast<size_t>(i)] = v;
+        }
+        name = "HXPC_LPT" + std::to_string(i + 1);
+        if (get(name.c_str(), v)) {
+            if (!valid_port_backend(v)) return fail(bad_value(name.c_str(), v, "none, file:PATH"));
+            c.lpt[static_cast<size_t>(i)] = v;
+        }
+    }
+    if (get("HXPC_DOS_MEMORY", v)) {
+        unsigned long kb = 0;
+        if (!parse_unsigned(v, 1048576, kb) || kb < 1)
+            return fail(bad_value("HXPC_DOS_MEMORY", v, "1 to 1048576 (KB)"));
+        c.dos_memory_kb = static_cast<uint32_t>(kb);
+    }
+    if (get("HXPC_SOUND", v)) c.sound_log = v;
+    if (get("HXPC_FAULT", v)) {
+        std::string error;
+        if (!parse_faults(v, error))
+            return fail("HXPC_FAULT=\"" + v + "\" is not valid (" + error +
+                        "); allowed: NAME:OP:KIND[:NTH[:TIMES]] entries separated by \";\", "
+                        "OP open, create, read, write, close or any, KIND 0-12 or fail");
+        c.fault = v;
+    }
+    result.config = std::move(c);
+    return result;
+}
+
+}  // namespace pc

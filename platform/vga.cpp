@@ -1,0 +1,600 @@
+// The VGA adapter: planes, latches and the write path of the graphics
+// controller, the attribute controller and DAC, and the picture they make.
+#include "platform/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// --- register numbers and bits ---------------------------------------------
+
+// Sequencer (3C4h index, 3C5h data).
+constexpr uint8_t seq_clocking_mode = 1;
+constexpr uint8_t seq_map_mask = 2;
+constexpr uint8_t seq_memory_mode = 4;
+
+// Graphics controller (3CEh index, 3CFh data).
+constexpr uint8_t gc_set_reset = 0;
+constexpr uint8_t gc_enable_set_reset = 1;
+constexpr uint8_t gc_colour_compare = 2;
+constexpr uint8_t gc_data_rotate = 3;      // bits 0-2 rotate count, bits 3-4 function
+constexpr uint8_t gc_read_map_select = 4;  // bits 0-1
+constexpr uint8_t gc_mode = 5;             // bits 0-1 write mode, bit 3 read mode
+constexpr uint8_t gc_misc = 6;
+constexpr uint8_t gc_colour_dont_care = 7;
+constexpr uint8_t gc_bit_mask = 8;
+constexpr uint8_t gc_count = 9;
+
+constexpr uint8_t gc_mode_read_compare = 0x08;
+
+// Attribute controller (3C0h index/data flip-flop, 3C1h read).
+constexpr uint8_t attr_mode_control = 0x10;
+constexpr uint8_t attr_overscan = 0x11;
+constexpr uint8_t attr_plane_enable = 0x12;
+constexpr uint8_t attr_pel_panning = 0x13;
+constexpr uint8_t attr_colour_select = 0x14;
+constexpr uint8_t attr_count = 0x15;
+
+constexpr uint8_t mode_control_graphics = 0x01;
+constexpr uint8_t mode_control_mono = 0x02;
+constexpr uint8_t mode_control_line_graphics = 0x04;  // 9th dot repeats C0h-DFh
+constexpr uint8_t mode_control_blink = 0x08;
+constexpr uint8_t mode_control_p54_select = 0x80;
+
+// CRT controller (3D4h / 3B4h index, next port data).
+constexpr uint8_t crtc_cursor_start = 0x0A;  // bit 5: cursor off
+constexpr uint8_t crtc_cursor_end = 0x0B;
+constexpr uint8_t crtc_cursor_high = 0x0E;
+constexpr uint8_t crtc_cursor_low = 0x0F;
+constexpr uint8_t cursor_off_bit = 0x20;
+
+constexpr int text_cols = 80;
+constexpr int text_rows = 25;
+constexpr int cell_width = 9;
+constexpr int cell_height = 16;
+
+// Grey levels of a monochrome monitor: off, intensity only, video, both.
+constexpr std::array<uint32_t, 4> mono_levels = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+
+// The attribute palette a BIOS mode set loads in the 16-colour modes and mode 3.
+constexpr std::array<uint8_t, 16> colour_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                    0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
+                                                    0x3C, 0x3D, 0x3E, 0x3F};
+
+// Spreads the 8 bits of a plane byte over 8 bytes, leftmost pixel (bit 7) in
+// the lowest byte, so four planes combine into 8 colour indexes at once.
+constexpr std::array<uint64_t, 256> make_spread() {
+    std::array<uint64_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        uint64_t spread = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (v & (0x80u >> bit)) spread |= uint64_t{1} << (8 * bit);
+        table[v] = spread;
+    }
+    return table;
+}
+constexpr std::array<uint64_t, 256> spread_bits = make_spread();
+
+uint8_t rotate_right(uint8_t value, unsigned count) {
+    count &= 7;
+    if (count == 0) return value;
+    return static_cast<uint8_t>((value >> count) | (value << (8 - count)));
+}
+
+uint8_t alu(AluFunction function, uint8_t data, uint8_t latch) {
+    switch (function) {
+    case AluFunction::replace: return data;
+    case AluFunction::and_: return static_cast<uint8_t>(data & latch);
+    case AluFunction::or_: return static_cast<uint8_t>(data | latch);
+    case AluFunction::xor_: return static_cast<uint8_t>(data ^ latch);
+    }
+    return data;
+}
+
+uint8_t six_to_eight(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+uint32_t grey_of(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const uint32_t y = (r * 30 + g * 59 + b * 11 + 50) / 100;
+    return (y << 16) | (y << 8) | y;
+}
+
+// A monochrome monitor's grey for a 6-bit palette value: bit 3 is the video
+// signal, bit 4 the intensity signal.
+uint32_t mono_monitor_grey(uint8_t palette_value) {
+    const unsigned video = (palette_value >> 3) & 1u, intensity = (palette_value >> 4) & 1u;
+    return mono_levels[video * 2 + intensity];
+}
+
+bool is_text(VideoMode mode) {
+    return mode == VideoMode::text80x25 || mode == VideoMode::mono80x25;
+}
+
+}  // namespace
+
+ModeGeometry mode_geometry(VideoMode mode) {
+    switch (mode) {
+    case VideoMode::text80x25: return {720, 400, 160, false, false};
+    case VideoMode::mono80x25: return {720, 400, 160, false, true};
+    case VideoMode::ega640x350mono: return {640, 350, 80, true, true};
+    case VideoMode::ega640x350: return {640, 350, 80, true, false};
+    case VideoMode::vga640x480mono: return {640, 480, 80, true, true};
+    case VideoMode::vga640x480: return {640, 480, 80, true, false};
+    case VideoMode::svga800x600: return {800, 600, 100, true, false};
+    }
+    return {720, 400, 160, false, false};
+}
+
+Vga::Vga() {
+    for (auto& plane : planes_) plane.assign(plane_size, 0);
+    set_mode_state(VideoMode::text80x25);
+}
+
+// --- ports --------------------------------------------------------------------
+
+void Vga::out(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C4: seq_index_ = value; break;
+    case 0x3C5: seq_[seq_index_ & 7u] = value; break;
+    case 0x3CE: gc_index_ = value; break;
+    case 0x3CF: set_graphics_register(gc_index_, value); break;
+    case 0x3C0:
+        if (!attr_flipflop_) {
+            attr_index_ = static_cast<uint8_t>(value & 0x3F);
+        } else {
+            const uint8_t index = attr_index_ & 0x1F;
+            if (index < 16) set_palette_register(index, value);
+            else if (index < attr_count) attr_[index] = value;
+            ++generation_;
+        }
+        attr_flipflop_ = !attr_flipflop_;
+        break;
+    case 0x3C6: pel_mask_ = value; ++generation_; break;
+    case 0x3C7:
+        dac_read_index_ = value;
+        dac_component_ = 0;
+        dac_reading_ = true;
+        break;
+    case 0x3C8:
+        dac_write_index_ = value;
+        dac_component_ = 0;
+        dac_reading_ = false;
+        break;
+    case 0x3C9:
+        dac_[dac_write_index_ * 3u + dac_component_] = static_cast<uint8_t>(value & 0x3F);
+        if (++dac_component_ == 3) {
+            dac_component_ = 0;
+            ++dac_write_index_;
+        }
+        ++generation_;
+        break;
+    case 0x3B4:
+    case 0x3D4: crtc_index_ = value; break;
+    case 0x3B5:
+    case 0x3D5:
+        switch (crtc_index_) {
+        case crtc_cursor_start: set_cursor_shape(value, cursor_end_); break;
+        case crtc_cursor_end: set_cursor_shape(cursor_start_, value); break;
+        case crtc_cursor_high:
+        case crtc_cursor_low: {
+            int place = cursor_row_ * text_cols + cursor_col_;
+            if (crtc_index_ == crtc_cursor_high) place = (place & 0xFF) | (value << 8);
+            else place = (place & 0xFF00) | value;
+            set_cursor(place / text_cols, place % text_cols);
+            break;
+        }
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+uint8_t Vga::in(uint16_t port) {
+    switch (port) {
+    case 0x3C4: return seq_index_;
+    case 0x3C5: return seq_[seq_index_ & 7u];
+    case 0x3CE: return gc_index_;
+    case 0x3CF: return graphics_register(gc_index_);
+    case 0x3C0: return attr_index_;
+    case 0x3C1: {
+        const uint8_t index = attr_index_ & 0x1F;
+        return index < attr_count ? attr_[index] : 0;
+    }
+    case 0x3C6: return pel_mask_;
+    case 0x3C7: return dac_reading_ ? 0x03 : 0x00;
+    case 0x3C8: return dac_write_index_;
+    case 0x3C9: {
+        const uint8_t v = dac_[dac_read_index_ * 3u + dac_component_];
+        if (++dac_component_ == 3) {
+            dac_component_ = 0;
+            ++dac_read_index_;
+        }
+        return v;
+    }
+    case 0x3CC: return mode_ == VideoMode::mono80x25 ? 0x66 : 0x67;  // misc output
+    case 0x3BA:
+    case 0x3DA:
+        // Input status 1: reading it resets the attribute flip-flop. The retrace
+        // (bit 3) and display-disabled (bit 0) bits alternate so that programs
+        // waiting for a retrace edge go on.
+        attr_flipflop_ = false;
+        status_toggle_ ^= 0x09;
+        return status_toggle_;
+    case 0x3B5:
+    case 0x3D5:
+        switch (crtc_index_) {
+        case crtc_cursor_start: return cursor_start_;
+        case crtc_cursor_end: return cursor_end_;
+        case crtc_cursor_high:
+            return static_cast<uint8_t>((cursor_row_ * text_cols + cursor_col_) >> 8);
+        case crtc_cursor_low:
+            return static_cast<uint8_t>((cursor_row_ * text_cols + cursor_col_) & 0xFF);
+        default: return 0;
+        }
+    default: return 0xFF;
+    }
+}
+
+// --- typed register access ---------------------------------------------------------
+
+void Vga::set_map_mask(uint8_t mask) {
+    seq_[seq_map_mask] = static_cast<uint8_t>(mask & 0x0F);
+}
+
+uint8_t Vga::map_mask() const {
+    return seq_[seq_map_mask] & 0x0F;
+}
+
+void Vga::set_graphics_register(uint8_t index, uint8_t value) {
+    if (index < gc_count) gc_[index] = value;
+}
+
+uint8_t Vga::graphics_register(uint8_t index) const {
+    return index < gc_count ? gc_[index] : 0xFF;
+}
+
+// --- frame buffer ----------------------------------------------------------------------
+
+uint8_t Vga::read(uint32_t offset) {
+    offset &= plane_size - 1;
+    for (size_t p = 0; p < 4; ++p) latch_[p] = planes_[p][offset];
+    if (gc_[gc_mode] & gc_mode_read_compare) {
+        // Read mode 1: a set bit where every plane that takes part matches the
+        // colour compare register.
+        uint8_t match = 0xFF;
+        for (unsigned p = 0; p < 4; ++p) {
+            if (!(gc_[gc_colour_dont_care] & (1u << p))) continue;
+            const uint8_t want = (gc_[gc_colour_compare] & (1u << p)) ? 0xFF : 0x00;
+            match = static_cast<uint8_t>(match & ~(latch_[p] ^ want));
+        }
+        return match;
+    }
+    return latch_[gc_[gc_read_map_select] & 3u];
+}
+
+std::array<uint8_t, 4> Vga::write_result(uint8_t value) const {
+    const unsigned write_mode = gc_[gc_mode] & 3u;
+    const auto function = static_cast<AluFunction>((gc_[gc_data_rotate] >> 3) & 3u);
+    const unsigned rotate = gc_[gc_data_rotate] & 7u;
+    const uint8_t set_reset = gc_[gc_set_reset];
+    const uint8_t enable_set_reset = gc_[gc_enable_set_reset];
+    uint8_t bit_mask = gc_[gc_bit_mask];
+    std::array<uint8_t, 4> result{};
+
+    if (write_mode == 1) return latch_;  // latch copy
+    const uint8_t rotated = rotate_right(value, rotate);
+    if (write_mode == 3) bit_mask = static_cast<uint8_t>(bit_mask & rotated);
+    for (unsigned p = 0; p < 4; ++p) {
+        const uint8_t plane_bit = static_cast<uint8_t>(1u << p);
+        uint8_t data;
+        switch (write_mode) {
+        case 0:
+            data = (enable_set_reset & plane_bit) ? ((set_reset & plane_bit) ? 0xFF : 0x00)
+                                                  : rotated;
+            break;
+        case 2: data = (value & plane_bit) ? 0xFF : 0x00; break;
+        default: data = (set_reset & plane_bit) ? 0xFF : 0x00; break;  // mode 3
+        }
+        const uint8_t out = alu(function, data, latch_[p]);
+        result[p] = static_cast<uint8_t>((out & bit_mask) | (latch_[p] & ~bit_mask));
+    }
+    return result;
+}
+
+void Vga::write(uint32_t offset, uint8_t value) {
+    offset &= plane_size - 1;
+    const auto result = write_result(value);
+    const uint8_t mask = map_mask();
+    for (unsigned p = 0; p < 4; ++p)
+        if (mask & (1u << p)) planes_[p][offset] = result[p];
+    ++generation_;
+}
+
+void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {
+    if (count == 0) return;
+    // Writes never read the memory they land on, so every byte of a string store
+    // of one value gets the same result in each plane.
+    const auto result = write_result(value);
+    const uint8_t mask = map_mask();
+    offset &= plane_size - 1;
+    count = std::min(count, plane_size);
+    const uint32_t first = std::min(count, plane_size - offset);
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        uint8_t* plane = planes_[p].data();
+        std::memset(plane + offset, result[p], first);
+        if (count > first) std::memset(plane, result[p], count - first);  // segment wrap
+    }
+    ++generation_;
+}
+
+// --- attribute controller and DAC ---------------------------------------------------------
+
+void Vga::set_palette_register(uint8_t index, uint8_t value) {
+    if (index < 16) attr_[index] = static_cast<uint8_t>(value & 0x3F);
+    else if (index < attr_count) attr_[index] = value;
+    ++generation_;
+}
+
+uint8_t Vga::palette_register(uint8_t index) const {
+    return index < attr_count ? attr_[index] : 0;
+}
+
+void Vga::set_overscan(uint8_t value) {
+    attr_[attr_overscan] = value;
+    ++generation_;
+}
+
+void Vga::set_blink(bool blink) {
+    if (blink) attr_[attr_mode_control] |= mode_control_blink;
+    else attr_[attr_mode_control] = static_cast<uint8_t>(attr_[attr_mode_control] & ~mode_control_blink);
+    ++generation_;
+}
+
+bool Vga::blink() const {
+    return (attr_[attr_mode_control] & mode_control_blink) != 0;
+}
+
+void Vga::set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+    dac_[index * 3u] = static_cast<uint8_t>(r & 0x3F);
+    dac_[index * 3u + 1] = static_cast<uint8_t>(g & 0x3F);
+    dac_[index * 3u + 2] = static_cast<uint8_t>(b & 0x3F);
+    ++generation_;
+}
+
+std::array<uint8_t, 3> Vga::dac(uint8_t index) const {
+    return {dac_[index * 3u], dac_[index * 3u + 1], dac_[index * 3u + 2]};
+}
+
+void Vga::set_mono_display(bool mono) {
+    mono_display_ = mono;
+    ++generation_;
+}
+
+void Vga::set_blink_phase(bool on) {
+    if (blink_phase_ != on) ++generation_;
+    blink_phase_ = on;
+}
+
+// --- mode state ------------------------------------------------------------------------------
+
+void Vga::load_mode_registers(VideoMode mode) {
+    const bool text = is_text(mode);
+    seq_ = {};
+    seq_[0] = 0x03;
+    seq_[seq_clocking_mode] = text ? 0x00 : 0x01;  // 9-dot cells in text modes
+    seq_[seq_map_mask] = text ? 0x03 : 0x0F;
+    seq_[seq_memory_mode] = text ? 0x02 : 0x06;
+    gc_ = {};
+    gc_[gc_mode] = text ? 0x10 : 0x00;
+    gc_[gc_misc] = text ? (mode == VideoMode::mono80x25 ? 0x0A : 0x0E) : 0x05;
+    gc_[gc_colour_dont_care] = text ? 0x00 : 0x0F;
+    gc_[gc_bit_mask] = 0xFF;
+    latch_ = {};
+
+    attr_ = {};
+    attr_[attr_plane_enable] = 0x0F;
+    switch (mode) {
+    case VideoMode::text80x25:
+        std::copy(colour_palette.begin(), colour_palette.end(), attr_.begin());
+        attr_[attr_mode_control] = mode_control_line_graphics | mode_control_blink;
+        attr_[attr_pel_panning] = 0x08;
+        break;
+    case VideoMode::mono80x25:
+        // Normal video 08h, intensified 18h, as a monochrome monitor takes them.
+        for (size_t i = 1; i < 16; ++i) attr_[i] = i < 8 ? 0x08 : 0x18;
+        attr_[8] = 0x10;
+        attr_[attr_mode_control] =
+            mode_control_mono | mode_control_line_graphics | mode_control_blink;
+        attr_[attr_pel_panning] = 0x08;
+        break;
+    case VideoMode::ega640x350mono:
+        // Plane 0 carries the video signal and plane 2 the intensity.
+        for (uint8_t i = 0; i < 16; ++i)
+            attr_[i] = static_cast<uint8_t>(((i & 1) ? 0x08 : 0) | ((i & 4) ? 0x10 : 0));
+        attr_[attr_plane_enable] = 0x05;
+        attr_[attr_mode_control] = mode_control_graphics | mode_control_mono;
+        break;
+    case VideoMode::vga640x480mono:
+        for (size_t i = 1; i < 16; ++i) attr_[i] = 0x3F;
+        attr_[attr_plane_enable] = 0x01;
+        attr_[attr_mode_control] = mode_control_graphics;
+        break;
+    case VideoMode::ega640x350:
+    case VideoMode::vga640x480:
+    case VideoMode::svga800x600:
+        std::copy(colour_palette.begin(), colour_palette.end(), attr_.begin());
+        attr_[attr_mode_control] = mode_control_graphics;
+        break;
+    }
+    attr_flipflop_ = false;
+    attr_index_ = 0x20;
+
+    // The DAC: the 64 colours of the 6-bit palette values (bits 0-2 blue, green,
+    // red at two thirds, bits 3-5 the same at one third), repeated for the four
+    // colour-select banks.
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned v = i & 0x3F;
+        const auto level = [v](unsigned primary, unsigned secondary) {
+            return static_cast<uint8_t>(((v >> primary) & 1u) * 0x2A + ((v >> secondary) & 1u) * 0x15);
+        };
+        dac_[i * 3] = level(2, 5);
+        dac_[i * 3 + 1] = level(1, 4);
+        dac_[i * 3 + 2] = level(0, 3);
+    }
+    dac_read_index_ = dac_write_index_ = dac_component_ = 0;
+    dac_reading_ = false;
+    pel_mask_ = 0xFF;
+}
+
+void Vga::set_mode_state(VideoMode mode) {
+    mode_ = mode;
+    load_mode_registers(mode);
+    cursor_row_ = cursor_col_ = 0;
+    cursor_start_ = 13;
+    cursor_end_ = 14;
+    ++generation_;
+}
+
+VideoMode Vga::mode() const {
+    return mode_;
+}
+
+void Vga::set_cursor(int row, int col) {
+    cursor_row_ = std::clamp(row, 0, 255);
+    cursor_col_ = std::clamp(col, 0, 255);
+    ++generation_;
+}
+
+int Vga::cursor_row() const {
+    return cursor_row_;
+}
+
+int Vga::cursor_col() const {
+    return cursor_col_;
+}
+
+void Vga::set_cursor_shape(uint8_t start, uint8_t end) {
+    cursor_start_ = start;
+    cursor_end_ = end;
+    ++generation_;
+}
+
+bool Vga::cursor_visible() const {
+    return !(cursor_start_ & cursor_off_bit) && (cursor_start_ & 0x1F) <= (cursor_end_ & 0x1F);
+}
+
+// --- picture ---------------------------------------------------------------------------------------
+
+uint32_t Vga::colour_of(uint8_t attribute_index) const {
+    const uint8_t value = attr_[attribute_index & 0x0F] & 0x3F;
+    const uint8_t select = attr_[attr_colour_select];
+    unsigned index = (attr_[attr_mode_control] & mode_control_p54_select)
+                         ? ((value & 0x0Fu) | ((select & 0x0Fu) << 4))
+                         : (value | ((select & 0x0Cu) << 4));
+    index &= pel_mask_;
+    const uint32_t rgb = (uint32_t{six_to_eight(dac_[index * 3])} << 16) |
+                         (uint32_t{six_to_eight(dac_[index * 3 + 1])} << 8) |
+                         six_to_eight(dac_[index * 3 + 2]);
+    return mono_display_ ? grey_of(rgb) : rgb;
+}
+
+void Vga::render_planar(std::vector<uint32_t>& pixels, int width, int height) const {
+    // The colour of each of the 16 pixel values, through the colour plane
+    // enable mask, the attribute palette and the DAC.
+    std::array<uint32_t, 16> colours{};
+    for (uint8_t v = 0; v < 16; ++v) {
+        const uint8_t index = static_cast<uint8_t>(v & attr_[attr_plane_enable] & 0x0F);
+        if (mode_ == VideoMode::ega640x350mono) colours[v] = mono_monitor_grey(attr_[index]);
+        else if (mode_ == VideoMode::vga640x480mono) colours[v] = grey_of(colour_of(index));
+        else colours[v] = colour_of(index);
+    }
+    const int bytes_per_row = width / 8;
+    const uint8_t* p0 = planes_[0].data();
+    const uint8_t* p1 = planes_[1].data();
+    const uint8_t* p2 = planes_[2].data();
+    const uint8_t* p3 = planes_[3].data();
+    uint32_t* out = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(bytes_per_row);
+        for (int xb = 0; xb < bytes_per_row; ++xb) {
+            const size_t at = row + static_cast<size_t>(xb);
+            const uint64_t v = spread_bits[p0[at]] | (spread_bits[p1[at]] << 1) |
+                               (spread_bits[p2[at]] << 2) | (spread_bits[p3[at]] << 3);
+            for (unsigned bit = 0; bit < 8; ++bit) *out++ = colours[(v >> (8 * bit)) & 0x0F];
+        }
+    }
+}
+
+void Vga::render_text(std::vector<uint32_t>& pixels, const uint8_t* font) const {
+    const int width = text_cols * cell_width;
+    const bool mono = mode_ == VideoMode::mono80x25;
+    const bool blink_on = blink();
+    const bool nine_dot_graphics = (attr_[attr_mode_control] & mode_control_line_graphics) != 0;
+    for (int r = 0; r < text_rows; ++r) {
+        for (int c = 0; c < text_cols; ++c) {
+            const size_t cell = static_cast<size_t>(r * text_cols + c) * 2;
+            const uint8_t ch = text_[cell];
+            const uint8_t at = text_[cell + 1];
+            uint32_t fg, bg;
+            bool underline = false;
+            bool hidden = blink_on && (at & 0x80) && !blink_phase_;
+            if (mono) {
+                // Monochrome attributes: 70h reverse, 00h/08h nothing shown,
+                // x1h underlined, bit 3 intensified, bit 7 blink or bright back.
+                const bool back_bright = !blink_on && (at & 0x80);
+                if ((at & 0x77) == 0x70) {
+                    fg = mono_levels[0];
+                    bg = mono_levels[back_bright ? 3 : 2];
+                } else if ((at & 0x77) == 0x00) {
+                    fg = bg = mono_levels[0];
+                } else {
+                    fg = mono_levels[(at & 0x08) ? 3 : 2];
+                    bg = mono_levels[back_bright ? 2 : 0];
+                    underline = (at & 0x07) == 0x01;
+                }
+            } else {
+                fg = colour_of(at & 0x0F);
+                bg = colour_of(static_cast<uint8_t>((at >> 4) & (blink_on ? 0x07 : 0x0F)));
+            }
+            if (hidden) {
+                fg = bg;
+                underline = false;
+            }
+            const bool cursor_here = blink_phase_ && cursor_visible() && r == cursor_row_ &&
+                                     c == cursor_col_;
+            const bool repeat_ninth = nine_dot_graphics && ch >= 0xC0 && ch <= 0xDF;
+            for (int y = 0; y < cell_height; ++y) {
+                uint8_t bits = font ? font[ch * cell_height + y] : 0;
+                if (underline && y == cell_height - 2) bits = 0xFF;
+                bool ninth = repeat_ninth && (bits & 1);
+                if (cursor_here && y >= (cursor_start_ & 0x1F) && y <= (cursor_end_ & 0x1F)) {
+                    bits = 0xFF;
+                    ninth = true;
+                }
+                uint32_t* out = pixels.data() + static_cast<size_t>(r * cell_height + y) * width +
+                                static_cast<size_t>(c * cell_width);
+                for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+                out[8] = ninth ? fg : bg;
+            }
+        }
+    }
+}
+
+void Vga::render(std::vector<uint32_t>& pixels, int& width, int& height,
+                 const uint8_t* rom_font_8x16) const {
+    const ModeGeometry geometry = mode_geometry(mode_);
+    width = geometry.width_px;
+    height = geometry.height_px;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (geometry.planar) render_planar(pixels, width, height);
+    else render_text(pixels, rom_font_8x16);
+}
+
+}  // namespace pc
