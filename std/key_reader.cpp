@@ -95,9 +95,9 @@ uint16_t classify_click(ClickState& state, uint16_t click, uint32_t now_ticks) {
 }
 
 uint16_t read_key(pc::Machine& machine, KeyReader& reader) {
+    if (reader.mouse_not_reset) reset_mouse(machine, reader);
     for (;;) {
         machine.poll_point();
-        if (reader.mouse_not_reset) reset_mouse(machine, reader);
         const pc::Keyboard& keyboard = machine.keyboard;
         if (keyboard.buffer_head() != keyboard.buffer_tail()) {
             const uint8_t ch = machine.console.getch();
