@@ -81,8 +81,10 @@ std::string gb_to_utf8(const std::string& gb) {
             ++i;
             continue;
         }
-        if (i + 1 < gb.size() && is_gb_byte(b) && is_gb_byte(static_cast<uint8_t>(gb[i + 1])) &&
-            converter.ok() && converter.convert(gb.data() + i, 2, out)) {
+        if (i + 1 < gb.size() && is_gb_byte(b) && is_gb_byte(static_cast<uint8_t>(gb[i + 1]))) {
+            // A code of two GB bytes that names no character is one unknown
+            // character: the text after it stays aligned on its pairs.
+            if (!converter.ok() || !converter.convert(gb.data() + i, 2, out)) out += replacement;
             i += 2;
             continue;
         }

@@ -69,6 +69,7 @@ bool VideoBios::set_mode(uint8_t mode) {
     default: return false;
     }
     if (!is_vga(adapter_) && (number == 0x11 || number == 0x12)) return false;
+    if (adapter_ == AdapterKind::ega_mono && number == 0x10) return false;  // colour only
     mode_ = number;
     enter_mode(target, keep_memory);
     return true;
@@ -142,7 +143,20 @@ void VideoBios::get_cursor_position(uint8_t& row, uint8_t& col) const {
 }
 
 void VideoBios::set_cursor_shape(uint8_t start, uint8_t end) {
-    vga_.set_cursor_shape(start, end);
+    // Cursor emulation: programs give scan lines of an 8-line cell (06h-07h is
+    // the underline); the VGA's 16-line cells get the matching lines.
+    const uint8_t hidden = start & 0x20;
+    uint8_t first = start & 0x1F, last = end & 0x1F;
+    if (first <= 7 && last <= 7) {
+        if (first >= 6) {
+            first = static_cast<uint8_t>(first + 7);
+            last = static_cast<uint8_t>(last + 7);
+        } else {
+            first = static_cast<uint8_t>(first * 2);
+            last = static_cast<uint8_t>(last >= 6 ? last + 8 : last * 2 + 1);
+        }
+    }
+    vga_.set_cursor_shape(static_cast<uint8_t>(hidden | first), last);
 }
 
 void VideoBios::scroll(int lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,

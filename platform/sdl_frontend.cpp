@@ -1,0 +1,702 @@
+#include "platform/sdl_frontend.h"
+
+#include <SDL.h>
+#include <time.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/host_text.h"
+#include "platform/key_decode.h"
+#include "platform/machine.h"
+#include "platform/snapshot.h"
+
+namespace pc {
+
+ViewSize display_shape(int picture_width, int picture_height) {
+    if (picture_height == 350) return {picture_width, picture_width * 3 / 4};
+    return {picture_width, picture_height};
+}
+
+int fit_scale(ViewSize view, ViewSize room) {
+    if (view.width <= 0 || view.height <= 0) return 1;
+    int s = 1;
+    while (view.width * (s + 1) <= room.width && view.height * (s + 1) <= room.height) ++s;
+    return s;
+}
+
+ViewRect place_picture(int picture_width, int picture_height, ViewSize area) {
+    const ViewSize shape = display_shape(picture_width, picture_height);
+    ViewRect r{0, 0, shape.width, shape.height};
+    if (shape.width <= area.width && shape.height <= area.height) {
+        const int s = fit_scale(shape, area);
+        r.width = shape.width * s;
+        r.height = shape.height * s;
+    } else if (shape.width > 0 && shape.height > 0 && area.width > 0 && area.height > 0) {
+        // Too small even for scale 1: shrink, keeping the shape.
+        if (static_cast<long>(area.width) * shape.height <=
+            static_cast<long>(area.height) * shape.width) {
+            r.width = area.width;
+            r.height = area.width * shape.height / shape.width;
+        } else {
+            r.height = area.height;
+            r.width = area.height * shape.width / shape.height;
+        }
+    }
+    r.x = (area.width - r.width) / 2;
+    r.y = (area.height - r.height) / 2;
+    return r;
+}
+
+PicturePoint window_to_picture(int wx, int wy, const ViewRect& rect, int picture_width,
+                               int picture_height) {
+    if (rect.width <= 0 || rect.height <= 0) return {0, 0};
+    int x = static_cast<int>(static_cast<long>(wx - rect.x) * picture_width / rect.width);
+    int y = static_cast<int>(static_cast<long>(wy - rect.y) * picture_height / rect.height);
+    if (wx < rect.x) x = 0;
+    if (wy < rect.y) y = 0;
+    if (x >= picture_width) x = picture_width - 1;
+    if (y >= picture_height) y = picture_height - 1;
+    return {x < 0 ? 0 : x, y < 0 ? 0 : y};
+}
+
+namespace {
+
+// Host monotonic time in microseconds (<chrono> cannot be used here: its
+// unit names do not convert to the GB2312 literal set).
+int64_t now_us() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Idle wait for host events: events wake it at once; the timeout paces the
+// program's own timers.
+constexpr int idle_wait_ms = 2;
+// Pictures are made at most this often while the program draws; the rest waits
+// for the next idle poll.
+constexpr int64_t frame_interval_us = 10 * 1000;
+// The text-mode cursor blinks on and off at this pace, as the VGA's does.
+constexpr int64_t cursor_blink_us = 266 * 1000;
+// Room left around the window for the desktop's panels and decorations.
+constexpr int desktop_margin_px = 80;
+
+constexpr int audio_rate = 48000;
+constexpr int16_t tone_amplitude = 3000;  // a modest square wave
+
+bool is_text_mode(VideoMode m) { return m == VideoMode::text80x25 || m == VideoMode::mono80x25; }
+
+// The mouse driver's arrow: '#' its outline (black), '.' its inside (white).
+constexpr std::array<const char*, 16> pointer_shape{
+    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
+    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
+    "#.....##### ", "#..#..#     ", "#.# #..#    ", "##  #..#    ", "     #..#   ",
+    "     ####   ",
+};
+
+uint32_t rgb_of(const Vga& vga, uint8_t index) {
+    const auto c = vga.dac(vga.palette_register(index & 15));
+    auto c8 = [](uint8_t v) { return static_cast<uint32_t>((v & 0x3F) * 255 / 63); };
+    return c8(c[0]) << 16 | c8(c[1]) << 8 | c8(c[2]);
+}
+
+bool keypad_char_key(PcKey k) {
+    switch (k) {
+        case PcKey::kp0: case PcKey::kp1: case PcKey::kp2: case PcKey::kp3: case PcKey::kp4:
+        case PcKey::kp5: case PcKey::kp6: case PcKey::kp7: case PcKey::kp8: case PcKey::kp9:
+        case PcKey::kp_dot: case PcKey::kp_plus: case PcKey::kp_minus: case PcKey::kp_star:
+        case PcKey::kp_slash:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class SdlFrontend final : public Frontend, public HostClipboard {
+public:
+    explicit SdlFrontend(const PlatformConfig& config) : scale_setting_(config.scale) {}
+    ~SdlFrontend() override { close(); }
+
+    bool start(std::string& error);
+
+    void pump(Machine& machine) override;
+    void idle(Machine& machine) override;
+    void present(Machine& machine) override;
+    void shutdown(Machine& machine) override;
+
+    bool set_clipboard_utf8(const std::string& utf8) override {
+        return SDL_SetClipboardText(utf8.c_str()) == 0;
+    }
+    std::optional<std::string> clipboard_utf8() override {
+        if (SDL_HasClipboardText() != SDL_TRUE) return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        if (text == nullptr) return std::nullopt;
+        std::string out = text;
+        SDL_free(text);
+        return out;
+    }
+
+private:
+    void attach(Machine& machine);
+    void close();
+    void handle(Machine& machine, const SDL_Event& e);
+    void key_event(Machine& machine, const SDL_KeyboardEvent& k, bool down);
+    void mouse_to(Machine& machine, int wx, int wy);
+    void release_all(Machine& machine);
+    void feed_typing(Machine& machine);
+    void refresh(Machine& machine, bool force);
+    void draw_frame(Machine& machine);
+    void fit_window(bool resize_window);
+    void place_ime(Machine& machine);
+    void screenshot(Machine& machine);
+    void tone(bool on, double freq);
+    static void audio_callback(void* self, Uint8* stream, int len);
+
+    int scale_setting_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_w_ = 0, texture_h_ = 0;
+    ViewRect view_{0, 0, 0, 0};
+    bool fullscreen_ = false;
+    bool attached_ = false;
+    Machine* machine_ = nullptr;  // for the speaker callback's lifetime only
+
+    std::vector<uint32_t> picture_;  // what the program shows
+    std::vector<uint32_t> frame_;    // the picture with the pointer and cursor
+    int pic_w_ = 0, pic_h_ = 0;
+
+    // What the last frame was made from.
+    uint64_t vga_generation_ = ~0ull;
+    int pointer_key_ = -2;
+    int cursor_key_ = -2;
+    bool blink_on_ = true;
+    int64_t blink_at_ = now_us();
+    bool dirty_ = true;
+    int64_t last_frame_{};
+    int ime_key_ = -1;
+
+    TextInputFilter filter_;
+    std::array<bool, 0x201> held_{};
+    std::array<bool, 3> buttons_{};
+    std::deque<TextPiece> typing_;
+
+    SDL_AudioDeviceID audio_ = 0;
+    bool audio_failed_ = false;
+    std::atomic<bool> tone_on_{false};
+    std::atomic<double> tone_freq_{0.0};
+    double phase_ = 0.0;  // touched by the audio thread only
+};
+
+bool SdlFrontend::start(std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the machine has its own
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("HXPC_FRONTEND=sdl: no window can be opened: ") + SDL_GetError();
+        return false;
+    }
+    const char* title = program_invocation_short_name;
+    window_ = SDL_CreateWindow(title != nullptr ? title : "hxpc", SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, 720, 400,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        error = std::string("HXPC_FRONTEND=sdl: cannot open the window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        error = std::string("HXPC_FRONTEND=sdl: cannot draw into the window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlFrontend::close() {
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (machine_ != nullptr) {
+        machine_->speaker.on_change = nullptr;
+        machine_ = nullptr;
+    }
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void SdlFrontend::attach(Machine& machine) {
+    if (attached_) return;
+    attached_ = true;
+    machine_ = &machine;
+    machine.speaker.on_change = [this](bool on, double freq) { tone(on, freq); };
+    SDL_ShowCursor(machine.mouse.present() ? SDL_DISABLE : SDL_ENABLE);
+    const SDL_Keymod mod = SDL_GetModState();
+    machine.keyboard.set_num_lock((mod & KMOD_NUM) != 0);
+    machine.keyboard.set_caps_lock((mod & KMOD_CAPS) != 0);
+}
+
+void SdlFrontend::shutdown(Machine& machine) {
+    (void)machine;
+    close();
+}
+
+void SdlFrontend::pump(Machine& machine) {
+    attach(machine);
+    if (window_ == nullptr) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle(machine, e);
+    feed_typing(machine);
+    refresh(machine, false);
+}
+
+void SdlFrontend::idle(Machine& machine) {
+    attach(machine);
+    if (window_ == nullptr) return;
+    refresh(machine, dirty_);
+    SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+}
+
+void SdlFrontend::present(Machine& machine) {
+    attach(machine);
+    if (window_ != nullptr) refresh(machine, false);
+}
+
+void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            machine.request_quit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    fit_window(false);
+                    dirty_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // Keys released elsewhere never reach us: let go of them now.
+                    release_all(machine);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                    const SDL_Keymod mod = SDL_GetModState();
+                    machine.keyboard.set_num_lock((mod & KMOD_NUM) != 0);
+                    machine.keyboard.set_caps_lock((mod & KMOD_CAPS) != 0);
+                    break;
+                }
+                default: break;
+            }
+            filter_.other_event();
+            break;
+        case SDL_KEYDOWN:
+            key_event(machine, e.key, true);
+            break;
+        case SDL_KEYUP:
+            key_event(machine, e.key, false);
+            filter_.other_event();
+            break;
+        case SDL_TEXTINPUT: {
+            const std::string text = filter_.take_text(e.text.text);
+            for (const TextPiece& p : host_text_input(text)) typing_.push_back(p);
+            break;
+        }
+        case SDL_TEXTEDITING:
+            break;  // the input method shows its composition in its own window
+        case SDL_MOUSEMOTION:
+            mouse_to(machine, e.motion.x, e.motion.y);
+            filter_.other_event();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = -1;
+            if (e.button.button == SDL_BUTTON_LEFT) b = 0;
+            if (e.button.button == SDL_BUTTON_RIGHT) b = 1;
+            if (e.button.button == SDL_BUTTON_MIDDLE) b = 2;
+            mouse_to(machine, e.button.x, e.button.y);
+            if (b >= 0) {
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                buttons_[static_cast<size_t>(b)] = down;
+                machine.mouse.button(b, down);
+            }
+            filter_.other_event();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SdlFrontend::key_event(Machine& machine, const SDL_KeyboardEvent& k, bool down) {
+    Keyboard& kb = machine.keyboard;
+    const SDL_Scancode sc = k.keysym.scancode;
+    const Uint16 mod = k.keysym.mod;
+    // The lock states follow the host's lights, so the keypad means what the
+    // user sees; the lock keys themselves need not reach the PC.
+    kb.set_num_lock((mod & KMOD_NUM) != 0);
+    kb.set_caps_lock((mod & KMOD_CAPS) != 0);
+    if (sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_CAPSLOCK) {
+        filter_.other_event();
+        return;
+    }
+    if (down) {
+        if (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
+            fullscreen_ = !fullscreen_;
+            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!fullscreen_) fit_window(true);
+            filter_.other_event();
+            return;
+        }
+        if (sc == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) != 0) {
+            if (k.repeat == 0) screenshot(machine);
+            filter_.other_event();
+            return;
+        }
+    }
+    const auto key = sdl_scancode_key(sc);
+    if (!key) {
+        filter_.other_event();
+        return;
+    }
+    const auto index = static_cast<size_t>(*key);
+    if (*key == PcKey::brk) {
+        // Pause is Ctrl+Break with Ctrl held, and nothing without it.
+        if (down && (mod & KMOD_CTRL) != 0) {
+            kb.key_down(PcKey::brk);
+            kb.key_up(PcKey::brk);
+        }
+        filter_.other_event();
+        return;
+    }
+    if (down) {
+        kb.key_down(*key);
+        held_[index] = true;
+        const bool ctrl_or_alt = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+        const SDL_Keycode sym = k.keysym.sym;
+        const bool prints = (sym >= 0x20 && sym < 0x7F) || keypad_char_key(*key);
+        filter_.key_down(prints && !ctrl_or_alt);
+    } else if (held_[index]) {
+        kb.key_up(*key);
+        held_[index] = false;
+    }
+}
+
+void SdlFrontend::release_all(Machine& machine) {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        if (held_[i]) machine.keyboard.key_up(static_cast<PcKey>(i));
+        held_[i] = false;
+    }
+    for (size_t b = 0; b < buttons_.size(); ++b) {
+        if (buttons_[b]) machine.mouse.button(static_cast<int>(b), false);
+        buttons_[b] = false;
+    }
+}
+
+void SdlFrontend::feed_typing(Machine& machine) {
+    Keyboard& kb = machine.keyboard;
+    while (!typing_.empty()) {
+        const int used = ((kb.buffer_tail() - kb.buffer_head() + 32) % 32) / 2;
+        if (used >= 15) break;  // the rest when the program has taken some
+        const TextPiece p = typing_.front();
+        typing_.pop_front();
+        if (p.raw) {
+            kb.put_raw(p.byte);
+        } else {
+            kb.press(p.stroke.key, p.stroke.mods);
+        }
+    }
+}
+
+void SdlFrontend::mouse_to(Machine& machine, int wx, int wy) {
+    if (pic_w_ <= 0 || pic_h_ <= 0) return;
+    // Window points to drawable pixels (they differ on high-density displays).
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    if (ww > 0 && wh > 0) {
+        wx = static_cast<int>(static_cast<long>(wx) * dw / ww);
+        wy = static_cast<int>(static_cast<long>(wy) * dh / wh);
+    }
+    const PicturePoint p = window_to_picture(wx, wy, view_, pic_w_, pic_h_);
+    if (is_text_mode(machine.vga.mode())) {
+        // The driver's range in text modes is 640x200: 8x8 per cell of 9x16 pixels.
+        machine.mouse.move_to(p.x * 8 / 9, p.y / 2);
+    } else {
+        machine.mouse.move_to(p.x, p.y);
+    }
+}
+
+void SdlFrontend::fit_window(bool resize_window) {
+    if (pic_w_ <= 0 || pic_h_ <= 0) return;
+    const ViewSize shape = display_shape(pic_w_, pic_h_);
+    if (resize_window && !fullscreen_) {
+        int scale = scale_setting_;
+        if (scale <= 0) {
+            SDL_Rect usable{0, 0, 1024, 768};
+            const int display = SDL_GetWindowDisplayIndex(window_);
+            if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+                usable = {0, 0, 1024, 768};
+            }
+            scale = fit_scale(shape, {usable.w - desktop_margin_px / 2,
+                                      usable.h - desktop_margin_px});
+        }
+        SDL_SetWindowSize(window_, shape.width * scale, shape.height * scale);
+    }
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    view_ = place_picture(pic_w_, pic_h_, {dw, dh});
+}
+
+void SdlFrontend::refresh(Machine& machine, bool force) {
+    const Vga& vga = machine.vga;
+    const Mouse& mouse = machine.mouse;
+    const bool text = is_text_mode(vga.mode());
+    // The driver draws its pointer in every mode but 800x600.
+    const bool pointer = mouse.pointer_visible() && vga.mode() != VideoMode::svga800x600;
+    const int pointer_key =
+        pointer ? (mouse.x() & 0xFFFF) << 12 ^ (mouse.y() & 0xFFF) ^
+                      (text ? mouse.text_screen_mask() ^ mouse.text_cursor_mask() << 7 : 0)
+                : -1;
+    int cursor_key = -1;
+    if (text && vga.cursor_visible()) {
+        const auto now = now_us();
+        if (now - blink_at_ >= cursor_blink_us) {
+            blink_on_ = !blink_on_;
+            blink_at_ = now;
+        }
+        cursor_key = blink_on_ ? vga.cursor_row() * 256 + vga.cursor_col() : -3;
+    }
+    if (vga.generation() != vga_generation_ || pointer_key != pointer_key_ ||
+        cursor_key != cursor_key_) {
+        dirty_ = true;
+    }
+    place_ime(machine);
+    if (!dirty_) return;
+    const auto now = now_us();
+    if (!force && now - last_frame_ < frame_interval_us) return;
+    last_frame_ = now;
+    dirty_ = false;
+    if (vga.generation() != vga_generation_ || picture_.empty()) {
+        int w = 0, h = 0;
+        vga.render(picture_, w, h, rom_fonts().font_8x16);
+        if (w != pic_w_ || h != pic_h_) {
+            pic_w_ = w;
+            pic_h_ = h;
+            fit_window(true);
+        }
+    }
+    vga_generation_ = vga.generation();
+    pointer_key_ = pointer_key;
+    cursor_key_ = cursor_key;
+    draw_frame(machine);
+}
+
+void SdlFrontend::draw_frame(Machine& machine) {
+    if (pic_w_ <= 0 || pic_h_ <= 0) return;
+    const Vga& vga = machine.vga;
+    const Mouse& mouse = machine.mouse;
+    const bool text = is_text_mode(vga.mode());
+    frame_ = picture_;
+    auto put = [&](int x, int y, uint32_t rgb) {
+        if (x >= 0 && y >= 0 && x < pic_w_ && y < pic_h_)
+            frame_[static_cast<size_t>(y * pic_w_ + x)] = rgb;
+    };
+    const uint8_t* font = rom_fonts().font_8x16;
+    if (text && cursor_key_ >= 0) {
+        // The hardware cursor: the underline of the cell, in the cell's colour.
+        const int row = vga.cursor_row(), col = vga.cursor_col();
+        if (row >= 0 && row < 25 && col >= 0 && col < 80) {
+            const uint8_t attr = vga.text_memory()[static_cast<size_t>(row * 80 + col) * 2 + 1];
+            const uint32_t fg = rgb_of(vga, attr & 15);
+            for (int y = 13; y < 15; ++y)
+                for (int x = 0; x < 9; ++x) put(col * 9 + x, row * 16 + y, fg);
+        }
+    }
+    const bool pointer = mouse.pointer_visible() && vga.mode() != VideoMode::svga800x600;
+    if (pointer && text) {
+        // The driver's text pointer: the cell's character and attribute through
+        // the screen mask (AND) and the cursor mask (XOR).
+        const int col = mouse.x() / 8, row = mouse.y() / 8;
+        if (row >= 0 && row < 25 && col >= 0 && col < 80) {
+            const uint8_t* cell = vga.text_memory() + static_cast<size_t>(row * 80 + col) * 2;
+            const auto word = static_cast<uint16_t>(cell[0] | cell[1] << 8);
+            const auto shown = static_cast<uint16_t>((word & mouse.text_screen_mask()) ^
+                                                     mouse.text_cursor_mask());
+            const auto ch = static_cast<uint8_t>(shown & 0xFF);
+            const auto attr = static_cast<uint8_t>(shown >> 8);
+            const uint32_t fg = rgb_of(vga, attr & 15);
+            const uint32_t bg = rgb_of(vga, static_cast<uint8_t>(vga.blink() ? attr >> 4 & 7
+                                                                             : attr >> 4));
+            for (int y = 0; y < 16; ++y) {
+                const uint8_t bits = font[ch * 16 + y];
+                for (int x = 0; x < 9; ++x) {
+                    bool on = x < 8 ? (bits & (0x80 >> x)) != 0
+                                    : (ch >= 0xC0 && ch <= 0xDF && (bits & 1) != 0);
+                    put(col * 9 + x, row * 16 + y, on ? fg : bg);
+                }
+            }
+        }
+    } else if (pointer) {
+        for (int y = 0; y < static_cast<int>(pointer_shape.size()); ++y) {
+            for (int x = 0; pointer_shape[static_cast<size_t>(y)][x] != '\0'; ++x) {
+                const char c = pointer_shape[static_cast<size_t>(y)][x];
+                if (c == '#') put(mouse.x() + x, mouse.y() + y, 0x000000);
+                if (c == '.') put(mouse.x() + x, mouse.y() + y, 0xFFFFFF);
+            }
+        }
+    }
+    if (texture_ == nullptr || texture_w_ != pic_w_ || texture_h_ != pic_h_) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, pic_w_, pic_h_);
+        texture_w_ = pic_w_;
+        texture_h_ = pic_h_;
+        if (texture_ == nullptr) return;
+    }
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(), pic_w_ * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect dst{view_.x, view_.y, view_.width, view_.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlFrontend::place_ime(Machine& machine) {
+    // The host input method's candidate window goes where the runtime's cursor is.
+    const Vga& vga = machine.vga;
+    const bool text = is_text_mode(vga.mode());
+    int x = 0, y = 0, w = 8, h = 16;
+    if (text) {
+        x = vga.cursor_col() * 9;
+        y = vga.cursor_row() * 16;
+        w = 9;
+    } else {
+        const TextCells& cells = machine.cells;
+        x = cells.cursor_col() * 8;
+        y = cells.rows() > 0 ? cells.row_top(cells.cursor_row()) : 0;
+    }
+    const int key = (x << 16) ^ y ^ (view_.width << 4) ^ view_.x;
+    if (key == ime_key_ || pic_w_ <= 0 || pic_h_ <= 0) return;
+    ime_key_ = key;
+    int ww = 0, wh = 0, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
+    auto to_window_x = [&](int px) {
+        return static_cast<int>((view_.x + static_cast<long>(px) * view_.width / pic_w_) * ww / dw);
+    };
+    auto to_window_y = [&](int py) {
+        return static_cast<int>((view_.y + static_cast<long>(py) * view_.height / pic_h_) * wh / dh);
+    };
+    SDL_Rect r{to_window_x(x), to_window_y(y), 0, 0};
+    r.w = to_window_x(x + w) - r.x;
+    r.h = to_window_y(y + h) - r.y;
+    SDL_SetTextInputRect(&r);
+}
+
+void SdlFrontend::screenshot(Machine& machine) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    machine.vga.render(pixels, w, h, rom_fonts().font_8x16);
+    char stamp[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string path = std::string("screen-") + stamp + ".png";
+    struct stat st {};
+    for (int n = 2; ::stat(path.c_str(), &st) == 0 && n < 1000; ++n) {
+        path = std::string("screen-") + stamp + "-" + std::to_string(n) + ".png";
+    }
+    if (write_png(path, pixels, w, h)) {
+        std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", path.c_str());
+    }
+}
+
+void SdlFrontend::tone(bool on, double freq) {
+    tone_freq_ = freq;
+    tone_on_ = on;
+    if (!on || audio_ != 0 || audio_failed_) return;
+    // The audio device opens with the first tone, so silent programs never wait
+    // for a sound server.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audio_failed_ = true;
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = audio_rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlFrontend::audio_callback(void* self, Uint8* stream, int len) {
+    auto* fe = static_cast<SdlFrontend*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);  // the device's own S16 buffer
+    const int samples = len / 2;
+    const bool on = fe->tone_on_;
+    const double step = fe->tone_freq_ / audio_rate;
+    for (int i = 0; i < samples; ++i) {
+        if (!on || step <= 0.0 || step >= 0.5) {
+            out[i] = 0;  // silence, or a tone above what the rate can carry
+            continue;
+        }
+        fe->phase_ += step;
+        if (fe->phase_ >= 1.0) fe->phase_ -= 1.0;
+        out[i] = fe->phase_ < 0.5 ? tone_amplitude : static_cast<int16_t>(-tone_amplitude);
+    }
+}
+
+}  // namespace
+
+bool sdl_display_available() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool named = (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0') ||
+                       (driver != nullptr && *driver != '\0');
+    if (!named) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+std::unique_ptr<Frontend> make_sdl_frontend(const PlatformConfig& config, std::string& error) {
+    auto fe = std::make_unique<SdlFrontend>(config);
+    if (!fe->start(error)) return nullptr;
+    return fe;
+}
+
+}  // namespace pc

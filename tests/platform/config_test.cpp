@@ -1,0 +1,79 @@
+#include "platform/config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace pc {
+namespace {
+
+// The lookup takes a plain function; the table it reads is set per case.
+std::map<std::string, std::string>& env() {
+    static std::map<std::string, std::string> e;
+    return e;
+}
+const char* lookup(const char* name) {
+    auto it = env().find(name);
+    return it == env().end() ? nullptr : it->second.c_str();
+}
+
+TEST(PlatformConfig, Defaults) {
+    env().clear();
+    ConfigResult r = read_platform_config(lookup);
+    ASSERT_TRUE(r.config);
+    EXPECT_FALSE(r.config->frontend);
+    EXPECT_EQ(r.config->mouse_buttons, 2);
+    EXPECT_EQ(r.config->keyboard, KeyboardKind::enhanced);
+    EXPECT_EQ(r.config->dos_memory_kb, 16384u);
+    EXPECT_EQ(r.config->com[0], "none");
+    EXPECT_EQ(r.config->lpt[3], "none");
+    EXPECT_EQ(r.config->out_dir, ".");
+}
+
+TEST(PlatformConfig, GoodValues) {
+    env() = {{"HXPC_FRONTEND", "headless"}, {"HXPC_ADAPTER", "ega-mono"}, {"HXPC_MOUSE", "3"},
+             {"HXPC_KEYBOARD", "basic"},    {"HXPC_COM2", "file:/tmp/m"}, {"HXPC_LPT1", "file:p.prn"},
+             {"HXPC_DOS_MEMORY", "40"},     {"HXPC_SCALE", "2"}, {"HXPC_FAULT", "A:write:2"}};
+    ConfigResult r = read_platform_config(lookup);
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->frontend, FrontendKind::headless);
+    EXPECT_EQ(r.config->adapter, AdapterKind::ega_mono);
+    EXPECT_EQ(r.config->mouse_buttons, 3);
+    EXPECT_EQ(r.config->keyboard, KeyboardKind::basic);
+    EXPECT_EQ(r.config->com[1], "file:/tmp/m");
+    EXPECT_EQ(r.config->lpt[0], "file:p.prn");
+    EXPECT_EQ(r.config->dos_memory_kb, 40u);
+    EXPECT_EQ(r.config->scale, 2);
+    EXPECT_EQ(r.config->fault, "A:write:2");
+}
+
+TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* allowed;
+    } cases[] = {
+        {"HXPC_FRONTEND", "x11", "sdl, term, headless"},
+        {"HXPC_ADAPTER", "cga", "vga, ega, vga-mono, ega-mono"},
+        {"HXPC_MOUSE", "1", "0 (no mouse), 2, 3"},
+        {"HXPC_KEYBOARD", "101", "enhanced, basic"},
+        {"HXPC_COM1", "tcp:host:23", "none, file:PATH"},
+        {"HXPC_LPT4", "file:", "none, file:PATH"},
+        {"HXPC_DOS_MEMORY", "0", "1 to 1048576"},
+        {"HXPC_DOS_MEMORY", "64k", "1 to 1048576"},
+        {"HXPC_SCALE", "-1", "0 (fit the display) to 16"},
+        {"HXPC_FAULT", "A:wrte:2", "NAME:OP:KIND"},
+    };
+    for (const Case& c : cases) {
+        env() = {{c.name, c.value}};
+        ConfigResult r = read_platform_config(lookup);
+        EXPECT_FALSE(r.config) << c.name << "=" << c.value;
+        EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.value), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.allowed), std::string::npos) << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace pc

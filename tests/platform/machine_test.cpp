@@ -1,0 +1,231 @@
+// The machine's own services with a front-end that hands over nothing: console,
+// speaker tone log, ports, and the virtual clock.
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/script.h"
+#include "platform/snapshot.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietFrontend final : public Frontend {
+public:
+    void pump(Machine&) override {}
+    void idle(Machine& m) override { m.clock.advance(1); }
+    bool mirror_console() const override { return false; }
+    bool virtual_time() const override { return true; }
+};
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/hxmachine-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::unique_ptr<Machine> make(PlatformConfig config = {}) {
+        return std::make_unique<Machine>(config, std::make_unique<QuietFrontend>());
+    }
+    std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string dir;
+};
+
+TEST_F(MachineTest, ConsoleTeletypeAndLineInputWithEcho) {
+    auto m = make();
+    m->video.set_mode(0x03);
+    m->console.write("AB\r\nC");
+    for (PcKey k : {PcKey::x, PcKey::y, PcKey::backspace, PcKey::z}) m->keyboard.press(k, {});
+    m->keyboard.press(PcKey::f1, {});  // an extended key is not part of a line
+    m->keyboard.press(PcKey::enter, {});
+    char line[8];
+    EXPECT_EQ(m->console.read_line(line, 7), 2);
+    EXPECT_STREQ(line, "xz");
+    m->console.write("D");
+    std::vector<std::string> text = current_screen_text(*m);
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text[0], "AB");
+    EXPECT_EQ(text[1], "Cxz");
+    EXPECT_EQ(text[2], "D");
+}
+
+TEST_F(MachineTest, LineInputStopsAtItsLength) {
+    auto m = make();
+    m->video.set_mode(0x03);
+    for (PcKey k : {PcKey::a, PcKey::b, PcKey::c, PcKey::d, PcKey::enter}) m->keyboard.press(k, {});
+    char line[3];
+    EXPECT_EQ(m->console.read_line(line, 2), 2);
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(m->video.bell_count(), 2u);
+}
+
+TEST_F(MachineTest, GetchGivesExtendedKeysAsZeroThenScan) {
+    auto m = make();
+    m->keyboard.press(PcKey::f1, {});
+    m->keyboard.press(PcKey::up, {});
+    m->keyboard.press(PcKey::a, {});
+    EXPECT_TRUE(m->console.key_waiting());
+    EXPECT_EQ(m->console.getch(), 0);
+    EXPECT_EQ(m->console.getch(), 0x3B);
+    EXPECT_EQ(m->console.getch(), 0);  // grey Up: E0h becomes the extended 0
+    EXPECT_EQ(m->console.getch(), 0x48);
+    EXPECT_EQ(m->console.getch(), 'a');
+    EXPECT_FALSE(m->console.key_waiting());
+}
+
+TEST_F(MachineTest, SpeakerToneLog) {
+    PlatformConfig c;
+    c.sound_log = dir + "/tones.log";
+    auto m = make(c);
+    auto tone = [&](uint32_t hz, uint32_t ticks) {
+        m->out(0x43, 0xB6);
+        auto d = static_cast<uint16_t>(1193280u / hz);
+        m->out(0x42, static_cast<uint8_t>(d & 0xFF));
+        m->out(0x42, static_cast<uint8_t>(d >> 8));
+        m->out(0x61, static_cast<uint8_t>(m->in(0x61) | 0x03));
+        EXPECT_TRUE(m->speaker.sounding());
+        m->clock.advance(ticks);
+        m->out(0x61, static_cast<uint8_t>(m->in(0x61) & ~0x03));
+        EXPECT_FALSE(m->speaker.sounding());
+    };
+    tone(1000, 5);
+    tone(400, 2);
+    m->out(0x61, 0x01);  // gate alone is no tone
+    m->clock.advance(3);
+    m->out(0x61, 0x00);
+    m->finish();
+    EXPECT_EQ(slurp(c.sound_log), "1000 5\n400 2\n");
+}
+
+TEST_F(MachineTest, SerialAndPrinterPorts) {
+    PlatformConfig c;
+    c.com[0] = "file:" + dir + "/modem.out";
+    c.lpt[1] = "file:" + dir + "/lpt2.prn";
+    auto m = make(c);
+    // No device: time-outs and "not ready".
+    EXPECT_NE(m->com[1]->send('A') & 0x8000, 0);
+    EXPECT_NE(m->com[1]->status() & 0x8000, 0);
+    EXPECT_EQ(m->lpt[0]->status() & PrinterStatus::not_busy, 0);
+    EXPECT_NE(m->lpt[0]->print_char('x') & PrinterStatus::timeout, 0);
+    // Files: bytes appended, ready status.
+    m->com[0]->init(0xE3);
+    for (char ch : std::string("atdt123\r")) EXPECT_EQ(m->com[0]->send(static_cast<uint8_t>(ch)) & 0x8000, 0);
+    EXPECT_EQ(m->com[0]->params(), 0xE3);
+    for (uint8_t b : {0x1B, 0x40, 0x00}) {
+        uint8_t s = m->lpt[1]->print_char(b);
+        EXPECT_NE(s & PrinterStatus::not_busy, 0);
+        EXPECT_EQ(s & (PrinterStatus::timeout | PrinterStatus::io_error | PrinterStatus::paper_out), 0);
+    }
+    m.reset();
+    EXPECT_EQ(slurp(dir + "/modem.out"), "atdt123\r");
+    EXPECT_EQ(slurp(dir + "/lpt2.prn"), std::string("\x1B\x40\x00", 3));
+}
+
+TEST_F(MachineTest, ScreenFileWrittenAtTheEnd) {
+    PlatformConfig c;
+    c.screen_file = dir + "/screen.txt";
+    {
+        auto m = make(c);
+        m->video.set_mode(0x12);
+        m->cells.resize(30, 80);
+        m->cells.set_ascii(1, 2, 'O', 15, 0);
+        m->cells.set_ascii(1, 3, 'K', 15, 0);
+    }
+    std::string s = slurp(c.screen_file);
+    EXPECT_EQ(s.substr(0, 6), "\n  OK\n");
+}
+
+TEST_F(MachineTest, WaitKeyIdlesOnTheVirtualClock) {
+    auto m = make();
+    EXPECT_TRUE(m->clock.is_virtual());
+    m->keyboard.put_word(0x1E61);
+    EXPECT_EQ(m->wait_key(true), 0x1E61);
+    EXPECT_EQ(m->clock.ticks(), 0u);
+    m->idle();
+    EXPECT_EQ(m->clock.ticks(), 1u);
+}
+
+TEST(Clock, RealClockCountsAtTheBiosRate) {
+    Clock c(false);
+    uint32_t t0 = c.ticks();
+    ::usleep(120000);  // a little over two ticks
+    uint32_t t1 = c.ticks();
+    EXPECT_GE(t1 - t0, 2u);
+    EXPECT_LE(t1 - t0, 200u);  // not a timing assertion: only the scale (not ms, not us)
+    c.advance(100);            // the real clock is not moved by hand
+    EXPECT_LT(c.ticks() - t1, 100u);
+}
+
+TEST(Script, ParsesEveryEvent) {
+    Script s;
+    std::string error;
+    ASSERT_TRUE(parse_script("# comment\n"
+                             "type Hi there\n"
+                             "key Enter Shift+Up Ctrl+Alt+Esc F11 KpEnter Kp8 a Shift++\n"
+                             "raw B0 a1\n"
+                             "text x\n"
+                             "wait 250\n"
+                             "\n"
+                             "mouse 10 20\n"
+                             "click left\n"
+                             "click right 3 12\n"
+                             "both 4 5\n"
+                             "snapshot main-1\n"
+                             "expect 17 some text\n"
+                             "break\n"
+                             "close\r\n",
+                             s, error))
+        << error;
+    ASSERT_EQ(s.events.size(), 13u);
+    EXPECT_EQ(s.events[0].keys.size(), 8u);
+    EXPECT_TRUE(s.events[0].keys[0].mods.shift);  // "H"
+    EXPECT_EQ(s.events[0].line, 2);
+    const auto& keys = s.events[1].keys;
+    ASSERT_EQ(keys.size(), 8u);
+    EXPECT_EQ(keys[1].key, PcKey::up);
+    EXPECT_TRUE(keys[1].mods.shift);
+    EXPECT_TRUE(keys[2].mods.ctrl && keys[2].mods.alt && keys[2].key == PcKey::esc);
+    EXPECT_EQ(keys[5].key, PcKey::kp8);
+    EXPECT_EQ(keys[7].key, PcKey::equals);  // "+" is Shift+=
+    EXPECT_EQ(s.events[2].bytes, (std::vector<uint8_t>{0xB0, 0xA1}));
+    EXPECT_EQ(s.events[4].n, 250);
+    EXPECT_FALSE(s.events[6].at_cell);
+    EXPECT_EQ(s.events[7].y, 3);
+    EXPECT_EQ(s.events[7].x, 12);
+    EXPECT_EQ(s.events[7].button, 1);
+    EXPECT_TRUE(s.events[8].at_cell);
+    EXPECT_EQ(s.events[10].n, 17);
+    EXPECT_EQ(s.events[10].text, "some text");
+    EXPECT_EQ(s.events[12].kind, ScriptEvent::Kind::close);
+}
+
+TEST(Script, MalformedLinesNameTheLine) {
+    const char* bad[] = {
+        "jump 3",         "key Hyper+a",  "key",          "raw 1G",        "raw 100",
+        "wait",           "wait -1",      "mouse 1",      "click up",      "click left 3",
+        "snapshot ../x",  "snapshot",     "expect x abc", "expect 3",      "break now",
+        "type \xE4\xB8\xAD",
+    };
+    for (const char* line : bad) {
+        Script s;
+        std::string error;
+        std::string text = std::string("wait 1\n# two\n") + line + "\n";
+        EXPECT_FALSE(parse_script(text, s, error)) << line;
+        EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << line << " -> " << error;
+    }
+}
+
+}  // namespace
+}  // namespace pc
