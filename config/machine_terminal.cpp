@@ -4,7 +4,12 @@
 
 namespace cfg {
 
-uint16_t MachineTerminal::read_key() { return txt::read_key(machine_, reader_); }
+// Closing the window ends the program as "Q" does: nothing is written before "S".
+uint16_t MachineTerminal::read_key() {
+    const uint16_t key = txt::read_key(machine_, reader_);
+    if (key == 0) machine_.exit(1);
+    return key;
+}
 
 // Standard output in text mode: every line end goes out as CR LF.
 void MachineTerminal::write(const char* bytes, size_t count) {

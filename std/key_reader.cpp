@@ -98,6 +98,7 @@ uint16_t read_key(pc::Machine& machine, KeyReader& reader) {
     if (reader.mouse_not_reset) reset_mouse(machine, reader);
     for (;;) {
         machine.poll_point();
+        if (machine.quit_requested()) return 0;
         const pc::Keyboard& keyboard = machine.keyboard;
         if (keyboard.buffer_head() != keyboard.buffer_tail()) {
             const uint8_t ch = machine.console.getch();

@@ -45,8 +45,9 @@ struct KeyReader {
     uint16_t high_bit = 0;
 };
 
-// Waits for and returns the next code (never 0). Every poll passes through the
-// machine's poll point and lets it idle when nothing came.
+// Waits for and returns the next code. Every poll passes through the machine's
+// poll point and lets it idle when nothing came. 0 only when the user closed the
+// window or the host asked the program to end.
 uint16_t read_key(pc::Machine& machine, KeyReader& reader);
 
 }  // namespace txt

@@ -160,6 +160,14 @@ TEST_F(HxsdkcfgRun, QuitWritesNothingAndTheMenuIgnoresOtherKeys) {
     EXPECT_EQ(r.out.substr(r.out.size() - menu_end.size()), menu_end);
 }
 
+TEST_F(HxsdkcfgRun, ClosingTheWindowQuitsWithoutSaving) {
+    const std::string original = settings_file(sample_record());
+    write_file(prog / "HXSDK.CFG", original);
+    const RunResult r = run("type P\ntype 1\nclose\n");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+}
+
 struct DirectoryCase {
     const char* name;
     std::string path_file_name;  // in the program directory; empty: none

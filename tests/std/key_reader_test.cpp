@@ -122,3 +122,17 @@ TEST(ClassifyClick, ForgetsAfterAQuickClickOfAnotherButton) {
 
 }  // namespace
 }  // namespace txt
+
+namespace txt {
+namespace {
+
+TEST(ReadKey, GivesZeroOnlyWhenTheProgramIsAskedToEnd) {
+    TestMachine t;
+    t.wait(3);
+    t.then([](pc::Machine& m) { m.request_quit(); });
+    KeyReader reader;
+    EXPECT_EQ(read_key(*t.machine, reader), 0);
+}
+
+}  // namespace
+}  // namespace txt
