@@ -148,7 +148,7 @@ TermGrid grid_from_cells(const TextCells& cells) {
             g.bg = cell.bg & 15;
             switch (cell.kind) {
                 case TextCell::Kind::blank:
-                    g.text = " ";
+                    g.text.assign(1, ' ');
                     g.fg = 7;
                     break;
                 case TextCell::Kind::ascii:
@@ -158,7 +158,7 @@ TermGrid grid_from_cells(const TextCells& cells) {
                     const bool paired =
                         c + 1 < cells.cols() && cells.at(r, c + 1).kind == TextCell::Kind::gb_trail;
                     if (!paired) {
-                        g.text = " ";  // half a character: the other half was drawn over
+                        g.text.assign(1, ' ');  // half a character: the other half was drawn over
                         break;
                     }
                     const TextCell& trail = cells.at(r, c + 1);
@@ -169,7 +169,7 @@ TermGrid grid_from_cells(const TextCells& cells) {
                         right.text.clear();
                     } else {
                         g.text = std::move(text);
-                        right.text = " ";
+                        right.text.assign(1, ' ');
                     }
                     right.fg = g.fg;
                     right.bg = trail.bg & 15;
@@ -177,7 +177,7 @@ TermGrid grid_from_cells(const TextCells& cells) {
                     break;
                 }
                 case TextCell::Kind::gb_trail:
-                    g.text = " ";
+                    g.text.assign(1, ' ');
                     break;
             }
         }
@@ -292,11 +292,13 @@ std::string TermPainter::paint(const TermGrid& grid, const Palette16& palette, C
     if (!out.empty() || cursor_changed) {
         // The cursor is hidden while cells are written, so it does not flicker
         // across the screen, and shown again where the program has it.
-        out.insert(0, "\x1b[?25l");
+        std::string framed = "\x1b[?25l";
+        framed += out;
         if (grid.cursor_visible) {
-            append_move(out, grid.cursor_row, grid.cursor_col);
-            out += "\x1b[?25h";
+            append_move(framed, grid.cursor_row, grid.cursor_col);
+            framed += "\x1b[?25h";
         }
+        out = std::move(framed);
     }
     last_ = grid;
     last_palette_ = palette;

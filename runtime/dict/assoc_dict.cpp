@@ -59,6 +59,22 @@ const uint8_t* find_words(const AssocDictionary& a, uint8_t first, uint8_t secon
     return a.block.data() + begin;
 }
 
+bool assoc_word_from_run(std::span<const uint8_t> run, AssocWord& word) {
+    word = AssocWord{};
+    if (run.size() < 2) return false;
+    word.key_first = static_cast<uint8_t>(run[0] | 0x80);
+    word.key_second = static_cast<uint8_t>(run[1] | 0x80);
+    size_t n = 0;
+    while (n < kAssocRestMax && 2 + n < run.size() && run[2 + n] > 0xA0) {
+        word.rest[n] = static_cast<uint8_t>(run[2 + n] & 0x7F);
+        ++n;
+    }
+    n &= ~size_t{1};
+    word.rest_length = n;
+    if (n > 2) word.rest[0] |= 0x80;
+    return n > 0 && level1_number(word.key_first, word.key_second) >= 0;
+}
+
 AssocEdit maintain_association_word(AssocDictionary& a, int direction, uint8_t key_first,
                                     uint8_t key_second, std::span<const uint8_t> rest) {
     const int n = level1_number(key_first, key_second);

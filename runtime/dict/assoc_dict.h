@@ -53,10 +53,24 @@ int assoc_load_image(AssocDictionary& a, std::span<const uint8_t> file);
 const uint8_t* find_words(const AssocDictionary& a, uint8_t first, uint8_t second,
                           size_t& byte_length);
 
+// The word of a run of GB2312 characters typed in a field (the run that ends at the
+// cursor): its first character is the key, the following bytes above A0h (at most
+// 80, whole characters) the rest in stored form, marked when longer than one
+// character. False when the key is not level 1 or there is no rest.
+inline constexpr size_t kAssocRestMax = 80;
+struct AssocWord {
+    uint8_t key_first = 0, key_second = 0;  // bit 7 set
+    std::array<uint8_t, kAssocRestMax> rest{};
+    size_t rest_length = 0;
+    std::span<const uint8_t> rest_bytes() const { return {rest.data(), rest_length}; }
+};
+bool assoc_word_from_run(std::span<const uint8_t> run, AssocWord& word);
+
 enum class AssocEdit { done, already_there, not_there, no_room, unavailable };
 // Adds (direction +1) or removes (-1) one word under its key character. rest: the
 // characters after the key in stored form, bit 7 of the first byte set when it holds
-// more than one character.
+// more than one character. An addition that would bring the data to 65500 bytes is
+// refused (no_room); removals always work.
 AssocEdit maintain_association_word(AssocDictionary& a, int direction, uint8_t key_first,
                                     uint8_t key_second, std::span<const uint8_t> rest);
 

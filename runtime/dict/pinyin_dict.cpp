@@ -115,6 +115,21 @@ std::span<const uint8_t> pinyin_prepare_save(PinyinDictionary& d, uint32_t ticks
     return image;
 }
 
+void pinyin_set_counts_aside(PinyinDictionary& d, std::span<uint8_t> block) {
+    if (block.size() < kUseCountBytes || d.use_counts.size() < kUseCountBytes) {
+        d.use_counts = {};
+        return;
+    }
+    std::memmove(block.data(), d.use_counts.data(), kUseCountBytes);
+    d.use_counts = block.first(kUseCountBytes);
+}
+
+void pinyin_restore_counts(PinyinDictionary& d, std::span<const uint8_t> block) {
+    if (!d.plain || block.size() < kUseCountBytes) return;
+    std::memmove(d.buffer.data() + kUseCountOffset, block.data(), kUseCountBytes);
+    d.use_counts = d.buffer.subspan(kUseCountOffset, kUseCountBytes);
+}
+
 int count_use(PinyinDictionary& d, const uint8_t* text, size_t byte_length) {
     if (d.use_counts.size() < kUseCountBytes) return -1;
     uint8_t* counts = d.use_counts.data();

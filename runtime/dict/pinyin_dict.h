@@ -85,6 +85,13 @@ int pinyin_take_loaded(PinyinDictionary& d, uint32_t length_read, uint32_t ticks
 // buffer is scrambled and the lookups answer nothing until the next load.
 std::span<const uint8_t> pinyin_prepare_save(PinyinDictionary& d, uint32_t ticks);
 
+// While a user table holds the buffer the use counts live in a separate block of
+// kUseCountBytes: set aside before the PinYin dictionary is saved and the table read
+// over it (an empty or short block: no counts while the table is active), and
+// copied back over the freshly loaded table when PinYin returns.
+void pinyin_set_counts_aside(PinyinDictionary& d, std::span<uint8_t> block);
+void pinyin_restore_counts(PinyinDictionary& d, std::span<const uint8_t> block);
+
 // Raises the use counts of the characters of text, every two bytes; returns the
 // bytes examined, or -1 when no counts are available.
 int count_use(PinyinDictionary& d, const uint8_t* text, size_t byte_length);

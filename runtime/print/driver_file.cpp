@@ -99,13 +99,13 @@ const char* describe(FormatArgs a) {
 
 }  // namespace
 
-bool encode_driver_block(const DriverSpec& spec, DriverBlock& block, std::string* problem) {
+bool encode_driver_block(const DriverFields& fields, DriverBlock& block, std::string* problem) {
   block.fill(0);
   const Range ranges[] = {
-      {"printer class", spec.printer_class, 0, 2},     {"printer subclass", spec.printer_subclass, 0, 2},
-      {"paper width", spec.paper_width, 20, 70},       {"left margin", spec.left_margin, 0, 20},
-      {"right margin", spec.right_margin, 0, 20},      {"paper length", spec.paper_length, 20, 90},
-      {"top margin", spec.top_margin, 2, 20},          {"bottom margin", spec.bottom_margin, 2, 20},
+      {"printer class", fields.printer_class, 0, 2},     {"printer subclass", fields.printer_subclass, 0, 2},
+      {"paper width", fields.paper_width, 20, 70},       {"left margin", fields.left_margin, 0, 20},
+      {"right margin", fields.right_margin, 0, 20},      {"paper length", fields.paper_length, 20, 90},
+      {"top margin", fields.top_margin, 2, 20},          {"bottom margin", fields.bottom_margin, 2, 20},
   };
   for (const Range& r : ranges) {
     if (r.value < r.low || r.value > r.high) {
@@ -116,40 +116,40 @@ bool encode_driver_block(const DriverSpec& spec, DriverBlock& block, std::string
       return false;
     }
   }
-  if (spec.setup_sequence.size() > field::setup_sequence.width) {
+  if (fields.setup_sequence.size() > field::setup_sequence.width) {
     if (problem) *problem = "setup sequence takes at most 9 bytes";
     return false;
   }
-  if (!put_text(block, field::driver_name, spec.name, "driver name", problem) ||
-      !put_text(block, field::reset_sequence, spec.reset_sequence, "reset sequence", problem) ||
-      !put_text(block, field::advance_format, spec.advance_format, "advance format", problem) ||
-      !put_text(block, field::graphics_format, spec.graphics_format, "graphics format", problem) ||
-      !put_text(block, field::raster_row_format, spec.raster_row_format, "raster row format", problem) ||
-      !put_text(block, field::raster_end_sequence, spec.raster_end_sequence, "raster end sequence",
+  if (!put_text(block, field::driver_name, fields.name, "driver name", problem) ||
+      !put_text(block, field::reset_sequence, fields.reset_sequence, "reset sequence", problem) ||
+      !put_text(block, field::advance_format, fields.advance_format, "advance format", problem) ||
+      !put_text(block, field::graphics_format, fields.graphics_format, "graphics format", problem) ||
+      !put_text(block, field::raster_row_format, fields.raster_row_format, "raster row format", problem) ||
+      !put_text(block, field::raster_end_sequence, fields.raster_end_sequence, "raster end sequence",
                 problem) ||
-      !put_text(block, field::position_format, spec.position_format, "position format", problem) ||
-      !put_text(block, field::vertical_position_format, spec.vertical_position_format,
+      !put_text(block, field::position_format, fields.position_format, "position format", problem) ||
+      !put_text(block, field::vertical_position_format, fields.vertical_position_format,
                 "vertical position format", problem) ||
-      !put_text(block, field::form_feed_sequence, spec.form_feed_sequence, "form feed sequence",
+      !put_text(block, field::form_feed_sequence, fields.form_feed_sequence, "form feed sequence",
                 problem)) {
     return false;
   }
-  std::copy(spec.setup_sequence.begin(), spec.setup_sequence.end(),
+  std::copy(fields.setup_sequence.begin(), fields.setup_sequence.end(),
             block.begin() + static_cast<std::ptrdiff_t>(field::setup_sequence.offset));
-  auto setup_count = static_cast<std::uint8_t>(spec.setup_sequence.size());
+  auto setup_count = static_cast<std::uint8_t>(fields.setup_sequence.size());
   put_byte(block, field::setup_count, setup_count);
   // A class 2 subclass 2 driver reads its setup length from the reset field.
-  if (spec.printer_class == 2 && spec.printer_subclass == 2) {
+  if (fields.printer_class == 2 && fields.printer_subclass == 2) {
     put_byte(block, field::alt_setup_count, setup_count);
   }
-  put_byte(block, field::printer_class, spec.printer_class);
-  put_byte(block, field::printer_subclass, spec.printer_subclass);
-  put_byte(block, field::paper_width, spec.paper_width);
-  put_byte(block, field::left_margin, spec.left_margin);
-  put_byte(block, field::right_margin, spec.right_margin);
-  put_byte(block, field::paper_length, spec.paper_length);
-  put_byte(block, field::top_margin, spec.top_margin);
-  put_byte(block, field::bottom_margin, spec.bottom_margin);
+  put_byte(block, field::printer_class, fields.printer_class);
+  put_byte(block, field::printer_subclass, fields.printer_subclass);
+  put_byte(block, field::paper_width, fields.paper_width);
+  put_byte(block, field::left_margin, fields.left_margin);
+  put_byte(block, field::right_margin, fields.right_margin);
+  put_byte(block, field::paper_length, fields.paper_length);
+  put_byte(block, field::top_margin, fields.top_margin);
+  put_byte(block, field::bottom_margin, fields.bottom_margin);
   std::string format_problem = driver_format_problem(block);
   if (!format_problem.empty()) {
     if (problem) *problem = format_problem;
@@ -158,8 +158,8 @@ bool encode_driver_block(const DriverSpec& spec, DriverBlock& block, std::string
   return true;
 }
 
-DriverSpec decode_driver_block(const DriverBlock& block) {
-  DriverSpec s;
+DriverFields decode_driver_block(const DriverBlock& block) {
+  DriverFields s;
   s.name = get_text(block, field::driver_name);
   s.printer_class = block[field::printer_class.offset];
   s.printer_subclass = block[field::printer_subclass.offset];

@@ -57,7 +57,7 @@ inline constexpr DriverField spare{96, 100};
 }  // namespace field
 
 // Everything a driver says, in plain form. Strings hold raw bytes.
-struct DriverSpec {
+struct DriverFields {
   std::string name;
   std::uint8_t printer_class = 0;
   std::uint8_t printer_subclass = 0;
@@ -80,10 +80,10 @@ struct DriverSpec {
 
 // Builds the block; on a value that does not fit its field (or its range)
 // returns false and says which in *problem.
-bool encode_driver_block(const DriverSpec& spec, DriverBlock& block, std::string* problem);
+bool encode_driver_block(const DriverFields& fields, DriverBlock& block, std::string* problem);
 // Reads the fields back out of a block (strings cut at their terminating zero,
 // the setup sequence at its count).
-DriverSpec decode_driver_block(const DriverBlock& block);
+DriverFields decode_driver_block(const DriverBlock& block);
 
 // The whole file: magic and block.
 std::vector<std::uint8_t> driver_file_bytes_of(const DriverBlock& block);

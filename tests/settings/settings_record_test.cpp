@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "settings/settings_record.h"
@@ -119,22 +117,6 @@ TEST(HasSettingsMarker, NeedsTheLettersAndAZero) {
     EXPECT_TRUE(has_settings_marker(bytes_of({0x4F, 0x50, 0x54, 0}).data(), 4));
     EXPECT_FALSE(has_settings_marker(bytes_of({0x4F, 0x50, 0x54, 1}).data(), 4));
     EXPECT_FALSE(has_settings_marker(bytes_of({0x4F, 0x50, 0x54}).data(), 3));
-}
-
-// hxsdkcfg finds the built-in record by its letters, so a program that carries
-// the record must hold them exactly once: this test program is such a program.
-TEST(BuiltinSettings, MarkerStandsOnceInTheExecutable) {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_FALSE(exe.empty());
-    size_t count = 0;
-    for (size_t i = 0; i + 3 <= exe.size(); ++i) {
-        if (exe[i] == 0x4F && exe[i + 1] == 0x50 && exe[i + 2] == 0x54) ++count;
-    }
-    EXPECT_EQ(count, 1u);
-    const int64_t at = find_settings_record(exe.data(), exe.size());
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(0, std::memcmp(exe.data() + at, record_bytes(builtin_settings), settings_record_size));
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// Loading and saving the card store: HXCARD.DBS in, HXCARD.DBS and HXCARD.GB out.
+// Both files are DOS text files; the text-mode translation is done here over
+// large pieces read and written through DOS handles, which is the same bytes as
+// a text-mode stream gives at a fraction of the cost for a large address book.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "addressbook/card_store.h"
+#include "addressbook/dbs_format.h"
+#include "addressbook/listing.h"
+#include "platform/dos.h"
+
+namespace book {
+namespace {
+
+constexpr size_t read_chunk_bytes = 1 << 20;
+// Output is gathered and handed to DOS in pieces of about this size.
+constexpr size_t write_chunk_bytes = 1 << 20;
+
+// A loaded record, ordered by: cards with an empty name last, then the first
+// eight bytes of the name as one big-endian number (which orders like the bytes
+// themselves), then the whole name, then the place in the file.
+struct SortKey {
+    uint64_t prefix;
+    size_t text;      // offset of the record's packed text in the staging buffer
+    size_t sequence;  // place in the file
+    bool empty;
+};
+
+// Records are kept packed (each field's bytes and its zero, in card order) until
+// they are sorted, and only then become cards, allocated in list order so that a
+// walk along the list reads memory in order.
+class Staging {
+public:
+    void add(const CardFields& record) {
+        SortKey key{};
+        key.text = text_.size();
+        key.sequence = keys_.size();
+        const auto* name = reinterpret_cast<const uint8_t*>(record.field(Field::name));
+        // The field is zero after its terminator, so the eight bytes are there.
+        for (int i = 0; i < 8; ++i) key.prefix = (key.prefix << 8) | name[i];
+        key.empty = name[0] == 0;
+        for (int f = 0; f < card_field_count; ++f) {
+            text_.append(record.text[f], std::strlen(record.text[f]) + 1);
+        }
+        keys_.push_back(key);
+    }
+
+    void sort() {
+        const char* text = text_.data();
+        std::sort(keys_.begin(), keys_.end(), [text](const SortKey& a, const SortKey& b) {
+            if (a.empty != b.empty) return b.empty;
+            if (!a.empty) {
+                if (a.prefix != b.prefix) return a.prefix < b.prefix;
+                const int order = std::strcmp(text + a.text, text + b.text);
+                if (order != 0) return order < 0;
+            }
+            return a.sequence < b.sequence;
+        });
+    }
+
+    void unpack(const SortKey& key, CardFields& card) const {
+        std::memset(&card, 0, sizeof card);
+        const char* p = text_.data() + key.text;
+        for (int f = 0; f < card_field_count; ++f) {
+            const size_t length = std::strlen(p);
+            std::memcpy(card.text[f], p, length);
+            p += length + 1;
+        }
+    }
+
+    const std::vector<SortKey>& keys() const { return keys_; }
+
+private:
+    std::string text_;
+    std::vector<SortKey> keys_;
+};
+
+// Writes gathered text to a new DOS file in large pieces, LF as CR LF, and
+// remembers any failure.
+class Output {
+public:
+    Output(pc::Dos& dos, const char* name) : dos_(dos), handle_(dos.create(name)) {
+        text.reserve(write_chunk_bytes + 4096);
+        encoded_.reserve(2 * write_chunk_bytes + 8192);
+    }
+    ~Output() {
+        if (handle_ >= 0) dos_.close(handle_);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool opened() const { return handle_ >= 0; }
+    void flush_if_full() {
+        if (text.size() >= write_chunk_bytes) flush();
+    }
+    // Everything written and the file closed.
+    bool finish() {
+        flush();
+        if (handle_ >= 0 && dos_.close(handle_) != 0) ok_ = false;
+        handle_ = -1;
+        return ok_;
+    }
+
+    std::string text;
+
+private:
+    void flush() {
+        if (ok_ && !text.empty()) {
+            encoded_.clear();
+            encode_dos_text(text, encoded_);
+            const auto size = static_cast<uint32_t>(encoded_.size());
+            if (dos_.write(handle_, encoded_.data(), size) != static_cast<int32_t>(size)) ok_ = false;
+        }
+        text.clear();
+    }
+
+    pc::Dos& dos_;
+    int handle_;
+    bool ok_ = true;
+    std::string encoded_;
+};
+
+}  // namespace
+
+void CardStore::load(pc::Dos& dos) {
+    clear();
+    Staging staging;
+    bool short_of_memory = false;
+    const int handle = dos.open(database_file_name, pc::OpenMode::read);
+    if (handle >= 0) {
+        DbsReader reader;
+        DosTextDecoder decoder;
+        std::vector<char> chunk(read_chunk_bytes);
+        std::string text;
+        auto on_card = [&](const CardFields& record) {
+            if (staging.keys().size() >= card_limit_) {
+                short_of_memory = true;
+                return;
+            }
+            try {
+                staging.add(record);
+            } catch (const std::bad_alloc&) {
+                short_of_memory = true;
+            }
+        };
+        for (;;) {
+            const int32_t got = dos.read(handle, chunk.data(), static_cast<uint32_t>(chunk.size()));
+            text.clear();
+            const bool more = got > 0 && decoder.decode(chunk.data(), static_cast<size_t>(got), text);
+            if (!more) decoder.finish(text);
+            reader.feed(text.data(), text.size(), on_card);
+            if (!more) break;
+        }
+        dos.close(handle);
+    }
+
+    // The same list that inserting the records one by one would give, without
+    // walking the list for every record.
+    staging.sort();
+    size_t last_sequence = 0;
+    for (const SortKey& key : staging.keys()) {
+        Card* card = new (std::nothrow) Card;
+        if (card == nullptr) {
+            short_of_memory = true;
+            continue;
+        }
+        staging.unpack(key, card->fields);
+        card->previous = tail_;
+        if (tail_ != nullptr) tail_->next = card;
+        else head_ = card;
+        tail_ = card;
+        ++count_;
+        // Each insert makes its card current: the last record's card stays so.
+        if (current_ == nullptr || key.sequence > last_sequence) {
+            current_ = card;
+            last_sequence = key.sequence;
+        }
+    }
+    position_card_ = nullptr;
+    if (short_of_memory) show("纪录太多，内存不够！");
+
+    if (count_ == 0) insert(blank_card());
+}
+
+bool CardStore::save(pc::Dos& dos) {
+    Output dbs(dos, database_temp_name);
+    if (!dbs.opened()) return false;
+    Output gb(dos, listing_temp_name);
+    if (!gb.opened()) {
+        dbs.finish();
+        dos.remove(database_temp_name);
+        return false;
+    }
+
+    append_listing_title(gb.text);
+    for (const Card* card = head_; card != nullptr; card = card->next) {
+        append_listing_block(gb.text, card->fields);
+        append_database_line(dbs.text, card->fields);
+        gb.flush_if_full();
+        dbs.flush_if_full();
+    }
+    const bool dbs_done = dbs.finish();
+    const bool gb_done = gb.finish();
+    if (!dbs_done || !gb_done) {
+        dos.remove(database_temp_name);
+        dos.remove(listing_temp_name);
+        return false;
+    }
+    // An old file of either name in other letter case is the one replaced.
+    if (!dos.rename(database_temp_name, database_file_name)) {
+        dos.remove(database_temp_name);
+        dos.remove(listing_temp_name);
+        return false;
+    }
+    if (!dos.rename(listing_temp_name, listing_file_name)) {
+        dos.remove(listing_temp_name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace book

@@ -1,0 +1,154 @@
+#include "addressbook/card_store.h"
+
+#include <cstring>
+#include <new>
+
+namespace book {
+namespace {
+
+bool name_greater(const Card& card, const char* name) {
+    return std::strcmp(card.fields.field(Field::name), name) > 0;
+}
+
+}  // namespace
+
+CardStore::CardStore(ShowMessage show_message) : show_message_(std::move(show_message)) {}
+
+CardStore::~CardStore() { clear(); }
+
+void CardStore::clear() {
+    for (Card* card = head_; card != nullptr;) {
+        Card* next = card->next;
+        delete card;
+        card = next;
+    }
+    head_ = tail_ = current_ = nullptr;
+    count_ = 0;
+    position_card_ = nullptr;
+}
+
+void CardStore::show(const char* text) const {
+    if (show_message_) show_message_(text);
+}
+
+Card* CardStore::allocate_card(const CardFields& image) {
+    if (count_ >= card_limit_) return nullptr;
+    Card* card = new (std::nothrow) Card;
+    if (card != nullptr) card->fields = image;
+    return card;
+}
+
+Card* CardStore::insert(const CardFields& image) {
+    Card* card = allocate_card(image);
+    if (card == nullptr) {
+        show("纪录太多，内存不够！");
+        return nullptr;
+    }
+    const char* name = card->fields.field(Field::name);
+    Card* before = nullptr;  // the card the new one goes in front of; null: at the end
+    if (name[0] != '\0') {
+        for (Card* c = head_; c != nullptr; c = c->next) {
+            if (c->fields.field(Field::name)[0] == '\0' || name_greater(*c, name)) {
+                before = c;
+                break;
+            }
+        }
+    }
+    if (before == nullptr) {
+        card->previous = tail_;
+        if (tail_ != nullptr) tail_->next = card;
+        else head_ = card;
+        tail_ = card;
+    } else {
+        card->next = before;
+        card->previous = before->previous;
+        if (before->previous != nullptr) before->previous->next = card;
+        else head_ = card;
+        before->previous = card;
+    }
+    ++count_;
+    current_ = card;
+    if (before == nullptr) {
+        position_card_ = card;
+        position_ = count_;
+    } else {
+        position_card_ = nullptr;
+    }
+    return card;
+}
+
+int CardStore::delete_card(Card* card) {
+    if (card == nullptr || head_ == nullptr) return 0;
+    if (card->next == nullptr && card->previous == nullptr) return 0;
+    if (card == head_) {
+        head_ = card->next;
+        head_->previous = nullptr;
+        current_ = head_;
+    } else if (card == tail_) {
+        tail_ = card->previous;
+        tail_->next = nullptr;
+        current_ = tail_;
+    } else {
+        card->previous->next = card->next;
+        card->next->previous = card->previous;
+        current_ = card->next;
+    }
+    delete card;
+    --count_;
+    position_card_ = nullptr;
+    return 1;
+}
+
+void CardStore::first() {
+    current_ = head_;
+    position_card_ = head_;
+    position_ = head_ != nullptr ? 1 : 0;
+}
+
+void CardStore::last() {
+    current_ = tail_;
+    position_card_ = tail_;
+    position_ = count_;
+}
+
+int CardStore::next() {
+    if (current_ == nullptr || current_->next == nullptr) return -1;
+    const bool known = position_card_ == current_;
+    current_ = current_->next;
+    if (known) {
+        position_card_ = current_;
+        ++position_;
+    }
+    return 0;
+}
+
+int CardStore::previous() {
+    if (current_ == nullptr || current_->previous == nullptr) return -1;
+    const bool known = position_card_ == current_;
+    current_ = current_->previous;
+    if (known) {
+        position_card_ = current_;
+        --position_;
+    }
+    return 0;
+}
+
+size_t CardStore::position() const {
+    if (current_ == nullptr) return 0;
+    if (position_card_ != current_) {
+        size_t place = 1;
+        for (const Card* c = head_; c != nullptr && c != current_; c = c->next) ++place;
+        position_card_ = current_;
+        position_ = place;
+    }
+    return position_;
+}
+
+bool CardStore::autosave(pc::Dos& dos) {
+    show("Autosaving DataBase...");
+    const bool saved = save(dos);
+    show("");
+    return saved;
+}
+
+}  // namespace book

@@ -1,0 +1,88 @@
+// HXCARD.DBS, the card database: one line per card of eleven values, each between
+// quotation marks, commas between them. The reader does not depend on lines:
+// everything outside quotation marks is skipped, so eleven quoted values in a row
+// make one card wherever the line ends fall.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "addressbook/card.h"
+
+namespace book {
+
+inline constexpr const char* database_file_name = "HXCARD.DBS";
+
+// Reads the text of HXCARD.DBS (after the text-mode translation) in pieces of any
+// size. Each value keeps its first 50 bytes, cut before a Chinese character that
+// would not fit. A record that the end of the file cuts short, including one
+// whose last value never gets its closing quotation mark, is dropped.
+class DbsReader {
+public:
+    // Calls on_card(const CardFields&) for every complete record in `data`.
+    template <typename OnCard>
+    void feed(const char* data, size_t size, OnCard&& on_card);
+
+private:
+    bool finish_value();  // true when that value completed a record
+
+    bool inside_ = false;  // between an opening and a closing quotation mark
+    int field_ = 0;        // index into file_field_order of the value being read
+    size_t value_length_ = 0;
+    // One byte more than a field holds, to see whether the 50th byte starts a
+    // Chinese character that the cut must leave out.
+    char value_[field_size];
+    CardFields record_ = blank_card();
+};
+
+template <typename OnCard>
+void DbsReader::feed(const char* data, size_t size, OnCard&& on_card) {
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+        if (!inside_) {
+            if (quote == nullptr) return;
+            inside_ = true;
+            value_length_ = 0;
+            p = quote + 1;
+            continue;
+        }
+        const size_t run = static_cast<size_t>((quote != nullptr ? quote : end) - p);
+        const size_t room = field_size - value_length_;
+        const size_t take = run < room ? run : room;
+        std::memcpy(value_ + value_length_, p, take);
+        value_length_ += take;
+        if (quote == nullptr) return;
+        inside_ = false;
+        p = quote + 1;
+        if (finish_value()) on_card(static_cast<const CardFields&>(record_));
+    }
+}
+
+// The DOS text-mode reading of a file's bytes, done in large pieces: CR LF
+// becomes LF and a 1Ah byte ends the text.
+class DosTextDecoder {
+public:
+    // Appends the decoded form of `data` to `out`; returns false once the end
+    // mark has been met (the rest of the file is not text).
+    bool decode(const char* data, size_t size, std::string& out);
+    // At the end of the file: a CR that was waiting for its LF.
+    void finish(std::string& out);
+
+private:
+    bool pending_cr_ = false;
+    bool ended_ = false;
+};
+
+// The DOS text-mode writing: every LF of `text` as CR LF, appended to `out`.
+void encode_dos_text(const std::string& text, std::string& out);
+
+// A database line for one card, appended to `out`: the values in file order,
+// quoted, with a line feed at the end. A quotation mark inside a value is
+// written as the full-width one (A3A2h) and a 1Ah byte, which would end the file
+// for every reader, as a blank; when the wider mark does not fit in 50 bytes
+// the value is cut before it.
+void append_database_line(std::string& out, const CardFields& card);
+
+}  // namespace book

@@ -1,0 +1,38 @@
+#include "addressbook/listing.h"
+
+namespace book {
+namespace {
+
+struct ListingLine {
+    const char* label;  // 7 bytes: a label and a blank, or 7 blanks
+    Field field;
+    const char* end;
+};
+
+const ListingLine listing_lines[card_field_count] = {
+    {"姓名： ", Field::name, "\n"},
+    {"公司： ", Field::company, "\n"},
+    {"地址： ", Field::address1, "\n"},
+    {"       ", Field::address2, "\n"},
+    {"       ", Field::address3, "\n"},
+    {"EMAIL: ", Field::email, "\n"},
+    {"传真： ", Field::fax, "\n"},
+    {"电话： ", Field::telephone, "\n"},
+    {"备注： ", Field::note1, "\n"},
+    {"       ", Field::note2, "\n\n"},
+    {"       ", Field::note3, "\n\n"},
+};
+
+}  // namespace
+
+void append_listing_title(std::string& out) { out.append("              『天 鹤』 通 讯 录\n\n"); }
+
+void append_listing_block(std::string& out, const CardFields& card) {
+    for (const ListingLine& line : listing_lines) {
+        out.append(line.label);
+        out.append(card.field(line.field));
+        out.append(line.end);
+    }
+}
+
+}  // namespace book

@@ -1,0 +1,57 @@
+// The runtime's four directories: where the program, its fonts and its
+// dictionaries are, and the network directory that every data-file search tries
+// first (and where the settings file and written dictionaries go). Resolved once
+// at start-up from the program's own path, the path file and the environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+class Dos;
+}
+
+namespace hx {
+
+// Each a path without a trailing separator ("" is the root directory).
+struct Directories {
+    std::string program;
+    std::string font;        // 16-dot, ASCII and 24-dot print fonts
+    std::string dictionary;  // input dictionaries
+    std::string network;     // first place of every data-file search
+};
+
+// Path files, tried in this order in the program directory.
+inline constexpr const char* path_file_names[] = {"VELDOR.INI", "HXSDK.INI"};
+
+// "DIR/NAME" with the host separator.
+std::string join_path(std::string_view directory, std::string_view name);
+
+// The program directory is the program's path cut at its last separator ("/",
+// or a backslash); the other three start as the same. A path without a
+// separator names a program in the current directory: ".".
+void set_program_directory(Directories& dirs, std::string_view program_path);
+
+// One line of the path file (as fgets gives it): cut at the first byte that is
+// 32 or less as a signed byte, then "HXZK=", "HXDIC=" and "HXNET=" matched
+// without regard to case.
+void apply_path_file_line(Directories& dirs, std::string_view line);
+
+// A whole path file's text (after the text-mode translation), read as fgets
+// would with its 80-byte buffer: a line longer than 79 bytes comes in pieces,
+// and every piece is matched as a line of its own. Stops at a NUL byte the way
+// the string functions do within each piece.
+void apply_path_file_text(Directories& dirs, std::string_view text);
+
+// The environment after the path file: HXZK, then HXDIC, then HXNET.
+void apply_environment(Directories& dirs, const pc::Dos& dos);
+
+// One trailing separator off the font, dictionary and network directories.
+void remove_trailing_separators(Directories& dirs);
+
+// The whole of the second start-up step: VELDOR.INI, else HXSDK.INI, in the
+// program directory (no other place); then the environment; then the trailing
+// separators. Returns whether a path file was read.
+bool read_path_file_and_environment(Directories& dirs, pc::Dos& dos);
+
+}  // namespace hx

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "addressbook/card_store.h"
+#include "addressbook/dbs_format.h"
+#include "card_files.h"
+
+namespace book {
+namespace {
+
+using testing::CardDirectory;
+
+// One database line (before the text-mode translation) of eleven values in file order.
+std::string line(const std::vector<std::string>& values) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? ",\"" : "\"") + values[i] + "\"";
+    return out + "\r\n";
+}
+std::string record(const std::string& name, const std::string& note = "") {
+    return line({name, "co", "a1", "a2", "a3", "e", "fax", "tel", note, "n2", "n3"});
+}
+
+// name/note1 of every card from the head.
+std::vector<std::string> names_of(const CardStore& store) {
+    std::vector<std::string> out;
+    for (const Card* c = store.head(); c != nullptr; c = c->next) {
+        out.push_back(std::string(c->fields.field(Field::name)) + "/" + c->fields.field(Field::note1));
+    }
+    return out;
+}
+
+TEST(CardStoreLoad, GivesNameOrderWhateverTheFileOrder) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> list;
+        std::string current;  // name/note of the current card
+    };
+    const std::string eleven_empty = line({"", "", "", "", "", "", "", "", "", "", ""});
+    const Case cases[] = {
+        {"reverse order", record("c") + record("b") + record("a"), {"a/", "b/", "c/"}, "a/"},
+        {"same names keep file order", record("b", "1") + record("a") + record("b", "2"),
+         {"a/", "b/1", "b/2"}, "b/2"},
+        {"empty names last in file order",
+         record("", "1") + record("z") + record("", "2") + record("a"), {"a/", "z/", "/1", "/2"},
+         "a/"},
+        {"a record split over lines",
+         "\"x\",\"co\",\r\n\"a1\",\"a2\"\r\n,\"a3\",\"e\",\"fax\",\"tel\",\"n\",\r\n\"n2\",\"n3\"\r\n",
+         {"x/n"}, "x/n"},
+        {"two records on one line", "\"b\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"1\",\"\",\"\"  "
+                                    "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"2\",\"\",\"\"\r\n",
+         {"a/2", "b/1"}, "a/2"},
+        {"a record cut short is dropped", record("b") + "\"a\",\"co\",\"x\"\r\n", {"b/"}, "b/"},
+        {"a value never closed drops its record",
+         record("b") + "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"never", {"b/"}, "b/"},
+        {"1Ah ends the file", record("b") + "\x1A" + record("a"), {"b/"}, "b/"},
+        {"a 1 MB value over several reads",
+         record("b") + line({"a", "", "", "", "", "", "", "", std::string(1 << 20, 'v'), "", ""}),
+         {"a/" + std::string(50, 'v'), "b/"}, "a/" + std::string(50, 'v')},
+        {"NUL bytes inside and outside values",
+         std::string("\0\0", 2) + line({"a", "", "", "", "", "", "", "", std::string("x\0y", 3), "", ""}),
+         {"a/x"}, "a/x"},
+        {"empty file", "", {"/"}, "/"},
+        {"no complete record", "\"a\",\"b\"", {"/"}, "/"},
+        {"a record of empty values", eleven_empty, {"/"}, "/"},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", c.file);
+        CardStore store;
+        store.load(dir.dos);
+        EXPECT_EQ(names_of(store), c.list) << c.what;
+        ASSERT_NE(store.current(), nullptr) << c.what;
+        EXPECT_EQ(std::string(store.current()->fields.field(Field::name)) + "/" +
+                      store.current()->fields.field(Field::note1),
+                  c.current)
+            << c.what;
+    }
+}
+
+TEST(CardStoreLoad, NoFileGivesOneBlankCard) {
+    CardDirectory dir;
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_EQ(store.count(), 1u);
+    EXPECT_EQ(store.position(), 1u);
+    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.text[f][0], 0);
+}
+
+TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
+    CardDirectory dir;
+    const std::string sixty(60, 'v');
+    // 49 bytes and a Chinese character: the character does not fit and is left out.
+    const std::string split = std::string(49, 'w') + "中";
+    dir.write("hxcard.dbs",  // found whatever its letter case
+              line({"名", "co", "a1", "a2", "a3", "e", "fax", "tel", sixty, split, "n3"}));
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_EQ(store.count(), 1u);
+    const CardFields& card = store.head()->fields;
+    EXPECT_STREQ(card.field(Field::name), "名");
+    EXPECT_STREQ(card.field(Field::fax), "fax");
+    EXPECT_STREQ(card.field(Field::telephone), "tel");
+    EXPECT_STREQ(card.field(Field::address3), "a3");
+    EXPECT_EQ(std::string(card.field(Field::note1)), sixty.substr(0, 50));
+    EXPECT_EQ(std::string(card.field(Field::note2)), std::string(49, 'w'));
+    EXPECT_STREQ(card.field(Field::note3), "n3");
+}
+
+// Loading sorts all records at once; the list must be the one that inserting
+// them one by one gives.
+TEST(CardStoreLoad, EqualsInsertingRecordByRecord) {
+    std::mt19937 random(7);
+    const char* pieces[] = {"", "a", "b", "ab", "啊", "阿", "Z", "\xB0", "abcdefgh", "abcdefghi"};
+    std::string file;
+    CardStore inserted;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = std::string(pieces[random() % 10]) + (random() % 3 ? "" : pieces[random() % 10]);
+        if (random() % 4 == 0) name.clear();
+        file += record(name, std::to_string(i));
+        CardFields card = blank_card();
+        set_field(card, Field::name, name);
+        set_field(card, Field::company, "co");
+        set_field(card, Field::note1, std::to_string(i));
+        inserted.insert(card);
+    }
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", file);
+    CardStore loaded;
+    loaded.load(dir.dos);
+    EXPECT_EQ(names_of(loaded), names_of(inserted));
+    EXPECT_STREQ(loaded.current()->fields.field(Field::note1), "399");
+}
+
+TEST(CardStoreLoad, MemoryShortageKeepsWhatFits) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("c") + record("b") + record("a"));
+    std::vector<std::string> shown;
+    CardStore store([&](const char* text) { shown.push_back(text); });
+    store.set_card_limit(2);
+    store.load(dir.dos);
+    EXPECT_EQ(names_of(store), (std::vector<std::string>{"b/", "c/"}));
+    EXPECT_EQ(shown, std::vector<std::string>{"纪录太多，内存不够！"});
+}
+
+const char blank_listing[] =
+    "              『天 鹤』 通 讯 录\r\n"
+    "\r\n"
+    "姓名： \r\n"
+    "公司： \r\n"
+    "地址： \r\n"
+    "       \r\n"
+    "       \r\n"
+    "EMAIL: \r\n"
+    "传真： \r\n"
+    "电话： \r\n"
+    "备注： \r\n"
+    "       \r\n"
+    "\r\n"
+    "       \r\n"
+    "\r\n";
+
+TEST(CardStoreSave, OneBlankCardByteForByte) {
+    CardDirectory dir;
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(dir.read("HXCARD.GB"), blank_listing);
+    EXPECT_FALSE(dir.exists(database_temp_name));
+    EXPECT_FALSE(dir.exists(listing_temp_name));
+}
+
+TEST(CardStoreSave, WritesListOrderWithCrLfOnEveryLine) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("李四", "2") + record("Wang") + record("张三", "1"));
+    CardStore store;
+    store.load(dir.dos);
+    CardFields added = blank_card();
+    set_field(added, Field::telephone, "555");
+    store.insert(added);  // a new card goes at the end
+    ASSERT_TRUE(store.save(dir.dos));
+
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("Wang") + record("李四", "2") + record("张三", "1") +
+                                          line({"", "", "", "", "", "", "", "555", "", "", ""}));
+    const std::string gb = dir.read("HXCARD.GB");
+    const std::string block =
+        "姓名： 张三\r\n公司： co\r\n地址： a1\r\n       a2\r\n       a3\r\nEMAIL: e\r\n"
+        "传真： fax\r\n电话： tel\r\n备注： 1\r\n       n2\r\n\r\n       n3\r\n\r\n";
+    EXPECT_NE(gb.find(block), std::string::npos);
+    EXPECT_LT(gb.find("Wang"), gb.find("李四"));
+    EXPECT_LT(gb.find("李四"), gb.find("张三"));
+    EXPECT_LT(gb.find("张三"), gb.find("555"));
+    for (const std::string& text : {dir.read("HXCARD.DBS"), gb}) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "byte " << i;
+            }
+        }
+    }
+    // What was saved loads back as the same list.
+    CardStore again;
+    again.load(dir.dos);
+    EXPECT_EQ(names_of(again), names_of(store));
+}
+
+TEST(CardStoreSave, ValuesCannotBreakTheFile) {
+    struct Case {
+        const char* what;
+        std::string value;   // stored in the e-mail field
+        std::string loaded;  // what the next load reads back
+    };
+    const Case cases[] = {
+        {"a quotation mark becomes the full-width one", "a\"b", "a＂b"},
+        {"a full-width mark that does not fit is left out", std::string(49, 'q') + "\"",
+         std::string(49, 'q')},
+        {"a 1Ah byte becomes a blank", "x\x1Ay", "x y"},
+        {"a line end survives", "x\ny", "x\ny"},
+        {"a carriage return survives", "x\ry", "x\ry"},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        CardStore store;
+        CardFields card = blank_card();
+        set_field(card, Field::name, "n");
+        set_field(card, Field::email, c.value);
+        set_field(card, Field::note3, "last");
+        store.insert(card);
+        store.insert(card);
+        ASSERT_TRUE(store.save(dir.dos)) << c.what;
+        CardStore again;
+        again.load(dir.dos);
+        ASSERT_EQ(again.count(), 2u) << c.what;
+        EXPECT_EQ(std::string(again.head()->fields.field(Field::email)), c.loaded) << c.what;
+        EXPECT_STREQ(again.tail()->fields.field(Field::note3), "last") << c.what;
+    }
+}
+
+// The old files are kept unless the whole save succeeds: the nth write of the
+// temporary database fails, for every n until the save needs fewer writes.
+TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
+    CardDirectory dir;
+    const std::string old_dbs = record("old");
+    const std::string old_gb = "old listing\r\n";
+    dir.write("HXCARD.DBS", old_dbs);
+    dir.write("HXCARD.GB", old_gb);
+    CardStore store;
+    CardFields card = blank_card();
+    for (int f = 0; f < card_field_count; ++f) card.text[f][0] = 'x';
+    for (int f = 1; f < card_field_count; ++f) set_field(card, static_cast<Field>(f), std::string(50, 'y'));
+    for (int i = 0; i < 6000; ++i) store.insert(card);  // about 3.3 MB: several writes
+
+    int failures = 0;
+    for (int nth = 1; nth < 50; ++nth) {
+        pc::FaultSpec fault;
+        fault.name = database_temp_name;
+        fault.op = pc::FaultSpec::Op::write;
+        fault.nth = nth;
+        dir.dos.set_faults({fault});
+        if (store.save(dir.dos)) break;
+        ++failures;
+        ASSERT_EQ(dir.read("HXCARD.DBS"), old_dbs) << "write " << nth;
+        ASSERT_EQ(dir.read("HXCARD.GB"), old_gb) << "write " << nth;
+        ASSERT_FALSE(dir.exists(database_temp_name));
+        ASSERT_FALSE(dir.exists(listing_temp_name));
+    }
+    EXPECT_GE(failures, 3);
+    CardStore again;
+    again.load(dir.dos);
+    EXPECT_EQ(again.count(), 6000u);
+}
+
+TEST(CardStoreSave, ListingThatCannotBeCreatedKeepsBothOldFiles) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("old"));
+    std::filesystem::create_directory(dir.path() / listing_temp_name);
+    CardStore store;
+    store.insert(blank_card());
+    EXPECT_FALSE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
+    EXPECT_FALSE(dir.exists("HXCARD.GB"));
+    EXPECT_FALSE(dir.exists(database_temp_name));
+}
+
+TEST(CardStoreAutosave, SavesWithItsMessage) {
+    CardDirectory dir;
+    std::vector<std::string> shown;
+    CardStore store([&](const char* text) { shown.push_back(text); });
+    store.load(dir.dos);
+    EXPECT_TRUE(store.autosave(dir.dos));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Autosaving DataBase...", ""}));
+    EXPECT_EQ(dir.read("HXCARD.GB"), blank_listing);
+}
+
+}  // namespace
+}  // namespace book

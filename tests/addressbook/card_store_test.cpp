@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addressbook/card_store.h"
+#include "addressbook/dbs_format.h"
+
+namespace book {
+namespace {
+
+CardFields named(const std::string& name, const std::string& note = "") {
+    CardFields card = blank_card();
+    set_field(card, Field::name, name);
+    set_field(card, Field::note1, note);
+    return card;
+}
+
+// The list as "name/note" from the head, checking the links both ways.
+std::vector<std::string> list_of(const CardStore& store) {
+    std::vector<std::string> out;
+    const Card* previous = nullptr;
+    for (const Card* c = store.head(); c != nullptr; c = c->next) {
+        EXPECT_EQ(c->previous, previous);
+        out.push_back(std::string(c->fields.field(Field::name)) + "/" + c->fields.field(Field::note1));
+        previous = c;
+    }
+    EXPECT_EQ(store.tail(), previous);
+    EXPECT_EQ(out.size(), store.count());
+    return out;
+}
+
+TEST(CardStoreInsert, KeepsNameOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // inserted in this order
+        std::vector<std::string> list;   // the list afterwards
+    };
+    const Case cases[] = {
+        {"reverse order", {"c", "b", "a"}, {"a/", "b/", "c/"}},
+        // 啊 is B0A1, 阿 is B0A2: the second byte decides, as unsigned.
+        {"second byte of a Chinese character", {"阿", "啊"}, {"啊/", "阿/"}},
+        // Bytes from 80h up sort after ASCII; 李 is C0EE, 张 D5C5.
+        {"Chinese after ASCII", {"张三", "Zhang", "李四"}, {"Zhang/", "李四/", "张三/"}},
+        {"prefix first", {"ab", "a", "abc"}, {"a/", "ab/", "abc/"}},
+        {"empty names last, in order", {"", "b", "", "a"}, {"a/", "b/", "/", "/"}},
+        // A name greater than every other still goes before the empty ones.
+        {"greatest name before empty ones", {"a", "", "z"}, {"a/", "z/", "/"}},
+    };
+    for (const Case& c : cases) {
+        CardStore store;
+        for (const std::string& name : c.names) store.insert(named(name));
+        std::vector<std::string> expected = c.list;
+        EXPECT_EQ(list_of(store), expected) << c.what;
+    }
+}
+
+TEST(CardStoreInsert, EqualNamesKeepInsertionOrderAndNewCardIsCurrent) {
+    CardStore store;
+    store.insert(named("b", "1"));
+    store.insert(named("a", "1"));
+    Card* card = store.insert(named("b", "2"));
+    store.insert(named("a", "2"));
+    EXPECT_EQ(list_of(store), (std::vector<std::string>{"a/1", "a/2", "b/1", "b/2"}));
+    EXPECT_EQ(store.current()->fields.field(Field::note1), std::string("2"));
+    EXPECT_EQ(store.position(), 2u);
+    EXPECT_EQ(card->previous->next, card);
+}
+
+TEST(CardStoreInsert, MemoryShortageShowsTheMessageAndChangesNothing) {
+    std::vector<std::string> shown;
+    CardStore store([&](const char* text) { shown.push_back(text); });
+    store.set_card_limit(2);
+    store.insert(named("a"));
+    Card* b = store.insert(named("b"));
+    EXPECT_EQ(store.insert(named("c")), nullptr);
+    EXPECT_EQ(list_of(store), (std::vector<std::string>{"a/", "b/"}));
+    EXPECT_EQ(store.current(), b);
+    EXPECT_EQ(shown, std::vector<std::string>{"纪录太多，内存不够！"});
+}
+
+TEST(CardStoreDelete, FollowsItsRules) {
+    struct Case {
+        const char* what;
+        int cards;   // named "0", "1", ...
+        int target;  // -1: a null card
+        int result;
+        std::vector<std::string> list;
+        std::string current;
+    };
+    const Case cases[] = {
+        {"only card", 1, 0, 0, {"0/"}, "0"},
+        {"null card", 2, -1, 0, {"0/", "1/"}, "1"},
+        {"first card: the second becomes current", 3, 0, 1, {"1/", "2/"}, "1"},
+        {"last card: the one before becomes current", 3, 2, 1, {"0/", "1/"}, "1"},
+        {"middle card: the next becomes current", 3, 1, 1, {"0/", "2/"}, "2"},
+    };
+    for (const Case& c : cases) {
+        CardStore store;
+        std::vector<Card*> cards;
+        for (int i = 0; i < c.cards; ++i) cards.push_back(store.insert(named(std::to_string(i))));
+        EXPECT_EQ(store.delete_card(c.target < 0 ? nullptr : cards[c.target]), c.result) << c.what;
+        EXPECT_EQ(list_of(store), c.list) << c.what;
+        EXPECT_EQ(store.current()->fields.field(Field::name), c.current) << c.what;
+    }
+    CardStore empty;
+    EXPECT_EQ(empty.delete_card(nullptr), 0);
+}
+
+TEST(CardStoreMoves, WalkTheListAndCountThePlace) {
+    CardStore store;
+    EXPECT_EQ(store.position(), 0u);
+    EXPECT_EQ(store.next(), -1);
+    for (const char* name : {"d", "b", "c", "a"}) store.insert(named(name));
+    EXPECT_EQ(store.position(), 1u);  // "a" was inserted last
+    store.last();
+    EXPECT_EQ(store.position(), 4u);
+    EXPECT_EQ(store.next(), -1);
+    EXPECT_EQ(store.position(), 4u);
+    EXPECT_EQ(store.previous(), 0);
+    EXPECT_EQ(store.current()->fields.field(Field::name), std::string("c"));
+    EXPECT_EQ(store.position(), 3u);
+    store.first();
+    EXPECT_EQ(store.previous(), -1);
+    EXPECT_EQ(store.position(), 1u);
+    EXPECT_EQ(store.next(), 0);
+    EXPECT_EQ(store.position(), 2u);
+    // A deletion and an insertion in front move the places.
+    store.delete_card(store.head());
+    EXPECT_EQ(store.position(), 1u);
+    store.next();
+    store.insert(named("0"));
+    store.make_current(store.tail());
+    EXPECT_EQ(store.position(), 4u);
+}
+
+TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t kept;
+    };
+    const std::string a49(49, 'a');
+    const Case cases[] = {
+        {"short", "abc", 3},
+        {"exactly 50", std::string(50, 'x'), 50},
+        {"60 ASCII bytes", std::string(60, 'x'), 50},
+        {"25 Chinese characters", std::string(25 * 2, '\xB0'), 50},
+        {"a character over the 50th byte", a49 + "\xB0\xA1", 49},
+        {"a high byte alone at the end", a49 + "\xB0", 50},
+        {"a high byte before ASCII", a49 + "\xB0" "b", 50},
+        {"a zero ends the text", std::string("ab\0cd", 5), 2},
+    };
+    for (const Case& c : cases) {
+        CardFields card = blank_card();
+        set_field(card, Field::email, c.text);
+        EXPECT_EQ(std::string(card.field(Field::email)), c.text.substr(0, c.kept)) << c.what;
+        for (size_t i = c.kept; i < field_size; ++i) ASSERT_EQ(card.field(Field::email)[i], 0) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace book
+
+namespace book {
+namespace {
+
+// The text-mode translation as the loader does it, over pieces split anywhere.
+TEST(DosTextDecoder, CrLfIsOneLineEndAnd1AhEndsTheText) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"}, {"a\rb", "a\rb"},    {"a\r", "a\r"},     {"\r\r\n", "\r\n"},
+        {"a\x1A\r\nb", "a"},      {"a\r\x1A", "a\r"}, {"\n\n", "\n\n"},
+    };
+    for (const Case& c : cases) {
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            DosTextDecoder decoder;
+            std::string text;
+            if (decoder.decode(c.bytes.data(), split, text)) {
+                decoder.decode(c.bytes.data() + split, c.bytes.size() - split, text);
+            }
+            decoder.finish(text);
+            EXPECT_EQ(text, c.text) << "split at " << split;
+        }
+    }
+    std::string out;
+    encode_dos_text("a\nb\n\nc", out);
+    EXPECT_EQ(out, "a\r\nb\r\n\r\nc");
+}
+
+}  // namespace
+}  // namespace book
