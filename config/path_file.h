@@ -1,0 +1,24 @@
+// The runtime's path file (HXSDK.INI or VELDOR.INI in the program directory) as
+// the configuration program reads it: only the directory of the settings file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cfg {
+
+// Width of one read of the path file; a longer line is read as further lines.
+inline constexpr int path_file_read_size = 80;
+
+enum class PathLine : uint8_t {
+    other,  // nothing for the configuration program
+    hxdic,  // "HXDIC=dir": the directory, reading goes on (a later one overrides)
+    hxnet,  // "HXNET=dir": the directory, reading stops
+};
+
+// Applies one line: cut at its first character of code 32 or below, then an
+// "HXDIC=" or "HXNET=" start (any case) makes the rest the configuration directory.
+PathLine apply_path_file_line(std::string_view line, std::string& config_dir);
+
+}  // namespace cfg

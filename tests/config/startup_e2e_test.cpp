@@ -1,0 +1,252 @@
+// hxsdkcfg from its start to its end: where the record comes from, where it goes,
+// and the exit codes.
+#include "e2e_runner.h"
+
+namespace cfg {
+namespace {
+
+constexpr const char* save = "type S\n";
+constexpr const char* quit = "type q\n";
+
+hx::SettingsRecord sample_record() {
+    hx::SettingsRecord r = hx::builtin_settings;
+    r.screen_background = 9;
+    r.reserved_344[599] = 0x5A;  // the last byte of the record travels too
+    return r;
+}
+
+std::string marker_record(uint16_t version, char fourth = 0) {
+    hx::SettingsRecord r = sample_record();
+    r.settings_marker[3] = static_cast<uint8_t>(fourth);
+    r.settings_version.set(version);
+    return record_string(r);
+}
+
+TEST_F(HxsdkcfgRun, FindsTheRecordInTheMainProgramAndSavesANewSettingsFile) {
+    write_file(prog / "hxcard", executable_with(marker_record(301)));
+    const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("  Feb  6 1994\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Enter main program Name: hxcard\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Enter your option: "), std::string::npos);
+
+    const std::string saved = read_file(prog / "HXSDK.CFG");
+    ASSERT_EQ(saved.size(), 1008u);
+    EXPECT_EQ(saved.substr(62, 2), "\r\n");
+    for (size_t i = 0; i < 62; ++i) EXPECT_TRUE(saved[i] >= 32 && saved[i] < 127) << i;
+    EXPECT_EQ(saved.substr(64), marker_record(301));
+    EXPECT_FALSE(fs::exists(work / "HXSDK.CFG"));
+}
+
+TEST_F(HxsdkcfgRun, TheRealMainProgramHoldsItsRecord) {
+    const fs::path hxcard = fs::path(HX_PROGRAM_DIR) / "hxcard";
+    if (!fs::exists(hxcard)) GTEST_SKIP() << "hxcard is not built";
+    fs::copy_file(hxcard, prog / "hxcard");
+    const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save));
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), record_string(hx::builtin_settings));
+}
+
+struct ExecutableCase {
+    const char* name;
+    std::string contents;  // empty: no such file
+    int exit_code;
+    std::vector<std::string> lines;  // printed, in this order
+};
+
+TEST_F(HxsdkcfgRun, RefusesMissingCorruptedAndForeignExecutables) {
+    const std::string path = (prog / "hxcard").string();
+    const ExecutableCase cases[] = {
+        {"no such file", "", 1, {"Can not open file: " + path + "\n"}},
+        {"another version", executable_with(marker_record(300)), 1,
+         {"Fatal Error: HXSDKCFG.EXE and " + path + " are different version\n",
+          "             HXSDKCFG.EXE is V3.01  " + path + " is V3.00\n"}},
+        {"O O P T: the second O ends the partial match", "xxO" + marker_record(301), 9,
+         {"\n\nFatal Error: " + path + " is corrupted! Re-Install it!\n",
+          "             Please do not compress " + path + "\n"}},
+        {"no marker at all", "MZ compressed", 9, {"is corrupted! Re-Install it!"}},
+        {"only the first of two markers counts",
+         executable_with(marker_record(302) + marker_record(301)), 1, {"is V3.02\n"}},
+        {"marker letters without the zero byte", executable_with(marker_record(301, 'X')), 1,
+         {"\nConfigure area for options not found.\n"}},
+    };
+    for (const ExecutableCase& c : cases) {
+        fs::remove(prog / "hxcard");
+        if (!c.contents.empty()) write_file(prog / "hxcard", c.contents);
+        const RunResult r = run("type hxcard\nkey Enter\n");
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out << r.err;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = r.out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << r.out;
+        }
+        EXPECT_FALSE(fs::exists(prog / "HXSDK.CFG")) << c.name;
+    }
+}
+
+TEST_F(HxsdkcfgRun, TheFirstOfTwoGoodMarkersIsTheRecord) {
+    hx::SettingsRecord second = sample_record();
+    second.screen_background = 3;
+    write_file(prog / "hxcard", executable_with(marker_record(301) + record_string(second)));
+    const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save));
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), marker_record(301));
+}
+
+TEST_F(HxsdkcfgRun, ProgramNameLongerThanItsBufferIsCut) {
+    // 200 letters typed; 89 are taken.
+    const RunResult r = run("type " + std::string(200, 'h') + "\nkey Enter\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("Can not open file: " + (prog / std::string(89, 'h')).string() + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find(std::string(90, 'h')), std::string::npos);
+}
+
+struct SettingsFileCase {
+    const char* name;
+    std::string contents;
+    int exit_code;
+    const char* message;
+};
+
+TEST_F(HxsdkcfgRun, TruncatedOrForeignSettingsFiles) {
+    hx::SettingsRecord zero_tail{};
+    std::memcpy(&zero_tail, &hx::builtin_settings, 100);
+    const SettingsFileCase cases[] = {
+        {"shorter than its header", "HX", 1, "\nConfigure area for options not found.\n"},
+        {"a text file", std::string(2000, 'x'), 1, "\nConfigure area for options not found.\n"},
+        {"record without its marker", std::string(64, ' ') + std::string(944, '\0'), 1,
+         "\nConfigure area for options not found.\n"},
+        {"short record: the missing tail reads as zeros",
+         settings_file(hx::builtin_settings).substr(0, 164), 1, "Enter your option: "},
+    };
+    for (const SettingsFileCase& c : cases) {
+        write_file(prog / "HXSDK.CFG", c.contents);
+        const RunResult r = run(save);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Enter main program Name"), std::string::npos) << c.name;
+    }
+    // The last case was saved: its record is whole again, zeros after what it held.
+    const std::string saved = read_file(prog / "HXSDK.CFG");
+    ASSERT_EQ(saved.size(), 1008u);
+    EXPECT_EQ(saved.substr(64), record_string(zero_tail));
+}
+
+TEST_F(HxsdkcfgRun, SavingOverALongerFileKeepsItsTail) {
+    const std::string tail = "bytes after the record\r\n";
+    write_file(prog / "HXSDK.CFG", settings_file(sample_record()) + tail);
+    const RunResult r = run(save);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string saved = read_file(prog / "HXSDK.CFG");
+    EXPECT_EQ(saved.substr(0, 64), std::string(reinterpret_cast<const char*>(
+                                                   hx::settings_file_header().data()),
+                                               64));
+    EXPECT_EQ(saved.substr(64, 944), record_string(sample_record()));
+    EXPECT_EQ(saved.substr(1008), tail);
+}
+
+TEST_F(HxsdkcfgRun, QuitWritesNothingAndTheMenuIgnoresOtherKeys) {
+    const std::string original = settings_file(sample_record());
+    write_file(prog / "HXSDK.CFG", original);
+    // Enter, digits, unknown letters and F1 do nothing; R shows the menu again.
+    const RunResult r = run("key Enter\ntype 7x\nkey F1\ntype r\n" + std::string(quit));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+    EXPECT_EQ(count_of(r.out, "\n\nOptions:\n\n             C - Color settings\n"), 2);
+    // The menu's own lines and nothing else after them.
+    const std::string menu_end = "             Q - Quit without save\n\nEnter your option: ";
+    EXPECT_EQ(r.out.substr(r.out.size() - menu_end.size()), menu_end);
+}
+
+TEST_F(HxsdkcfgRun, ClosingTheWindowQuitsWithoutSaving) {
+    const std::string original = settings_file(sample_record());
+    write_file(prog / "HXSDK.CFG", original);
+    const RunResult r = run("type P\ntype 1\nclose\n");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+}
+
+struct DirectoryCase {
+    const char* name;
+    std::string path_file_name;  // in the program directory; empty: none
+    std::string path_file;       // with @ for the test's root
+    std::string hxnet;           // environment; empty: unset
+    std::string expected;        // under root; the configuration directory
+};
+
+TEST_F(HxsdkcfgRun, ConfigurationDirectoryFromThePathFileAndHxnet) {
+    const DirectoryCase cases[] = {
+        {"no path file", "", "", "", "prog"},
+        {"HXDIC only", "HXSDK.INI", "HXZK=@/fonts\nHXDIC=@/dic\n", "", "dic"},
+        {"HXDIC, then HXNET", "HXSDK.INI", "HXDIC=@/dic\nHXNET=@/net\nHXDIC=@/late\n", "", "net"},
+        {"lower case keys", "HXSDK.INI", "hxnet=@/net \n", "", "net"},
+        {"a space before the equals sign", "HXSDK.INI", "HXDIC =@/dic\n", "", "prog"},
+        {"VELDOR.INI when there is no HXSDK.INI", "VELDOR.INI", "HXDIC=@/dic\n", "", "dic"},
+        {"HXNET in the environment wins", "HXSDK.INI", "HXNET=@/net\n", "@/env", "env"},
+    };
+    for (const DirectoryCase& c : cases) {
+        for (const char* dir : {"prog", "dic", "net", "env", "late"}) {
+            fs::remove(root / dir / "HXSDK.CFG");
+        }
+        fs::remove(prog / "HXSDK.INI");
+        fs::remove(prog / "VELDOR.INI");
+        auto with_root = [&](std::string text) {
+            for (size_t at; (at = text.find('@')) != std::string::npos;) {
+                text.replace(at, 1, root.string());
+            }
+            return text;
+        };
+        if (!c.path_file_name.empty()) {
+            write_file(prog / c.path_file_name, with_root(c.path_file));
+        }
+        write_file(root / c.expected / "HXSDK.CFG", settings_file(sample_record()));
+        std::map<std::string, std::string> env;
+        if (!c.hxnet.empty()) env["HXNET"] = with_root(c.hxnet);
+        const RunResult r = run(save, {}, env);
+        EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out << r.err;
+        const std::string saved = read_file(root / c.expected / "HXSDK.CFG");
+        EXPECT_EQ(saved.substr(0, 10), "HX Chinese") << c.name;
+        for (const char* dir : {"prog", "dic", "net", "env", "late"}) {
+            if (dir != c.expected) {
+                EXPECT_FALSE(fs::exists(root / dir / "HXSDK.CFG")) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(HxsdkcfgRun, ASettingsFileInTheCurrentDirectoryLoadsButSavesToTheConfigDirectory) {
+    write_file(prog / "HXSDK.INI", "HXNET=" + (root / "net").string() + "\n");
+    fs::create_directories(root / "net");
+    const std::string in_work = settings_file(sample_record());
+    write_file(work / "HXSDK.CFG", in_work);
+    const RunResult r = run(save);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(work / "HXSDK.CFG"), in_work);
+    EXPECT_EQ(read_file(root / "net" / "HXSDK.CFG").substr(64), record_string(sample_record()));
+}
+
+TEST_F(HxsdkcfgRun, ASaveThatFailsIsReported) {
+    const std::string original = settings_file(sample_record());
+    write_file(prog / "HXSDK.CFG", original);
+    const std::string missing = (root / "missing" / "dir").string();
+    RunResult r = run(save, {}, {{"HXNET", missing}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("Can not save file: " + missing + "/HXSDK.CFG\n"), std::string::npos)
+        << r.out;
+
+    // A directory too long for the path buffer: refused when loading (the record
+    // comes from the program directory) and when saving.
+    const std::string long_dir = "/" + std::string(130, 'd');
+    r = run(save, {}, {{"HXNET", long_dir}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(count_of(r.out, "Path too long (more than 119 characters): " + long_dir +
+                                  "/HXSDK.CFG\n"),
+              2)
+        << r.out;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+}
+
+}  // namespace
+}  // namespace cfg
