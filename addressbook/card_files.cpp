@@ -1,9 +1,9 @@
 // Loading and saving the card store: HXCARD.DBS in, HXCARD.DBS and HXCARD.GB out.
-// Both files are DOS text files; the text-mode translation is done here over
-// large pieces read and written through DOS handles, which is the same bytes as
-// a text-mode stream gives at a fraction of the cost for a large address book.
+// Both are DOS text files, read and written through text-mode streams (CR LF
+// line ends, 1Ah ends the text) in large blocks.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -79,29 +79,23 @@ private:
     std::vector<SortKey> keys_;
 };
 
-// Writes gathered text to a new DOS file in large pieces, LF as CR LF, and
-// remembers any failure.
+// Writes gathered text to a new DOS text file in large blocks, and remembers
+// any failure.
 class Output {
 public:
-    Output(pc::Dos& dos, const char* name) : dos_(dos), handle_(dos.create(name)) {
+    Output(pc::Dos& dos, const char* name) : stream_(dos.fopen(name, "wt")) {
         text.reserve(write_chunk_bytes + 4096);
-        encoded_.reserve(2 * write_chunk_bytes + 8192);
     }
-    ~Output() {
-        if (handle_ >= 0) dos_.close(handle_);
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
 
-    bool opened() const { return handle_ >= 0; }
+    bool opened() const { return stream_ != nullptr; }
     void flush_if_full() {
         if (text.size() >= write_chunk_bytes) flush();
     }
     // Everything written and the file closed.
     bool finish() {
         flush();
-        if (handle_ >= 0 && dos_.close(handle_) != 0) ok_ = false;
-        handle_ = -1;
+        if (stream_ != nullptr && stream_->close() != 0) ok_ = false;
+        stream_.reset();
         return ok_;
     }
 
@@ -109,19 +103,13 @@ public:
 
 private:
     void flush() {
-        if (ok_ && !text.empty()) {
-            encoded_.clear();
-            encode_dos_text(text, encoded_);
-            const auto size = static_cast<uint32_t>(encoded_.size());
-            if (dos_.write(handle_, encoded_.data(), size) != static_cast<int32_t>(size)) ok_ = false;
-        }
+        if (ok_ && !text.empty() && stream_->write(text.data(), text.size()) != text.size())
+            ok_ = false;
         text.clear();
     }
 
-    pc::Dos& dos_;
-    int handle_;
+    std::unique_ptr<pc::DosStream> stream_;
     bool ok_ = true;
-    std::string encoded_;
 };
 
 }  // namespace
@@ -130,12 +118,9 @@ void CardStore::load(pc::Dos& dos) {
     clear();
     Staging staging;
     bool short_of_memory = false;
-    const int handle = dos.open(database_file_name, pc::OpenMode::read);
-    if (handle >= 0) {
+    if (auto in = dos.fopen(database_file_name, "rt")) {
         DbsReader reader;
-        DosTextDecoder decoder;
         std::vector<char> chunk(read_chunk_bytes);
-        std::string text;
         auto on_card = [&](const CardFields& record) {
             if (staging.keys().size() >= card_limit_) {
                 short_of_memory = true;
@@ -148,14 +133,10 @@ void CardStore::load(pc::Dos& dos) {
             }
         };
         for (;;) {
-            const int32_t got = dos.read(handle, chunk.data(), static_cast<uint32_t>(chunk.size()));
-            text.clear();
-            const bool more = got > 0 && decoder.decode(chunk.data(), static_cast<size_t>(got), text);
-            if (!more) decoder.finish(text);
-            reader.feed(text.data(), text.size(), on_card);
-            if (!more) break;
+            const size_t got = in->read(chunk.data(), chunk.size());
+            reader.feed(chunk.data(), got, on_card);
+            if (got < chunk.size()) break;
         }
-        dos.close(handle);
     }
 
     // The same list that inserting the records one by one would give, without

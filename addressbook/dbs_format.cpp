@@ -9,46 +9,6 @@ bool DbsReader::finish_value() {
     return true;
 }
 
-bool DosTextDecoder::decode(const char* data, size_t size, std::string& out) {
-    if (ended_) return false;
-    size_t i = 0;
-    while (i < size) {
-        if (pending_cr_) {
-            pending_cr_ = false;
-            if (data[i] != '\n') out.push_back('\r');
-        }
-        // A run of ordinary bytes goes over in one piece.
-        size_t run = i;
-        while (run < size && data[run] != '\r' && data[run] != '\x1A') ++run;
-        out.append(data + i, run - i);
-        if (run == size) break;
-        if (data[run] == '\x1A') {
-            ended_ = true;
-            return false;
-        }
-        pending_cr_ = true;
-        i = run + 1;
-    }
-    return true;
-}
-
-void DosTextDecoder::finish(std::string& out) {
-    if (pending_cr_) out.push_back('\r');
-    pending_cr_ = false;
-}
-
-void encode_dos_text(const std::string& text, std::string& out) {
-    size_t at = 0;
-    while (at < text.size()) {
-        const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-        const size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - text.data())
-                                         : text.size();
-        out.append(text, at, end - at);
-        if (lf == nullptr) break;
-        out.append("\r\n", 2);
-        at = end + 1;
-    }
-}
 
 void append_database_line(std::string& out, const CardFields& card) {
     for (int i = 0; i < card_field_count; ++i) {

@@ -60,24 +60,6 @@ void DbsReader::feed(const char* data, size_t size, OnCard&& on_card) {
     }
 }
 
-// The DOS text-mode reading of a file's bytes, done in large pieces: CR LF
-// becomes LF and a 1Ah byte ends the text.
-class DosTextDecoder {
-public:
-    // Appends the decoded form of `data` to `out`; returns false once the end
-    // mark has been met (the rest of the file is not text).
-    bool decode(const char* data, size_t size, std::string& out);
-    // At the end of the file: a CR that was waiting for its LF.
-    void finish(std::string& out);
-
-private:
-    bool pending_cr_ = false;
-    bool ended_ = false;
-};
-
-// The DOS text-mode writing: every LF of `text` as CR LF, appended to `out`.
-void encode_dos_text(const std::string& text, std::string& out);
-
 // A database line for one card, appended to `out`: the values in file order,
 // quoted, with a line feed at the end. A quotation mark inside a value is
 // written as the full-width one (A3A2h) and a 1Ah byte, which would end the file

@@ -161,35 +161,3 @@ TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
 
 }  // namespace
 }  // namespace book
-
-namespace book {
-namespace {
-
-// The text-mode translation as the loader does it, over pieces split anywhere.
-TEST(DosTextDecoder, CrLfIsOneLineEndAnd1AhEndsTheText) {
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"a\r\nb\r\n", "a\nb\n"}, {"a\rb", "a\rb"},    {"a\r", "a\r"},     {"\r\r\n", "\r\n"},
-        {"a\x1A\r\nb", "a"},      {"a\r\x1A", "a\r"}, {"\n\n", "\n\n"},
-    };
-    for (const Case& c : cases) {
-        for (size_t split = 0; split <= c.bytes.size(); ++split) {
-            DosTextDecoder decoder;
-            std::string text;
-            if (decoder.decode(c.bytes.data(), split, text)) {
-                decoder.decode(c.bytes.data() + split, c.bytes.size() - split, text);
-            }
-            decoder.finish(text);
-            EXPECT_EQ(text, c.text) << "split at " << split;
-        }
-    }
-    std::string out;
-    encode_dos_text("a\nb\n\nc", out);
-    EXPECT_EQ(out, "a\r\nb\r\n\r\nc");
-}
-
-}  // namespace
-}  // namespace book
