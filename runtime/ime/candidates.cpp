@@ -121,7 +121,9 @@ void cand_page(ImeContext& ctx, int first) {
             } else {
                 draw_gb(ctx, entry[0], entry[1], x);
                 x += 2;
-                for (int p = at + 2; p + 1 < next && x < limit; p += 2, x += 2)
+                // Further characters up to the gap before the right end (a
+                // character never straddles into it).
+                for (int p = at + 2; p + 1 < next && x + 2 <= limit; p += 2, x += 2)
                     draw_gb(ctx, ime.candidates[p], ime.candidates[p + 1], x);
                 x += 1;
             }

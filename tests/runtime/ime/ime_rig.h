@@ -10,6 +10,7 @@
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/keyboard.h"
 
 namespace hxtest {
 
