@@ -371,6 +371,12 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
                 continue;
             }
         }
+        if (raw && key <= 0xFF) {
+            // A character from the host's input method into a full field: refused
+            // like a typed one (its byte value must not end the edit).
+            error_beep(io);
+            continue;
+        }
         bool edited = true;
         switch (key) {
         case key_ctrl_backspace:

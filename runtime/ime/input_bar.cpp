@@ -310,6 +310,9 @@ uint16_t imode_prompt_key(ImeContext& ctx, const char* prompt) {
     } else {
         d.screen.cursor_row = -1;
     }
+    // A quit request stays pending for the screen that reads the next key; here
+    // it cancels the prompt like ESC, so no prompt loop outlasts it.
+    if (key == quit_request) return key_esc;
     return key < 256 ? upper(key) : key;
 }
 

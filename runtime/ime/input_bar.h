@@ -48,7 +48,7 @@ uint16_t imode_key(ImeContext& ctx, uint16_t key);
 void imode_settings_dialog(ImeContext& ctx);
 
 // Reads one key for a prompt shown on the bar, with the cursor after the
-// prompt; letters come back in upper case.
+// prompt; letters come back in upper case, a quit request as ESC.
 uint16_t imode_prompt_key(ImeContext& ctx, const char* prompt);
 
 // A short message on the bar: error colour, the error beep, 20 ticks; the field

@@ -203,6 +203,13 @@ TEST(FieldEdit, EndingKeysAndRefusedKeys) {
     auto e = rig.edit("abcd", 4);
     EXPECT_EQ(e.text, "abc");
     EXPECT_EQ(rig.take_tones(), 1);
+    // So are raw characters, whose byte values would otherwise end the edit.
+    rig.at(0, [](pc::Machine& m) { m.keyboard.put_raw(0xB0); });
+    rig.at(4, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    e = rig.edit("abcd", 4);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.text, "abcd");
+    EXPECT_EQ(rig.take_tones(), 1);
 }
 
 TEST(FieldEdit, ClickPlacesTheCursorInsideTheField) {

@@ -130,6 +130,17 @@ TEST(ImodeSwitch, FailedStepFallsBack) {
             EXPECT_EQ(rig.seen.front(), zhuyin_line);
         }
     }
+    // A quit request (the window closed) cancels every prompt like ESC.
+    for (int m : {4, 5}) {
+        MethodsRig quitting;
+        hx::imode_switch(quitting.ctx, 1);
+        quitting.machine->request_quit();
+        EXPECT_EQ(hx::imode_switch(quitting.ctx, m), 1);
+        hx::imode_settings_dialog(quitting.ctx);
+        int cursor = -1;
+        EXPECT_EQ(hx::field_edit(quitting.ctx, quitting.buffer.data(), 5, 0, 10, 15, 1, cursor),
+                  hx::quit_request);
+    }
     // ZhuYin's letter given: no prompt, and the layout number follows the letter.
     MethodsRig rig;
     EXPECT_EQ(hx::imode_switch(rig.ctx, 5, 'n'), 5);
