@@ -69,6 +69,7 @@ struct Result {
     int code = -1;
     fs::path dir;
     std::string stderr_text;
+    std::string stdout_text;
     std::string file(const std::string& name) const { return read_file(dir / name); }
     bool has(const std::string& name) const { return fs::exists(dir / name); }
     // Screen text of a snapshot the script took.
@@ -84,12 +85,19 @@ struct Result {
 struct Options {
     hx::SettingsRecord settings = test_settings();
     bool write_settings = true;
+    std::string settings_bytes;  // when set: HXSDK.CFG as these bytes
     std::string cards;  // HXCARD.DBS; empty: no file
     bool write_cards = false;
     std::map<std::string, std::string> env;  // more HXPC_ settings
     // Sent to the program this many milliseconds after it started (0: none).
     int signal = 0;
     int signal_after_ms = 0;
+    // Run a copy of the program from a directory of its own that holds only
+    // these data files of the program directory (and nothing else).
+    bool own_program = false;
+    std::vector<std::string> data_files;
+    // Files to put beside the program copy: name and bytes.
+    std::map<std::string, std::string> program_dir_files;
 };
 
 inline fs::path fresh_dir() {
@@ -108,10 +116,21 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     Result r;
     r.dir = fresh_dir();
     write_file(r.dir / "script.txt", script);
-    if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
+    if (!o.settings_bytes.empty()) write_file(r.dir / "HXSDK.CFG", o.settings_bytes);
+    else if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
     if (o.write_cards || !o.cards.empty()) write_file(r.dir / "HXCARD.DBS", o.cards);
-    const std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
+    std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
+    if (o.own_program) {
+        const fs::path own = r.dir / "prog";
+        fs::create_directories(own);
+        fs::copy_file(program, own / "hxcard");
+        for (const std::string& f : o.data_files)
+            fs::copy_file(fs::path(HX_PROGRAM_DIR) / f, own / f);
+        for (const auto& [name, bytes] : o.program_dir_files) write_file(own / name, bytes);
+        program = (own / "hxcard").string();
+    }
     const fs::path err = r.dir / "stderr.txt";
+    const fs::path out = r.dir / "stdout.txt";
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -126,7 +145,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         unsetenv("HXDIC");
         for (const auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
         if (!freopen(err.c_str(), "w", stderr)) _exit(121);
-        if (!freopen("/dev/null", "w", stdout)) _exit(122);
+        if (!freopen(out.c_str(), "w", stdout)) _exit(122);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -138,6 +157,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.stderr_text = read_file(err);
+    r.stdout_text = read_file(out);
     return r;
 }
 
