@@ -8,6 +8,7 @@
 
 #include "ime_rig.h"
 #include "runtime/dict/dict_files.h"
+#include "runtime/dict/syllable_text.h"
 #include "runtime/ime/association.h"
 #include "runtime/ime/pinyin_method.h"
 
@@ -46,7 +47,7 @@ inline const std::vector<FixtureSyllable>& fixture_syllables() {
         {23, 11, 1, "先鲜"},   {23, 11, 4, "现线"},
         {24, 9, 4, "字自"},    {24, 20, 1, "宗"},     {24, 20, 4, "纵"},
         {25, 9, 1, "知之"},
-        {25, 20, 1, "中钟终"}, {25, 20, 3, "种肿"},   {25, 20, 4, "重众"},
+        {25, 20, 1, "中钟终"}, {25, 20, 3, "种肿"},   {25, 20, 4, "重众中"},
         {25, 26, 1, "装庄"},   {25, 26, 4, "撞"},
         {26, 0, 1, "，。！"},
     };
