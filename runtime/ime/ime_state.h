@@ -42,9 +42,11 @@ struct ImeState {
 
     // The candidate list: entries one after another (a one-character entry has
     // bit 7 of its first byte cleared; a word starts with a full GB code and
-    // continues with bit 7 cleared in both bytes).
+    // continues with bit 7 cleared in both bytes). Not owned: it points into a
+    // method's display list or a dictionary, which the ordering by use and the
+    // association reordering rewrite in place.
     static constexpr int max_pages = 50;
-    const uint8_t* candidates = nullptr;
+    uint8_t* candidates = nullptr;
     uint16_t candidate_length = 0;
     uint16_t page_first = 0;  // offset of the current page's first entry
     uint16_t page_next = 0;   // offset of the entry after the page's last
@@ -55,6 +57,27 @@ struct ImeState {
     // end of the last entry.
     std::array<uint8_t, 12> candidate_columns{};
     int label_count = 0;
+    // Column of the first label of the page; "<" stands 3 and ">" 2 before it.
+    uint8_t label_column = 16;
+
+    // The association base: the last association list shown (it lives in the
+    // association dictionary), kept for reordering the next one-syllable list
+    // until a selection drops it (length 0). The memo is the base entry that
+    // reordered the list on show, or null.
+    uint8_t* assoc_base = nullptr;
+    uint16_t assoc_base_length = 0;
+    uint8_t* assoc_memo = nullptr;
+
+    // The table method (4) whose code table sits in the shared dictionary buffer:
+    // set by the table loader, cleared when the buffer goes back to PinYin.
+    bool table_loaded = false;
+    uint8_t table_letter = 0;          // 'A'-'Z'
+    uint8_t table_selection_mode = 0;  // 0, 1 or 2 (2 swaps "," and "." with ALT forms)
+    std::array<char, 8> table_name{};  // the bar label, zero-terminated
+
+    // GuoBiao method: the code being typed (or the last one) is a QuWei code;
+    // the bar label then reads "区位" and ALT+Z gives row and column.
+    bool quwei_code = false;
 
     // Set by the keyboard layer when a candidate was chosen with ALT+digit or a
     // click on the bar; the methods read and clear it.

@@ -180,6 +180,7 @@ uint16_t kbd_read_key(Io& io) {
 
     in.keypad_digit = false;
     in.raw_character = false;
+    if (io.pc.quit_requested()) return quit_request;
     if (io.pc.keyboard.buffer_empty()) return mouse_buttons(io);
 
     mouse_typing(io, false);

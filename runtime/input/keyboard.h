@@ -14,6 +14,11 @@ namespace hx {
 // Ticks in one minute, as the runtime counts them.
 inline constexpr uint32_t ticks_per_minute = 1090;
 
+// The key code of a quit request (the window closed, SIGTERM, SIGHUP): given by
+// every read from then on, so that any loop waiting for keys sees it and the
+// program can store, save and end.
+inline constexpr uint16_t quit_request = 0xFFFE;
+
 // How one BIOS key word classifies (before the Ctrl and Shift rules).
 struct KeyClass {
     uint16_t code = 0;

@@ -1,0 +1,40 @@
+// hxcard: the address book. Loads the cards, starts the runtime, runs the one
+// screen, shuts the runtime down and saves the cards unless the user left with
+// the Escape confirmation.
+#include <cstdint>
+#include <cstdio>
+
+#include "addressbook/card_store.h"
+#include "addressbook/main_screen.h"
+#include "platform/machine.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/ui/runtime.h"
+
+int main(int argc, char** argv) {
+    std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
+    pc::Dos& dos = machine->dos;
+
+    // Messages of the store reach the message line once the screen exists.
+    book::MainScreen* screen = nullptr;
+    book::CardStore store([&screen](const char* text) {
+        if (screen != nullptr) book::show_message(*screen, text);
+    });
+    store.load(dos);
+
+    hx::Runtime rt(*machine);
+    hx::runtime_start(rt, dos.program_path());
+
+    book::MainScreen main_screen(rt, store);
+    screen = &main_screen;
+    hx::input_set_break_callback(rt.io, [&] {
+        if (!store.autosave(dos) && screen != nullptr)
+            book::show_message(*screen, book::autosave_failed_text);
+    });
+
+    const auto result = static_cast<int8_t>(book::run_main_screen(main_screen));
+    screen = nullptr;
+    hx::runtime_shutdown(rt);
+    if (result >= 0 && !store.save(dos))
+        std::fprintf(stderr, "hxcard: the cards could not be saved to %s\n", "HXCARD.DBS");
+    machine->exit(0);
+}

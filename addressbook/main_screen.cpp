@@ -1,0 +1,278 @@
+#include "addressbook/main_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/ui/boxes.h"
+
+namespace book {
+namespace {
+
+// Keys of the keyboard layer the callback knows.
+constexpr int key_start = -1;
+constexpr int key_activated = 0;
+constexpr int key_page_up = 201;
+constexpr int key_page_down = 209;
+constexpr int key_ctrl_home = 247;
+constexpr int key_ctrl_end = 245;
+
+constexpr int16_t result_end = 0;
+constexpr int16_t result_redraw = 1;
+constexpr int16_t result_nothing = 2;
+
+struct ItemRow {
+    int8_t row, column, width, kind;
+    uint8_t value;
+    const char* text;
+    const char* hint;
+};
+
+constexpr ItemRow item_table[main_item_count] = {
+    {3, 8, 51, 0, 0, "", "请输入姓名（先中文后英文）"},
+    {4, 8, 51, 0, 0, "", "请输入公司名称"},
+    {5, 8, 51, 0, 0, "", "请输入街号或信箱号"},
+    {6, 8, 51, 0, 0, "", "请输入城市名，州／省名，邮政编码"},
+    {7, 8, 51, 0, 0, "", "请输入国家名"},
+    {9, 8, 51, 0, 0, "", "请输入电子邮址 (EMAIL ADDRESS)"},
+    {10, 8, 51, 0, 0, "", "请输入传真号码"},
+    {11, 8, 51, 0, 0, "", "请输入电话号码"},
+    {13, 8, 51, 0, 0, "", "请输入备忘录"},
+    {14, 8, 51, 0, 0, "", "请输入备忘录"},
+    {15, 8, 51, 0, 0, "", "请输入备忘录"},
+    {17, 2, 6, hx::item_toggle, 1, "提示", "提示或不提示"},
+    {1, 65, 10, hx::item_button, 1, "上一纪录", "查看上一纪录"},
+    {3, 65, 10, hx::item_button, 1, "下一纪录", "查看下一纪录"},
+    {5, 65, 10, hx::item_button, 1, "查找姓名", "按姓名查找纪录"},
+    {7, 65, 10, hx::item_button, 1, "增加纪录", "增加纪录"},
+    {9, 65, 10, hx::item_button, 1, "删除纪录", "删除当前纪录"},
+    {11, 65, 10, hx::item_button, 1, "自动拨号", "用 MODEM 拨电话号码"},
+    {13, 65, 10, hx::item_button, 1, "取消改动", "放弃当前纪录的改动"},
+    {15, 65, 10, hx::item_button, 1, "存盘退出", "将所有纪录存盘并退出"},
+    {17, 65, 10, hx::item_button, 1, "打印标签", "打印当前或所有记录的邮寄标签"},
+};
+
+struct Label {
+    int row;
+    const char* text;
+};
+constexpr Label labels[] = {
+    {3, "姓名："}, {4, "公司："}, {5, "地址："}, {9, "EMAIL:"},
+    {10, "传真："}, {11, "电话："}, {13, "备注："},
+};
+
+constexpr const char* title = "『天 鹤』 通 讯 录";
+
+constexpr hx::ItemColors screen_colors = {{15, 1}, {14, 3}, {0, 7}};
+
+}  // namespace
+
+MainScreen::MainScreen(hx::Runtime& runtime, CardStore& cards)
+    : rt(runtime), store(cards), screen(hx::runtime_screen_description(runtime)),
+      items(main_items()) {}
+
+std::array<hx::Item, main_item_count> main_items() {
+    std::array<hx::Item, main_item_count> items{};
+    for (int i = 0; i < main_item_count; ++i) {
+        const ItemRow& r = item_table[i];
+        hx::Item& it = items[static_cast<size_t>(i)];
+        it.row = r.row;
+        it.column = r.column;
+        it.width = r.width;
+        it.kind = r.kind;
+        it.value = r.value;
+        std::snprintf(it.text, sizeof it.text, "%s", r.text);
+        it.hint = r.hint;
+    }
+    return items;
+}
+
+void show_card(MainScreen& s) {
+    const Card* card = s.store.current();
+    for (int i = 0; i < form_field_count; ++i) {
+        char* text = s.items[static_cast<size_t>(i)].text;
+        const char* value = card != nullptr ? card->fields.field(file_field_order[i]) : "";
+        std::snprintf(text, hx::item_text_size, "%s", value);
+    }
+}
+
+void store_form(MainScreen& s) {
+    Card* card = s.store.current();
+    if (card == nullptr) return;
+    for (int i = 0; i < form_field_count; ++i)
+        set_field(card->fields, file_field_order[i], s.items[static_cast<size_t>(i)].text);
+}
+
+void show_message(MainScreen& s, const char* text) {
+    hx::Display& d = s.rt.io;
+    fill_text_row(d, message_row, (message_columns - s.message_length) / 2, s.message_length, 1);
+    if (s.items[item_hints].value == 0) return;
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    s.message_length = static_cast<uint16_t>(length < message_columns ? length : message_columns);
+    if (length == 0) return;
+    hx::place_text(d, text, message_row, (message_columns - static_cast<int>(length)) / 2, 14, 4);
+}
+
+void show_record_counter(MainScreen& s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d/%-3d", static_cast<int>(s.store.position()),
+                  static_cast<int>(s.store.count()));
+    hx::place_text(s.rt.io, text, 2, 53, 14, 1);
+}
+
+void previous_card(MainScreen& s) {
+    if (s.store.previous() == 0) show_card(s);
+}
+
+void next_card(MainScreen& s) {
+    if (s.store.next() == 0) show_card(s);
+}
+
+bool name_contains(const char* name, const char* pattern) {
+    return std::strstr(name, pattern) != nullptr;
+}
+
+void search_by_name(MainScreen& s) {
+    if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0) != 0)
+        return;
+    Card* const start = s.store.current();
+    if (start == nullptr) return;
+    Card* match = nullptr;
+    for (Card* c = start->next; c != nullptr && match == nullptr; c = c->next)
+        if (name_contains(c->fields.field(Field::name), s.search_pattern)) match = c;
+    for (Card* c = s.store.head(); c != nullptr && match == nullptr; c = c->next) {
+        if (name_contains(c->fields.field(Field::name), s.search_pattern)) match = c;
+        if (c == start) break;
+    }
+    if (match != nullptr) {
+        s.store.make_current(match);
+        show_card(s);
+        show_message(s, "");
+    } else {
+        char text[128];
+        std::snprintf(text, sizeof text, not_found_format, s.search_pattern);
+        show_message(s, text);
+    }
+}
+
+void add_card(MainScreen& s) {
+    for (int i = 0; i < form_field_count; ++i) s.items[static_cast<size_t>(i)].text[0] = 0;
+    // An empty name goes after the last card and becomes current; when there is
+    // no memory for it the form shows the current card again, so the emptied
+    // form is never stored into an existing card.
+    if (s.store.insert(blank_card()) == nullptr) show_card(s);
+}
+
+void delete_card(MainScreen& s) {
+    show_message(s, delete_question);
+    const uint16_t key = hx::input_get_key(s.rt.io);
+    if ((key == 'Y' || key == 'y') && s.store.delete_card(s.store.current()) != 0) show_card(s);
+    show_message(s, "");
+}
+
+void drop_changes(MainScreen& s) {
+    show_card(s);
+    show_message(s, "");
+}
+
+namespace {
+
+int16_t activated(MainScreen& s, int item) {
+    if (item == item_drop) {
+        drop_changes(s);
+        return result_redraw;
+    }
+    store_form(s);
+    switch (item) {
+    case item_previous: previous_card(s); return result_redraw;
+    case item_next: next_card(s); return result_redraw;
+    case item_search: search_by_name(s); return result_redraw;
+    case item_add: add_card(s); return result_redraw;
+    case item_delete: delete_card(s); return result_redraw;
+    case item_save_exit:
+        if (s.store.save(s.rt.pc.dos)) return result_end;
+        // A failed save stays in the program: nothing is lost.
+        show_message(s, save_failed_text);
+        return result_redraw;
+    // Dialing and label printing store the form; their commands come with the
+    // modem and printer pieces.
+    case item_dial: return result_redraw;
+    case item_print: return result_redraw;
+    case item_hints: return result_nothing;
+    default: return result_nothing;
+    }
+}
+
+int16_t keyed(MainScreen& s, int key, int item) {
+    if (key == key_start) {
+        show_card(s);
+        return result_redraw;
+    }
+    if (key == key_activated) return activated(s, item);
+    switch (key) {
+    case key_page_up: {
+        store_form(s);
+        const bool moved = s.store.previous() == 0;
+        if (moved) show_card(s);
+        show_message(s, "");
+        return moved ? result_redraw : result_nothing;
+    }
+    case key_ctrl_home:
+        store_form(s);
+        s.store.first();
+        show_card(s);
+        show_message(s, "");
+        return result_redraw;
+    case key_ctrl_end:
+        store_form(s);
+        s.store.last();
+        show_card(s);
+        show_message(s, "");
+        return result_redraw;
+    case hx::quit_request:
+        // The window closed or the program was told to end: the form is kept
+        // and the end of the program saves, as "存盘退出" would.
+        store_form(s);
+        return result_end;
+    default:
+        show_message(s, "");
+        return result_nothing;
+    }
+}
+
+}  // namespace
+
+int16_t main_callback(MainScreen& s, int key, int item) {
+    if (key == key_page_down) {
+        store_form(s);
+        if (s.store.next() != 0) return result_nothing;
+        show_card(s);
+        show_message(s, "");
+        show_record_counter(s);
+        return result_redraw;
+    }
+    const int16_t result = keyed(s, key, item);
+    show_record_counter(s);
+    return result;
+}
+
+void draw_main_screen(MainScreen& s) {
+    hx::Display& d = s.rt.io;
+    const int p = s.screen.line_pitch;
+    hx::framed_panel(d, 0, 0, 19 * p, 80, 1);
+    hx::framed_panel(d, 0, 62, 19 * p, 18, 7);
+    hx::place_text(d, title, 1, 20, 15, 1);
+    for (const Label& l : labels) hx::place_text(d, l.text, l.row, 2, 11, 1);
+    if (s.screen.bottom_row >= 21) hx::framed_panel(d, 19 * p + 8, 0, 4 * p, 80, 8);
+}
+
+int run_main_screen(MainScreen& s) {
+    draw_main_screen(s);
+    return hx::item_screen_run(
+        s.rt.ime_context, screen_colors, s.items.data(), main_item_count, 0,
+        [&s](int key, int item) { return main_callback(s, key, item); },
+        [&s](const char* text) { show_message(s, text); });
+}
+
+}  // namespace book

@@ -1,0 +1,80 @@
+// The address book's one screen: a form of eleven input fields showing the
+// current card, the hints toggle, and a column of nine command buttons, run by
+// the item screen with the application callback that turns activations and
+// keys into commands on the card store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "addressbook/card_store.h"
+#include "runtime/ui/item_screen.h"
+#include "runtime/ui/runtime.h"
+
+namespace book {
+
+inline constexpr int main_item_count = 21;
+inline constexpr int form_field_count = card_field_count;  // items 0-10
+
+// Items of the table that the callback acts on.
+enum MainItem : int {
+    item_hints = 11,
+    item_previous = 12,
+    item_next = 13,
+    item_search = 14,
+    item_add = 15,
+    item_delete = 16,
+    item_dial = 17,
+    item_drop = 18,
+    item_save_exit = 19,
+    item_print = 20,
+};
+
+// The message line: row 17, centred in the 64 columns left of the menu panel.
+inline constexpr int message_row = 17;
+inline constexpr int message_columns = 64;
+
+// Texts of the commands.
+inline constexpr const char* not_found_format = "找不到此人［%s］";
+inline constexpr const char* delete_question = "删除当前纪录 -- 你肯定吗(Yes/No)?";
+inline constexpr const char* save_failed_text = "存盘失败！";
+inline constexpr const char* autosave_failed_text = "自动存盘失败！";
+
+// The search pattern: the prompt's 51 columns and the terminator.
+inline constexpr int search_width = 51;
+
+struct MainScreen {
+    MainScreen(hx::Runtime& runtime, CardStore& cards);
+
+    hx::Runtime& rt;
+    CardStore& store;
+    hx::ScreenDescription screen{};
+    std::array<hx::Item, main_item_count> items{};
+    uint16_t message_length = 0;
+    char search_pattern[search_width + 1] = {};
+};
+
+// The 21 items with their places, kinds, captions and hints.
+std::array<hx::Item, main_item_count> main_items();
+
+void show_card(MainScreen& s);
+void store_form(MainScreen& s);
+void show_message(MainScreen& s, const char* text);
+void show_record_counter(MainScreen& s);
+void draw_main_screen(MainScreen& s);
+int16_t main_callback(MainScreen& s, int key, int item);
+// Draws the screen and runs its loop; the loop's result.
+int run_main_screen(MainScreen& s);
+
+// The commands.
+void previous_card(MainScreen& s);
+void next_card(MainScreen& s);
+void search_by_name(MainScreen& s);
+void add_card(MainScreen& s);
+void delete_card(MainScreen& s);
+void drop_changes(MainScreen& s);
+
+// Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
+bool name_contains(const char* name, const char* pattern);
+
+}  // namespace book

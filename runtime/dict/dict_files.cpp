@@ -1,0 +1,110 @@
+#include "runtime/dict/dict_files.h"
+
+#include <span>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace dict {
+namespace {
+
+constexpr const char* pinyin_file_name = "korinpy.dic";
+constexpr const char* association_file_name = "korinlx.dic";
+constexpr const char* tolerance_file_name = "tolerate.dic";
+constexpr uint32_t association_block_paragraphs = 4096;
+
+// Reads up to `count` bytes, in as many DOS reads as it takes.
+uint32_t read_up_to(pc::Dos& dos, int handle, uint8_t* into, uint32_t count) {
+    uint32_t got = 0;
+    while (got < count) {
+        const int32_t n = dos.read(handle, into + got, count - got);
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    return got;
+}
+
+// Writes the pieces to NAME in the network directory through a temporary file
+// renamed over the old one only when everything was written.
+bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
+                 std::span<const std::span<const uint8_t>> pieces) {
+    const std::string path = hx::join_path(dirs.network, name);
+    const std::string temp = path + ".$$$";
+    const int handle = dos.create(temp);
+    if (handle < 0) return false;
+    bool ok = true;
+    for (std::span<const uint8_t> piece : pieces) {
+        if (piece.empty()) continue;
+        const int32_t n = dos.write(handle, piece.data(), static_cast<uint32_t>(piece.size()));
+        if (n != static_cast<int32_t>(piece.size())) ok = false;
+    }
+    if (dos.close(handle) != 0) ok = false;
+    if (!ok || !dos.rename(temp, path)) {
+        dos.remove(temp);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                           Dictionaries& d, uint32_t ticks) {
+    if (d.pinyin.buffer.size() < kSharedBufferSize) return -1;
+    const int handle = hx::open_dict_file(dos, dirs, paths, pinyin_file_name, dirs.dictionary);
+    if (handle < 0) return -1;
+    const uint32_t length = read_up_to(dos, handle, d.pinyin.buffer.data(), kSharedBufferSize);
+    dos.close(handle);
+    if (pinyin_take_loaded(d.pinyin, length, ticks) != 0) return -1;
+
+    auto stream = hx::fopen_dict_file(dos, dirs, paths, tolerance_file_name, dirs.dictionary);
+    if (stream) {
+        load_tolerance_table(d.tolerance,
+                             [&](char* buffer, int size) { return stream->gets(buffer, size); });
+    } else {
+        d.tolerance = TolerancePairs{};
+    }
+    return 0;
+}
+
+int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
+                           uint32_t ticks) {
+    std::span<const uint8_t> image = pinyin_prepare_save(d.pinyin, ticks);
+    if (image.empty()) return -1;
+    const std::span<const uint8_t> pieces[] = {image};
+    write_whole(dos, dirs, pinyin_file_name, pieces);
+    return 0;
+}
+
+int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
+                                hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
+                                Dictionaries& d) {
+    AssocDictionary& a = d.assoc;
+    a.unavailable = true;
+    const int handle = hx::open_dict_file(dos, dirs, paths, association_file_name, dirs.dictionary);
+    if (handle < 0) return -1;
+    if (a.block.size() < kAssocBlockSize) {
+        uint8_t* block = hx::allocate_block(dos, blocks, association_block_paragraphs);
+        if (block == nullptr) {
+            dos.close(handle);
+            return -1;
+        }
+        a.block = {block, kAssocBlockSize};
+    }
+    const uint32_t index = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize);
+    const uint32_t data = index < kAssocIndexSize ? 0 : read_up_to(dos, handle, a.block.data(), kAssocDataMax);
+    dos.close(handle);
+    return assoc_take_loaded(a, index, data);
+}
+
+int save_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d) {
+    AssocDictionary& a = d.assoc;
+    if (a.unavailable) return -1;
+    const std::span<const uint8_t> pieces[] = {
+        std::span<const uint8_t>(a.index_area.data(), a.index_area.size()),
+        std::span<const uint8_t>(a.block.data(), a.data_length)};
+    write_whole(dos, dirs, association_file_name, pieces);
+    return 0;
+}
+
+}  // namespace dict

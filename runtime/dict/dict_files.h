@@ -1,0 +1,53 @@
+// The dictionary files as the runtime opens and writes them: korinpy.dic with
+// tolerate.dic through the data-file search into the shared buffer, korinlx.dic
+// into its own 64 KB block, and both written back into the network directory.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/dict_file.h"
+#include "runtime/core/directories.h"
+#include "runtime/core/memory_blocks.h"
+#include "runtime/dict/assoc_dict.h"
+#include "runtime/dict/pinyin_dict.h"
+#include "runtime/dict/tolerance.h"
+
+namespace pc {
+class Dos;
+}
+
+namespace dict {
+
+// The runtime's dictionaries: the PinYin dictionary over the shared buffer, its
+// tolerance pairs, and the association dictionary.
+struct Dictionaries {
+    PinyinDictionary pinyin;
+    TolerancePairs tolerance;
+    AssocDictionary assoc;
+};
+
+// Reads at most 30400 bytes of korinpy.dic (dictionary directory) into the shared
+// buffer that `d.pinyin.buffer` names, takes it and reads the tolerance table.
+// 0, or -1 when the file is not found or its bytes are no usable dictionary.
+int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                           Dictionaries& d, uint32_t ticks);
+
+// Writes the dictionary back as korinpy.dic in the network directory (through a
+// temporary file, so a failed write leaves the old file). -1 when there is
+// nothing to write (PinYin unavailable, a user table in the buffer); a file that
+// cannot be written is not reported, as the format of the run has no place to.
+int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
+                           uint32_t ticks);
+
+// Reads korinlx.dic (dictionary directory): the block of 4096 paragraphs is taken
+// on first use; 7576 bytes of index, then at most 65530 bytes of data. -1 when
+// the file is not found, the block cannot be had, or the index is incomplete.
+int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
+                                hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
+                                Dictionaries& d);
+
+// Writes the index area and the data back as korinlx.dic in the network
+// directory; -1 without writing when the association dictionary is unavailable.
+int save_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d);
+
+}  // namespace dict

@@ -1,0 +1,422 @@
+#include "runtime/ime/field_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/ime/candidates.h"
+#include "runtime/ime/input_bar.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/sound.h"
+
+namespace hx {
+
+namespace {
+
+enum Key : uint16_t {
+    key_esc = 27,
+    key_ctrl_backspace = 127,
+    key_keypad_enter = 130,
+    key_backspace = 136,
+    key_ctrl_space = 139,
+    key_enter = 141,
+    key_alt_z = 172,
+    key_alt_x = 173,
+    key_alt_comma = 179,
+    key_alt_period = 180,
+    key_home = 199,
+    key_left = 203,
+    key_right = 205,
+    key_end = 207,
+    key_del = 211,
+    key_alt_f2 = 233,
+    key_alt_f3 = 234,
+    key_alt_f4 = 235,
+    key_alt_f5 = 236,
+    key_alt_f6 = 237,
+    key_alt_f7 = 238,
+    key_alt_f8 = 239,
+    key_alt_f9 = 240,
+    key_alt_f10 = 241,
+    key_alt_f11 = 267,
+    key_alt_f12 = 268,
+};
+
+uint8_t byte_at(const FieldState& f, int i) {
+    return static_cast<uint8_t>(f.text[i]);
+}
+
+bool gb_pair(const FieldState& f, int i) {
+    return i >= 0 && i + 1 < f.length && byte_at(f, i) > 0xA0 && byte_at(f, i + 1) > 0xA0;
+}
+
+void remove_bytes(FieldState& f, int at, int n) {
+    std::memmove(f.text + at, f.text + at + n, static_cast<size_t>(f.length - at - n + 1));
+    f.length -= n;
+}
+
+// The full-width form of a typed ASCII character in pure-Chinese mode.
+void full_width(QuoteFlags& q, uint8_t c, uint8_t out[2]) {
+    out[0] = 0xA1;
+    switch (c) {
+    case ' ': out[1] = 0xA1; return;
+    case '"':
+        out[1] = q.double_open ? 0xB1 : 0xB0;
+        q.double_open = !q.double_open;
+        return;
+    case '#': out[1] = 0xED; return;
+    case '\'':
+        out[1] = q.single_open ? 0xAF : 0xAE;
+        q.single_open = !q.single_open;
+        return;
+    case '*': out[1] = 0xEF; return;
+    case '.': out[1] = 0xA3; return;
+    case '_': out[1] = 0xAD; return;
+    case '`': out[1] = 0xA2; return;
+    case '{': out[1] = 0xBE; return;
+    case '}': out[1] = 0xBF; return;
+    default:
+        out[0] = 0xA3;
+        out[1] = static_cast<uint8_t>(c | 0x80);
+        return;
+    }
+}
+
+// Cuts a text to `limit` bytes without splitting a Chinese character.
+int cut_length(const char* text, int limit) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    int i = 0;
+    while (i < limit && p[i]) {
+        if (p[i] > 0xA0 && p[i + 1] > 0xA0) {
+            if (i + 2 > limit) break;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return i;
+}
+
+// The cursor moved back onto the start of the character it stands in.
+int char_boundary(const FieldState& f, int cursor) {
+    int i = 0;
+    while (i < cursor) {
+        const int step = gb_pair(f, i) ? 2 : 1;
+        if (i + step > cursor) break;
+        i += step;
+    }
+    return i;
+}
+
+void set_field_colors(ImeContext& ctx, const FieldState& f) {
+    if (f.bg >= 0) screen_set_colors(ctx.io, f.fg, f.bg);
+    else screen_set_default_colors(ctx.io, f.fg, false, f.row);
+}
+
+void draw_field(ImeContext& ctx, const FieldState& f) {
+    Display& d = ctx.io;
+    const ScreenGeometry& geo = d.screen.geo;
+    const bool cursor_was = d.screen.cursor_shown;
+    cursor_show(d, false);
+    if (f.bg >= 0) {
+        screen_fill_rect(d, f.row * geo.pitch, f.col, geo.pitch, f.width, f.bg);
+    } else {
+        const int y = f.row * geo.pitch + (f.row == geo.bottom_row ? geo.bottom_offset : 0);
+        screen_fill_rect(d, y, f.col, geo.pitch, f.width, d.settings.input_line_background);
+    }
+    set_field_colors(ctx, f);
+    screen_draw_text(d, f.text, f.row, f.col);
+    cursor_show(d, cursor_was);
+}
+
+// ALT+Z: the code or reading of the character at the cursor.
+void show_reading(ImeContext& ctx) {
+    SettingsRecord& s = ctx.io.settings;
+    FieldState& f = ctx.field;
+    ImeState& ime = ctx.io.ime;
+    const int m = s.input_method;
+    if (m == static_cast<int>(InputMethod::ascii)) return;
+    imode_cancel_entry(ctx);
+    if (f.cursor >= f.length) return;
+    const uint8_t first = byte_at(f, f.cursor);
+    const uint8_t second = f.cursor + 1 < f.length ? byte_at(f, f.cursor + 1) : 0;
+    char line[160];
+    if (first > 160 && second >= 161) {
+        char code[128] = {0};
+        int n = 0;
+        const MethodHandler& h = ctx.methods[static_cast<size_t>(m)];
+        if (m == static_cast<int>(InputMethod::guobiao) && !h.reading) {
+            if (ime.quwei_code)
+                n = std::snprintf(code, sizeof code, "%02d%02d", first - 0xA0, second - 0xA0);
+            else
+                n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
+        } else if (h.reading) {
+            n = h.reading(first, second, code, static_cast<int>(sizeof code));
+            code[sizeof code - 1] = 0;
+        }
+        if (n < 1) return;
+        std::snprintf(line, sizeof line, "%s --> %c%c", code, first, second);
+    } else {
+        std::snprintf(line, sizeof line, "ASCII:[%c] -> Dec:%d Hex:%02x Oct:%03o", first, first,
+                      first, first);
+    }
+    const int row = ctx.io.screen.geo.bottom_row;
+    const int col = m == static_cast<int>(InputMethod::zhuyin) ? 6 : 5;
+    imode_clear_columns(ctx, col, ctx.io.screen.geo.columns - 10 - col);
+    screen_set_default_colors(ctx.io, s.message_color, false, row);
+    screen_draw_text(ctx.io, line, row, col);
+    ime.key_count = 0;
+}
+
+void switch_font(ImeContext& ctx) {
+    if (!ctx.io.font.dos) {
+        error_beep(ctx.io);
+        return;
+    }
+    font_switch(
+        ctx.io.font, *ctx.io.font.dos, ctx.io.settings, ctx.font_sources,
+        [&ctx](const char* message) { imode_short_message(ctx, message); },
+        [&ctx] { imode_redraw_bar(ctx); });
+}
+
+// The input-method hot keys. True when the key was one of them.
+bool hot_key(ImeContext& ctx, uint16_t key) {
+    ImeState& ime = ctx.io.ime;
+    SettingsRecord& s = ctx.io.settings;
+    const auto switch_unless_no_pinyin = [&](int m) {
+        if (ime.pinyin_unavailable) error_beep(ctx.io);
+        else imode_switch(ctx, m);
+    };
+    switch (key) {
+    case key_alt_z: imode_cancel_entry(ctx); show_reading(ctx); return true;
+    case key_alt_x: {
+        imode_cancel_entry(ctx);
+        FieldState& f = ctx.field;
+        if (s.input_method != 0 && f.cursor >= 2 && ctx.hooks.assoc_show &&
+            byte_at(f, f.cursor - 2) > 0xA0 && byte_at(f, f.cursor - 1) > 0xA0)
+            ctx.hooks.assoc_show(byte_at(f, f.cursor - 2), byte_at(f, f.cursor - 1));
+        return true;
+    }
+    case key_alt_f2: imode_cancel_entry(ctx); switch_unless_no_pinyin(4); return true;
+    case key_alt_f3: imode_cancel_entry(ctx); imode_switch(ctx, 3); return true;
+    case key_alt_f4: imode_cancel_entry(ctx); imode_switch(ctx, 2); return true;
+    case key_alt_f5: imode_cancel_entry(ctx); switch_unless_no_pinyin(1); return true;
+    case key_alt_f6: imode_cancel_entry(ctx); imode_switch(ctx, 0); return true;
+    case key_alt_f7: imode_cancel_entry(ctx); switch_unless_no_pinyin(5); return true;
+    case key_alt_f8: imode_cancel_entry(ctx); imode_settings_dialog(ctx); return true;
+    case key_alt_f9:
+        imode_cancel_entry(ctx);
+        s.pure_chinese = s.pure_chinese ? 0 : 1;
+        imode_redraw_bar(ctx);
+        return true;
+    case key_alt_f10: imode_cancel_entry(ctx); switch_font(ctx); return true;
+    case key_alt_f11:
+    case key_alt_f12: {
+        imode_cancel_entry(ctx);
+        const FieldState kept = ctx.field;
+        const int start = hanzi_run_start(kept.text, kept.cursor);
+        if (ctx.hooks.maintain_words)
+            ctx.hooks.maintain_words(key == key_alt_f11 ? 1 : -1, start, kept.cursor);
+        ctx.field = kept;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool is_method_hot_key(uint16_t key) {
+    return key == key_alt_z || key == key_alt_x || (key >= key_alt_f2 && key <= key_alt_f10);
+}
+
+}  // namespace
+
+int hanzi_run_start(const char* text, int cursor) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    int start = cursor;
+    // Step back over whole characters only: a pair counts when its first byte
+    // is a hanzi lead and both bytes sit on the field's character grid.
+    int i = 0;
+    int run = -1;
+    while (i < cursor) {
+        const bool pair = p[i] > 0xA0 && p[i + 1] > 0xA0 && i + 1 < cursor;
+        if (pair) {
+            const bool hanzi = p[i] > 0xAF;
+            if (hanzi && run < 0) run = i;
+            if (!hanzi) run = -1;
+            i += 2;
+        } else {
+            run = -1;
+            ++i;
+        }
+    }
+    if (run >= 0 && i == cursor) start = run;
+    return start;
+}
+
+int field_insert(ImeContext& ctx, const uint8_t* text, int n) {
+    FieldState& f = ctx.field;
+    if (!f.text || !text || n == 0) return -1;
+    const bool raw = n < 0;
+    const int count = raw ? -n : n;
+    if (f.length + count > f.width) return -1;
+    std::memmove(f.text + f.cursor + count, f.text + f.cursor,
+                 static_cast<size_t>(f.length - f.cursor + 1));
+    for (int i = 0; i < count; ++i)
+        f.text[f.cursor + i] = static_cast<char>(raw ? text[i] : (text[i] | 0x80));
+    f.length += count;
+    f.cursor += count;
+    return 0;
+}
+
+int field_insert_key(ImeContext& ctx, uint16_t key) {
+    FieldState& f = ctx.field;
+    if (!f.text) return -1;
+    const bool raw = ctx.io.input.raw_character;
+    if (key == key_ctrl_space) key = ' ';
+    else if (key == key_alt_comma) key = ',';
+    else if (key == key_alt_period) key = '.';
+
+    if (key == key_backspace && !raw) {
+        if (f.cursor <= 0) return -1;
+        const int n = f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
+        f.cursor -= n;
+        remove_bytes(f, f.cursor, n);
+        return 0;
+    }
+    if (key == key_del) {
+        if (f.cursor >= f.length) return -1;
+        remove_bytes(f, f.cursor, gb_pair(f, f.cursor) ? 2 : 1);
+        return 0;
+    }
+    if (key == 0 || key > 0xFF) return -1;
+
+    const SettingsRecord& s = ctx.io.settings;
+    const bool wide = ctx.io.ime.input_active && s.pure_chinese && key >= 32 && key <= 126;
+    const int limit = wide ? f.width - 1 : f.width;
+    if (f.length >= limit) {
+        error_beep(ctx.io);
+        return -1;
+    }
+    uint8_t bytes[2] = {static_cast<uint8_t>(key), 0};
+    if (wide) {
+        full_width(ctx.quotes, bytes[0], bytes);
+        return field_insert(ctx, bytes, -2);
+    }
+    return field_insert(ctx, bytes, -1);
+}
+
+int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg, int bg,
+               int& cursor) {
+    const FieldState outer = ctx.field;
+    Io& io = ctx.io;
+    ImeState& ime = io.ime;
+    const ScreenGeometry& geo = io.screen.geo;
+
+    FieldState& f = ctx.field;
+    f = FieldState{};
+    f.text = text;
+    f.width = std::clamp(width, 0, field_max_bytes);
+    f.length = cut_length(text, f.width);
+    text[f.length] = 0;
+    f.row = row;
+    f.col = col;
+    f.fg = fg;
+    f.bg = bg;
+    bool select_all = cursor < -1;
+    f.cursor = cursor < 0 ? f.length : char_boundary(f, std::min(cursor, f.length));
+    draw_field(ctx, f);
+
+    const bool on_bar = row == geo.bottom_row;
+    int result = 0;
+    for (;;) {
+        set_field_colors(ctx, f);
+        cursor_move(io, f.row, f.col + f.cursor);
+        cursor_show(io, true);
+        const uint16_t key = input_get_key(io);
+        cursor_show(io, false);
+        if (ime.bar_redraw) {
+            ime.bar_redraw = false;
+            imode_redraw_bar(ctx);
+        }
+        const bool raw = io.input.raw_character;
+
+        if (select_all) {
+            select_all = false;
+            if ((key >= 32 && key <= 126) || raw || key == key_ctrl_space ||
+                key == key_alt_comma || key == key_alt_period) {
+                f.text[0] = 0;
+                f.length = 0;
+                f.cursor = 0;
+            }
+        }
+        if (key == key_esc) {
+            result = -1;
+            break;
+        }
+        if (key == key_enter || key == key_keypad_enter) {
+            result = 0;
+            break;
+        }
+        if (key == mouse_left || key == mouse_left_double) {
+            const int click_row = io.mouse.event_y / geo.pitch;
+            const int click_col = io.mouse.event_x / 8;
+            if (click_row == f.row && click_col >= f.col && click_col < f.col + f.width) {
+                f.cursor = char_boundary(f, std::min(click_col - f.col, f.length));
+                continue;
+            }
+        }
+        if (f.length < f.width || key == key_backspace) {
+            if (imode_key(ctx, key) == 0) {
+                draw_field(ctx, f);
+                continue;
+            }
+        }
+        if (raw && key <= 0xFF) {
+            // A character from the host's input method into a full field: refused
+            // like a typed one (its byte value must not end the edit).
+            error_beep(io);
+            continue;
+        }
+        bool edited = true;
+        switch (key) {
+        case key_ctrl_backspace:
+            f.text[0] = 0;
+            f.length = 0;
+            f.cursor = 0;
+            break;
+        case key_home: f.cursor = 0; break;
+        case key_end: f.cursor = f.length; break;
+        case key_left:
+            if (f.cursor > 0) f.cursor -= f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
+            break;
+        case key_right:
+            if (f.cursor < f.length) f.cursor += gb_pair(f, f.cursor) ? 2 : 1;
+            break;
+        case key_del: field_insert_key(ctx, key_del); break;
+        default: edited = false;
+        }
+        if (edited) {
+            draw_field(ctx, f);
+            continue;
+        }
+        if (ime.input_active && !on_bar) {
+            if (hot_key(ctx, key)) {
+                draw_field(ctx, f);
+                continue;
+            }
+        } else if (is_method_hot_key(key)) {
+            error_beep(io);
+            continue;
+        }
+        if (key < 27 || (key >= 129 && key <= 231) || key >= 245) {
+            result = key;
+            break;
+        }
+        error_beep(io);
+    }
+    cursor = f.cursor;
+    ctx.field = outer;
+    return result;
+}
+
+}  // namespace hx

@@ -1,0 +1,129 @@
+// What the input bar, the candidate list and the field editor work on: the
+// runtime's view (screen, settings, input and input-method state), the font
+// sources for the FanTi/JianTi switch, the field being edited, and the one
+// table through which the input methods plug in.
+//
+// A method is a row of `MethodTable`, indexed by its number (0 ASCII,
+// 1 PinYin, 2 GuoBiao, 3 QuWei, 4 table, 5 ZhuYin). Row 0 stays empty: ASCII
+// keys go to the field. A row without a `key` handler is a method that is not
+// built: switching to it fails and falls back like a cancelled switch.
+//
+// A method's developer fills its row once at start-up, capturing its own state
+// and a reference to the ImeContext, e.g.
+//
+//   ctx.methods[1].key = [&](uint16_t key) { return pinyin_key(ctx, py, key); };
+//   ctx.methods[1].selected = [&](const Selection& s) { pinyin_selected(ctx, py, s); };
+//   ctx.methods[1].reading = [&](uint8_t a, uint8_t b, char* out, int size) {...};
+//
+// and works through the operations of input_bar.h, candidates.h and
+// field_editor.h. No row is called while it is empty, and nothing here
+// allocates while the user types.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "runtime/core/font.h"
+#include "runtime/input/input_state.h"
+
+namespace hx {
+
+inline constexpr int method_count = 6;
+// Longest text a field holds.
+inline constexpr int field_max_bytes = 80;
+
+// A selection from the candidate list, as cand_select hands it to the method.
+struct Selection {
+    int offset = 0;          // of the entry in the candidate list
+    int length = 0;          // bytes of the entry (2 for one character)
+    uint16_t key = 0;        // the selection key: ' ', '1'-'9' or '0'
+    EntryState from = EntryState::none;  // the entry state the list was shown in
+    bool flagged = false;    // the candidate selection flag was set (ALT+digit, mouse)
+    const uint8_t* bytes = nullptr;  // the entry in the list, stored form
+};
+
+struct MethodHandler {
+    // One key of codes 32-126 or 136 (Backspace). Returns 0 when the method used
+    // it, or a key code for the field (inserted with field_insert_key).
+    std::function<uint16_t(uint16_t key)> key;
+    // The switch's sub-method step after the prompt: for the table method the
+    // letter 'A'-'Z' whose table is to be loaded ("字典不存在：［HXINPUT%c.DIC］" is
+    // the loader's own message), for ZhuYin 'E', 'K' or 'N'. 0 when the method
+    // can be used, -1 when the switch is to fall back. Unset: always 0.
+    std::function<int(uint8_t letter)> enter;
+    // Table method only: give the shared dictionary buffer back to PinYin
+    // (close the phrase file, reload the PinYin dictionary, copy the set-aside
+    // use counts back). Called when PinYin, QuWei or ZhuYin is switched on while
+    // a table is loaded; table_loaded is cleared after it.
+    std::function<void()> leave;
+    // The method's part of a selection, after the entry went into the field:
+    // counting the use, dynamic ordering, the association step. Unset:
+    // cand_finish_selection (association, then the entry is closed unless the
+    // candidate selection flag keeps the list).
+    std::function<void(const Selection& selection)> selected;
+    // ALT+Z: the code or reading of the GB character (first, second), written
+    // zero-terminated into out (at most size bytes). Returns its length, or a
+    // value below 1 when the method has nothing to show.
+    std::function<int(uint8_t first, uint8_t second, char* out, int size)> reading;
+    // The bar label (at most 5 columns); unset: the method's usual label.
+    std::function<const char*()> label;
+};
+using MethodTable = std::array<MethodHandler, method_count>;
+
+// Operations of later layers that the bar and the field editor call.
+struct ImeHooks {
+    // Shows the association list of a GB character (full GB code): 0 when a list
+    // is shown (entry state 2, installed with cand_show in cand_assoc_base mode),
+    // -1 otherwise. Unset: association is not there.
+    std::function<int(uint8_t first, uint8_t second)> assoc_show;
+    // Reorders a new one-syllable list by the association base (cand_show in
+    // cand_reorder mode, with a base and an entry state below 4). It may move
+    // characters inside ime.candidates, replace the list, and set assoc_memo.
+    std::function<void()> assoc_reorder;
+    // ALT+F11 (+1) and ALT+F12 (-1): add or remove the word of the field's text
+    // from byte `start` to the cursor. Unset: the keys do nothing.
+    std::function<void(int direction, int start, int cursor)> maintain_words;
+};
+
+// The field being edited. field_edit fills it for its run (and restores the
+// one before it on return, so a nested edit, say a prompt of the word
+// maintenance, leaves the outer field intact).
+struct FieldState {
+    char* text = nullptr;  // caller-owned, zero-terminated
+    int length = 0;
+    int cursor = 0;        // byte offset
+    int row = 0;
+    int col = 0;
+    int width = 0;         // columns, and the most bytes the text may hold
+    int fg = 15;
+    int bg = 0;            // negative: a prompt on the bar row, in the bar colours
+};
+
+// Alternation flags of the full-width quotation marks, kept for the whole run
+// of the program (across fields): true when the next one is the closing mark.
+struct QuoteFlags {
+    bool double_open = false;
+    bool single_open = false;
+};
+
+struct ImeContext {
+    Io& io;
+    const FontSources& font_sources;
+    MethodTable methods{};
+    ImeHooks hooks{};
+    FieldState field{};
+    QuoteFlags quotes{};
+};
+
+// Fills the keyboard layer's hooks (imode_redraw_bar, imode_cancel_entry,
+// imode_switch, cand_click_key) with this context's operations. The context
+// must outlive every later input_get_key.
+void ime_bind_hooks(ImeContext& ctx);
+
+// True when method m (0-5) can be switched to: ASCII always, others when
+// their key handler is there (and, for PinYin and ZhuYin, the PinYin
+// dictionary is).
+bool method_available(const ImeContext& ctx, int m);
+
+}  // namespace hx

@@ -1,0 +1,254 @@
+#include "runtime/ime/pinyin_lists.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hx {
+
+namespace {
+
+constexpr uint8_t word_mark = 0x80;
+constexpr uint8_t level2_first = 0xD8;  // first byte of the level-2 characters
+constexpr uint8_t symbol_limit = 0xB0;  // rows below are symbols
+constexpr uint8_t fanti_row = 0xAF;     // glyphs of the FanTi font only
+
+bool is_vowel(uint8_t c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v';
+}
+
+// The numeral characters, GB2312 (bit 7 set): digits 0-9, then letters a-z.
+constexpr const char* numeral_digits = "○一二三四五六七八九";
+constexpr const char* numeral_letters = "吨百尺点廿分个号亿斤克里米年零页千日升台人元万十月只";
+
+}  // namespace
+
+bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
+    if (letter == previous && letter != 'u') return true;
+    if (letter == 'r' && previous == 'e' && position == 1) return false;  // er
+    if (letter == 'a' || letter == 'e' || letter == 'i' || letter == 'o' || letter == 'u')
+        return false;
+    if (letter == 'h' && (previous == 'c' || previous == 's' || previous == 'z')) return false;
+    if (letter == 'n' && is_vowel(previous)) return false;
+    if (letter == 'g' && previous == 'n') return false;
+    return true;
+}
+
+bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second) {
+    const char* at = nullptr;
+    if (key >= '0' && key <= '9') {
+        at = numeral_digits + 2 * (key - '0');
+    } else if (key >= 'a' && key <= 'z') {
+        at = numeral_letters + 2 * (key - 'a');
+    } else {
+        return false;
+    }
+    first = static_cast<uint8_t>(static_cast<uint8_t>(at[0]) & 0x7F);
+    second = static_cast<uint8_t>(static_cast<uint8_t>(at[1]) & 0x7F);
+    return true;
+}
+
+size_t numeral_word(std::span<const uint8_t> keys, std::span<uint8_t> out) {
+    size_t n = 0;
+    for (uint8_t key : keys) {
+        uint8_t first = 0, second = 0;
+        if (!numeral_char(key, first, second) || n + 2 > out.size()) return 0;
+        out[n++] = first;
+        out[n++] = second;
+    }
+    if (n > 0) out[0] = static_cast<uint8_t>(out[0] | word_mark);
+    return n;
+}
+
+int CharSet::slot(uint8_t first, uint8_t second) {
+    const int row = (first & 0x7F) - 0x21;
+    const int column = (second & 0x7F) - 0x21;
+    if (row < 0 || row >= 94 || column < 0 || column >= 94) return -1;
+    return row * 94 + column;
+}
+
+bool CharSet::add(uint8_t first, uint8_t second) {
+    const int s = slot(first, second);
+    if (s < 0) return true;  // no GB2312 character: never counted as seen
+    uint64_t& word = bits_[static_cast<size_t>(s) / 64];
+    const uint64_t bit = uint64_t{1} << (s % 64);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+}
+
+bool CharSet::has(uint8_t first, uint8_t second) const {
+    const int s = slot(first, second);
+    if (s < 0) return false;
+    return (bits_[static_cast<size_t>(s) / 64] >> (s % 64)) & 1;
+}
+
+void CharSet::add_list(const uint8_t* list, size_t byte_length) {
+    for (size_t i = 0; i + 1 < byte_length; i += 2) add(list[i], list[i + 1]);
+}
+
+std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
+                                         const dict::TolerancePairs& pairs, int initial,
+                                         int fin, int tolerance, std::span<uint8_t> work) {
+    size_t length = 0;
+    if (tolerance == 0) {
+        const uint8_t* chars = dict::find_initial_group(d, initial, fin, length);
+        if (!chars) return {};
+        return {chars, length};
+    }
+
+    std::array<int, 1 + dict::kTolerancePairMax> initials{};
+    size_t initial_count = 0;
+    initials[initial_count++] = initial;
+    for (size_t k = 0; k < pairs.initial_count && k < pairs.initial_from.size(); ++k)
+        if (pairs.initial_from[k] == initial) initials[initial_count++] = pairs.initial_to[k];
+
+    std::array<int, 1 + dict::kTolerancePairMax> finals{};
+    size_t final_count = 0;
+    finals[final_count++] = fin;
+    if (fin >= 0 && tolerance <= 1) {
+        for (size_t k = 0; k < pairs.final_count && k < pairs.final_from.size(); ++k)
+            if (pairs.final_from[k] == fin) finals[final_count++] = pairs.final_to[k];
+    }
+
+    size_t n = 0;
+    for (size_t i = 0; i < initial_count; ++i) {
+        for (size_t f = 0; f < final_count; ++f) {
+            if (n + 2 > work.size()) return {work.data(), n};
+            size_t group_length = 0;
+            const uint8_t* group = dict::find_initial_group(d, initials[i], finals[f], group_length);
+            if (!group) continue;
+            const size_t take = std::min(group_length, work.size() - n) & ~size_t{1};
+            std::memcpy(work.data() + n, group, take);
+            n += take;
+        }
+    }
+    return {work.data(), n};
+}
+
+size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initial_only,
+                          bool jianti, std::span<uint8_t> out, CharSet& seen) {
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < byte_length && n + 2 <= out.size(); i += 2) {
+        const uint8_t first = static_cast<uint8_t>(sorted[i] & 0x7F);
+        const uint8_t second = static_cast<uint8_t>(sorted[i + 1] & 0x7F);
+        const uint8_t row = static_cast<uint8_t>(first | 0x80);
+        if (initial_only && row >= level2_first) continue;
+        if (jianti && row == fanti_row) continue;
+        if (!seen.add(first, second)) continue;
+        out[n++] = first;
+        out[n++] = second;
+    }
+    return n;
+}
+
+size_t next_entry(const uint8_t* list, size_t length, size_t offset) {
+    if (offset >= length) return length;
+    size_t q = offset + 2;
+    if (list[offset] >= word_mark) {
+        while (q < length && list[q] < word_mark) ++q;
+    }
+    return std::min(q, length);
+}
+
+size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t base_length,
+                  const CharSet& second, std::span<uint8_t> out) {
+    const size_t cap = std::min(out.size(), pinyin_pair_bytes);
+    size_t n = 0;
+    for (size_t b = 0; b + 1 < base_length; b += 2) {
+        const uint8_t x0 = static_cast<uint8_t>(base[b] & 0x7F);
+        const uint8_t x1 = static_cast<uint8_t>(base[b + 1] & 0x7F);
+        size_t length = 0;
+        const uint8_t* words = dict::find_words(a, x0, x1, length);
+        if (!words) continue;
+        bool word_met = false;
+        for (size_t p = 0; p < length;) {
+            const size_t q = next_entry(words, length, p);
+            const bool word = words[p] >= word_mark;
+            if (word) {
+                word_met = true;
+            } else if (word_met) {
+                p = q;
+                continue;
+            }
+            if (q - p >= 2 &&
+                second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
+                if (n > pinyin_pair_stop || n + 2 > cap) return n;
+                out[n++] = static_cast<uint8_t>(x0 | word_mark);
+                out[n++] = x1;
+                for (size_t k = p; k < q && n < cap; ++k)
+                    out[n++] = static_cast<uint8_t>(words[k] & 0x7F);
+            }
+            p = q;
+        }
+    }
+    return n;
+}
+
+size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
+                    const CharSet& next, std::span<uint8_t> out) {
+    size_t n = 0;
+    for (size_t p = 0; p < base_length;) {
+        const size_t q = next_entry(base, base_length, p);
+        const size_t length = q - p;
+        if (base[p] >= word_mark && length >= char_offset + 2 &&
+            next.has(base[p + char_offset], base[p + char_offset + 1])) {
+            if (n + length > out.size()) return n;
+            std::memcpy(out.data() + n, base + p, length);
+            n += length;
+        }
+        p = q;
+    }
+    return n;
+}
+
+long find_continuation(const uint8_t* list, size_t length, std::span<const uint8_t> rest) {
+    if (rest.size() < 2) return -1;
+    bool word_met = false;
+    for (size_t p = 0; p < length;) {
+        const size_t q = next_entry(list, length, p);
+        const size_t size = q - p;
+        if (list[p] >= word_mark) {
+            word_met = true;
+            if (rest.size() > 2 && size == rest.size() &&
+                static_cast<uint8_t>(list[p] & 0x7F) == rest[0] &&
+                std::equal(list + p + 1, list + q, rest.begin() + 1))
+                return static_cast<long>(p);
+        } else if (!word_met && rest.size() == 2 && size == 2 && list[p] == rest[0] &&
+                   list[p + 1] == rest[1]) {
+            return static_cast<long>(p);
+        }
+        p = q;
+    }
+    return -1;
+}
+
+bool move_chosen_forward(uint8_t* list, size_t length, size_t offset, size_t entry_length) {
+    if (offset == 0 || entry_length < 2 || offset + entry_length > length) return false;
+    if ((list[offset + entry_length - 2] | 0x80) < symbol_limit) return false;
+    const bool word = list[offset] >= word_mark;
+    const bool level2 = !word && (list[offset] | 0x80) >= level2_first;
+    size_t dest = offset;
+    for (size_t p = 0; p < offset; p = next_entry(list, length, p)) {
+        const bool entry_word = list[p] >= word_mark;
+        if (word ? entry_word
+                 : (!entry_word && (!level2 || (list[p] | 0x80) >= level2_first))) {
+            dest = p;
+            break;
+        }
+    }
+    if (dest >= offset) return false;
+    std::rotate(list + dest, list + offset, list + offset + entry_length);
+    return true;
+}
+
+bool move_character_forward(uint8_t* list, size_t length, uint8_t first, uint8_t second) {
+    first = static_cast<uint8_t>(first & 0x7F);
+    second = static_cast<uint8_t>(second & 0x7F);
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        if (list[i] == first && list[i + 1] == second)
+            return move_chosen_forward(list, length, i, 2);
+    }
+    return false;
+}
+
+}  // namespace hx

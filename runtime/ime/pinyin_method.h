@@ -1,0 +1,100 @@
+// The PinYin input method (method 1): typed letters to characters and words.
+//
+// The keys collect in the shared key buffer (at most 20). One syllable is
+// looked up in the PinYin dictionary (with the tolerance pairs when the switch
+// is on) and shown ordered by use (entry state 3); a tone digit narrows it to
+// one tone, in the dictionary's own order (state 1). A letter that begins a
+// new syllable, or an apostrophe, opens the next level: the second syllable
+// forms words from the association lists of the first syllable's characters
+// (state 4), the third and fourth narrow those words (states 5 and 6). Keys
+// after a leading "i" give numerals. A chosen candidate counts its use and,
+// with dynamic ordering, moves forward in its list; lists that live in a
+// dictionary keep the new order and are saved with it.
+//
+//   PinyinMethod py(rt.dictionaries);
+//   pinyin_install(ctx, py);          // fills ctx.methods[1]
+//   association_install(ctx, rt.dictionaries.assoc);
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "runtime/dict/dict_files.h"
+#include "runtime/ime/ime_context.h"
+#include "runtime/ime/pinyin_lists.h"
+
+namespace hx {
+
+inline constexpr const char* tone_prompt_text = "请输入音调(1-5).";
+inline constexpr int32_t tone_prompt_ticks = 30;
+
+// One level of a word of several syllables (entry states 4, 5 and 6).
+struct PinyinLevel {
+    int start = 0;                // key-buffer position of its syllable
+    uint8_t* base = nullptr;      // the list on show when the level was entered
+    size_t base_length = 0;
+};
+
+struct PinyinMethod {
+    explicit PinyinMethod(dict::Dictionaries& d) : dicts(d) {}
+
+    dict::Dictionaries& dicts;
+
+    // Levels by entry state; slots 4-6 are used.
+    std::array<PinyinLevel, 7> levels{};
+    // The result of a lookup from a level's start: the sorted characters of
+    // that syllable (in the dictionary's copy area, the tolerance list, or the
+    // dictionary itself).
+    const uint8_t* current = nullptr;
+    size_t current_length = 0;
+
+    // The entry is one key long, or only an initial was typed: digits select.
+    bool one_letter = false;
+    // A selection was made; the next letter starts a new entry and Backspace
+    // goes to the field.
+    bool just_selected = false;
+    // The selection about to be made may reorder its list (Space, or a digit
+    // that selects outright; not a digit that stood for a tone).
+    bool pick_reorders = true;
+
+    // After a tone the list on show is a copy of the dictionary's own list of
+    // the syllable; dynamic ordering rewrites the dictionary's list.
+    bool tone_on_show = false;
+    uint8_t* tone_source = nullptr;
+    size_t tone_source_length = 0;
+
+    std::array<uint8_t, pinyin_display_bytes> display{};
+    size_t display_length = 0;
+    std::array<uint8_t, pinyin_tolerance_bytes> tolerance{};
+    std::array<uint8_t, pinyin_pair_bytes> pairs{};
+    std::array<uint8_t, pinyin_narrow_bytes> narrow{};
+    std::array<uint8_t, 2 * pinyin_max_keys> numerals{};
+    CharSet chars;  // membership of the list just looked up
+};
+
+// One key of codes 32-126 or 136 (Backspace): 0 when used, or the key for the
+// field.
+uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key);
+
+// Looks up the syllable that begins at key-buffer position `start`. With
+// start 0 it shows the display list (entry state 3) and returns 0; with a
+// later start it only makes the sorted characters py.current and returns 1.
+// 0 when there are none. A negative tolerance takes pinyin_tolerance.
+int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance = -1);
+
+// The method's part of a selection, after cand_select put the entry into the
+// field: use counts, dynamic ordering, then association or the end of the
+// entry.
+void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& selection);
+
+// ALT+Z: every reading of a GB character as PinYin ("zhong1 zhong4 "),
+// zero-terminated in out; its length, or 0 when the character has none.
+int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t second, char* out,
+                   int size);
+
+// Fills ctx.methods[1] (key, selected, reading) with this method.
+void pinyin_install(ImeContext& ctx, PinyinMethod& py);
+
+}  // namespace hx

@@ -1,0 +1,81 @@
+// The item screen: input fields, push buttons, toggles and labels at text rows
+// and columns, one of them highlighted, run by one event loop that hands the
+// keys of an input field to the field editor, moves the highlight with the
+// keyboard and the mouse, presses buttons, flips toggles, shows hints and asks
+// the application what to do with every other key. Also the two one-field
+// prompts other commands read a line with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "runtime/ime/ime_context.h"
+
+namespace hx {
+
+// Item kinds: 0 or more is an input field.
+inline constexpr int8_t item_button = -1;
+inline constexpr int8_t item_toggle = -2;
+inline constexpr int8_t item_label = -3;
+
+inline constexpr int item_text_size = 81;
+
+struct Item {
+    int8_t row = 0;
+    int8_t column = 0;
+    int8_t width = 0;        // columns; for an input field also the most bytes
+    int8_t kind = 0;
+    uint8_t value = 0;       // toggle state (above 0 is on); buttons carry 1
+    char text[item_text_size] = {};
+    const char* hint = "";   // shown while the item is highlighted
+
+    bool is_field() const { return kind >= 0; }
+};
+
+struct ColorPair {
+    uint8_t fg = 15;
+    uint8_t bg = 0;
+};
+
+struct ItemColors {
+    ColorPair normal;
+    ColorPair field;
+    ColorPair focus;
+};
+
+// (key, item) -> 0 or less: end the loop with it; 1: redraw every item; 2 or
+// more: nothing. Key -1 at the loop's start, 0 when the item was activated.
+using ItemCallback = std::function<int16_t(int key, int item)>;
+using HintDisplay = std::function<void(const char* text)>;
+
+// The text the Escape confirmation shows as a hint.
+inline constexpr const char* escape_confirmation = "\x10 再按一下 ESC 肯定退出 \x11";
+
+// Ticks a pressed button stays sunk, and a button that ended the loop stays lit.
+inline constexpr int32_t press_ticks = 5;
+inline constexpr int32_t end_ticks = 3;
+
+// Draws one item (pressed matters for buttons and toggles).
+void item_draw(ImeContext& ctx, const ItemColors& colors, const Item& item, bool highlighted,
+               bool pressed);
+
+// Runs the screen until the callback ends it (its result) or the Escape
+// confirmation is answered with Escape (-1).
+int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int count, int first,
+                    const ItemCallback& callback, const HintDisplay& hint);
+
+// The input bar switch: Chinese input on (the bar with the current method) or
+// off (the bar cleared).
+void input_bar_switch(ImeContext& ctx, bool on);
+
+// One line typed into `buffer` (room for width + 1 bytes) at (row, col), with
+// the cursor at the end, until Enter, keypad Enter or a left double click (0)
+// or Escape (-1); other keys are ignored. The plain prompt turns the input bar
+// off; the Chinese prompt keeps it on while editing and turns it off after.
+int prompt_plain(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg);
+int prompt_chinese(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg);
+
+// Lets `ticks` timer ticks pass without taking any input.
+void pause_ticks(Io& io, int32_t ticks);
+
+}  // namespace hx

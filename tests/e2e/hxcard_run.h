@@ -1,0 +1,164 @@
+// Runs the built hxcard in the headless front-end, in a directory of its own,
+// with a script, a settings file and optional cards, and gives back what a
+// user would look at: the exit code, the files and the screen text of the
+// snapshots the script took.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/settings_record.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A settings file: the header, then the built-in record with changes.
+inline std::string settings_file(const hx::SettingsRecord& record) {
+    const auto& header = hx::settings_file_header();
+    std::string bytes(header.begin(), header.end());
+    const uint8_t* raw = hx::record_bytes(record);
+    bytes.append(reinterpret_cast<const char*>(raw), hx::settings_record_size);
+    return bytes;
+}
+
+// The record the tests start from: plain ASCII input, so that typed letters go
+// into the fields as they are.
+inline hx::SettingsRecord test_settings() {
+    hx::SettingsRecord r = hx::builtin_settings;
+    r.input_method = 0;
+    return r;
+}
+
+// A database line of eleven values (the rest empty).
+inline std::string dbs_line(std::vector<std::string> values) {
+    values.resize(11);
+    std::string line;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) line += ",";
+        line += "\"" + values[i] + "\"";
+    }
+    return line + "\r\n";
+}
+
+struct Result {
+    int code = -1;
+    fs::path dir;
+    std::string stderr_text;
+    std::string stdout_text;
+    std::string file(const std::string& name) const { return read_file(dir / name); }
+    bool has(const std::string& name) const { return fs::exists(dir / name); }
+    // Screen text of a snapshot the script took.
+    std::string snapshot(const std::string& name) const { return read_file(dir / (name + ".txt")); }
+    std::vector<std::string> snapshot_rows(const std::string& name) const {
+        std::vector<std::string> rows;
+        std::istringstream in(snapshot(name));
+        for (std::string line; std::getline(in, line);) rows.push_back(line);
+        return rows;
+    }
+};
+
+struct Options {
+    hx::SettingsRecord settings = test_settings();
+    bool write_settings = true;
+    std::string settings_bytes;  // when set: HXSDK.CFG as these bytes
+    std::string cards;  // HXCARD.DBS; empty: no file
+    bool write_cards = false;
+    std::map<std::string, std::string> env;  // more HXPC_ settings
+    // Sent to the program this many milliseconds after it started (0: none).
+    int signal = 0;
+    int signal_after_ms = 0;
+    // Run a copy of the program from a directory of its own that holds only
+    // these data files of the program directory (and nothing else).
+    bool own_program = false;
+    std::vector<std::string> data_files;
+    // Files to put beside the program copy: name and bytes.
+    std::map<std::string, std::string> program_dir_files;
+};
+
+inline fs::path fresh_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("hxcard_e2e_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    fs::path dir = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs hxcard with `script` (UTF-8 lines) and waits for it.
+inline Result run_hxcard(const std::string& script, const Options& o = {}) {
+    Result r;
+    r.dir = fresh_dir();
+    write_file(r.dir / "script.txt", script);
+    if (!o.settings_bytes.empty()) write_file(r.dir / "HXSDK.CFG", o.settings_bytes);
+    else if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
+    if (o.write_cards || !o.cards.empty()) write_file(r.dir / "HXCARD.DBS", o.cards);
+    std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
+    if (o.own_program) {
+        const fs::path own = r.dir / "prog";
+        fs::create_directories(own);
+        fs::copy_file(program, own / "hxcard");
+        for (const std::string& f : o.data_files)
+            fs::copy_file(fs::path(HX_PROGRAM_DIR) / f, own / f);
+        for (const auto& [name, bytes] : o.program_dir_files) write_file(own / name, bytes);
+        program = (own / "hxcard").string();
+    }
+    const fs::path err = r.dir / "stderr.txt";
+    const fs::path out = r.dir / "stdout.txt";
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(r.dir.c_str()) != 0) _exit(120);
+        setenv("HXPC_FRONTEND", "headless", 1);
+        setenv("HXPC_SCRIPT", "script.txt", 1);
+        setenv("HXPC_OUT", r.dir.c_str(), 1);
+        // Dictionaries and settings are written back here, never into the
+        // program directory that every test shares.
+        setenv("HXNET", r.dir.c_str(), 1);
+        unsetenv("HXZK");
+        unsetenv("HXDIC");
+        for (const auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
+        if (!freopen(err.c_str(), "w", stderr)) _exit(121);
+        if (!freopen(out.c_str(), "w", stdout)) _exit(122);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (o.signal != 0) {
+        usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
+        kill(pid, o.signal);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.stderr_text = read_file(err);
+    r.stdout_text = read_file(out);
+    return r;
+}
+
+}  // namespace e2e

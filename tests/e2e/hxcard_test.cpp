@@ -1,0 +1,451 @@
+// hxcard as a user drives it: headless scripts against the built program.
+#include <csignal>
+
+#include "tests/e2e/hxcard_run.h"
+
+namespace e2e {
+namespace {
+
+const std::string three_cards =
+    dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"});
+
+// Buttons are clicked in the middle of their caption: (row, column 70). Two
+// clicks of one button within 7 ticks are a double click, so scripts wait
+// between clicks that come close together.
+constexpr const char8_t* save_exit = u8"click left 15 70\n";
+
+TEST(Hxcard, ThreeCardsTypedInAsciiAreSaved) {
+    const Result r = run_hxcard(u8s(u8R"(type Alice
+key Tab
+type ACME
+click left 7 70
+expect 2 2/2
+wait 10
+click left 3 20
+type Bob
+key Tab Tab Tab Tab Tab Tab Tab
+type 555-1234
+wait 10
+click left 7 70
+wait 10
+click left 3 20
+type Carol
+wait 10
+click left 15 70
+)"));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) +
+                                        dbs_line({"Bob", "", "", "", "", "", "", "555-1234"}) +
+                                        dbs_line({"Carol"}));
+    const std::string listing = r.file("HXCARD.GB");
+    EXPECT_NE(listing.find("Alice"), std::string::npos);
+    EXPECT_NE(listing.find("555-1234"), std::string::npos);
+    EXPECT_FALSE(r.has("HXCARD.$DB"));
+}
+
+TEST(Hxcard, BrowsingWithButtonsAndKeys) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(expect 3 Carol
+expect 2 3/3
+key Ctrl+Home
+expect 3 Alice
+expect 2 1/3
+key PgDn
+expect 3 Bob
+click left 3 70
+expect 3 Carol
+key PgDn
+expect 3 Carol
+expect 2 3/3
+key PgUp
+expect 3 Bob
+key Ctrl+End
+expect 3 Carol
+click left 1 70
+expect 3 Bob
+expect 4 Bits
+key Ctrl+Home
+key PgUp
+expect 3 Alice
+expect 2 1/3
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+TEST(Hxcard, SearchHitMissEmptyAndWrap) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(click left 5 70
+type li
+key Enter
+expect 3 Alice
+expect 2 1/3
+click left 5 70
+key Backspace Backspace
+type Zed
+key Enter
+expect 17 找不到此人［Zed］
+expect 3 Alice
+click left 5 70
+key Backspace Backspace Backspace
+key Enter
+expect 3 Bob
+click left 5 70
+type Bo
+key Enter
+expect 3 Bob
+expect 2 2/3
+snapshot wrapped
+key Ctrl+End
+click left 5 70
+key Backspace Backspace
+key Enter
+expect 3 Alice
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    // Finding the current card again after the round shows no message.
+    EXPECT_EQ(r.snapshot_rows("wrapped")[17].find(u8s(u8"找不到")), std::string::npos);
+}
+
+struct DeleteCase {
+    const char* name;
+    std::string cards;
+    std::string moves;  // before the delete
+    std::string shown;  // name on the screen after it
+    std::string counter;
+    std::string saved;
+};
+
+class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeleteTest, DeletesTheCurrentCard) {
+    const DeleteCase& c = GetParam();
+    Options o;
+    o.cards = c.cards;
+    const Result r = run_hxcard(c.moves + u8s(u8R"(click left 9 70
+expect 17 删除当前纪录 -- 你肯定吗(Yes/No)?
+type y
+expect 3 )") + c.shown + "\nexpect 2 " + c.counter + "\n" + u8s(save_exit), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hxcard, DeleteTest,
+    ::testing::Values(
+        DeleteCase{"first", three_cards, "key Ctrl+Home\n", "Bob", "1/2",
+                   dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"})},
+        DeleteCase{"last", three_cards, "key Ctrl+End\n", "Bob", "2/2",
+                   dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"})},
+        DeleteCase{"only", dbs_line({"Solo"}), "", "Solo", "1/1", dbs_line({"Solo"})}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Hxcard, DeleteAnsweredOtherwiseKeepsTheCard) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(click left 9 70
+type n
+expect 3 Carol
+expect 2 3/3
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+TEST(Hxcard, DropChangesRestoresTheCard) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+expect 3 Caroline
+key Tab
+type Widgets
+click left 13 70
+expect 3 Carol
+expect 4 Cogs
+)") + u8s(save_exit), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
+TEST(Hxcard, HintsOffShowsNothingButYStillDeletes) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(click left 17 2
+click left 9 70
+snapshot asked
+type Y
+expect 3 Bob
+click left 5 70
+type Zed
+key Enter
+snapshot missed
+key Esc
+snapshot escape
+key Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    for (const char* shot : {"asked", "missed", "escape"}) {
+        const std::string row = r.snapshot_rows(shot)[17];
+        EXPECT_EQ(row.find(u8s(u8"删除")), std::string::npos) << shot;
+        EXPECT_EQ(row.find(u8s(u8"找不到")), std::string::npos) << shot;
+        EXPECT_EQ(row.find(u8s(u8"再按一下")), std::string::npos) << shot;
+        EXPECT_NE(row.find(u8s(u8"○")), std::string::npos) << shot;
+    }
+    // Escape twice: the deletion is not written.
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
+TEST(Hxcard, EscapeTwiceLeavesWithoutSaving) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type xyz
+key PgUp
+key Esc
+expect 17 ► 再按一下 ESC 肯定退出 ◄
+key Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    EXPECT_FALSE(r.has("HXCARD.GB"));
+}
+
+TEST(Hxcard, EscapeThenAnotherKeyStays) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(key Esc
+type Z
+expect 17 请输入姓名
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+TEST(Hxcard, EmergencyExitSavesAndEndsWith99) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+key Ctrl+Alt+Esc
+)"), o);
+    ASSERT_EQ(r.code, 99) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+TEST(Hxcard, BreakSavesAndGoesOn) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+break
+expect 3 Bob
+type by
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+TEST(Hxcard, AutosaveAfterTheHookInterval) {
+    Options o;
+    o.settings.screen_saver_minutes = 0;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+wait 10800
+snapshot before
+wait 200
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+TEST(Hxcard, NoAutosaveBeforeTheHookInterval) {
+    Options o;
+    o.settings.screen_saver_minutes = 0;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+wait 10000
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
+TEST(Hxcard, SaveAndExitThatFailsStaysInTheProgram) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:fail";
+    const Result r = run_hxcard(u8s(u8R"(type ine
+click left 15 70
+expect 17 存盘失败！
+expect 3 Caroline
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
+TEST(Hxcard, AutosaveThatFailsIsShown) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:fail";
+    const Result r = run_hxcard(u8s(u8R"(break
+expect 17 自动存盘失败！
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+TEST(Hxcard, CriticalErrorRetried) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:2";
+    o.env["HXPC_SOUND"] = "tones.log";
+    const Result r = run_hxcard(u8s(u8R"(type ine
+click left 15 70
+wait 10
+expect 24 DOS Critical Error: Drive is not ready, make sure door is closed (Retry/Abort)?
+type r
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_NE(r.file("tones.log").find("1000"), std::string::npos) << r.file("tones.log");
+}
+
+TEST(Hxcard, CriticalErrorAbortedSavesShutsDownAndEnds) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:10";
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+click left 15 70
+wait 10
+expect 24 DOS Critical Error: Write fault (Retry/Abort)?
+type a
+wait 5
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    // The failed create returned; the abort's own save then went through.
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_TRUE(r.has("HXSDK.CFG"));
+}
+
+TEST(Hxcard, CriticalErrorAbortedWhileTheMediumStaysBadEnds) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:0:1:0";
+    const Result r = run_hxcard(u8s(u8R"(click left 15 70
+wait 10
+expect 24 DOS Critical Error: Disk is write protected, please unprotect it (Retry/Abort)?
+type A
+wait 5
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
+TEST(Hxcard, ClosingTheWindowStoresAndSaves) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(type ine
+close
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+class SignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, StoresAndSaves) {
+    Options o;
+    o.cards = three_cards;
+    o.signal = GetParam();
+    o.signal_after_ms = 400;
+    // The wait keeps the program polling until the signal comes.
+    const Result r = run_hxcard("type ine\nwait 100000000\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
+TEST(Hxcard, MouseHitsButtonsWithinWidthPlusTwoAndFields) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(key Ctrl+Home
+click left 3 77
+expect 3 Alice
+click left 3 76
+expect 3 Bob
+click left 4 60
+expect 17 请输入公司名称
+type !
+expect 4 Bits!
+click left 20 5
+expect 4 Bits!
+)") + u8s(save_exit), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits!"}) + dbs_line({"Carol", "Cogs"}));
+}
+
+TEST(Hxcard, TabWrapsAndEnterStopsBeforeTheToggle) {
+    Options o;
+    o.cards = dbs_line({"Solo"});
+    const Result r = run_hxcard(u8s(u8R"(key Shift+Tab
+expect 17 打印当前或所有记录的邮寄标签
+key Tab
+expect 17 请输入姓名（先中文后英文）
+key Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter
+expect 17 请输入备忘录
+type N3
+key Up Up
+expect 17 请输入备忘录
+key Up
+expect 17 请输入电话号码
+key Down Down Down Down
+expect 17 提示或不提示
+key Right
+expect 17 打印当前或所有记录的邮寄标签
+key Right
+expect 17 打印当前或所有记录的邮寄标签
+key Left
+expect 17 提示或不提示
+key Left
+expect 17 提示或不提示
+)") + u8s(save_exit), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Solo", "", "", "", "", "", "", "", "", "", "N3"}));
+}
+
+TEST(Hxcard, EnterPressesAButtonAndKeypadEnterDoesNot) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(key Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab
+expect 17 查看下一纪录
+key Ctrl+Home
+key KpEnter
+expect 3 Alice
+key Enter
+expect 3 Bob
+key Space
+expect 3 Carol
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,363 @@
+#include "ime_rig.h"
+
+namespace {
+
+using hxtest::bytes;
+using hxtest::gb;
+using hxtest::ImeRig;
+using K = pc::PcKey;
+
+// A field over the rig's buffer, for field_insert and field_insert_key alone.
+void open_field(ImeRig& rig, const std::string& text, int width, int cursor) {
+    rig.buffer.fill(0);
+    std::copy(text.begin(), text.end(), rig.buffer.begin());
+    rig.ctx.field = hx::FieldState{};
+    rig.ctx.field.text = rig.buffer.data();
+    rig.ctx.field.length = static_cast<int>(text.size());
+    rig.ctx.field.width = width;
+    rig.ctx.field.cursor = cursor;
+}
+
+TEST(FieldInsertKey, PureChineseTurnsTypedAsciiIntoFullWidth) {
+    struct Case {
+        uint16_t key;
+        std::string inserted;
+    };
+    const Case cases[] = {
+        {' ', bytes({0xA1, 0xA1})}, {'#', bytes({0xA1, 0xED})}, {'*', bytes({0xA1, 0xEF})},
+        {'.', bytes({0xA1, 0xA3})}, {'_', bytes({0xA1, 0xAD})}, {'`', bytes({0xA1, 0xA2})},
+        {'{', bytes({0xA1, 0xBE})}, {'}', bytes({0xA1, 0xBF})}, {'A', bytes({0xA3, 0xC1})},
+        {'z', bytes({0xA3, 0xFA})}, {'5', bytes({0xA3, 0xB5})}, {'~', bytes({0xA3, 0xFE})},
+        {139, bytes({0xA1, 0xA1})},  // Ctrl+Space is a space
+        {179, bytes({0xA3, 0xAC})},  // ALT+"," a comma
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ImeRig rig;
+        rig.settings.pure_chinese = 1;
+        rig.ime.input_active = true;
+        open_field(rig, "ab", 10, 1);
+        EXPECT_EQ(hx::field_insert_key(rig.ctx, c.key), 0);
+        EXPECT_EQ(std::string(rig.buffer.data()), "a" + c.inserted + "b");
+        EXPECT_EQ(rig.ctx.field.cursor, 3);
+    }
+    // Without Chinese input, or without pure-Chinese mode, the byte goes in as typed.
+    for (bool active : {false, true}) {
+        ImeRig rig;
+        rig.settings.pure_chinese = active ? 0 : 1;
+        rig.ime.input_active = active;
+        open_field(rig, "", 10, 0);
+        hx::field_insert_key(rig.ctx, '#');
+        EXPECT_EQ(std::string(rig.buffer.data()), "#");
+    }
+}
+
+TEST(FieldInsertKey, QuotesAlternateAcrossFieldsForTheWholeRun) {
+    ImeRig rig;
+    rig.settings.pure_chinese = 1;
+    rig.ime.input_active = true;
+    rig.type("\"'");
+    rig.key(K::enter);
+    EXPECT_EQ(rig.edit("").text, bytes({0xA1, 0xB0, 0xA1, 0xAE}));
+    // A second field goes on with the closing marks, then opens again.
+    rig.type("\"'\"");
+    rig.key(K::enter);
+    EXPECT_EQ(rig.edit("").text, bytes({0xA1, 0xB1, 0xA1, 0xAF, 0xA1, 0xB0}));
+}
+
+TEST(FieldInsertKey, LengthLimitAndFieldInsert) {
+    struct Case {
+        const char* name;
+        bool pure;
+        int length;  // of the text before the key, in a field of width 6
+        bool inserted;
+    };
+    const Case cases[] = {
+        {"plain, one byte left", false, 5, true},
+        {"plain, full", false, 6, false},
+        {"pure, two bytes left", true, 4, true},
+        {"pure, one byte left", true, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.settings.pure_chinese = c.pure ? 1 : 0;
+        rig.ime.input_active = true;
+        open_field(rig, std::string(static_cast<size_t>(c.length), 'x'), 6, c.length);
+        EXPECT_EQ(hx::field_insert_key(rig.ctx, 'a'), c.inserted ? 0 : -1);
+        EXPECT_EQ(rig.ctx.field.length, c.length + (c.inserted ? (c.pure ? 2 : 1) : 0));
+        EXPECT_EQ(rig.take_tones(), c.inserted ? 0 : 1);
+    }
+    // field_insert sets bit 7 of each byte, or copies unchanged with a negative
+    // count, and refuses what does not fit.
+    ImeRig rig;
+    open_field(rig, "ab", 6, 1);
+    const uint8_t stored[] = {0x56, 0x50};
+    EXPECT_EQ(hx::field_insert(rig.ctx, stored, 2), 0);
+    EXPECT_EQ(std::string(rig.buffer.data()), "a" + gb("中") + "b");
+    const uint8_t plain[] = {'x', 'y'};
+    EXPECT_EQ(hx::field_insert(rig.ctx, plain, -2), 0);
+    EXPECT_EQ(std::string(rig.buffer.data()), "a" + gb("中") + "xyb");
+    EXPECT_EQ(hx::field_insert(rig.ctx, plain, 1), -1);
+    EXPECT_EQ(rig.ctx.field.length, 6);
+}
+
+TEST(FieldEdit, ChineseCharactersStayWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int cursor;
+        std::vector<std::pair<K, pc::KeyMods>> keys;
+        std::string result;
+        int cursor_after;
+    };
+    const std::string zhong = gb("中"), wen = gb("文");
+    const Case cases[] = {
+        {"Backspace after a hanzi", "a" + zhong, -1, {{K::backspace, {}}}, "a", 1},
+        {"Backspace after ASCII", zhong + "b", -1, {{K::backspace, {}}}, zhong, 2},
+        {"Del on a hanzi", "a" + zhong + "b", 1, {{K::del, {}}}, "ab", 1},
+        {"Del on ASCII", zhong + "b", 2, {{K::del, {}}}, zhong, 2},
+        {"Left over a hanzi", "a" + zhong, -1, {{K::left, {}}}, "a" + zhong, 1},
+        {"Right over a hanzi", zhong + wen, 0, {{K::right, {}}}, zhong + wen, 2},
+        {"Left then type", zhong + wen, -1, {{K::left, {}}, {K::x, {}}}, zhong + "x" + wen, 3},
+        {"Home and End", "ab" + zhong, 1, {{K::home, {}}, {K::q, {}}, {K::end, {}}, {K::w, {}}},
+         "qab" + zhong + "w", 6},
+        {"Backspace at the start", "ab", 0, {{K::backspace, {}}}, "ab", 0},
+        {"Ctrl+Backspace empties", "a" + zhong, 1, {{K::backspace, {.ctrl = true}}}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        auto list = c.keys;
+        list.push_back({K::enter, {}});
+        rig.keys(list);
+        auto e = rig.edit(c.text, 20, c.cursor);
+        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.text, c.result);
+        EXPECT_EQ(e.cursor, c.cursor_after);
+    }
+}
+
+TEST(FieldEdit, SelectAllReplacesOnAPrintableFirstKey) {
+    struct Case {
+        std::vector<K> keys;
+        std::string result;
+    };
+    const Case cases[] = {
+        {{K::x}, "x"},
+        {{K::left, K::x}, "abxc"},  // an editing key first ends the selection
+        {{K::backspace}, "ab"},
+    };
+    for (const Case& c : cases) {
+        ImeRig rig;
+        std::vector<std::pair<K, pc::KeyMods>> list;
+        for (K k : c.keys) list.push_back({k, {}});
+        list.push_back({K::enter, {}});
+        rig.keys(list);
+        EXPECT_EQ(rig.edit("abc", 20, -2).text, c.result);
+    }
+    // A raw character (typed through the host's input method) replaces too.
+    ImeRig rig;
+    rig.at(0, [](pc::Machine& m) {
+        m.keyboard.put_raw(0xD6);
+        m.keyboard.put_raw(0xD0);
+    });
+    rig.at(2, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    EXPECT_EQ(rig.edit("abc", 20, -5).text, gb("中"));
+}
+
+TEST(FieldEdit, EndingKeysAndRefusedKeys) {
+    struct Case {
+        const char* name;
+        K key;
+        pc::KeyMods mods;
+        bool input_active;
+        int result;  // the return; 1 means the edit went on (ended by Enter)
+        int tones;
+    };
+    const Case cases[] = {
+        {"Escape", K::esc, {}, true, -1, 0},
+        {"keypad Enter", K::kp_enter, {}, true, 0, 0},
+        {"Tab", K::tab, {}, true, 137, 0},
+        {"Up", K::up, {}, true, 200, 0},
+        {"PgDn", K::pgdn, {}, true, 209, 0},
+        {"ALT+F11 without Chinese input", K::f11, {.alt = true}, false, 267, 0},
+        {"ALT+F2 without Chinese input", K::f2, {.alt = true}, false, 1, 1},
+        {"ALT+Z without Chinese input", K::z, {.alt = true}, false, 1, 1},
+        {"ALT+F9 without Chinese input", K::f9, {.alt = true}, false, 1, 1},
+        {"ALT+A ends the edit", K::a, {.alt = true}, true, 158, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.ime.input_active = c.input_active;
+        rig.keys({{c.key, c.mods}, {K::enter, {}}});
+        auto e = rig.edit("ab", 20, -1);
+        EXPECT_EQ(e.result, c.result == 1 ? 0 : c.result);
+        EXPECT_EQ(e.text, "ab");
+        EXPECT_EQ(rig.take_tones(), c.tones);
+    }
+    // A full field refuses printable keys with the beep; Backspace still works.
+    ImeRig rig;
+    rig.keys({{K::x, {}}, {K::backspace, {}}, {K::enter, {}}});
+    auto e = rig.edit("abcd", 4);
+    EXPECT_EQ(e.text, "abc");
+    EXPECT_EQ(rig.take_tones(), 1);
+    // So are raw characters, whose byte values would otherwise end the edit.
+    rig.at(0, [](pc::Machine& m) { m.keyboard.put_raw(0xB0); });
+    rig.at(4, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    e = rig.edit("abcd", 4);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.text, "abcd");
+    EXPECT_EQ(rig.take_tones(), 1);
+}
+
+TEST(FieldEdit, ClickPlacesTheCursorInsideTheField) {
+    ImeRig rig;
+    // The field is row 5 from column 10; the text "中文ab" ends at column 16.
+    rig.click(0, 5, 11);  // the second column of 中: the cursor stands before it
+    rig.key(K::x);
+    rig.click(6, 5, 40);  // past the text: the end
+    rig.at(9, [](pc::Machine& m) { m.keyboard.press(K::y, {}); });
+    rig.at(12, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    EXPECT_EQ(rig.edit(gb("中文") + "ab", 40, 0).text, "x" + gb("中文") + "aby");
+    // A click outside the field ends the edit with the click's code.
+    ImeRig other;
+    other.click(0, 8, 11);
+    EXPECT_EQ(other.edit("ab").result, hx::mouse_left);
+}
+
+TEST(FieldEdit, TextLongerThanTheWidthIsCutWithoutSplittingAHanzi) {
+    ImeRig rig;
+    rig.key(K::enter);
+    EXPECT_EQ(rig.edit("ab" + gb("中文"), 5).text, "ab" + gb("中"));
+}
+
+TEST(FieldEdit, WordMaintenanceGetsTheHanziRunBeforeTheCursor) {
+    struct Case {
+        std::string text;
+        int start;  // expected start; equal to the cursor when there is no word
+    };
+    const Case cases[] = {
+        {"abc", 3},
+        {"abc" + gb("中文"), 3},
+        {gb("中") + "ab", 4},
+        {gb("，中文"), 2},  // a full-width comma (first byte A3h) is not a hanzi
+        {gb("中文字"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hx::hanzi_run_start(c.text.c_str(), static_cast<int>(c.text.size())), c.start);
+    }
+    ImeRig rig;
+    rig.ime.input_active = true;
+    std::vector<std::array<int, 3>> calls;
+    rig.ctx.hooks.maintain_words = [&](int direction, int start, int cursor) {
+        calls.push_back({direction, start, cursor});
+        // A nested prompt of the word maintenance edits a field of its own.
+        rig.machine->keyboard.press(K::enter, {});
+        std::array<char, 8> own{};
+        int own_cursor = -1;
+        hx::field_edit(rig.ctx, own.data(), 24, 20, 6, 15, -1, own_cursor);
+    };
+    rig.keys({{K::f11, {.alt = true}}, {K::f12, {.alt = true}}});
+    rig.at(10, [](pc::Machine& m) { m.keyboard.press(K::x, {}); });
+    rig.at(11, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    auto e = rig.edit("ab" + gb("中文"));
+    EXPECT_EQ(calls, (std::vector<std::array<int, 3>>{{1, 2, 6}, {-1, 2, 6}}));
+    EXPECT_EQ(e.text, "ab" + gb("中文") + "x");  // the outer field came back intact
+}
+
+TEST(FieldEdit, AltZShowsCodesAndReadings) {
+    struct Case {
+        const char* name;
+        uint8_t method;
+        bool quwei;
+        std::string text;
+        std::string shown;  // bar text from column 5 (6 for ZhuYin); "" for nothing
+    };
+    const Case cases[] = {
+        {"ASCII in a code method", 2, false, "a", "ASCII:[a] -> Dec:97 Hex:61 Oct:141"},
+        {"GuoBiao code", 2, false, gb("中"), hxtest::utf8(u8"d6d0 --> 中")},
+        {"QuWei code", 2, true, gb("中"), hxtest::utf8(u8"5448 --> 中")},
+        {"reading from the method", 1, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
+        {"ZhuYin at column 6", 5, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
+        {"nothing in the ASCII method", 0, false, gb("中"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.ime.input_active = true;
+        rig.ime.quwei_code = c.quwei;
+        for (int m = 1; m < hx::method_count; ++m)
+            rig.ctx.methods[static_cast<size_t>(m)].key = [](uint16_t k) { return k; };
+        const auto reading = [](uint8_t, uint8_t, char* out, int size) {
+            return std::snprintf(out, static_cast<size_t>(size), "zhong1");
+        };
+        rig.ctx.methods[1].reading = reading;
+        rig.ctx.methods[5].reading = reading;
+        rig.settings.input_method = c.method;
+        hx::imode_redraw_bar(rig.ctx);
+        std::string bar;
+        const size_t col = c.method == 5 ? 6 : 5;
+        rig.key(K::z, {.alt = true});
+        rig.at(3, [&](pc::Machine&) { bar = rig.bar_at(static_cast<int>(col)); });
+        rig.at(4, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+        rig.edit(c.text, 20, 0);
+        EXPECT_EQ(bar, c.shown);
+    }
+}
+
+TEST(FieldEdit, HotKeysSwitchMethodsAndToggles) {
+    ImeRig rig;
+    rig.ime.input_active = true;
+    for (int m = 1; m < hx::method_count; ++m)
+        rig.ctx.methods[static_cast<size_t>(m)].key = [](uint16_t k) { return k; };
+    hx::imode_switch(rig.ctx, 1);
+    rig.keys({{K::f4, {.alt = true}}, {K::f9, {.alt = true}}});
+    std::string bar;
+    rig.at(6, [&](pc::Machine&) { bar = rig.bar(); });
+    rig.at(8, [](pc::Machine& m) { m.keyboard.press(K::f3, {.alt = true}); });
+    rig.at(12, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    rig.edit("");
+    EXPECT_EQ(bar.rfind(hxtest::utf8(u8"国标"), 0), 0u);
+    EXPECT_NE(bar.find(hxtest::utf8(u8"纯中文")), std::string::npos);
+    EXPECT_EQ(rig.settings.pure_chinese, 1);
+    EXPECT_EQ(rig.settings.input_method, 3);
+
+    // Without the PinYin dictionary ALT+F5, ALT+F7 and ALT+F2 only beep.
+    rig.ime.pinyin_unavailable = true;
+    rig.take_tones();
+    rig.keys({{K::f5, {.alt = true}}, {K::f7, {.alt = true}}, {K::f2, {.alt = true}},
+              {K::f6, {.alt = true}}, {K::enter, {}}});
+    rig.edit("");
+    EXPECT_EQ(rig.take_tones(), 3);
+    EXPECT_EQ(rig.settings.input_method, 0);
+
+    // On the bar row the hot keys are refused even with Chinese input.
+    rig.keys({{K::f9, {.alt = true}}, {K::enter, {}}});
+    rig.edit("", 10, -1, 24);
+    EXPECT_EQ(rig.settings.pure_chinese, 1);
+    EXPECT_EQ(rig.take_tones(), 1);
+}
+
+TEST(FieldEdit, AltF10WithoutTheOtherFontKeepsFanti) {
+    ImeRig rig;
+    rig.ime.input_active = true;
+    std::string bar;
+    rig.key(K::f10, {.alt = true});
+    rig.at(3, [&](pc::Machine&) { bar = rig.bar(); });
+    rig.at(40, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    rig.edit("");
+    EXPECT_EQ(bar, hxtest::utf8(u8"字库 CCLIBF 不存在"));
+    EXPECT_EQ(rig.settings.fanti, 0);
+    // With the traditional font present the switch takes it and redraws the bar.
+    hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 1));
+    rig.key(K::f10, {.alt = true});
+    rig.at(3, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    rig.edit("");
+    EXPECT_EQ(rig.settings.fanti, 1);
+    EXPECT_EQ(rig.bar().rfind("ASCII", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Keystrokes per second of PinYin typing: a stream of realistic keys (the
+// PinYin of frequent words and of three-word phrases, each chosen with Space or
+// a digit, with slips taken back by Backspace) goes through the field editor,
+// the input bar and the PinYin method with the shipped dictionaries, on a
+// machine without a window. Each key is timed from the moment it enters the
+// keyboard buffer to the moment the program looks for the next one.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+#include "platform/machine.h"
+#include "runtime/core/font.h"
+#include "runtime/core/memory_blocks.h"
+#include "runtime/core/screen.h"
+#include "runtime/dict/dict_files.h"
+#include "runtime/ime/association.h"
+#include "runtime/ime/field_editor.h"
+#include "runtime/ime/input_bar.h"
+#include "runtime/ime/pinyin_method.h"
+
+namespace {
+
+uint64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+struct Key {
+    pc::PcKey key;
+    pc::KeyMods mods;
+};
+
+Key key_for(char c) {
+    using K = pc::PcKey;
+    static const char* top = "qwertyuiop";
+    static const char* middle = "asdfghjkl";
+    static const char* bottom = "zxcvbnm";
+    for (int i = 0; top[i]; ++i)
+        if (c == top[i]) return {static_cast<K>(0x10 + i), {}};
+    for (int i = 0; middle[i]; ++i)
+        if (c == middle[i]) return {static_cast<K>(0x1E + i), {}};
+    for (int i = 0; bottom[i]; ++i)
+        if (c == bottom[i]) return {static_cast<K>(0x2C + i), {}};
+    if (c >= '1' && c <= '9') return {static_cast<K>(0x02 + (c - '1')), {}};
+    if (c == '\b') return {K::backspace, {}};
+    return {K::space, {}};
+}
+
+std::vector<std::string> read_words(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c < 'a' || c > 'z'; }),
+                w.end());
+        if (!w.empty()) words.push_back(w);
+    }
+    return words;
+}
+
+// Words and phrases in turn; every seventh chosen with "1", every thirteenth
+// with a slip after its first letter that Backspace takes back.
+std::vector<Key> key_stream(const std::vector<std::string>& words,
+                            const std::vector<std::string>& phrases, size_t count) {
+    std::vector<Key> keys;
+    for (size_t i = 0; keys.size() < count; ++i) {
+        const std::vector<std::string>& from = (i % 2 == 0 || phrases.empty()) ? words : phrases;
+        const std::string& w = from[(i / 2) % from.size()];
+        for (size_t k = 0; k < w.size(); ++k) {
+            keys.push_back(key_for(w[k]));
+            if (k == 0 && i % 13 == 5) {
+                keys.push_back(key_for('q'));
+                keys.push_back(key_for('\b'));
+            }
+        }
+        keys.push_back(key_for(i % 7 == 3 ? '1' : ' '));
+    }
+    keys.resize(count);
+    return keys;
+}
+
+// Hands the keys over one at a time, each when the program looks for input
+// with the previous one taken, and times them.
+class KeyFeed : public pc::Frontend {
+public:
+    explicit KeyFeed(std::vector<Key> keys) : keys_(std::move(keys)) {
+        times_ns.reserve(keys_.size());
+    }
+    // The field being edited, watched so that it can be emptied in time.
+    void watch(const hx::FieldState* field) { field_ = field; }
+    void pump(pc::Machine& m) override {
+        if (!m.keyboard.buffer_empty()) return;
+        const uint64_t t = now_ns();
+        if (timing_) times_ns.push_back(t - started_);
+        timing_ = false;
+        if (next_ >= keys_.size()) {
+            if (!ended_) m.keyboard.press(pc::PcKey::enter, {});
+            ended_ = true;
+            return;
+        }
+        // A field that is nearly full is emptied (Ctrl+Backspace), untimed.
+        if (field_ && field_->length > field_->width - 12) {
+            m.keyboard.press(pc::PcKey::backspace, {.ctrl = true});
+            return;
+        }
+        m.keyboard.press(keys_[next_].key, keys_[next_].mods);
+        ++next_;
+        started_ = now_ns();
+        timing_ = true;
+    }
+    void idle(pc::Machine& m) override { m.clock.advance(1); }
+    bool mirror_console() const override { return false; }
+    bool virtual_time() const override { return true; }
+
+    std::vector<uint64_t> times_ns;
+
+private:
+    std::vector<Key> keys_;
+    const hx::FieldState* field_ = nullptr;
+    size_t next_ = 0;
+    uint64_t started_ = 0;
+    bool timing_ = false;
+    bool ended_ = false;
+};
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(limit, 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string streams = argc > 1 ? argv[1] : HX_SOURCE_DIR "/../shared/bench";
+    const size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+    const std::string data = HX_PROGRAM_DIR;
+
+    const auto words = read_words(streams + "/pinyin-words-20k.txt");
+    const auto phrases = read_words(streams + "/pinyin-phrases-20k.txt");
+    if (words.empty()) {
+        std::fprintf(stderr, "bench_pinyin: no words in %s/pinyin-words-20k.txt\n", streams.c_str());
+        return 1;
+    }
+
+    // The dictionaries as start-up takes them.
+    dict::Dictionaries dicts;
+    std::vector<uint8_t> pinyin_file, assoc_file, tolerance_file;
+    std::vector<uint8_t> shared(dict::kSharedBufferSize), block(dict::kAssocBlockSize);
+    if (!read_file(data + "/korinpy.dic", pinyin_file, dict::kSharedBufferSize) ||
+        !read_file(data + "/korinlx.dic", assoc_file, dict::kAssocIndexSize + dict::kAssocDataMax)) {
+        std::fprintf(stderr, "bench_pinyin: korinpy.dic and korinlx.dic are needed in %s\n", data.c_str());
+        return 1;
+    }
+    std::copy(pinyin_file.begin(), pinyin_file.end(), shared.begin());
+    dicts.pinyin.buffer = {shared.data(), shared.size()};
+    dicts.assoc.block = {block.data(), block.size()};
+    if (dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(pinyin_file.size()), 0) != 0 ||
+        dict::assoc_load_image(dicts.assoc, assoc_file) != 0) {
+        std::fprintf(stderr, "bench_pinyin: the dictionaries in %s do not load\n", data.c_str());
+        return 1;
+    }
+    if (read_file(data + "/tolerate.dic", tolerance_file, 1 << 16))
+        dict::load_tolerance_text(dicts.tolerance, tolerance_file);
+
+    hx::SettingsRecord settings = hx::builtin_settings;
+    settings.input_method = 1;
+    settings.beep_on_error = 0;  // a beep is a real-time tone
+    settings.screen_saver_minutes = 0;
+    settings.pinyin_tolerance = argc > 3 ? static_cast<uint8_t>(std::atoi(argv[3])) : 0;
+
+    hx::FontState font;
+    hx::ScreenState screen;
+    hx::InputState input;
+    hx::MouseState mouse;
+    hx::ImeState ime;
+    hx::MemoryBlocks blocks;
+    auto feed_owner = std::make_unique<KeyFeed>(key_stream(words, phrases, count));
+    KeyFeed* feed = feed_owner.get();
+    pc::PlatformConfig config;
+    config.frontend = pc::FrontendKind::headless;
+    config.mouse_buttons = 0;
+    pc::Machine machine(config, std::move(feed_owner));
+    hx::FontSources sources;
+    sources.open_file = [&](const std::string& name, std::string& tried) {
+        tried = data + "/" + name;
+        return machine.dos.open(tried, pc::OpenMode::read);
+    };
+    sources.take_block = [&](uint16_t p) { return hx::allocate_block(machine.dos, blocks, p); };
+    sources.release_all_blocks = [&] { hx::release_blocks(machine.dos, blocks); };
+    hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
+    if (!hx::screen_start_video(io, 6, sources) ||
+        hx::font_open(font, machine.dos, settings, sources) < 0) {
+        std::fprintf(stderr, "bench_pinyin: CCLIB.16 and ascii.16 are needed in %s\n", data.c_str());
+        return 1;
+    }
+
+    hx::ImeContext ctx{io, sources};
+    hx::PinyinMethod py(dicts);
+    hx::ime_bind_hooks(ctx);
+    hx::pinyin_install(ctx, py);
+    hx::association_install(ctx, dicts.assoc);
+    ime.input_active = true;
+    hx::imode_switch(ctx, 1);
+
+    feed->watch(&ctx.field);
+    std::array<char, 96> text{};
+    int cursor = -1;
+    const uint64_t start = now_ns();
+    hx::field_edit(ctx, text.data(), 5, 10, 50, 15, 1, cursor);
+    const uint64_t total = now_ns() - start;
+
+    std::vector<uint64_t> t = feed->times_ns;
+    if (t.empty()) return 1;
+    std::sort(t.begin(), t.end());
+    const double seconds = static_cast<double>(total) / 1e9;
+    std::printf("keys %zu  total %.3f s  keys/s %.0f\n", t.size(), seconds,
+                static_cast<double>(t.size()) / seconds);
+    std::printf("per key: median %.2f us  p99 %.2f us  worst %.2f us\n", t[t.size() / 2] / 1e3,
+                t[t.size() * 99 / 100] / 1e3, t.back() / 1e3);
+    return 0;
+}
