@@ -269,15 +269,21 @@ void build_korinpy(const std::string& out_dir, const tools::GbTable& gb, const t
   });
 
   // Seeds fall strictly along the frequency order, so that two characters of
-  // nearly the same frequency never tie (ties lose their order when sorted).
+  // nearly the same frequency never tie (ties lose their order when sorted): a
+  // part that falls by one from rank to rank keeps every level-1 character
+  // above zero (above the level-2 characters, which have no count), and the
+  // logarithmic part on top of it spaces the frequent ones apart.
   std::vector<std::uint16_t> counts(dict::kLevel1Count, 0);
+  int rank = 0;
   int previous = 0x10000;
   for (const Item& it : items) {
     int n = tools::level1_number(it.gb);
     if (n < 0) continue;
-    int seed = std::min<int>(use_count_seed(it.rank), previous - 1);
-    previous = std::max(seed, 1);
-    counts[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(std::max(seed, 0));
+    int seed = static_cast<int>(dict::kLevel1Count) - rank + use_count_seed(it.rank);
+    ++rank;
+    seed = std::max(std::min(seed, previous - 1), 1);
+    previous = seed;
+    counts[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(seed);
   }
   auto header = header_of("hxcard PinYin dictionary\r\n\x1a");
   std::vector<std::uint8_t> image;
