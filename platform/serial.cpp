@@ -166,19 +166,26 @@ void apply_line_params(int fd, uint8_t init) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0) return;  // not a terminal: nothing to set
     ::cfmakeraw(&t);
-    static const speed_t speeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
-    const speed_t speed = speeds[init >> 5];
+    const LineParams lp = decode_init_byte(init);
+    speed_t speed = B9600;
+    switch (lp.baud) {
+        case 110: speed = B110; break;
+        case 150: speed = B150; break;
+        case 300: speed = B300; break;
+        case 600: speed = B600; break;
+        case 1200: speed = B1200; break;
+        case 2400: speed = B2400; break;
+        case 4800: speed = B4800; break;
+        default: speed = B9600; break;
+    }
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
-    static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= sizes[init & 3] | CLOCAL | CREAD;
-    if (init & 0x04) t.c_cflag |= CSTOPB;
-    switch ((init >> 3) & 3) {
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 3: t.c_cflag |= PARENB; break;
-        default: break;
-    }
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag |= lp.data_bits == 5 ? CS5 : lp.data_bits == 6 ? CS6 : lp.data_bits == 7 ? CS7 : CS8;
+    if (lp.stop_bits == 2) t.c_cflag |= CSTOPB;
+    if (lp.parity == 'O') t.c_cflag |= PARENB | PARODD;
+    if (lp.parity == 'E') t.c_cflag |= PARENB;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
@@ -287,6 +294,13 @@ private:
 const char* const allowed_forms = "none, file:PATH, pty, tcp:HOST:PORT, device:PATH";
 
 }  // namespace
+
+LineParams decode_init_byte(uint8_t init) {
+    static const int speeds[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+    const int parity = (init >> 3) & 3;
+    return {speeds[init >> 5], 5 + (init & 3), parity == 1 ? 'O' : parity == 3 ? 'E' : 'N',
+            (init & 0x04) != 0 ? 2 : 1};
+}
 
 bool valid_serial_backend(const std::string& spec, std::string& error) {
     std::string rest, host, port;

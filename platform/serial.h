@@ -34,6 +34,17 @@ public:
     virtual void set_params(uint8_t init_byte) { (void)init_byte; }  // AL of AH=00h
 };
 
+// What the INT 14h initialise byte asks for: bits 7-5 the speed (110 to 9600),
+// bits 4-3 the parity (x0 none, 01 odd, 11 even), bit 2 two stop bits, bits 1-0
+// the word length (5 to 8).
+struct LineParams {
+    int baud;
+    int data_bits;
+    char parity;  // 'N', 'O', 'E'
+    int stop_bits;
+};
+LineParams decode_init_byte(uint8_t init);
+
 // Whether a setting text names a back-end (without opening anything); an error
 // text listing the allowed forms when not.
 bool valid_serial_backend(const std::string& spec, std::string& error);
