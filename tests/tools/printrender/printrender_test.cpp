@@ -22,9 +22,8 @@ Label print_label(const char* driver) {
     for (const char* f : {"ascii.24", "cclib.24", "cclibf.24", "CCLIB.16"})
         std::filesystem::copy_file(std::filesystem::path(HX_PROGRAM_DIR) / f, rig.dir / f,
                                    std::filesystem::copy_options::overwrite_existing);
-    hx::font_close(rig.font);
-    rig.settings.font_memory = 0;
-    EXPECT_GE(hx::font_open(rig.font, rig.machine->dos, rig.settings, rig.sources), 0);
+    // The real 16-dot font in place of the rig's synthetic one (cache refilled).
+    EXPECT_GE(hx::font_reopen(rig.font, rig.machine->dos, rig.settings, rig.sources), 0);
     EXPECT_EQ(hx::print_begin(rig.printer), 0);
     hx::print_set_margins(rig.printer, 0, 10, 0, 0, 6);
     hx::print_text(rig.printer, "中");
@@ -42,16 +41,19 @@ Label print_label(const char* driver) {
     return l;
 }
 
-// Ink in a box given in the engine's units (columns across, dots down).
+// Ink in a box given in the engine's units (columns across, dots down): the
+// pixels at the centre of each column, so a 9-pin column of 3.6 pixels counts
+// as one.
 long ink(const Label& l, Language lang, int col0, int col1, int dot0, int dot1) {
-    double sx = 1, sy = 1;
-    if (lang == Language::escp9) sx = 216.0 / 60.0;
-    if (lang == Language::pcl) sx = sy = 2;
+    const double sx = lang == Language::escp9 ? 216.0 / 60.0 : lang == Language::pcl ? 2 : 1;
+    const int sy = lang == Language::pcl ? 2 : 1;
     const auto& p = l.page.pages.at(0);
     long n = 0;
-    for (int y = static_cast<int>(dot0 * sy); y < static_cast<int>(dot1 * sy); ++y)
-        for (int x = static_cast<int>(col0 * sx); x < static_cast<int>(col1 * sx); ++x)
-            if (x < p.width && y < p.height) n += p.at(x, y);
+    for (int y = dot0 * sy; y < dot1 * sy && y < p.height; ++y)
+        for (int c = col0; c < col1; ++c) {
+            const int x = static_cast<int>((c + 0.5) * sx);
+            if (x < p.width) n += p.at(x, y);
+        }
     return n;
 }
 
@@ -74,14 +76,19 @@ TEST(PrintRender, LabelGlyphsLandInTheirCells) {
         EXPECT_EQ(cells[0][1], 0) << c.driver;
         EXPECT_EQ(cells[1][0], 0) << c.driver;
         EXPECT_GT(cells[1][1], 20) << c.driver;
-        // The same glyph both times, so the same ink (9-pin columns are 3.6
-        // pixels wide, so there the two differ by the rounding of their edges).
-        if (c.language != Language::escp9) EXPECT_EQ(cells[0][0], cells[1][1]) << c.driver;
-        else EXPECT_NEAR(cells[0][0], cells[1][1], cells[0][0] / 20) << c.driver;
+        // The same glyph both times, so the same ink.
+        EXPECT_EQ(cells[0][0], cells[1][1]) << c.driver;
         // Nothing anywhere else on the page.
-        long total = 0;
-        for (uint8_t dot : l.page.pages[0].dots) total += dot;
-        EXPECT_EQ(total, cells[0][0] + cells[1][1]) << c.driver;
+        long total = 0, in_cells = 0;
+        const auto& page = l.page.pages[0];
+        for (uint8_t dot : page.dots) total += dot;
+        const double sx = c.language == Language::escp9 ? 216.0 / 60.0 : c.language == Language::pcl ? 2 : 1;
+        const int sy = c.language == Language::pcl ? 2 : 1;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < static_cast<int>(2 * w * sx) && x < page.width; ++x)
+                if ((y >= y0 * sy && y < (y0 + h) * sy) || (y >= y1 * sy && y < (y1 + h) * sy))
+                    in_cells += page.at(x, y);
+        EXPECT_EQ(total, in_cells) << c.driver;
     }
 }
 
