@@ -269,21 +269,21 @@ const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH";
 
 }  // namespace
 
-bool valid_printer_backend(const std::string& spec, std::string& error) {
+bool valid_printer_backend(const std::string& setting, std::string& error) {
     std::string rest;
-    if (spec == "none" || starts_with(spec, "file:", rest) || starts_with(spec, "device:", rest))
+    if (setting == "none" || starts_with(setting, "file:", rest) || starts_with(setting, "device:", rest))
         return true;
-    if (starts_with(spec, "pipe:", rest) && !split_words(rest).empty()) return true;
-    error = "\"" + spec + "\" is not a printer port back-end; allowed: " + allowed_forms;
+    if (starts_with(setting, "pipe:", rest) && !split_words(rest).empty()) return true;
+    error = "\"" + setting + "\" is not a printer port back-end; allowed: " + allowed_forms;
     return false;
 }
 
-std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& spec, std::string& error) {
-    if (!valid_printer_backend(spec, error)) return nullptr;
+std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting, std::string& error) {
+    if (!valid_printer_backend(setting, error)) return nullptr;
     std::string rest;
-    if (starts_with(spec, "file:", rest)) return std::make_unique<FilePrinter>(rest);
-    if (starts_with(spec, "pipe:", rest)) return std::make_unique<PipePrinter>(split_words(rest));
-    if (starts_with(spec, "device:", rest)) return std::make_unique<DevicePrinter>(rest);
+    if (starts_with(setting, "file:", rest)) return std::make_unique<FilePrinter>(rest);
+    if (starts_with(setting, "pipe:", rest)) return std::make_unique<PipePrinter>(split_words(rest));
+    if (starts_with(setting, "device:", rest)) return std::make_unique<DevicePrinter>(rest);
     return std::make_unique<NoPrinter>();
 }
 

@@ -302,24 +302,24 @@ LineParams decode_init_byte(uint8_t init) {
             (init & 0x04) != 0 ? 2 : 1};
 }
 
-bool valid_serial_backend(const std::string& spec, std::string& error) {
+bool valid_serial_backend(const std::string& setting, std::string& error) {
     std::string rest, host, port;
-    if (spec == "none" || spec == "pty" || starts_with(spec, "file:", rest) ||
-        starts_with(spec, "device:", rest))
+    if (setting == "none" || setting == "pty" || starts_with(setting, "file:", rest) ||
+        starts_with(setting, "device:", rest))
         return true;
-    if (starts_with(spec, "tcp:", rest) && split_host_port(rest, host, port)) return true;
-    error = "\"" + spec + "\" is not a serial port back-end; allowed: " + allowed_forms;
+    if (starts_with(setting, "tcp:", rest) && split_host_port(rest, host, port)) return true;
+    error = "\"" + setting + "\" is not a serial port back-end; allowed: " + allowed_forms;
     return false;
 }
 
-std::unique_ptr<SerialBackend> make_serial_backend(const std::string& spec, std::string& error) {
-    if (!valid_serial_backend(spec, error)) return nullptr;
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error) {
+    if (!valid_serial_backend(setting, error)) return nullptr;
     std::string rest, host, port;
-    if (starts_with(spec, "file:", rest)) return std::make_unique<FileSerial>(rest);
-    if (starts_with(spec, "device:", rest)) return std::make_unique<DeviceSerial>(rest);
-    if (starts_with(spec, "tcp:", rest) && split_host_port(rest, host, port))
+    if (starts_with(setting, "file:", rest)) return std::make_unique<FileSerial>(rest);
+    if (starts_with(setting, "device:", rest)) return std::make_unique<DeviceSerial>(rest);
+    if (starts_with(setting, "tcp:", rest) && split_host_port(rest, host, port))
         return std::make_unique<TcpSerial>(host, port);
-    if (spec == "pty") {
+    if (setting == "pty") {
         auto pty = std::make_unique<PtySerial>();
         if (!pty->open_pty()) {
             error = "no pseudo-terminal could be made for the serial port";

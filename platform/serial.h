@@ -47,9 +47,9 @@ LineParams decode_init_byte(uint8_t init);
 
 // Whether a setting text names a back-end (without opening anything); an error
 // text listing the allowed forms when not.
-bool valid_serial_backend(const std::string& spec, std::string& error);
+bool valid_serial_backend(const std::string& setting, std::string& error);
 // Makes a back-end from its setting text; null and an error text when invalid.
-std::unique_ptr<SerialBackend> make_serial_backend(const std::string& spec, std::string& error);
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error);
 
 class SerialPort {
 public:

@@ -18,9 +18,9 @@
 namespace pc {
 namespace {
 
-SerialPort port(const std::string& spec) {
+SerialPort port(const std::string& setting) {
     std::string error;
-    auto backend = make_serial_backend(spec, error);
+    auto backend = make_serial_backend(setting, error);
     EXPECT_TRUE(backend) << error;
     return SerialPort(std::move(backend));
 }

@@ -36,9 +36,9 @@ struct PrintRig : Rig {
     }
     std::filesystem::path out() const { return dir / "lpt1.prn"; }
 
-    void use_port(const std::string& spec) {
+    void use_port(const std::string& setting) {
         std::string error;
-        machine->lpt[0] = std::make_unique<pc::PrinterPort>(pc::make_printer_backend(spec, error));
+        machine->lpt[0] = std::make_unique<pc::PrinterPort>(pc::make_printer_backend(setting, error));
     }
     void use_backend(std::unique_ptr<pc::PrinterBackend> backend) {
         machine->lpt[0] = std::make_unique<pc::PrinterPort>(std::move(backend));
