@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/printer_port.h"
+#include "platform/serial.h"
 
 namespace pc {
 namespace {
@@ -12,12 +14,6 @@ const char* host_lookup(const char* name) { return std::getenv(name); }
 
 std::string bad_value(const char* name, const std::string& value, const char* allowed) {
     return std::string(name) + "=\"" + value + "\" is not a valid value; allowed: " + allowed;
-}
-
-// "none" or "file:PATH" (PATH not empty) for the serial and printer ports.
-bool valid_port_backend(const std::string& value) {
-    if (value == "none") return true;
-    return value.size() > 5 && value.compare(0, 5, "file:") == 0;
 }
 
 bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& out) {
@@ -85,12 +81,14 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
     for (int i = 0; i < 4; ++i) {
         std::string name = "HXPC_COM" + std::to_string(i + 1);
         if (get(name.c_str(), v)) {
-            if (!valid_port_backend(v)) return fail(bad_value(name.c_str(), v, "none, file:PATH"));
+            std::string error;
+            if (!valid_serial_backend(v, error)) return fail(name + ": " + error);
             c.com[static_cast<size_t>(i)] = v;
         }
         name = "HXPC_LPT" + std::to_string(i + 1);
         if (get(name.c_str(), v)) {
-            if (!valid_port_backend(v)) return fail(bad_value(name.c_str(), v, "none, file:PATH"));
+            std::string error;
+            if (!valid_printer_backend(v, error)) return fail(name + ": " + error);
             c.lpt[static_cast<size_t>(i)] = v;
         }
     }

@@ -1,6 +1,11 @@
-// Parallel printer ports LPT1-LPT4 through the BIOS (INT 17h). Back-ends:
-// "none" (not ready), "file:PATH" (bytes appended); the printing issue adds pipes
-// to commands and host devices.
+// Parallel printer ports LPT1-LPT4 through the BIOS (INT 17h). Back-ends, chosen
+// by HXPC_LPTn:
+//   none            no printer: paper out, every byte times out
+//   file:PATH       bytes appended to a file
+//   pipe:COMMAND    bytes to the standard input of a command (for example
+//                   "lp -o raw"), started without a shell from the words of
+//                   COMMAND split at blanks; one run of the command per job
+//   device:PATH     a host printer device (/dev/usb/lp0, /dev/lp0)
 #pragma once
 
 #include <cstdint>
@@ -23,17 +28,25 @@ class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
     virtual bool write(uint8_t byte) = 0;  // false: the byte was not taken
-    virtual uint8_t status() const = 0;    // PrinterStatus bits as a real port gives them
+    virtual uint8_t status() = 0;          // PrinterStatus bits as a real port gives them
+    // The program has finished a job: everything goes out now (a command sees
+    // the end of its input and ends, so the next job is a run of its own).
+    virtual void end_of_job() {}
 };
 
-std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& spec, std::string& error);
+// Whether a setting text names a back-end (without opening anything); an error
+// text listing the allowed forms when not.
+bool valid_printer_backend(const std::string& setting, std::string& error);
+std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting, std::string& error);
 
 class PrinterPort {
 public:
     explicit PrinterPort(std::unique_ptr<PrinterBackend> backend);
     uint8_t print_char(uint8_t ch);  // AH=00h: returns the status byte
     uint8_t init();                  // AH=01h
-    uint8_t status() const;          // AH=02h
+    uint8_t status();                // AH=02h
+    // Not a BIOS service: the host side of "the job is complete" (see the back-end).
+    void end_of_job();
 
 private:
     std::unique_ptr<PrinterBackend> backend_;

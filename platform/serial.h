@@ -1,6 +1,13 @@
 // Serial ports COM1-COM4 through the BIOS (INT 14h): initialise, send, receive,
-// status. Back-ends: "none" (every call reports a time-out), "file:PATH" (bytes
-// appended to a file); the modem issue adds pty, tcp and host devices.
+// status. Back-ends, chosen by HXPC_COMn:
+//   none            nothing behind the port: every call reports a time-out
+//   file:PATH       bytes sent are appended to a file; nothing arrives
+//   pty             a pseudo-terminal; its name is printed on standard error, and
+//                   a program (a modem emulator, a terminal) opens it as the peer
+//   tcp:HOST:PORT   a TCP connection to a program that plays the modem
+//                   ([ADDR]:PORT for IPv6); connected with a time-out
+//   device:PATH     a host serial port, set raw through termios with the speed
+//                   and framing of the INT 14h initialise byte (9600 8N1 at first)
 #pragma once
 
 #include <cstdint>
@@ -22,12 +29,27 @@ public:
     virtual ~SerialBackend() = default;
     virtual bool send(uint8_t byte) = 0;          // false: time-out
     virtual int receive() = 0;                    // a byte, or -1 when none waits
-    virtual bool connected() const = 0;
+    virtual bool connected() = 0;                 // may try to (re)connect
+    virtual bool data_waiting() { return false; }  // a byte is there for receive
     virtual void set_params(uint8_t init_byte) { (void)init_byte; }  // AL of AH=00h
 };
 
+// What the INT 14h initialise byte asks for: bits 7-5 the speed (110 to 9600),
+// bits 4-3 the parity (x0 none, 01 odd, 11 even), bit 2 two stop bits, bits 1-0
+// the word length (5 to 8).
+struct LineParams {
+    int baud;
+    int data_bits;
+    char parity;  // 'N', 'O', 'E'
+    int stop_bits;
+};
+LineParams decode_init_byte(uint8_t init);
+
+// Whether a setting text names a back-end (without opening anything); an error
+// text listing the allowed forms when not.
+bool valid_serial_backend(const std::string& setting, std::string& error);
 // Makes a back-end from its setting text; null and an error text when invalid.
-std::unique_ptr<SerialBackend> make_serial_backend(const std::string& spec, std::string& error);
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error);
 
 class SerialPort {
 public:

@@ -1,0 +1,89 @@
+// Output through the BIOS printer service, the ready check and the paper advance.
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "runtime/print/command_format.h"
+#include "runtime/print/print_engine.h"
+#include "runtime/ui/message.h"
+
+namespace hx {
+
+namespace {
+
+constexpr int message_no_wait = -1;
+constexpr uint16_t key_escape = 27;
+
+// A port number beyond LPT4 has no port behind it: it reads as a printer that
+// is not there (time-out and I/O error), so the not-ready prompt appears.
+constexpr uint8_t no_port_status = pc::PrinterStatus::timeout | pc::PrinterStatus::io_error;
+
+pc::PrinterPort* port_of(Printer& p) {
+    const uint8_t n = p.io.settings.printer_port;
+    if (n >= p.io.pc.lpt.size()) return nullptr;
+    return p.io.pc.lpt[n].get();
+}
+
+}  // namespace
+
+void FontHandle::reset() {
+    if (handle_ >= 0 && dos_ != nullptr) dos_->close(handle_);
+    handle_ = -1;
+}
+
+uint8_t printer_putc(Printer& p, uint8_t byte) {
+    pc::PrinterPort* port = port_of(p);
+    if (port == nullptr) return no_port_status;
+    return port->print_char(byte);
+}
+
+uint8_t printer_status(Printer& p) {
+    pc::PrinterPort* port = port_of(p);
+    if (port == nullptr) return no_port_status;
+    return port->status();
+}
+
+int printer_send(Printer& p, const uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (p.job.abort_flag != 0) return -1;
+        printer_putc(p, bytes[i]);
+    }
+    return p.job.abort_flag != 0 ? -1 : 0;
+}
+
+int check_printer_ready(Printer& p) {
+    // The place where a pending Ctrl-C, a closed window or a script's next
+    // event reaches the program while it prints.
+    p.io.pc.poll_point();
+    constexpr uint8_t not_ready = pc::PrinterStatus::paper_out | pc::PrinterStatus::io_error;
+    while ((printer_status(p) & not_ready) != 0) {
+        const int key = bar_message(p.io, "打印机没有准备好 (Retry/Abort)?", 1);
+        if (key == 'A' || key == key_escape) {
+            p.job.abort_flag = 1;
+            return -1;
+        }
+        bar_message(p.io, "正在打印 ……", message_no_wait);
+    }
+    return 0;
+}
+
+void advance_paper(Printer& p, int dots) {
+    PrintJob& job = p.job;
+    const PrinterDriver& drv = p.io.settings.driver;
+    job.vpos += dots;
+    const auto format = driver_string(drv.advance_format, sizeof drv.advance_format);
+    if (drv.printer_class == 2) return;  // page printers are positioned absolutely
+    if (drv.printer_class == 1 && drv.printer_subclass == 2) {
+        if (dots <= 0) return;
+        printer_send(p, format.data(), format.size());
+        const auto number = three_char_number(dots * 2 / 3);
+        printer_send(p, number.data(), number.size());
+        return;
+    }
+    while (dots > 0 && job.abort_flag == 0) {
+        const Command c = format_command(format, {std::min(dots, 255)});
+        printer_send(p, c.bytes.data(), c.size);
+        dots -= 255;
+    }
+}
+
+}  // namespace hx

@@ -1,0 +1,52 @@
+// The printer-stream renderer: turns the bytes a printer would receive into
+// pages of dots at the printer's own resolution, for the command languages of
+// the shipped drivers. Commands it does not know are reported with their offset,
+// never guessed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace printrender {
+
+enum class Language {
+    escp9,      // 9-pin ESC/P: ESC K, ESC *, ESC J n/216
+    escp24,     // 24-pin ESC/P: ESC * 39, ESC \, ESC J n/180
+    ibm24,      // IBM Proprinter X24: ESC [ g, ESC d, ESC J n/180
+    toshiba24,  // TOSHIBA 24-pin: ESC ;, ESC H, ESC VT with numbers in 4-bit characters
+    pcl,        // PCL raster graphics: ESC * r, ESC * b W, ESC * p
+};
+
+std::optional<Language> language_named(const std::string& name);
+// The language of a driver block's class and subclass.
+Language language_of_driver(uint8_t printer_class, uint8_t printer_subclass);
+// Dots an inch of the rendered pages (the same across and down).
+int language_dpi(Language language);
+
+struct Page {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> dots;  // width x height, 1 = ink
+    int at(int x, int y) const { return dots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+struct Rendering {
+    std::vector<Page> pages;
+    std::vector<std::string> problems;  // "offset N: ..."
+    int dpi = 0;
+};
+
+struct PaperSize {
+    double width_inches = 8.5;
+    double length_inches = 11.0;
+};
+
+Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper = {});
+
+// A page as 0x00RRGGBB pixels, black ink on white.
+std::vector<uint32_t> page_pixels(const Page& page);
+
+}  // namespace printrender
