@@ -101,7 +101,7 @@ struct Dos::Impl {
         std::string path;  // host path, for fault matching and error reports
     };
     struct FaultState {
-        FaultSpec spec;
+        FaultSpec fault;
         int count = 0;
         int remaining = 0;  // failures still to come; -1 always
     };
@@ -132,18 +132,18 @@ struct Dos::Impl {
         const std::string name = base_name(path);
         int result = -2;
         for (auto& f : faults) {
-            if (f.spec.op != FaultSpec::Op::any && f.spec.op != op) continue;
-            if (!equal_nocase(f.spec.name, name)) continue;
+            if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
+            if (!equal_nocase(f.fault.name, name)) continue;
             ++f.count;
             bool fails = false;
             if (f.remaining != 0) {
                 if (f.remaining > 0) --f.remaining;
                 fails = true;
-            } else if (f.count == f.spec.nth) {
-                f.remaining = f.spec.times == 0 ? -1 : f.spec.times - 1;
+            } else if (f.count == f.fault.nth) {
+                f.remaining = f.fault.times == 0 ? -1 : f.fault.times - 1;
                 fails = true;
             }
-            if (fails && result == -2) result = f.spec.code;
+            if (fails && result == -2) result = f.fault.code;
         }
         return result;
     }
