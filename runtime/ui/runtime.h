@@ -17,7 +17,9 @@
 #include "runtime/core/screen.h"
 #include "runtime/core/settings_file.h"
 #include "runtime/dict/dict_files.h"
+#include "runtime/ime/association.h"
 #include "runtime/ime/ime_context.h"
+#include "runtime/ime/pinyin_method.h"
 #include "runtime/input/input_state.h"
 #include "settings/settings_record.h"
 
@@ -69,6 +71,8 @@ struct Runtime {
     MouseState mouse;
     ImeState ime;
     dict::Dictionaries dictionaries;
+    // The PinYin method's lists and levels, over the dictionaries above.
+    PinyinMethod pinyin{dictionaries};
 
     // The printing engine's abort flag: set by the Ctrl-C handler, cleared by
     // the engine when a job starts.

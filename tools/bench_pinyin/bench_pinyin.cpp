@@ -3,7 +3,9 @@
 // a digit, with slips taken back by Backspace) goes through the field editor,
 // the input bar and the PinYin method with the shipped dictionaries, on a
 // machine without a window. Each key is timed from the moment it enters the
-// keyboard buffer to the moment the program looks for the next one.
+// keyboard buffer to the moment the program looks for the next one. An entry
+// that found nothing to choose is cleared before the next word, as a typist
+// would; those keys are timed too.
 #include <time.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ uint64_t now_ns() {
 struct Key {
     pc::PcKey key;
     pc::KeyMods mods;
+    bool word_start = false;  // the first key of a word
 };
 
 Key key_for(char c) {
@@ -75,6 +78,7 @@ std::vector<Key> key_stream(const std::vector<std::string>& words,
         const std::string& w = from[(i / 2) % from.size()];
         for (size_t k = 0; k < w.size(); ++k) {
             keys.push_back(key_for(w[k]));
+            keys.back().word_start = k == 0;
             if (k == 0 && i % 13 == 5) {
                 keys.push_back(key_for('q'));
                 keys.push_back(key_for('\b'));
@@ -93,8 +97,13 @@ public:
     explicit KeyFeed(std::vector<Key> keys) : keys_(std::move(keys)) {
         times_ns.reserve(keys_.size());
     }
-    // The field being edited, watched so that it can be emptied in time.
-    void watch(const hx::FieldState* field) { field_ = field; }
+    // The field being edited, watched so that it can be emptied in time, and
+    // the entry, which a typist clears before the next word when the last one
+    // found nothing to choose (Escape, or Backspace once the list has closed).
+    void watch(const hx::FieldState* field, const hx::ImeState* ime) {
+        field_ = field;
+        ime_ = ime;
+    }
     void pump(pc::Machine& m) override {
         if (!m.keyboard.buffer_empty()) return;
         const uint64_t t = now_ns();
@@ -108,10 +117,17 @@ public:
         // A field that is nearly full is emptied (Ctrl+Backspace), untimed.
         if (field_ && field_->length > field_->width - 12) {
             m.keyboard.press(pc::PcKey::backspace, {.ctrl = true});
+            ++fields_filled;
             return;
         }
-        m.keyboard.press(keys_[next_].key, keys_[next_].mods);
-        ++next_;
+        if (keys_[next_].word_start && ime_ && ime_->key_count > 0 &&
+            ime_->entry_state != hx::EntryState::association) {
+            m.keyboard.press(ime_->entry_open() ? pc::PcKey::esc : pc::PcKey::backspace, {});
+            ++clearing_keys;
+        } else {
+            m.keyboard.press(keys_[next_].key, keys_[next_].mods);
+            ++next_;
+        }
         started_ = now_ns();
         timing_ = true;
     }
@@ -120,10 +136,13 @@ public:
     bool virtual_time() const override { return true; }
 
     std::vector<uint64_t> times_ns;
+    size_t fields_filled = 0;  // times the field was filled with text and emptied
+    size_t clearing_keys = 0;  // Escape and Backspace keys that cleared an entry
 
 private:
     std::vector<Key> keys_;
     const hx::FieldState* field_ = nullptr;
+    const hx::ImeState* ime_ = nullptr;
     size_t next_ = 0;
     uint64_t started_ = 0;
     bool timing_ = false;
@@ -213,7 +232,7 @@ int main(int argc, char** argv) {
     ime.input_active = true;
     hx::imode_switch(ctx, 1);
 
-    feed->watch(&ctx.field);
+    feed->watch(&ctx.field, &ime);
     std::array<char, 96> text{};
     int cursor = -1;
     const uint64_t start = now_ns();
@@ -226,6 +245,8 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(total) / 1e9;
     std::printf("keys %zu  total %.3f s  keys/s %.0f\n", t.size(), seconds,
                 static_cast<double>(t.size()) / seconds);
+    std::printf("fields of text typed %zu, entries cleared by Escape or Backspace %zu keys\n",
+                feed->fields_filled, feed->clearing_keys);
     std::printf("per key: median %.2f us  p99 %.2f us  worst %.2f us\n", t[t.size() / 2] / 1e3,
                 t[t.size() * 99 / 100] / 1e3, t.back() / 1e3);
     return 0;
