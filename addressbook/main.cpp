@@ -7,6 +7,7 @@
 #include "addressbook/card_store.h"
 #include "addressbook/main_screen.h"
 #include "platform/machine.h"
+#include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/runtime.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
 
     hx::Runtime rt(*machine);
     hx::runtime_start(rt, dos.program_path());
+    // GuoBiao, QuWei, the table methods, ZhuYin and the word maintenance join
+    // the PinYin method the start-up installed.
+    hx::InputMethods methods(rt.dictionaries, rt.pinyin, dos, rt.dirs, rt.paths, rt.blocks);
+    hx::install_input_methods(rt.ime_context, methods);
 
     book::MainScreen main_screen(rt, store);
     screen = &main_screen;

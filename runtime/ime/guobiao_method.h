@@ -1,0 +1,35 @@
+// Code input: QuWei (method 3), four decimal digits of row and column, and
+// GuoBiao (method 2), four hexadecimal digits of the two GB2312 bytes. A
+// GuoBiao entry that begins with a decimal digit is a QuWei code (no GB2312
+// byte begins with one in hexadecimal). While a QuWei code is typed the row,
+// or a tenth of it after the third digit, is offered as a candidate list.
+//
+//   CodeMethod code;
+//   code_methods_install(ctx, code, &py.dicts.pinyin);   // rows 2 and 3
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/dict/pinyin_dict.h"
+#include "runtime/ime/ime_context.h"
+
+namespace hx {
+
+struct CodeMethod {
+    // The 94 characters of one row in stored form (row + 20h, column + 20h).
+    std::array<uint8_t, 2 * 94> row_list{};
+    int row = 0;  // the row the list holds, 0 for none
+};
+
+// The method handlers: 0 when the key was used, or the key for the field.
+uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
+uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
+
+// Fills ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin readings from
+// `pinyin` (none when it is null); GuoBiao's is the field editor's own code
+// display.
+void code_methods_install(ImeContext& ctx, CodeMethod& code,
+                          const dict::PinyinDictionary* pinyin);
+
+}  // namespace hx

@@ -1,0 +1,333 @@
+#include "runtime/ime/zhuyin_method.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/dict/syllable_text.h"
+#include "runtime/ime/candidates.h"
+#include "runtime/ime/input_bar.h"
+#include "runtime/input/sound.h"
+
+namespace hx {
+
+namespace {
+
+constexpr char symbol_text[] =
+    "ㄅㄆㄇㄈㄉㄊㄋㄌㄍㄎㄏㄐㄑㄒㄓㄔㄕㄖㄗㄘㄙㄚㄛㄜㄝㄧㄨㄩㄞㄟㄠㄡㄢㄣㄤㄥㄦ"
+    "- / \xA1\xA6\\ \xA1\xA4";
+static_assert(sizeof symbol_text == 2 * zhuyin_symbol_count + 1, "two bytes per symbol");
+static_assert(zhuyin_layouts.size() == 3 * zhuyin_symbol_count, "42 keys per layout");
+
+constexpr uint16_t key_backspace = 136;
+
+int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
+void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
+bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
+bool is_letter(uint16_t key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
+
+std::string_view symbol(int i) { return zhuyin_symbols.substr(static_cast<size_t>(2 * i), 2); }
+
+void append(ImeState& ime, std::string_view bytes) {
+    for (char c : bytes) ime.key_buffer[static_cast<size_t>(ime.key_count++)] = static_cast<uint8_t>(c);
+    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
+}
+
+void drop(ImeState& ime, int n) {
+    ime.key_count = std::max(0, ime.key_count - n);
+    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
+}
+
+std::string_view keys(const ImeState& ime, int start, int end) {
+    if (start < 0 || end > ime.key_count || end < start) return {};
+    return {reinterpret_cast<const char*>(ime.key_buffer.data()) + start,
+            static_cast<size_t>(end - start)};
+}
+
+bool ends_with_tone(const ImeState& ime) {
+    if (ime.key_count < 2) return false;
+    const std::string_view last = keys(ime, ime.key_count - 2, ime.key_count);
+    for (int i = zhuyin_tone_first; i < zhuyin_symbol_count; ++i)
+        if (last == symbol(i)) return true;
+    return false;
+}
+
+void clear_levels(PinyinMethod& py) { py.levels.fill(PinyinLevel{}); }
+
+void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
+    imode_cancel_entry(ctx);
+    clear_levels(py);
+    py.tone_on_show = false;
+}
+
+void close_list(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    ime.candidate_length = 0;
+    ime.label_count = 0;
+    py.tone_on_show = false;
+    imode_draw_keys(ctx);
+}
+
+void redraw(ImeContext& ctx) {
+    const ImeState& ime = ctx.io.ime;
+    if (ime.candidates && ime.candidate_length >= 2) cand_page(ctx, ime.page_first);
+    else imode_draw_keys(ctx);
+}
+
+void select(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+    ctx.io.ime.candidate_selection_flag = false;
+    cand_select(ctx, key);
+    ctx.io.ime.candidate_selection_flag = false;
+    (void)py;
+}
+
+// The characters of the symbols from `start` to the end of the keys. From 0
+// they are shown (entry state 3) and 1 is returned when there are any; from a
+// later start they only become py.current.
+int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
+    ImeState& ime = ctx.io.ime;
+    dict::PinyinDictionary& d = py.dicts.pinyin;
+    int initial = 0, fin = -1;
+    const int parsed = dict::parse_zhuyin(keys(ime, start, ime.key_count), initial, fin);
+    py.current = nullptr;
+    py.current_length = 0;
+    std::span<const uint8_t> found;
+    if (parsed >= 0)
+        found = gather_syllable(d, py.dicts.tolerance, initial, parsed == 1 ? -1 : fin, 0,
+                                py.tolerance);
+    if (found.size() < 2) {
+        if (start == 0) {
+            set_state(ime, 0);
+            close_list(ctx, py);
+        } else {
+            close_list(ctx, py);
+        }
+        return 0;
+    }
+    uint8_t* list = d.buffer.data() + (found.data() - d.buffer.data());
+    const bool ours = found.data() == py.tolerance.data();
+    if (ours) list = py.tolerance.data();
+    const size_t length = std::min(found.size(), dict::kSortCopyBytes) & ~size_t{1};
+    const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
+    if (start > 0) {
+        py.current = sorted.data();
+        py.current_length = sorted.size();
+        return 1;
+    }
+    py.chars.clear();
+    const size_t n = build_display_list(sorted.data(), sorted.size(), parsed == 1,
+                                        ctx.io.settings.fanti == 0, py.display, py.chars);
+    py.display_length = n;
+    if (n < 2) {
+        set_state(ime, 0);
+        close_list(ctx, py);
+        return 0;
+    }
+    set_state(ime, 3);
+    py.tone_on_show = false;
+    cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
+    py.levels[4].base = py.display.data();
+    py.levels[4].base_length = n;
+    return 1;
+}
+
+// Level 4: the words of the base's characters continued by a character of the
+// second syllable.
+void second_syllable(ImeContext& ctx, PinyinMethod& py) {
+    const ImeState& ime = ctx.io.ime;
+    const PinyinLevel& l = py.levels[4];
+    if (l.base_length < 2 || ime.key_count - l.start > 6 || !lookup(ctx, py, l.start)) {
+        redraw(ctx);
+        return;
+    }
+    py.chars.clear();
+    py.chars.add_list(py.current, py.current_length);
+    const size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    ctx.io.ime.assoc_memo = nullptr;
+    py.tone_on_show = false;
+    cand_show(ctx, py.pairs.data(), static_cast<int>(n), CandMode::plain);
+}
+
+uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, int index) {
+    ImeState& ime = ctx.io.ime;
+    const int before = ime.key_count;
+    append(ime, symbol(index));
+    int initial = 0, fin = -1;
+    const int parsed = dict::parse_zhuyin(keys(ime, 0, before), initial, fin);
+    if (parsed < 0 || fin < 0) {
+        cancel_entry(ctx, py);
+        error_beep(ctx.io);
+        return 0;
+    }
+    size_t length = 0;
+    const uint8_t* chars = dict::find_syllable(
+        py.dicts.pinyin, initial, dict::final_tone_byte(fin, index - 36), length);
+    if (!chars || length < 2) {
+        drop(ime, 2);
+        error_beep(ctx.io);
+        return 0;
+    }
+    const size_t n = std::min(length, py.display.size()) & ~size_t{1};
+    std::memcpy(py.display.data(), chars, n);
+    py.display_length = n;
+    clear_levels(py);
+    set_state(ime, 3);
+    cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
+    py.levels[4].base = py.display.data();
+    py.levels[4].base_length = n;
+    py.tone_source = py.dicts.pinyin.buffer.data() + (chars - py.dicts.pinyin.buffer.data());
+    py.tone_source_length = length;
+    py.tone_on_show = true;
+    set_state(ime, 1);
+    return 0;
+}
+
+uint16_t symbol_key(ImeContext& ctx, PinyinMethod& py, int index) {
+    ImeState& ime = ctx.io.ime;
+    const int state = state_of(ime);
+    if (ime.key_count >= zhuyin_max_symbol_bytes || state == 1) {
+        error_beep(ctx.io);
+        return 0;
+    }
+    const bool after_apostrophe = ime.key_count > 0 && ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'';
+    const int position = ime.key_count;
+    append(ime, symbol(index));
+    if (state == 3 && (after_apostrophe || index < zhuyin_initial_count)) {
+        set_state(ime, 4);
+        if (!after_apostrophe) py.levels[4].start = position;
+    }
+    if (state_of(ime) == 4) {
+        second_syllable(ctx, py);
+    } else if (ime.key_count < 7) {
+        lookup(ctx, py, 0);
+    } else {
+        redraw(ctx);
+    }
+    return 0;
+}
+
+uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    if (ime.key_count == 0) return key_backspace;
+    drop(ime, ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'' ? 1 : 2);
+    if (state_of(ime) == 4) {
+        PinyinLevel& l = py.levels[4];
+        if (ime.key_count > l.start) {
+            second_syllable(ctx, py);
+            return 0;
+        }
+        l.start = 0;
+        int state = 3;
+        if (ends_with_tone(ime)) {
+            state = 1;
+        } else if (ime.key_count > 0 &&
+                   ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'') {
+            drop(ime, 1);
+        }
+        uint8_t* base = l.base;
+        const size_t length = l.base_length;
+        set_state(ime, 3);
+        cand_show(ctx, base, static_cast<int>(length), CandMode::plain);
+        set_state(ime, state);
+        py.tone_on_show = state == 1 && py.tone_source != nullptr;
+        return 0;
+    }
+    if (ime.key_count == 0) {
+        cancel_entry(ctx, py);
+        return 0;
+    }
+    lookup(ctx, py, 0);
+    return 0;
+}
+
+}  // namespace
+
+const std::string_view zhuyin_symbols(symbol_text, 2 * zhuyin_symbol_count);
+
+int zhuyin_index(int layout, uint16_t key) {
+    if (layout < 0 || layout > 2 || key == 0 || key > 0x7F) return -1;
+    const std::string_view keys_of = zhuyin_layouts.substr(static_cast<size_t>(layout) * zhuyin_symbol_count, zhuyin_symbol_count);
+    const size_t at = keys_of.find(static_cast<char>(key));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
+    PinyinMethod& py = zy.py;
+    ImeState& ime = ctx.io.ime;
+    const bool tone_entry = ctx.io.settings.pinyin_no_tone == 0;
+    if (ime.entry_state != EntryState::association && ime.key_count == 0) {
+        ime.entry_state = EntryState::none;
+        py.levels[4].start = 0;
+    } else if (ime.entry_state == EntryState::association && !ime.candidate_selection_flag) {
+        ime.key_buffer.fill(0);
+        ime.key_count = 0;
+    }
+    const int index = zhuyin_index(ime.zhuyin_layout, key);
+    const bool layout_key = index >= 0;
+    int state = state_of(ime);
+
+    if (state != 0) {
+        if (is_digit(key)) {
+            const bool selects = !layout_key || state == 1 || state == 2 ||
+                                 ctx.io.input.keypad_digit ||
+                                 (state == 4 && index >= zhuyin_tone_first) ||
+                                 ime.candidate_selection_flag || !tone_entry;
+            if (selects) {
+                select(ctx, py, key);
+                return 0;
+            }
+        }
+        if (key == ' ') {
+            select(ctx, py, key);
+            return 0;
+        }
+        if (key == '<' || key == '>') return cand_page_key(ctx, key);
+        if (key == key_backspace) {
+            if (py.just_selected || state == 2) return key;
+            if (state == 1) {
+                set_state(ime, 0);
+                imode_draw_keys(ctx);
+                return 0;
+            }
+        }
+        if (layout_key && index <= zhuyin_tone_first && (state == 2 || py.just_selected)) {
+            cancel_entry(ctx, py);
+            state = 0;
+        }
+    }
+    if (!layout_key) {
+        if (is_letter(key) || is_digit(key)) {
+            error_beep(ctx.io);
+            return 0;
+        }
+        if (key == '\'' && state == 3) {
+            py.levels[4].base = ime.candidates;
+            py.levels[4].base_length = ime.candidates ? ime.candidate_length : 0;
+            if (ime.key_count < ImeState::key_buffer_size - 1) append(ime, "'");
+            py.levels[4].start = ime.key_count;
+            redraw(ctx);
+            return 0;
+        }
+        if (key != key_backspace) return key;
+    }
+    py.just_selected = false;
+    if (key == key_backspace) return backspace_key(ctx, py);
+    if (index < zhuyin_tone_first) return symbol_key(ctx, py, index);
+    if (state != 3 || ime.key_count == 0) return key;
+    return tone_key(ctx, py, index);
+}
+
+void zhuyin_install(ImeContext& ctx, ZhuyinMethod& zy) {
+    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::zhuyin)];
+    h.key = [&ctx, &zy](uint16_t key) { return zhuyin_key(ctx, zy, key); };
+    h.selected = [&ctx, &zy](const Selection& s) { pinyin_selected(ctx, zy.py, s); };
+    h.reading = [&zy](uint8_t first, uint8_t second, char* out, int size) -> int {
+        if (!out || size < 1) return 0;
+        out[0] = 0;
+        return static_cast<int>(dict::list_readings(
+            zy.py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F),
+            static_cast<uint8_t>(second & 0x7F), true,
+            std::span<char>(out, static_cast<size_t>(size))));
+    };
+}
+
+}  // namespace hx
