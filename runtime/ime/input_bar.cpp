@@ -5,6 +5,7 @@
 
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
 
@@ -12,13 +13,6 @@ namespace hx {
 
 namespace {
 
-constexpr uint16_t key_esc = 27;
-constexpr uint16_t key_backspace = 136;
-constexpr uint16_t key_ctrl_space = 139;
-constexpr uint16_t key_enter = 141;
-constexpr uint16_t key_keypad_enter = 130;
-constexpr uint16_t key_alt_comma = 179;
-constexpr uint16_t key_alt_period = 180;
 
 constexpr int label_columns = 5;
 constexpr int32_t short_message_ticks = 20;
@@ -115,7 +109,7 @@ uint8_t ask_table_letter(ImeContext& ctx) {
     for (;;) {
         const uint8_t key = upper(imode_prompt_key(ctx, table_menu[half]));
         if (key >= 'A' && key <= 'Z') return key;
-        if (key == key_esc) return 0;
+        if (key == key::esc) return 0;
         half ^= 1;
     }
 }
@@ -125,7 +119,7 @@ uint8_t ask_zhuyin_layout(ImeContext& ctx) {
     for (;;) {
         const uint8_t key = upper(imode_prompt_key(ctx, zhuyin_menu));
         if (key == 'E' || key == 'K' || key == 'N') return key;
-        if (key == key_esc) return 0;
+        if (key == key::esc) return 0;
     }
 }
 
@@ -139,10 +133,10 @@ uint8_t layout_number(uint8_t letter) {
 
 uint16_t swap_key(uint16_t key) {
     switch (key) {
-    case ',': return key_alt_comma;
-    case key_alt_comma: return ',';
-    case '.': return key_alt_period;
-    case key_alt_period: return '.';
+    case ',': return key::alt_comma;
+    case key::alt_comma: return ',';
+    case '.': return key::alt_period;
+    case key::alt_period: return '.';
     default: return key;
     }
 }
@@ -280,11 +274,11 @@ uint16_t imode_key(ImeContext& ctx, uint16_t key) {
         field_insert_key(ctx, key);
         return 0;
     }
-    if (key == key_ctrl_space || key == key_alt_comma || key == key_alt_period) {
+    if (key == key::ctrl_space || key == key::alt_comma || key == key::alt_period) {
         field_insert_key(ctx, key);
         return 0;
     }
-    const bool method_key = (key >= 32 && key <= 126) || key == key_backspace;
+    const bool method_key = (key >= 32 && key <= 126) || key == key::backspace;
     if (!method_key) return key;
     const MethodHandler& handler = ctx.methods[static_cast<size_t>(m < method_count ? m : 0)];
     uint16_t result = key;
@@ -312,7 +306,7 @@ uint16_t imode_prompt_key(ImeContext& ctx, const char* prompt) {
     }
     // A quit request stays pending for the screen that reads the next key; here
     // it cancels the prompt like ESC, so no prompt loop outlasts it.
-    if (key == quit_request) return key_esc;
+    if (key == quit_request) return key::esc;
     return key < 256 ? upper(key) : key;
 }
 
@@ -337,9 +331,9 @@ void imode_settings_dialog(ImeContext& ctx) {
         case 'F': s.pinyin_tolerance = s.pinyin_tolerance ? 0 : 1; break;
         case 'D': s.continuous_pinyin = s.continuous_pinyin ? 0 : 1; break;
         case 0:
-        case key_esc:
-        case key_enter:
-        case key_keypad_enter:
+        case key::esc:
+        case key::enter:
+        case key::keypad_enter:
             imode_cancel_entry(ctx);
             imode_redraw_bar(ctx);
             return;

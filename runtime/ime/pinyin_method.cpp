@@ -6,6 +6,7 @@
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
 
@@ -13,7 +14,6 @@ namespace hx {
 
 namespace {
 
-constexpr uint16_t key_backspace = 136;
 
 int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
 void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
@@ -176,7 +176,7 @@ uint16_t numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
             return 0;
         }
         append_key(ime, key);
-    } else if (key == key_backspace) {
+    } else if (key == key::backspace) {
         remove_key(ime);
         if (ime.key_count == 0) {
             cancel_entry(ctx, py);
@@ -245,7 +245,7 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
 
 uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
-    if (ime.key_count == 0) return key_backspace;
+    if (ime.key_count == 0) return key::backspace;
     remove_key(ime);
     const int state = state_of(ime);
     if (state <= 3) {
@@ -427,7 +427,7 @@ uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
             if (flagged || (!tone_entry && ime.key_buffer[0] != 'i'))
                 return select(ctx, py, key, false);
         }
-        if (key == key_backspace) {
+        if (key == key::backspace) {
             if (py.just_selected || state == 2) return key;
             if (state == 1) {
                 set_state(ime, 0);
@@ -444,7 +444,7 @@ uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     if (!is_digit(key)) {
         const bool apostrophe = key == '\'';
         if (apostrophe && (state < 3 || state > 5)) return key;
-        if (!apostrophe && !is_letter(key) && key != key_backspace) return key;
+        if (!apostrophe && !is_letter(key) && key != key::backspace) return key;
         py.just_selected = false;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "runtime/core/font.h"
 #include "runtime/core/font_layout.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/sound.h"
 #include "runtime/print/command_format.h"
 #include "runtime/ui/message.h"
@@ -16,7 +17,6 @@ namespace hx {
 namespace {
 
 constexpr int message_no_wait = -1;
-constexpr uint16_t key_escape = 27;
 const char* const printing_message = "正在打印 ……";
 
 // Full-width punctuation that closes what stands before it, so it is never
@@ -423,7 +423,7 @@ int print_end_page(Printer& p, int no_prompt) {
             p.io.pc.idle();
         }
         speaker_tone(p.io, 500, 10);
-        if (bar_message(p.io, "请换纸，按任意键继续，ESC中断", 1) == key_escape) job.abort_flag = 1;
+        if (bar_message(p.io, "请换纸，按任意键继续，ESC中断", 1) == key::esc) job.abort_flag = 1;
     }
     job.page_number += 1;
     show(p, printing_message, message_no_wait);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/print/command_format.h"
 #include "runtime/print/print_engine.h"
 #include "runtime/ui/message.h"
@@ -11,7 +12,6 @@ namespace hx {
 namespace {
 
 constexpr int message_no_wait = -1;
-constexpr uint16_t key_escape = 27;
 
 // A port number beyond LPT4 has no port behind it: it reads as a printer that
 // is not there (time-out and I/O error), so the not-ready prompt appears.
@@ -57,7 +57,7 @@ int check_printer_ready(Printer& p) {
     constexpr uint8_t not_ready = pc::PrinterStatus::paper_out | pc::PrinterStatus::io_error;
     while ((printer_status(p) & not_ready) != 0) {
         const int key = bar_message(p.io, "打印机没有准备好 (Retry/Abort)?", 1);
-        if (key == 'A' || key == key_escape) {
+        if (key == 'A' || key == key::esc) {
             p.job.abort_flag = 1;
             return -1;
         }

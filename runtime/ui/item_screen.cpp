@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/mouse.h"
 #include "runtime/ui/boxes.h"
@@ -13,19 +14,6 @@ namespace {
 // Key codes the loop acts on.
 constexpr int key_editor_escape = -1;
 constexpr int key_enter_editor = 0;
-constexpr int key_ctrl_c = 3;
-constexpr int key_escape = 27;
-constexpr int key_space = 32;
-constexpr int key_alt_escape = 129;
-constexpr int key_keypad_enter = 130;
-constexpr int key_tab = 137;
-constexpr int key_ctrl_space = 139;
-constexpr int key_enter = 141;
-constexpr int key_shift_tab = 143;
-constexpr int key_up = 200;
-constexpr int key_left = 203;
-constexpr int key_right = 205;
-constexpr int key_down = 208;
 
 constexpr const char* toggle_on = "●";
 constexpr const char* toggle_off = "○";
@@ -139,14 +127,14 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
 
         switch (key) {
         case key_editor_escape:
-        case key_ctrl_c:
-        case key_escape:
-        case key_alt_escape:
+        case key::ctrl_c:
+        case key::esc:
+        case key::alt_esc:
         case mouse_both: {
             if (hint) hint(escape_confirmation);
             const int next = input_get_key(io);
-            if (next == key_escape) {
-                key = key_escape;
+            if (next == key::esc) {
+                key = key::esc;
             } else {
                 show_hint();
                 key = next;
@@ -154,24 +142,24 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
             break;
         }
         case key_enter_editor:
-        case key_keypad_enter:
-        case key_enter:
+        case key::keypad_enter:
+        case key::enter:
             if (item.kind != item_button && !(current + 1 < count && !items[current + 1].is_field()))
                 ++current;
             break;
-        case key_space:
-        case key_ctrl_space:
+        case key::space:
+        case key::ctrl_space:
             press = true;
             break;
-        case key_tab:
-        case key_down:
+        case key::tab:
+        case key::down:
             ++current;
             break;
-        case key_shift_tab:
-        case key_up:
+        case key::shift_tab:
+        case key::up:
             --current;
             break;
-        case key_left:
+        case key::left:
             for (int i = current - 1; i >= 0; --i) {
                 if (items[i].row == item.row) {
                     current = i;
@@ -179,7 +167,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
                 }
             }
             break;
-        case key_right:
+        case key::right:
             for (int i = current + 1; i < count; ++i) {
                 if (items[i].row == item.row) {
                     current = i;
@@ -194,7 +182,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
             if (hit >= 0) {
                 current = hit;
                 if (!items[hit].is_field()) press = true;
-                key = key_enter;
+                key = key::enter;
             }
             break;
         }
@@ -215,7 +203,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
         if (current >= count) current = 0;
         if (current < 0) current = count - 1;
         Item& now = items[current];
-        if (key == key_enter && now.kind == item_button) press = true;
+        if (key == key::enter && now.kind == item_button) press = true;
         if (now.kind == item_toggle && press) {
             now.value = now.value == 0 ? 1 : 0;
             item_draw(ctx, colors, now, true, true);
@@ -238,7 +226,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
                 draw_all();
             }
         }
-        if (key == key_escape) {
+        if (key == key::esc) {
             input_bar_switch(ctx, false);
             return -1;
         }
