@@ -79,8 +79,8 @@ bool ask_com_port(MainScreen& s) {
             d.port = static_cast<uint16_t>(number - 1);
             return true;
         }
-        hx::error_beep(s.rt.io);
         show_message(s, com_port_refused_text);
+        hx::error_beep(s.rt.io);
     }
 }
 
