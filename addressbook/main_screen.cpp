@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addressbook/labels.h"
 #include "platform/machine.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/boxes.h"
@@ -70,7 +71,7 @@ constexpr hx::ItemColors screen_colors = {{15, 1}, {14, 3}, {0, 7}};
 
 MainScreen::MainScreen(hx::Runtime& runtime, CardStore& cards)
     : rt(runtime), store(cards), screen(hx::runtime_screen_description(runtime)),
-      items(main_items()) {}
+      items(main_items()), print_job(runtime.print_abort) {}
 
 std::array<hx::Item, main_item_count> main_items() {
     std::array<hx::Item, main_item_count> items{};
@@ -195,10 +196,8 @@ int16_t activated(MainScreen& s, int item) {
         // A failed save stays in the program: nothing is lost.
         show_message(s, save_failed_text);
         return result_redraw;
-    // Dialing and label printing store the form; their commands come with the
-    // modem and printer pieces.
-    case item_dial: return result_redraw;
-    case item_print: return result_redraw;
+    case item_dial: dial_number(s); return result_redraw;
+    case item_print: print_labels(s); return result_redraw;
     case item_hints: return result_nothing;
     default: return result_nothing;
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "addressbook/card_store.h"
+#include "addressbook/dialing.h"
+#include "runtime/print/print_engine.h"
 #include "runtime/ui/item_screen.h"
 #include "runtime/ui/runtime.h"
 
@@ -18,6 +20,7 @@ inline constexpr int form_field_count = card_field_count;  // items 0-10
 
 // Items of the table that the callback acts on.
 enum MainItem : int {
+    item_telephone = 7,
     item_hints = 11,
     item_previous = 12,
     item_next = 13,
@@ -52,6 +55,9 @@ struct MainScreen {
     std::array<hx::Item, main_item_count> items{};
     uint16_t message_length = 0;
     char search_pattern[search_width + 1] = {};
+    DialState dial;
+    // The label job, over the runtime's abort byte that Ctrl-C sets.
+    hx::PrintJob print_job;
 };
 
 // The 21 items with their places, kinds, captions and hints.

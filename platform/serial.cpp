@@ -214,6 +214,11 @@ public:
         if (slave_ >= 0) ::close(slave_);
     }
     bool connected() override { return fd_ >= 0; }
+    // The line settings of the initialise byte, which the peer sees on its side
+    // (speed and framing of the terminal).
+    void set_params(uint8_t init_byte) override {
+        if (slave_ >= 0) apply_line_params(slave_, init_byte);
+    }
 
 private:
     void lost() override {}  // the line stays: a peer that left is not an end

@@ -56,10 +56,18 @@ private:
 
 // The one print job.
 struct PrintJob {
+    // A job with an abort byte of its own (tools, tests).
+    PrintJob() = default;
+    // A job whose abort byte is the one the program's Ctrl-C handler sets.
+    explicit PrintJob(volatile uint8_t& abort) : abort_flag(abort) {}
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
     // Set to 1 by the Ctrl-C handler (and by the prompts) to stop the job; read
     // before every byte sent and between the characters of print_text; cleared
     // by print_begin. One byte, written and read whole.
-    volatile uint8_t abort_flag = 0;
+    volatile uint8_t own_abort_flag = 0;
+    volatile uint8_t& abort_flag = own_abort_flag;
 
     bool active = false;
     int page_length = 0;      // dots: (paper_length - bottom_margin) x 30 + adjust

@@ -75,8 +75,9 @@ struct Runtime {
     PinyinMethod pinyin{dictionaries};
 
     // The printing engine's abort flag: set by the Ctrl-C handler, cleared by
-    // the engine when a job starts.
-    uint8_t print_abort = 0;
+    // the engine when a job starts. The application's print job is made over
+    // this byte (PrintJob's constructor), so there is one flag.
+    volatile uint8_t print_abort = 0;
     // The critical-error question was answered "A": the save, the shutdown and
     // the exit follow at the next check point, after the failed call returned.
     bool abort_pending = false;

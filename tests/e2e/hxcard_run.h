@@ -11,11 +11,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/settings_record.h"
@@ -98,6 +101,9 @@ struct Options {
     std::vector<std::string> data_files;
     // Files to put beside the program copy: name and bytes.
     std::map<std::string, std::string> program_dir_files;
+    // Runs on a thread of its own while the program runs (a peer on one of its
+    // ports), given the program's directory and a flag set once it has ended.
+    std::function<void(const fs::path& dir, const std::atomic<bool>& ended)> peer;
 };
 
 inline fs::path fresh_dir() {
@@ -149,12 +155,17 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    std::atomic<bool> ended{false};
+    std::thread peer;
+    if (o.peer) peer = std::thread([&] { o.peer(r.dir, ended); });
     if (o.signal != 0) {
         usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
         kill(pid, o.signal);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    ended = true;
+    if (peer.joinable()) peer.join();
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.stderr_text = read_file(err);
     r.stdout_text = read_file(out);

@@ -1,0 +1,157 @@
+#include "addressbook/dialing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "addressbook/main_screen.h"
+#include "platform/machine.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/sound.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/item_screen.h"
+
+namespace book {
+namespace {
+
+// The prompts on row 12.
+constexpr int prefix_label_col = 8, prefix_col = 16, prefix_width = 15;
+constexpr int port_label_col = 35, port_col = 45, port_width = 5;
+constexpr int label_fg = 15, label_bg = 1, prompt_fg = 15, prompt_bg = 0;
+constexpr int erase_col = 8, erase_width = 52, erase_color = 1;
+
+// 9600 baud, no parity, 1 stop bit, 8 data bits.
+constexpr uint8_t line_init = 0xE3;
+constexpr uint8_t status_timeout = pc::LineStatus::timeout;
+constexpr uint8_t status_thr_empty = pc::LineStatus::thr_empty;
+
+constexpr int32_t dial_wait_ticks = 100;
+constexpr int telephone_size = 52;
+
+void erase_prompts(MainScreen& s) {
+    hx::fill_text_row(s.rt.io, dial_row, erase_col, erase_width, erase_color);
+}
+
+uint8_t line_status(uint16_t ax) { return static_cast<uint8_t>(ax >> 8); }
+
+// Waits for the transmitter holding register: true when it is empty. Every
+// status read that reports a time-out shows it; between reads DOS looks at the
+// keyboard, which is where a Ctrl-C is taken.
+bool wait_transmitter(MainScreen& s, pc::SerialPort& port) {
+    const uint32_t start = hx::timer_ticks(s.rt.io);
+    for (int reads = 1;; ++reads) {
+        const uint8_t status = line_status(port.status());
+        if ((status & status_timeout) != 0) show_message(s, serial_timeout_text);
+        if ((status & status_thr_empty) != 0) return true;
+        if (reads >= transmitter_wait_reads ||
+            hx::timer_ticks(s.rt.io) - start >= transmitter_wait_ticks)
+            return false;
+        s.rt.pc.console.key_waiting();
+    }
+}
+
+// Sends `text` a character at a time; false when the port timed out (its
+// message stays on the message line).
+bool send_text(MainScreen& s, pc::SerialPort& port, const char* text) {
+    for (const char* c = text; *c != 0; ++c) {
+        if (!wait_transmitter(s, port)) return false;
+        if ((line_status(port.send(static_cast<uint8_t>(*c))) & status_timeout) != 0) {
+            show_message(s, serial_timeout_text);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The COM port prompt until the answer is a port 1 to 4; false on Escape.
+bool ask_com_port(MainScreen& s) {
+    DialState& d = s.dial;
+    // The editor may fill its whole width, one byte more than the kept text
+    // holds; an answer that long is no port and is refused.
+    char answer[port_width + 1];
+    std::snprintf(answer, sizeof answer, "%s", d.com_port);
+    for (;;) {
+        if (hx::prompt_plain(s.rt.ime_context, answer, dial_row, port_col, port_width, prompt_fg,
+                             prompt_bg) != 0)
+            return false;
+        const int number = com_port_number(answer);
+        if (number != 0) {
+            std::snprintf(d.com_port, sizeof d.com_port, "%d", number);
+            d.port = static_cast<uint16_t>(number - 1);
+            return true;
+        }
+        show_message(s, com_port_refused_text);
+        hx::error_beep(s.rt.io);
+    }
+}
+
+}  // namespace
+
+bool is_dial_character(char c) {
+    if (c >= '0' && c <= '9') return true;
+    switch (c) {
+    case ' ': case '-': case ',': case ';': case '*': case '#': case '+': case '!': case '@':
+    case 'W': case 'w': case 'P': case 'p': case 'T': case 't':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void dial_characters(const char* text, char* out, std::size_t size) {
+    if (size == 0) return;
+    std::size_t n = 0;
+    for (const char* c = text; c != nullptr && *c != 0 && n + 1 < size; ++c)
+        if (is_dial_character(*c)) out[n++] = *c;
+    out[n] = 0;
+}
+
+int com_port_number(const char* text) {
+    const char* c = text;
+    while (*c == ' ') ++c;
+    int value = 0, digits = 0;
+    for (; *c >= '0' && *c <= '9' && digits < 4; ++c, ++digits) value = value * 10 + (*c - '0');
+    while (*c == ' ') ++c;
+    if (digits == 0 || *c != 0 || value < 1 || value > 4) return 0;
+    return value;
+}
+
+int dial_number(MainScreen& s) {
+    DialState& d = s.dial;
+    hx::Display& io = s.rt.io;
+    hx::place_text(io, "Prefix:", dial_row, prefix_label_col, label_fg, label_bg);
+    if (hx::prompt_plain(s.rt.ime_context, d.prefix, dial_row, prefix_col, prefix_width, prompt_fg,
+                         prompt_bg) != 0) {
+        erase_prompts(s);
+        return -1;
+    }
+    hx::place_text(io, "COM Port:", dial_row, port_label_col, label_fg, label_bg);
+    if (!ask_com_port(s)) {
+        erase_prompts(s);
+        return -1;
+    }
+    erase_prompts(s);
+
+    char prefix[prefix_size];
+    // The telephone field holds up to the field's 51 columns.
+    char number[telephone_size];
+    dial_characters(d.prefix, prefix, sizeof prefix);
+    dial_characters(s.items[item_telephone].text, number, sizeof number);
+    char text[dial_text_size];
+    std::snprintf(text, sizeof text, "atdt%s-%s\r\n", prefix, number);
+
+    if (d.port >= s.rt.pc.com.size() || !s.rt.pc.com[d.port]) return -1;
+    pc::SerialPort& port = *s.rt.pc.com[d.port];
+    port.init(line_init);
+    if (!send_text(s, port, text)) return -1;
+
+    std::snprintf(text, sizeof text, dialing_format, prefix, number);
+    show_message(s, text);
+    hx::input_wait_ticks(s.rt.io, dial_wait_ticks);
+    show_message(s, pick_up_text);
+    hx::input_get_key(s.rt.io);
+    if (!send_text(s, port, "\r\n")) return -1;
+    show_message(s, "");
+    return 0;
+}
+
+}  // namespace book

@@ -1,0 +1,179 @@
+// "自动拨号" end to end: what the modem receives on a file and a pseudo-terminal
+// back-end, the prompts on row 12, the port choice, Escape, a port with nothing
+// behind it, and the filter that lets only dialling characters through.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
+#include "tests/e2e/hxcard_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char8_t* dial_button = u8"click left 11 70\n";
+constexpr int prompt_row = 12;
+
+Options dial_options(const std::string& telephone) {
+    Options o;
+    o.cards = dbs_line({"Bob", "Bits", "", "", "", "", "", telephone});
+    o.env["HXPC_COM1"] = "file:com1.out";
+    o.env["HXPC_COM2"] = "file:com2.out";
+    return o;
+}
+
+// After the dial text the command waits 100 ticks, then asks for a key.
+const std::string after_dial = u8s(u8R"(wait 110
+expect 17 请拿起电话，并按任意键...
+key Space
+)");
+
+std::string row(const Result& r, const std::string& snapshot, int n) {
+    const auto rows = r.snapshot_rows(snapshot);
+    return n < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(n)] : "";
+}
+
+// Two dials: the prefix and port typed the first time are offered the second.
+TEST(Dialing, SendsDialTextAndLineEndAndKeepsPrefixAndPort) {
+    const Result r = run_hxcard(u8s(dial_button) + u8s(u8R"(expect 12 Prefix:
+type 9
+key Enter
+expect 12 COM Port: 1
+key Enter
+expect 17 Dialing: 9-123
+)") + after_dial + "snapshot after\nwait 10\n" + u8s(dial_button) +
+                                    "expect 12 Prefix: 9\nkey Enter\nexpect 12 COM Port: 1\nkey Enter\n" +
+                                    after_dial + "key Esc Esc\n",
+                                dial_options("123"));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("com1.out"), "atdt9-123\r\n\r\natdt9-123\r\n\r\n");
+    EXPECT_FALSE(r.has("com2.out"));
+    // The prompts are erased and the message line cleared.
+    EXPECT_EQ(row(r, "after", prompt_row), "");
+    EXPECT_EQ(row(r, "after", 17).find("Dialing"), std::string::npos);
+}
+
+// Texts that are no port 1 to 4 are refused and asked again; 2 is COM2.
+TEST(Dialing, PortTextChoosesThePortAndBadTextsAreRefused) {
+    std::string script = u8s(dial_button) + "key Enter\n";
+    for (const char* bad : {"5", "0", "x", "12", "-1"})
+        script += std::string("key Backspace Backspace Backspace Backspace Backspace\ntype ") + bad +
+                  "\nkey Enter\n" + u8s(u8"expect 17 COM 口只能是 1 到 4\n");
+    script += "key Backspace Backspace\ntype 2\nkey Enter\n" + after_dial + "key Esc Esc\n";
+    const Result r = run_hxcard(script, dial_options("123"));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("com2.out"), "atdt-123\r\n\r\n");
+    EXPECT_FALSE(r.has("com1.out"));
+}
+
+// Escape at either prompt sends nothing and erases row 12.
+TEST(Dialing, EscapeAtEitherPromptSendsNothing) {
+    for (const char* keys : {"type 9\nkey Esc\n", "key Enter\ntype 3\nkey Esc\n"}) {
+        const Result r = run_hxcard(u8s(dial_button) + keys + "snapshot after\nkey Esc Esc\n",
+                                    dial_options("123"));
+        ASSERT_EQ(r.code, 0) << keys << r.stderr_text;
+        EXPECT_FALSE(r.has("com1.out")) << keys;
+        EXPECT_EQ(row(r, "after", prompt_row), "") << keys;
+    }
+}
+
+// Nothing behind the port: the time-out shows and the command ends on its own.
+TEST(Dialing, PortWithNothingBehindItTimesOutAndEnds) {
+    Options o = dial_options("123");
+    o.env["HXPC_COM1"] = "none";
+    const Result r = run_hxcard(u8s(dial_button) + u8s(u8R"(key Enter Enter
+snapshot after
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(row(r, "after", 17).find("Time out error detected in serial port"), std::string::npos)
+        << r.snapshot("after");
+    EXPECT_EQ(row(r, "after", prompt_row), "");
+}
+
+// Only dialling characters reach the modem, from the number and the prefix: a
+// card cannot hang up, reset or reprogram the modem.
+TEST(Dialing, OnlyDiallingCharactersAreSent) {
+    struct Case {
+        std::string telephone, prefix, sent;
+    } cases[] = {
+        {"(010) 6256-1234", "9", "atdt9-010 6256-1234\r\n"},
+        {"555 ATZ&F ATH0", "", "atdt-555 T T0\r\n"},
+        {"+86 10,,123;*#W!@P", "0w", "atdt0w-+86 10,,123;*#W!@P\r\n"},
+        {"\xB5\xE7\xBB\xB0 12 ext 3", "x1", "atdt1- 12 t 3\r\n"},  // 电话
+    };
+    for (const Case& c : cases) {
+        const std::string typed = c.prefix.empty() ? "" : "type " + c.prefix + "\n";
+        const Result r = run_hxcard(u8s(dial_button) + typed + "key Enter Enter\n" +
+                                        after_dial + "key Esc Esc\n",
+                                    dial_options(c.telephone));
+        ASSERT_EQ(r.code, 0) << c.telephone << r.stderr_text;
+        EXPECT_EQ(r.file("com1.out"), c.sent + "\r\n") << c.telephone;
+    }
+}
+
+// With the hints off no message shows, and the command still waits for the key
+// before it sends the line end.
+TEST(Dialing, HintsOffStillReadsTheKey) {
+    const Result r = run_hxcard(u8s(u8R"(click left 17 3
+wait 10
+)") + u8s(dial_button) + u8s(u8R"(key Enter Enter
+wait 110
+snapshot waiting
+key Space
+key Esc Esc
+)"), dial_options("123"));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("com1.out"), "atdt-123\r\n\r\n");
+    EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
+}
+
+// A peer on the pseudo-terminal: it finds the line at 9600 baud, 8 data bits,
+// no parity, 1 stop bit, and reads the dial text and the line end.
+TEST(Dialing, PseudoTerminalPeerSeesTheLineAndTheDial) {
+    Options o = dial_options("123");
+    o.env["HXPC_COM1"] = "pty";
+    std::string received;
+    termios line{};
+    bool got_line = false;
+    o.peer = [&](const fs::path& dir, const std::atomic<bool>& ended) {
+        int fd = -1;
+        const std::string mark = "pseudo-terminal ";
+        while (fd < 0 && !ended) {
+            const std::string err = read_file(dir / "stderr.txt");
+            const size_t at = err.find(mark);
+            const size_t end = at == std::string::npos ? at : err.find('\n', at);
+            if (end != std::string::npos) {
+                const std::string name = err.substr(at + mark.size(), end - at - mark.size());
+                fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (fd < 0) return;
+            } else {
+                usleep(1000);
+            }
+        }
+        while (fd >= 0 && !ended && received.size() < 13) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (!got_line) got_line = ::tcgetattr(fd, &line) == 0;
+                received.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                break;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    };
+    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial +
+                                    "key Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(received, "atdt9-123\r\n\r\n");
+    ASSERT_TRUE(got_line);
+    EXPECT_EQ(cfgetospeed(&line), B9600);
+    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,244 @@
+// "打印标签" end to end: the range question, the labels a 24-pin ESC/P printer
+// receives (read back line by line through the shipped ascii.24 glyphs), the
+// not-ready prompt, Ctrl-C during a long job, and the picture of one label.
+#include <cstring>
+#include <optional>
+
+#include "platform/snapshot.h"
+#include "tests/e2e/hxcard_run.h"
+#include "tools/printrender/printrender.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* printer_file = "labels.prn";
+// The print button, and the row of the input bar (640 x 480: row 24).
+constexpr const char8_t* print_button = u8"click left 17 70\n";
+constexpr int bar_row = 24;
+const std::string header_blanks(25, ' ');
+
+// The test settings with the shipped 24-pin ESC/P driver on LPT1.
+hx::SettingsRecord label_settings() {
+    hx::SettingsRecord r = test_settings();
+    const std::string drv = read_file(fs::path(HX_PROGRAM_DIR) / "epsonlq.drv");
+    EXPECT_GE(drv.size(), 4 + sizeof r.driver);
+    if (drv.size() >= 4 + sizeof r.driver) std::memcpy(&r.driver, drv.data() + 4, sizeof r.driver);
+    r.printer_port = 0;
+    return r;
+}
+
+Options label_options(const std::string& cards) {
+    Options o;
+    o.settings = label_settings();
+    o.cards = cards;
+    o.env["HXPC_LPT1"] = std::string("file:") + printer_file;
+    return o;
+}
+
+// The lines an ESC/P 24-pin stream prints, each graphics line read back as
+// the ASCII characters whose ascii.24 glyphs it holds ('?' for any other
+// glyph). A line end (ESC J n CR) closes a line, printed or empty. A stream cut
+// off (an aborted job) ends with what was complete.
+struct Printed {
+    std::vector<std::string> lines;
+    std::vector<int> advances;  // n of every ESC J
+    std::string problem;
+};
+
+Printed read_escp24(const std::string& s) {
+    std::map<std::string, char> glyphs;
+    const std::string font = read_file(fs::path(HX_PROGRAM_DIR) / "ascii.24");
+    for (int c = 126; c >= 32; --c)
+        if (font.size() >= static_cast<size_t>(c + 1) * 36) glyphs[font.substr(static_cast<size_t>(c) * 36, 36)] = static_cast<char>(c);
+    Printed p;
+    std::string line;
+    size_t i = 0;
+    auto at = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    while (i < s.size()) {
+        if (at(i) != 0x1B || i + 1 >= s.size()) {
+            p.problem = "unexpected byte at " + std::to_string(i);
+            break;
+        }
+        const char c = s[i + 1];
+        if (c == '@') {
+            i += 2;
+        } else if (c == '\\' && i + 4 <= s.size()) {
+            i += 4;
+        } else if (c == 'J' && i + 4 <= s.size() && s[i + 3] == '\r') {
+            p.advances.push_back(at(i + 2));
+            p.lines.push_back(line);
+            line.clear();
+            i += 4;
+        } else if (c == '*' && i + 5 <= s.size() && at(i + 2) == 39) {
+            const size_t columns = at(i + 3) + 256u * at(i + 4);
+            if (i + 5 + 3 * columns > s.size()) break;  // cut off mid-line
+            for (size_t g = 0; g + 12 <= columns; g += 12) {
+                const auto it = glyphs.find(s.substr(i + 5 + 3 * g, 36));
+                line += it != glyphs.end() ? it->second : '?';
+            }
+            i += 5 + 3 * columns;
+        } else if (i + 5 > s.size()) {
+            break;
+        } else {
+            p.problem = "unknown command at " + std::to_string(i);
+            break;
+        }
+    }
+    return p;
+}
+
+std::vector<std::string> label(int number, const std::vector<std::string>& fields) {
+    char header[40];
+    std::snprintf(header, sizeof header, "#%03d", number);
+    std::vector<std::string> lines{header_blanks + header};
+    for (size_t f = 0; f < 5; ++f) lines.push_back(f < fields.size() ? fields[f] : "");
+    for (int k = 0; k < 3; ++k) lines.push_back(" ");
+    return lines;
+}
+
+const std::string three_cards =
+    dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits", "1 Main St"}) +
+    dbs_line({"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"});
+
+TEST(Labels, CurrentCardIsOneLabelNumberedOne) {
+    const Result r = run_hxcard(u8s(u8R"(key Ctrl+Home PgDn PgDn
+expect 3 Carmen
+)") + u8s(print_button) + u8s(u8R"(expect 24 打印范围： 1-全部   2-当前记录   X-取消打印  ？
+type 2
+key Esc Esc
+)"), label_options(three_cards));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const Printed p = read_escp24(r.file(printer_file));
+    EXPECT_EQ(p.problem, "");
+    EXPECT_EQ(p.lines, label(1, {"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"}));
+    // Every line, printed or empty, moves the paper by 24 dots and the spacing of 6.
+    EXPECT_EQ(p.advances, std::vector<int>(9, 30));
+}
+
+TEST(Labels, AllCardsInListOrderNineLinesEach) {
+    std::string cards;
+    std::vector<std::string> want;
+    for (int n = 1; n <= 12; ++n) {
+        char name[16], company[16], street[16];
+        std::snprintf(name, sizeof name, "Card%02d", n);
+        std::snprintf(company, sizeof company, "Co%02d", n);
+        std::snprintf(street, sizeof street, "%d Main St", n);
+        cards += dbs_line({name, company, street, "Town", "Land"});
+        const auto lines = label(n, {name, company, street, "Town", "Land"});
+        want.insert(want.end(), lines.begin(), lines.end());
+    }
+    // The form's edit of the current card is stored before the labels go out.
+    const Result r = run_hxcard(u8s(u8R"(key Ctrl+Home PgDn
+key End
+type X
+)") + u8s(print_button) + u8s(u8R"(type 1
+key Esc Esc
+)"), label_options(cards));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    want[9 + 1] = "Card02X";
+    const Printed p = read_escp24(r.file(printer_file));
+    EXPECT_EQ(p.problem, "");
+    EXPECT_EQ(p.lines, want);
+    EXPECT_EQ(p.advances.size(), 12u * 9u);
+}
+
+// Escape and other keys ask again; X in either case ends without printing.
+TEST(Labels, OnlyXCancels) {
+    const std::string asked = u8s(u8"expect 24 打印范围\n");
+    struct Case {
+        std::string answers;
+        bool printed;
+    } cases[] = {
+        {"key Esc\n" + asked + "type x\n", false},
+        {"type 3\n" + asked + "key Esc\n" + asked + "type X\n", false},
+        {"key Esc\n" + asked + "type q\n" + asked + "type 2\n", true},
+    };
+    for (const Case& c : cases) {
+        const Result r = run_hxcard(u8s(print_button) + c.answers + "expect 2 3/3\nkey Esc Esc\n",
+                                    label_options(three_cards));
+        ASSERT_EQ(r.code, 0) << c.answers << r.stderr_text;
+        const bool printed = r.has(printer_file) && !r.file(printer_file).empty();
+        EXPECT_EQ(printed, c.printed) << c.answers;
+        if (c.printed) {
+            EXPECT_EQ(read_escp24(r.file(printer_file)).lines,
+                      label(1, {"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"}));
+        }
+    }
+}
+
+TEST(Labels, NotReadyPrinterAsksAndAbortEnds) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "none";
+    // The job looks for input (a Ctrl-C, a closed window) before it asks; the
+    // wait is the event taken there.
+    const Result r = run_hxcard(u8s(print_button) + u8s(u8R"(type 1
+wait 1
+expect 24 打印机没有准备好 (Retry/Abort)?
+type r
+expect 24 打印机没有准备好 (Retry/Abort)?
+type a
+expect 2 3/3
+key Esc Esc
+)"), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+// Ctrl-C stops a long job: the labels printed so far are whole labels from #001
+// on, and far fewer than the cards.
+TEST(Labels, BreakStopsALongJob) {
+    std::string cards;
+    for (int n = 1; n <= 150; ++n) cards += dbs_line({"Name" + std::to_string(1000 + n), "Firm"});
+    // The job takes one script event before each line it prints: the mouse
+    // moves let some thirty lines go out before the break.
+    std::string moves;
+    for (int k = 0; k < 30; ++k) moves += "mouse 10 " + std::to_string(10 + k) + "\n";
+    const Result r = run_hxcard(u8s(print_button) + "type 1\n" + moves +
+                                    "break\nexpect 2 150\nkey Esc Esc\n",
+                                label_options(cards));
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const Printed p = read_escp24(r.file(printer_file));
+    EXPECT_EQ(p.problem, "");
+    ASSERT_GE(p.lines.size(), 9u);
+    EXPECT_LT(p.lines.size(), 9u * 20u);
+    EXPECT_EQ(p.lines[0], header_blanks + "#001");
+    EXPECT_EQ(p.lines[1], "Name1001");
+    // The break callback saved the cards on its way.
+    EXPECT_TRUE(r.has("HXCARD.DBS"));
+}
+
+// The picture of one label with a Chinese name, as the printer puts it on paper
+// (the top left 480 x 270 dots: nine lines at 180 dots an inch), against the
+// golden picture kept in tests (HX_UPDATE_GOLDEN=1 writes it anew).
+TEST(Labels, RenderedLabelMatchesGolden) {
+    const Result r = run_hxcard(u8s(print_button) + u8s(u8R"(type 2
+key Esc Esc
+)"), label_options(dbs_line({"\xD5\xC5\xC8\xFD", "ACME", "1 Main St"})));  // 张三
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string stream = r.file(printer_file);
+    const auto rendering = printrender::render_stream(
+        std::span(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()),
+        printrender::Language::escp24);
+    EXPECT_TRUE(rendering.problems.empty());
+    ASSERT_EQ(rendering.pages.size(), 1u);
+    const printrender::Page& page = rendering.pages[0];
+    constexpr int width = 480, height = 270;
+    ASSERT_GE(page.width, width);
+    ASSERT_GE(page.height, height);
+    std::vector<uint32_t> pixels;
+    int ink_in_name_line = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(page.at(x, y) ? 0x000000u : 0xFFFFFFu);
+            if (y >= 30 && y < 54 && x < 48) ink_in_name_line += page.at(x, y);
+        }
+    EXPECT_GT(ink_in_name_line, 50);  // the two characters of the name
+    const fs::path picture = r.dir / "label.png";
+    ASSERT_TRUE(pc::write_png(picture.string(), pixels, width, height));
+    const fs::path golden = fs::path(HX_SOURCE_DIR) / "tests/e2e/golden/label.png";
+    if (std::getenv("HX_UPDATE_GOLDEN") != nullptr) write_file(golden, read_file(picture));
+    EXPECT_TRUE(read_file(picture) == read_file(golden))
+        << "differs from " << golden << "; see " << picture;
+}
+
+}  // namespace
+}  // namespace e2e
