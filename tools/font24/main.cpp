@@ -127,7 +127,7 @@ std::vector<std::uint8_t> build_ascii(const Face& face) {
 
 int main(int argc, char** argv) {
   tools::set_program_name(argv[0]);
-  if (argc != 4) tools::fail("usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2");
+  if (argc != 5) tools::fail("usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2 LatinMono.ttf");
   std::string out_dir = argv[1];
   tools::UnihanFields variants;
   tools::read_unihan(argv[3], {"kTraditionalVariant"}, variants);
@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
     // 22-dot characters leave a dot of space on every side of the 24-dot cell.
     Face cn(lib, argv[2], "AR PL UMing CN", 22, 22, 0x56FD);
     Face tw(lib, argv[2], "AR PL UMing TW", 22, 22, 0x56FD);
-    // Half-width letters: the face's small Latin letters enlarged, and
-    // narrowed to fit 12 columns.
-    Face latin(lib, argv[2], "AR PL UMing CN", 27, 15, U'|');
+    // Half-width letters from a monospaced face whose 1, l and I differ
+    // (UMing's own Latin letters draw 1 and l alike at this size): an advance
+    // of 0.6 em makes 20 dots an em fill the 12 columns.
+    Face latin(lib, argv[4], "DejaVu Sans Mono", 20, 20, U'|');
     ascii = build_ascii(latin);
     simplified = build_chinese(gb, cn, nullptr, variants, argv[3]);
     traditional = build_chinese(gb, cn, &tw, variants, argv[3]);
