@@ -5,6 +5,7 @@
 
 #include "addressbook/labels.h"
 #include "platform/machine.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/boxes.h"
 
@@ -14,10 +15,6 @@ namespace {
 // Keys of the keyboard layer the callback knows.
 constexpr int key_start = -1;
 constexpr int key_activated = 0;
-constexpr int key_page_up = 201;
-constexpr int key_page_down = 209;
-constexpr int key_ctrl_home = 247;
-constexpr int key_ctrl_end = 245;
 
 constexpr int16_t result_end = 0;
 constexpr int16_t result_redraw = 1;
@@ -210,20 +207,20 @@ int16_t keyed(MainScreen& s, int key, int item) {
     }
     if (key == key_activated) return activated(s, item);
     switch (key) {
-    case key_page_up: {
+    case hx::key::page_up: {
         store_form(s);
         const bool moved = s.store.previous() == 0;
         if (moved) show_card(s);
         show_message(s, "");
         return moved ? result_redraw : result_nothing;
     }
-    case key_ctrl_home:
+    case hx::key::ctrl_home:
         store_form(s);
         s.store.first();
         show_card(s);
         show_message(s, "");
         return result_redraw;
-    case key_ctrl_end:
+    case hx::key::ctrl_end:
         store_form(s);
         s.store.last();
         show_card(s);
@@ -243,7 +240,7 @@ int16_t keyed(MainScreen& s, int key, int item) {
 }  // namespace
 
 int16_t main_callback(MainScreen& s, int key, int item) {
-    if (key == key_page_down) {
+    if (key == hx::key::page_down) {
         store_form(s);
         if (s.store.next() != 0) return result_nothing;
         show_card(s);
