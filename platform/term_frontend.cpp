@@ -289,9 +289,12 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
         case TermEvent::Kind::key:
             term_press(machine, ev.stroke);
             return;
-        case TermEvent::Kind::text:
-            for (const TextPiece& p : host_text_input(ev.text)) typing_.push_back(p);
+        case TermEvent::Kind::text: {
+            int dropped = 0;
+            for (const TextPiece& p : host_text_input(ev.text, &dropped)) typing_.push_back(p);
+            machine.keyboard.count_dropped(dropped);
             return;
+        }
         case TermEvent::Kind::mouse: {
             const PixelPoint pt = term_cell_to_pixel(machine, ev.mouse_col, ev.mouse_row);
             machine.mouse.move_to(pt.x, pt.y);
