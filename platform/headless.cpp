@@ -112,8 +112,13 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
         for (uint8_t b : e.bytes) keys_.push_back({true, b, {}});
         break;
     case ScriptEvent::Kind::text:
-        for (const TextPiece& p : host_text_input(e.text)) keys_.push_back({p.raw, p.byte, p.stroke});
+    {
+        int dropped = 0;
+        for (const TextPiece& p : host_text_input(e.text, &dropped))
+            keys_.push_back({p.raw, p.byte, p.stroke});
+        kb.count_dropped(dropped);
         break;
+    }
     case ScriptEvent::Kind::wait:
         waiting_ = e.n > 0;
         wait_until_ = machine.clock.ticks() + static_cast<uint32_t>(e.n);

@@ -10,13 +10,15 @@
 #include <deque>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/config.h"
 #include "platform/frontend.h"
 #include "platform/script.h"
 
 namespace pc {
 
-class HeadlessFrontend final : public Frontend {
+// Its clipboard is kept in memory for the run, so scripts can copy and paste.
+class HeadlessFrontend final : public Frontend, public HostClipboard {
 public:
     HeadlessFrontend(const PlatformConfig& config, Script script);
 
@@ -24,6 +26,12 @@ public:
     void idle(Machine& machine) override;
     bool mirror_console() const override { return true; }
     bool virtual_time() const override { return true; }
+
+    bool set_clipboard_utf8(const std::string& utf8) override {
+        clipboard_ = utf8;
+        return true;
+    }
+    std::optional<std::string> clipboard_utf8() override { return clipboard_; }
 
     // Exit codes of a scripted run.
     static constexpr int exit_script_ended = 3;
@@ -44,6 +52,7 @@ private:
     [[noreturn]] void end(Machine& machine, int code, const std::string& reason);
 
     std::string out_dir_;
+    std::optional<std::string> clipboard_;
     Script script_;
     size_t next_ = 0;
     bool started_ = false;

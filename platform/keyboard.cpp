@@ -361,4 +361,14 @@ bool Keyboard::take_break() {
     return b;
 }
 
+void Keyboard::count_dropped(int n) {
+    if (n > 0 && dropped_ < 1000000) dropped_ += n;
+}
+
+int Keyboard::take_dropped() {
+    const int n = dropped_;
+    dropped_ = 0;
+    return n;
+}
+
 }  // namespace pc

@@ -93,6 +93,12 @@ public:
     // Ctrl+Break was pressed since the last take (the DOS break check reads it).
     bool take_break();
 
+    // Characters of host text (an input method's commit, a paste) that GB2312
+    // lacks and that the front-end therefore left out; the program takes the
+    // count to tell the user.
+    void count_dropped(int n);
+    int take_dropped();
+
 private:
     static constexpr uint16_t buffer_start = 0x1E;
     static constexpr uint16_t buffer_end = 0x3E;
@@ -115,6 +121,7 @@ private:
     uint8_t shift_flags_ext_ = 0;
     int alt_number_ = -1;  // Alt+keypad composition; -1 when none is running
     bool break_ = false;
+    int dropped_ = 0;
 };
 
 }  // namespace pc

@@ -310,7 +310,9 @@ void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
             break;
         case SDL_TEXTINPUT: {
             const std::string text = filter_.take_text(e.text.text);
-            for (const TextPiece& p : host_text_input(text)) typing_.push_back(p);
+            int dropped = 0;
+            for (const TextPiece& p : host_text_input(text, &dropped)) typing_.push_back(p);
+            machine.keyboard.count_dropped(dropped);
             break;
         }
         case SDL_TEXTEDITING:

@@ -43,7 +43,7 @@ constexpr const char* leave_sequence =
 constexpr int64_t escape_timeout_us = 30 * 1000;
 // Wait of an idle poll: input wakes it at once, so this only paces the
 // program's own timers (a tick is 55 ms).
-constexpr int idle_wait_ms = 5;
+constexpr int idle_wait_ms = 10;
 // Pictures are painted at most this often while the program draws; the rest
 // waits for the next idle poll.
 constexpr int64_t paint_interval_us = 15 * 1000;
@@ -289,9 +289,12 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
         case TermEvent::Kind::key:
             term_press(machine, ev.stroke);
             return;
-        case TermEvent::Kind::text:
-            for (const TextPiece& p : host_text_input(ev.text)) typing_.push_back(p);
+        case TermEvent::Kind::text: {
+            int dropped = 0;
+            for (const TextPiece& p : host_text_input(ev.text, &dropped)) typing_.push_back(p);
+            machine.keyboard.count_dropped(dropped);
             return;
+        }
         case TermEvent::Kind::mouse: {
             const PixelPoint pt = term_cell_to_pixel(machine, ev.mouse_col, ev.mouse_row);
             machine.mouse.move_to(pt.x, pt.y);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/clipboard.h"
+#include "platform/machine.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
 #include "runtime/input/keyboard.h"
@@ -40,6 +43,8 @@ enum Key : uint16_t {
     key_alt_f10 = 241,
     key_alt_f11 = 267,
     key_alt_f12 = 268,
+    key_ctrl_ins = 274,
+    key_shift_ins = 336,
 };
 
 uint8_t byte_at(const FieldState& f, int i) {
@@ -177,6 +182,58 @@ void switch_font(ImeContext& ctx) {
         ctx.io.font, *ctx.io.font.dos, ctx.io.settings, ctx.font_sources,
         [&ctx](const char* message) { imode_short_message(ctx, message); },
         [&ctx] { imode_redraw_bar(ctx); });
+}
+
+// Ctrl+Ins: the whole field onto the host clipboard.
+void copy_field(ImeContext& ctx) {
+    const FieldState& f = ctx.field;
+    if (!pc::clipboard_set(ctx.io.pc, std::string(f.text, static_cast<size_t>(f.length))))
+        error_beep(ctx.io);
+}
+
+// Shift+Ins: the host clipboard's text into the field at the cursor, whole
+// characters while they fit. The field holds one line: line ends and tabs
+// become spaces (line ends at the very end are left out), other control
+// characters are left out. Characters GB2312 lacks were already left out on
+// the way in; the bar says how many.
+void paste_clipboard(ImeContext& ctx) {
+    Io& io = ctx.io;
+    int dropped = 0;
+    const std::optional<std::string> text = pc::clipboard_get(io.pc, &dropped);
+    if (!text) {
+        error_beep(io);
+        return;
+    }
+    if (io.ime.entry_open()) imode_cancel_entry(ctx);
+    const auto* p = reinterpret_cast<const uint8_t*>(text->data());
+    size_t end = text->size();
+    while (end > 0 && (p[end - 1] == '\r' || p[end - 1] == '\n')) --end;
+    bool full = false;
+    for (size_t i = 0; i < end && !full;) {
+        uint8_t piece[2] = {p[i], 0};
+        int n = 1;
+        if (p[i] > 0xA0) {
+            if (i + 1 >= end || p[i + 1] <= 0xA0) {
+                ++i;  // half a character: not text
+                continue;
+            }
+            piece[1] = p[i + 1];
+            n = 2;
+        } else if (p[i] == '\r' && i + 1 < end && p[i + 1] == '\n') {
+            piece[0] = ' ';
+            n = 2;  // one space for CR LF
+        } else if (p[i] == '\r' || p[i] == '\n' || p[i] == '\t') {
+            piece[0] = ' ';
+        } else if (p[i] < 0x20 || p[i] >= 0x7F) {
+            ++i;
+            continue;
+        }
+        const int bytes = p[i] > 0xA0 ? 2 : 1;
+        if (field_insert(ctx, piece, -bytes) != 0) full = true;
+        i += static_cast<size_t>(n);
+    }
+    if (full) error_beep(io);
+    if (dropped > 0) input_dropped_note(io, dropped);
 }
 
 // The input-method hot keys. True when the key was one of them.
@@ -343,7 +400,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
         if (select_all) {
             select_all = false;
             if ((key >= 32 && key <= 126) || raw || key == key_ctrl_space ||
-                key == key_alt_comma || key == key_alt_period) {
+                key == key_alt_comma || key == key_alt_period || key == key_shift_ins) {
                 f.text[0] = 0;
                 f.length = 0;
                 f.cursor = 0;
@@ -393,6 +450,10 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             if (f.cursor < f.length) f.cursor += gb_pair(f, f.cursor) ? 2 : 1;
             break;
         case key_del: field_insert_key(ctx, key_del); break;
+        case key_ctrl_ins:
+            copy_field(ctx);
+            continue;
+        case key_shift_ins: paste_clipboard(ctx); break;
         default: edited = false;
         }
         if (edited) {

@@ -1,6 +1,7 @@
 #include "runtime/input/keyboard.h"
 
 #include <array>
+#include <cstdio>
 
 #include "platform/machine.h"
 #include "runtime/input/mouse.h"
@@ -44,6 +45,7 @@ constexpr const char* help_line_1 =
 constexpr const char* help_line_2 =
     "ALT+F11 增加字词 ALT+F12 减少字词  ALT+X 联想  ALT+Z 读音/编码  ESC 取消输入";
 constexpr int32_t help_ticks = 250;
+constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略去";
 
 constexpr uint16_t code_alt_f1 = 232;
 constexpr uint16_t code_alt_f9 = 240;
@@ -155,6 +157,22 @@ std::string emergency_message() {
 
 uint32_t timer_ticks(Io& io) { return io.pc.clock.ticks(); }
 
+void input_dropped_note(Io& io, int n) {
+    if (n <= 0) return;
+    const int bottom = io.screen.geo.bottom_row;
+    if (io.screen.cursor_row == bottom) {
+        error_beep(io);
+        return;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, dropped_note, n);
+    const bool cursor_was = io.screen.cursor_shown;
+    cursor_show(io, false);
+    screen_show_on_bar(io, line, io.settings.error_message_color);
+    cursor_show(io, cursor_was);
+    io.ime.bar_redraw = true;
+}
+
 int kbd_enhanced_present(Io& io) {
     io.input.last_break_tick = timer_ticks(io);
     return io.pc.keyboard.enhanced() ? 1 : 0;
@@ -238,6 +256,9 @@ uint16_t input_get_key(Io& io) {
     do {
         int y = 0, x = 0;
         code = input_poll_idle(io, y, x);
+        // Host text is delivered whole before the keyboard runs dry: the note
+        // about what it lacked comes after its last character.
+        if (code == 0) input_dropped_note(io, io.pc.keyboard.take_dropped());
         const int row = y / io.screen.geo.pitch;
         const int column = x / 8;
         const bool on_bar = row >= io.screen.geo.bottom_row;

@@ -51,6 +51,11 @@ uint16_t input_poll_idle(Io& io, int& y, int& x);
 uint16_t input_wait_ticks(Io& io, int32_t n);
 // Blocks until there is a key code for the caller (never 0).
 uint16_t input_get_key(Io& io);
+// Tells the user on the input bar that n characters of host text (an input
+// method's commit, a paste) were left out because GB2312 lacks them. The note
+// stays until the next key (ime.bar_redraw); with the text cursor on the bar
+// row (a prompt) there is no room for it and only the error beep sounds.
+void input_dropped_note(Io& io, int n);
 // The 32-bit BIOS tick count.
 uint32_t timer_ticks(Io& io);
 

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/machine.h"
 #include "runtime/core/font.h"
 #include "runtime/core/memory_blocks.h"
@@ -28,8 +30,21 @@ namespace hxtest {
 // UTF-8 text in a test (narrow literals are GB2312 bytes), as screen text gives it.
 inline std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-class TestFrontend : public pc::Frontend {
+class TestFrontend : public pc::Frontend, public pc::HostClipboard {
 public:
+    // The host clipboard, in memory (UTF-8); a host without one when
+    // clipboard_present is false.
+    std::optional<std::string> clipboard;
+    bool clipboard_present = true;
+    bool set_clipboard_utf8(const std::string& utf8) override {
+        if (!clipboard_present) return false;
+        clipboard = utf8;
+        return true;
+    }
+    std::optional<std::string> clipboard_utf8() override {
+        return clipboard_present ? clipboard : std::nullopt;
+    }
+
     struct Action {
         uint32_t tick;
         std::function<void(pc::Machine&)> run;
