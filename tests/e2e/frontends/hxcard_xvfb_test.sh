@@ -92,6 +92,11 @@ done
     fail "the window does not show the headless picture (${out:-no picture})"
 echo "ok: the window shows the headless snapshot at scale 2 ($out)"
 
+# The Latin name goes in through the ASCII method (ALT+F6).
+before=$(shot)
+xdotool key alt+F6
+wait_change "$before" || fail "ALT+F6 changed nothing in the window"
+
 # Real X keys into the name field; each must change the picture.
 latencies=()
 for key in i n e; do

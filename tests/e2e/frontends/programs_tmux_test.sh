@@ -65,6 +65,10 @@ for label in "姓名：Carol" "公司：Cogs" "地址：" "EMAIL:" "电话：" "
 done
 echo "ok: the main screen"
 
+# The Latin name goes in through the ASCII method (ALT+F6).
+tmux -L "$sock" send-keys M-F6
+wait_for "ASCII" || fail "ALT+F6 did not switch the input bar to ASCII"
+
 # Keys typed one at a time: each must show in the name field.
 latencies=()
 typed=Carol
@@ -96,20 +100,19 @@ wait_for "公司：Cogs中" || fail "pasted 中 did not reach the company field"
 wait_for "有 1 个字符不在 GB2312 中" || fail "no note about the character GB2312 lacks"
 echo "ok: pasted text, with the note on the input bar"
 
-# PinYin in the address field: zhong and Space give 中 where the method is
-# installed; without it the letters go in as they are.
+# PinYin in the address field: zhong and Space give 中.
 tmux -L "$sock" send-keys Tab
+tmux -L "$sock" send-keys M-F5
+wait_for "拼音" || fail "ALT+F5 did not switch the input bar to PinYin"
 tmux -L "$sock" send-keys -l zhong
 tmux -L "$sock" send-keys Space
 address=
 for _ in $(seq 300); do
     if screen | grep -qF "地址：中"; then address=中; break; fi
-    if screen | grep -qF "地址：zhong"; then address="zhong "; break; fi
     sleep 0.01
 done
 case "$address" in
     中) echo "ok: PinYin zhong + Space gives 中" ;;
-    "zhong ") echo "note: hxcard has no PinYin method yet; zhong went in as typed" ;;
     *) fail "zhong + Space showed nothing in the address field" ;;
 esac
 
