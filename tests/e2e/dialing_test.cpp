@@ -127,48 +127,48 @@ key Esc Esc
     EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
 }
 
-// A peer on the pseudo-terminal: it finds the line at 9600 baud, 8 data bits,
-// no parity, 1 stop bit, and reads the dial text and the line end.
-TEST(Dialing, PseudoTerminalPeerSeesTheLineAndTheDial) {
+// A modem on a serial line: the test holds the master side of a pseudo-terminal
+// and the program opens its other side as the host serial device. The peer
+// finds the line at 9600 baud, 8 data bits, no parity, 1 stop bit, and reads
+// the dial text and the line end. (Holding the master before the program
+// starts means no byte can be sent before the peer listens.)
+TEST(Dialing, PeerOnTheSerialLineSeesTheLineAndTheDial) {
     Options o = dial_options("123");
-    o.env["HXPC_COM1"] = "pty";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    char name[128];
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    o.env["HXPC_COM1"] = std::string("device:") + name;
     std::string received;
     termios line{};
     bool got_line = false;
-    o.peer = [&](const fs::path& dir, const std::atomic<bool>& ended) {
-        int fd = -1;
-        const std::string mark = "pseudo-terminal ";
-        while (fd < 0 && !ended) {
-            const std::string err = read_file(dir / "stderr.txt");
-            const size_t at = err.find(mark);
-            const size_t end = at == std::string::npos ? at : err.find('\n', at);
-            if (end != std::string::npos) {
-                const std::string name = err.substr(at + mark.size(), end - at - mark.size());
-                fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-                if (fd < 0) return;
-            } else {
-                usleep(1000);
+    o.peer = [&](const fs::path&, const std::atomic<bool>& ended) {
+        // After the program ended the bytes it sent are still in the line.
+        for (int quiet = 0; received.size() < 13 && quiet < 200;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0 || (p.revents & POLLIN) == 0) {
+                if (ended) ++quiet;
+                continue;
             }
-        }
-        while (fd >= 0 && !ended && received.size() < 13) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0) continue;
             char buffer[64];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
-                if (!got_line) got_line = ::tcgetattr(fd, &line) == 0;
+                // The line settings the program gave its side, as the peer sees them.
+                if (!got_line) got_line = ::tcgetattr(master, &line) == 0;
                 received.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                break;
+            } else if (ended) {
+                ++quiet;
             }
         }
-        if (fd >= 0) ::close(fd);
     };
     const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial +
                                     "key Esc Esc\n",
                                 o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(received, "atdt9-123\r\n\r\n");
+    ::close(master);
     ASSERT_TRUE(got_line);
     EXPECT_EQ(cfgetospeed(&line), B9600);
     EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));

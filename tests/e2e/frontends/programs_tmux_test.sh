@@ -43,6 +43,8 @@ wait_for() {
 # shows the exit code.
 start() {
     tmux -L "$sock" kill-server 2>/dev/null
+    # The old server must be gone before the new session asks for one.
+    for _ in $(seq 200); do tmux -L "$sock" has-session 2>/dev/null || break; sleep 0.01; done
     tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 35 \
         "cd $work && env HXPC_FRONTEND=term TERM=xterm-256color HXNET=$work $1; \
          echo EXIT=\$?; sleep 60"

@@ -39,6 +39,8 @@ wait_for() {
 # the terminal settings before and after, and the exit code.
 start() {
     tmux -L "$sock" kill-server 2>/dev/null
+    # The old server must be gone before the new session asks for one.
+    for _ in $(seq 200); do tmux -L "$sock" has-session 2>/dev/null || break; sleep 0.01; done
     rm -f "$work"/before "$work"/after
     tmux -L "$sock" -f /dev/null new-session -d -x "$1" -y "$2" \
         "stty -g > $work/before; env HXPC_FRONTEND=term TERM=xterm-256color $pcdemo; \
