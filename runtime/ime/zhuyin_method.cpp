@@ -12,8 +12,14 @@ namespace hx {
 
 namespace {
 
+// ㄅㄆㄇㄈㄉㄊㄋㄌㄍㄎㄏㄐㄑㄒㄓㄔㄕㄖㄗㄘㄙㄚㄛㄜㄝㄧㄨㄩㄞㄟㄠㄡㄢㄣㄤㄥㄦ and the tone
+// marks, as GB2312 bytes (written out, so every compiler gives the same bytes).
 constexpr char symbol_text[] =
-    "ㄅㄆㄇㄈㄉㄊㄋㄌㄍㄎㄏㄐㄑㄒㄓㄔㄕㄖㄗㄘㄙㄚㄛㄜㄝㄧㄨㄩㄞㄟㄠㄡㄢㄣㄤㄥㄦ"
+    "\xA8\xC5\xA8\xC6\xA8\xC7\xA8\xC8\xA8\xC9\xA8\xCA\xA8\xCB\xA8\xCC"
+    "\xA8\xCD\xA8\xCE\xA8\xCF\xA8\xD0\xA8\xD1\xA8\xD2\xA8\xD3\xA8\xD4"
+    "\xA8\xD5\xA8\xD6\xA8\xD7\xA8\xD8\xA8\xD9\xA8\xDA\xA8\xDB\xA8\xDC"
+    "\xA8\xDD\xA8\xE7\xA8\xE8\xA8\xE9\xA8\xDE\xA8\xDF\xA8\xE0\xA8\xE1"
+    "\xA8\xE2\xA8\xE3\xA8\xE4\xA8\xE5\xA8\xE6"
     "- / \xA1\xA6\\ \xA1\xA4";
 static_assert(sizeof symbol_text == 2 * zhuyin_symbol_count + 1, "two bytes per symbol");
 static_assert(zhuyin_layouts.size() == 3 * zhuyin_symbol_count, "42 keys per layout");
