@@ -18,18 +18,6 @@ constexpr int code_keys = 4;
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
 bool is_hex_letter(uint16_t key) { return key >= 'a' && key <= 'f'; }
 
-void append_key(ImeState& ime, uint16_t key) {
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = static_cast<uint8_t>(key);
-    ++ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
-
-void remove_key(ImeState& ime) {
-    if (ime.key_count <= 0) return;
-    --ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
-
 bool list_on_show(const ImeState& ime) { return ime.candidates && ime.candidate_length >= 2; }
 
 int digit_value(const ImeState& ime, int at) { return ime.key_buffer[static_cast<size_t>(at)] - '0'; }
@@ -133,9 +121,9 @@ uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     if (ime.entry_state == EntryState::delivered || ime.entry_state == EntryState::association)
         imode_cancel_entry(ctx);
     if (is_digit(key) && ime.key_count < code_keys) {
-        append_key(ime, key);
+        ime.append_key(static_cast<uint8_t>(key));
     } else if (key == key_backspace && ime.key_count > 0) {
-        remove_key(ime);
+        ime.remove_last_key();
     } else {
         return key;
     }
@@ -176,9 +164,9 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     const bool code_key =
         is_hex_letter(key) || (is_digit(key) && (position == 2 || position == 4));
     if (code_key && ime.key_count < code_keys) {
-        append_key(ime, key);
+        ime.append_key(static_cast<uint8_t>(key));
     } else if (key == key_backspace && ime.key_count > 0) {
-        remove_key(ime);
+        ime.remove_last_key();
     } else {
         return key;
     }

@@ -94,6 +94,21 @@ struct ImeState {
     uint8_t zhuyin_layout = 0;
 
     bool entry_open() const { return entry_state != EntryState::none; }
+
+    // One key more in the key buffer, the zero after it kept; a key that would
+    // leave no room for the zero is not taken (the methods' own limits are lower).
+    void append_key(uint8_t key) {
+        if (key_count < 0 || key_count + 1 >= key_buffer_size) return;
+        key_buffer[static_cast<size_t>(key_count)] = key;
+        ++key_count;
+        key_buffer[static_cast<size_t>(key_count)] = 0;
+    }
+    // The last key taken back.
+    void remove_last_key() {
+        if (key_count <= 0) return;
+        --key_count;
+        key_buffer[static_cast<size_t>(key_count)] = 0;
+    }
 };
 
 }  // namespace hx

@@ -12,8 +12,25 @@
 
 namespace hx {
 
-namespace {
+// The list closes but the keys stay on the bar.
+void pinyin_close_list(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    ime.candidate_length = 0;
+    ime.label_count = 0;
+    py.tone_on_show = false;
+    imode_draw_keys(ctx);
+}
 
+// The keys changed but the list stays: the page is drawn again with them.
+void pinyin_redraw_entry(ImeContext& ctx) {
+    ImeState& ime = ctx.io.ime;
+    if (ime.candidates && ime.candidate_length >= 2)
+        cand_page(ctx, ime.page_first);
+    else
+        imode_draw_keys(ctx);
+}
+
+namespace {
 
 int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
 void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
@@ -26,18 +43,6 @@ bool association_there(const ImeContext& ctx, const PinyinMethod& py) {
 }
 
 void clear_levels(PinyinMethod& py) { py.levels.fill(PinyinLevel{}); }
-
-void append_key(ImeState& ime, uint16_t key) {
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = static_cast<uint8_t>(key);
-    ++ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
-
-void remove_key(ImeState& ime) {
-    if (ime.key_count <= 0) return;
-    --ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
 
 uint8_t last_key(const ImeState& ime) {
     return ime.key_count > 0 ? ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] : 0;
@@ -52,23 +57,6 @@ void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     py.one_letter = false;
 }
 
-// The list closes but the keys stay on the bar.
-void close_list(ImeContext& ctx, PinyinMethod& py) {
-    ImeState& ime = ctx.io.ime;
-    ime.candidate_length = 0;
-    ime.label_count = 0;
-    py.tone_on_show = false;
-    imode_draw_keys(ctx);
-}
-
-// The keys changed but the list stays: the page is drawn again with them.
-void redraw(ImeContext& ctx) {
-    ImeState& ime = ctx.io.ime;
-    if (ime.candidates && ime.candidate_length >= 2)
-        cand_page(ctx, ime.page_first);
-    else
-        imode_draw_keys(ctx);
-}
 
 void show(ImeContext& ctx, PinyinMethod& py, uint8_t* list, size_t length, CandMode mode) {
     py.tone_on_show = false;
@@ -126,7 +114,7 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, int level) {
     const PinyinLevel& l = py.levels[static_cast<size_t>(level)];
     const int tolerance = ctx.io.settings.pinyin_tolerance == 0 ? 2 : ctx.io.settings.pinyin_tolerance;
     if (!pinyin_lookup(ctx, py, l.start, tolerance)) {
-        redraw(ctx);
+        pinyin_redraw_entry(ctx);
         return;
     }
     py.chars.clear();
@@ -163,7 +151,7 @@ void lookup_second(ImeContext& ctx, PinyinMethod& py) {
         // A syllable with no characters has closed the list already.
         if (pinyin_lookup(ctx, py, l.start)) show_pairs(ctx, py);
     } else {
-        redraw(ctx);
+        pinyin_redraw_entry(ctx);
     }
 }
 
@@ -175,9 +163,9 @@ uint16_t numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
             error_beep(ctx.io);
             return 0;
         }
-        append_key(ime, key);
+        ime.append_key(static_cast<uint8_t>(key));
     } else if (key == key::backspace) {
-        remove_key(ime);
+        ime.remove_last_key();
         if (ime.key_count == 0) {
             cancel_entry(ctx, py);
             return 0;
@@ -191,7 +179,7 @@ uint16_t numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         py.numerals);
     if (n == 0) {
         set_state(ime, 0);
-        close_list(ctx, py);
+        pinyin_close_list(ctx, py);
         return 0;
     }
     set_state(ime, 3);
@@ -225,7 +213,7 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         error_beep(ctx.io);
         return 0;
     }
-    append_key(ime, key);
+    ime.append_key(static_cast<uint8_t>(key));
     // Shown through a copy, so that the association reordering touches only
     // the bar; a selection reorders the dictionary's own list.
     const size_t n = std::min(length, py.display.size()) & ~size_t{1};
@@ -246,7 +234,7 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
 uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
     if (ime.key_count == 0) return key::backspace;
-    remove_key(ime);
+    ime.remove_last_key();
     const int state = state_of(ime);
     if (state <= 3) {
         if (ime.key_count == 0) {
@@ -272,7 +260,7 @@ uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
         show_base(ctx, py, 4, 1);
         return 0;
     }
-    if (last == '\'') remove_key(ime);
+    if (last == '\'') ime.remove_last_key();
     show_base(ctx, py, state, state - 1);
     return 0;
 }
@@ -285,7 +273,7 @@ uint16_t letter_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     }
     const int position = ime.key_count;
     const uint8_t previous = last_key(ime);
-    append_key(ime, key);
+    ime.append_key(static_cast<uint8_t>(key));
     int state = state_of(ime);
     if (association_there(ctx, py) && position > 0) {
         if (state == 1) {
@@ -303,7 +291,7 @@ uint16_t letter_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         if (ime.key_count < pinyin_syllable_keys)
             pinyin_lookup(ctx, py, 0);
         else
-            redraw(ctx);
+            pinyin_redraw_entry(ctx);
     } else if (state == 4) {
         lookup_second(ctx, py);
     } else {
@@ -311,7 +299,7 @@ uint16_t letter_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         if (l.base_length >= 2 && ime.key_count - l.start < pinyin_syllable_keys)
             narrow_level(ctx, py, state);
         else
-            redraw(ctx);
+            pinyin_redraw_entry(ctx);
     }
     return 0;
 }
@@ -324,13 +312,13 @@ uint16_t apostrophe_key(ImeContext& ctx, PinyinMethod& py) {
     }
     const int state = state_of(ime) + 1;
     set_state(ime, state);
-    append_key(ime, '\'');
+    ime.append_key('\'');
     enter_level(ctx, py, state, ime.key_count);
     if (state == 4) {
         py.levels[4].base = py.display.data();
         py.levels[4].base_length = py.display_length;
     }
-    redraw(ctx);
+    pinyin_redraw_entry(ctx);
     return 0;
 }
 
@@ -355,9 +343,9 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     if (found.size() < 2) {
         if (start == 0) {
             set_state(ime, 0);
-            close_list(ctx, py);
+            pinyin_close_list(ctx, py);
         } else if (state_of(ime) < 5) {
-            close_list(ctx, py);
+            pinyin_close_list(ctx, py);
         }
         return 0;
     }
@@ -389,7 +377,7 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     py.display_length = n;
     if (n < 2) {
         set_state(ime, 0);
-        close_list(ctx, py);
+        pinyin_close_list(ctx, py);
         return 0;
     }
     show(ctx, py, py.display.data(), n, CandMode::reorder);
@@ -431,7 +419,7 @@ uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
             if (py.just_selected || state == 2) return key;
             if (state == 1) {
                 set_state(ime, 0);
-                close_list(ctx, py);
+                pinyin_close_list(ctx, py);
                 return 0;
             }
         }

@@ -97,4 +97,10 @@ int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t secon
 // Fills ctx.methods[1] (key, selected, reading) with this method.
 void pinyin_install(ImeContext& ctx, PinyinMethod& py);
 
+// Shared with the ZhuYin method, which runs on this engine: the list closes
+// but the keys stay on the bar; the entry drawn again after its keys changed
+// (the page when a list is shown, else the keys).
+void pinyin_close_list(ImeContext& ctx, PinyinMethod& py);
+void pinyin_redraw_entry(ImeContext& ctx);
+
 }  // namespace hx

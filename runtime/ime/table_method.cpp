@@ -22,18 +22,6 @@ bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
 
 int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
 
-void append_key(ImeState& ime, uint16_t key) {
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = static_cast<uint8_t>(key);
-    ++ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
-
-void remove_key(ImeState& ime) {
-    if (ime.key_count <= 0) return;
-    --ime.key_count;
-    ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
-}
-
 std::string_view typed(const ImeState& ime) {
     return {reinterpret_cast<const char*>(ime.key_buffer.data()),
             static_cast<size_t>(ime.key_count)};
@@ -97,7 +85,7 @@ uint16_t nothing_found(ImeContext& ctx, TableMethod& t) {
     if (t.table.header.selection_mode != 0) {
         imode_cancel_entry(ctx);
     } else {
-        remove_key(ctx.io.ime);
+        ctx.io.ime.remove_last_key();
         if (ctx.io.ime.key_count == 0) empty_list(ctx);
         else redraw(ctx);
     }
@@ -107,7 +95,7 @@ uint16_t nothing_found(ImeContext& ctx, TableMethod& t) {
 // A digit of a complete code in a letters-and-digits table: it selects from
 // the list on show instead.
 uint16_t digit_selects(ImeContext& ctx, TableMethod& t, uint16_t key) {
-    remove_key(ctx.io.ime);
+    ctx.io.ime.remove_last_key();
     select(ctx, t, key);
     return 0;
 }
@@ -350,7 +338,7 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
 
     if (key < h.key_low || key > h.key_high) {
         if (backspace && ime.key_count > 0) {
-            remove_key(ime);
+            ime.remove_last_key();
             return look_up(ctx, t, key);
         }
         return key;
@@ -361,7 +349,7 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
         return 0;
     }
     if (key >= 'A' && key <= 'Z') return key;
-    append_key(ime, key);
+    ime.append_key(static_cast<uint8_t>(key));
     return look_up(ctx, t, key);
 }
 

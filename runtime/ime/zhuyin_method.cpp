@@ -65,19 +65,6 @@ void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     py.tone_on_show = false;
 }
 
-void close_list(ImeContext& ctx, PinyinMethod& py) {
-    ImeState& ime = ctx.io.ime;
-    ime.candidate_length = 0;
-    ime.label_count = 0;
-    py.tone_on_show = false;
-    imode_draw_keys(ctx);
-}
-
-void redraw(ImeContext& ctx) {
-    const ImeState& ime = ctx.io.ime;
-    if (ime.candidates && ime.candidate_length >= 2) cand_page(ctx, ime.page_first);
-    else imode_draw_keys(ctx);
-}
 
 void select(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ctx.io.ime.candidate_selection_flag = false;
@@ -103,9 +90,9 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
     if (found.size() < 2) {
         if (start == 0) {
             set_state(ime, 0);
-            close_list(ctx, py);
+            pinyin_close_list(ctx, py);
         } else {
-            close_list(ctx, py);
+            pinyin_close_list(ctx, py);
         }
         return 0;
     }
@@ -125,7 +112,7 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
     py.display_length = n;
     if (n < 2) {
         set_state(ime, 0);
-        close_list(ctx, py);
+        pinyin_close_list(ctx, py);
         return 0;
     }
     set_state(ime, 3);
@@ -142,7 +129,7 @@ void second_syllable(ImeContext& ctx, PinyinMethod& py) {
     const ImeState& ime = ctx.io.ime;
     const PinyinLevel& l = py.levels[4];
     if (l.base_length < 2 || ime.key_count - l.start > 6 || !lookup(ctx, py, l.start)) {
-        redraw(ctx);
+        pinyin_redraw_entry(ctx);
         return;
     }
     py.chars.clear();
@@ -206,7 +193,7 @@ uint16_t symbol_key(ImeContext& ctx, PinyinMethod& py, int index) {
     } else if (ime.key_count < 7) {
         lookup(ctx, py, 0);
     } else {
-        redraw(ctx);
+        pinyin_redraw_entry(ctx);
     }
     return 0;
 }
@@ -310,7 +297,7 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
             py.levels[4].base_length = ime.candidates ? ime.candidate_length : 0;
             if (ime.key_count < ImeState::key_buffer_size - 1) append(ime, "'");
             py.levels[4].start = ime.key_count;
-            redraw(ctx);
+            pinyin_redraw_entry(ctx);
             return 0;
         }
         if (key != key_backspace) return key;
