@@ -9,43 +9,13 @@
 #include "platform/machine.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
 
 namespace hx {
 
 namespace {
-
-enum Key : uint16_t {
-    key_esc = 27,
-    key_ctrl_backspace = 127,
-    key_keypad_enter = 130,
-    key_backspace = 136,
-    key_ctrl_space = 139,
-    key_enter = 141,
-    key_alt_z = 172,
-    key_alt_x = 173,
-    key_alt_comma = 179,
-    key_alt_period = 180,
-    key_home = 199,
-    key_left = 203,
-    key_right = 205,
-    key_end = 207,
-    key_del = 211,
-    key_alt_f2 = 233,
-    key_alt_f3 = 234,
-    key_alt_f4 = 235,
-    key_alt_f5 = 236,
-    key_alt_f6 = 237,
-    key_alt_f7 = 238,
-    key_alt_f8 = 239,
-    key_alt_f9 = 240,
-    key_alt_f10 = 241,
-    key_alt_f11 = 267,
-    key_alt_f12 = 268,
-    key_ctrl_ins = 274,
-    key_shift_ins = 336,
-};
 
 uint8_t byte_at(const FieldState& f, int i) {
     return static_cast<uint8_t>(f.text[i]);
@@ -245,8 +215,8 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
         else imode_switch(ctx, m);
     };
     switch (key) {
-    case key_alt_z: imode_cancel_entry(ctx); show_reading(ctx); return true;
-    case key_alt_x: {
+    case key::alt_z: imode_cancel_entry(ctx); show_reading(ctx); return true;
+    case key::alt_x: {
         imode_cancel_entry(ctx);
         FieldState& f = ctx.field;
         if (s.input_method != 0 && f.cursor >= 2 && ctx.hooks.assoc_show &&
@@ -254,26 +224,26 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
             ctx.hooks.assoc_show(byte_at(f, f.cursor - 2), byte_at(f, f.cursor - 1));
         return true;
     }
-    case key_alt_f2: imode_cancel_entry(ctx); switch_unless_no_pinyin(4); return true;
-    case key_alt_f3: imode_cancel_entry(ctx); imode_switch(ctx, 3); return true;
-    case key_alt_f4: imode_cancel_entry(ctx); imode_switch(ctx, 2); return true;
-    case key_alt_f5: imode_cancel_entry(ctx); switch_unless_no_pinyin(1); return true;
-    case key_alt_f6: imode_cancel_entry(ctx); imode_switch(ctx, 0); return true;
-    case key_alt_f7: imode_cancel_entry(ctx); switch_unless_no_pinyin(5); return true;
-    case key_alt_f8: imode_cancel_entry(ctx); imode_settings_dialog(ctx); return true;
-    case key_alt_f9:
+    case key::alt_f2: imode_cancel_entry(ctx); switch_unless_no_pinyin(4); return true;
+    case key::alt_f3: imode_cancel_entry(ctx); imode_switch(ctx, 3); return true;
+    case key::alt_f4: imode_cancel_entry(ctx); imode_switch(ctx, 2); return true;
+    case key::alt_f5: imode_cancel_entry(ctx); switch_unless_no_pinyin(1); return true;
+    case key::alt_f6: imode_cancel_entry(ctx); imode_switch(ctx, 0); return true;
+    case key::alt_f7: imode_cancel_entry(ctx); switch_unless_no_pinyin(5); return true;
+    case key::alt_f8: imode_cancel_entry(ctx); imode_settings_dialog(ctx); return true;
+    case key::alt_f9:
         imode_cancel_entry(ctx);
         s.pure_chinese = s.pure_chinese ? 0 : 1;
         imode_redraw_bar(ctx);
         return true;
-    case key_alt_f10: imode_cancel_entry(ctx); switch_font(ctx); return true;
-    case key_alt_f11:
-    case key_alt_f12: {
+    case key::alt_f10: imode_cancel_entry(ctx); switch_font(ctx); return true;
+    case key::alt_f11:
+    case key::alt_f12: {
         imode_cancel_entry(ctx);
         const FieldState kept = ctx.field;
         const int start = hanzi_run_start(kept.text, kept.cursor);
         if (ctx.hooks.maintain_words)
-            ctx.hooks.maintain_words(key == key_alt_f11 ? 1 : -1, start, kept.cursor);
+            ctx.hooks.maintain_words(key == key::alt_f11 ? 1 : -1, start, kept.cursor);
         ctx.field = kept;
         return true;
     }
@@ -282,7 +252,7 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
 }
 
 bool is_method_hot_key(uint16_t key) {
-    return key == key_alt_z || key == key_alt_x || (key >= key_alt_f2 && key <= key_alt_f10);
+    return key == key::alt_z || key == key::alt_x || (key >= key::alt_f2 && key <= key::alt_f10);
 }
 
 }  // namespace
@@ -329,18 +299,18 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
     FieldState& f = ctx.field;
     if (!f.text) return -1;
     const bool raw = ctx.io.input.raw_character;
-    if (key == key_ctrl_space) key = ' ';
-    else if (key == key_alt_comma) key = ',';
-    else if (key == key_alt_period) key = '.';
+    if (key == key::ctrl_space) key = ' ';
+    else if (key == key::alt_comma) key = ',';
+    else if (key == key::alt_period) key = '.';
 
-    if (key == key_backspace && !raw) {
+    if (key == key::backspace && !raw) {
         if (f.cursor <= 0) return -1;
         const int n = f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
         f.cursor -= n;
         remove_bytes(f, f.cursor, n);
         return 0;
     }
-    if (key == key_del) {
+    if (key == key::del) {
         if (f.cursor >= f.length) return -1;
         remove_bytes(f, f.cursor, gb_pair(f, f.cursor) ? 2 : 1);
         return 0;
@@ -399,18 +369,18 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
 
         if (select_all) {
             select_all = false;
-            if ((key >= 32 && key <= 126) || raw || key == key_ctrl_space ||
-                key == key_alt_comma || key == key_alt_period || key == key_shift_ins) {
+            if ((key >= 32 && key <= 126) || raw || key == key::ctrl_space ||
+                key == key::alt_comma || key == key::alt_period || key == key::shift_ins) {
                 f.text[0] = 0;
                 f.length = 0;
                 f.cursor = 0;
             }
         }
-        if (key == key_esc) {
+        if (key == key::esc) {
             result = -1;
             break;
         }
-        if (key == key_enter || key == key_keypad_enter) {
+        if (key == key::enter || key == key::keypad_enter) {
             result = 0;
             break;
         }
@@ -422,7 +392,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
                 continue;
             }
         }
-        if (f.length < f.width || key == key_backspace) {
+        if (f.length < f.width || key == key::backspace) {
             if (imode_key(ctx, key) == 0) {
                 draw_field(ctx, f);
                 continue;
@@ -436,24 +406,24 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
         }
         bool edited = true;
         switch (key) {
-        case key_ctrl_backspace:
+        case key::ctrl_backspace:
             f.text[0] = 0;
             f.length = 0;
             f.cursor = 0;
             break;
-        case key_home: f.cursor = 0; break;
-        case key_end: f.cursor = f.length; break;
-        case key_left:
+        case key::home: f.cursor = 0; break;
+        case key::end: f.cursor = f.length; break;
+        case key::left:
             if (f.cursor > 0) f.cursor -= f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
             break;
-        case key_right:
+        case key::right:
             if (f.cursor < f.length) f.cursor += gb_pair(f, f.cursor) ? 2 : 1;
             break;
-        case key_del: field_insert_key(ctx, key_del); break;
-        case key_ctrl_ins:
+        case key::del: field_insert_key(ctx, key::del); break;
+        case key::ctrl_ins:
             copy_field(ctx);
             continue;
-        case key_shift_ins: paste_clipboard(ctx); break;
+        case key::shift_ins: paste_clipboard(ctx); break;
         default: edited = false;
         }
         if (edited) {

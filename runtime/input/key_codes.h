@@ -51,5 +51,7 @@ inline constexpr uint16_t alt_1 = 248;  // ALT+1 to ALT+9: 248-256
 inline constexpr uint16_t alt_0 = 257;
 inline constexpr uint16_t alt_f11 = 267;
 inline constexpr uint16_t alt_f12 = 268;
+inline constexpr uint16_t ctrl_ins = 274;
+inline constexpr uint16_t shift_ins = 336;  // Ins (210) moved by the Shift rule
 
 }  // namespace hx::key

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/machine.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/mouse.h"
 #include "runtime/input/sound.h"
 
@@ -47,11 +48,6 @@ constexpr const char* help_line_2 =
 constexpr int32_t help_ticks = 250;
 constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略去";
 
-constexpr uint16_t code_alt_f1 = 232;
-constexpr uint16_t code_alt_f9 = 240;
-constexpr uint16_t code_alt_x = 173;
-constexpr uint16_t code_alt_1 = 248;
-constexpr uint16_t code_alt_0 = 257;
 
 [[noreturn]] void emergency(Io& io) {
     if (io.input.break_callback) io.input.break_callback();
@@ -79,13 +75,13 @@ uint16_t bar_click(Io& io, int column) {
     const auto method = static_cast<InputMethod>(io.settings.input_method);
     mouse_show_request(io, false);
     if (column > width - 7) {
-        code = code_alt_f9;  // the pure-Chinese toggle at the right end
+        code = key::alt_f9;  // the pure-Chinese toggle at the right end
     } else if (column < 6) {
         // The method name: PinYin and ASCII in turn.
         if (!io.ime.pinyin_unavailable && io.input.hooks.imode_switch)
             io.input.hooks.imode_switch(method == InputMethod::ascii ? 1 : 0);
     } else if (column < 12 && method != InputMethod::ascii) {
-        code = code_alt_x;  // association
+        code = key::alt_x;  // association
     } else if (io.ime.entry_open()) {
         if (io.ime.entry_state == EntryState::candidates ||
             (io.ime.entry_state == EntryState::association && method == InputMethod::zhuyin))
@@ -262,7 +258,7 @@ uint16_t input_get_key(Io& io) {
         const int row = y / io.screen.geo.pitch;
         const int column = x / 8;
         const bool on_bar = row >= io.screen.geo.bottom_row;
-        if (code == code_alt_f1 || (code == mouse_right && on_bar)) {
+        if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
             help_display(io);
             code = 0;
         } else if (code == mouse_left && on_bar) {
@@ -272,10 +268,10 @@ uint16_t input_get_key(Io& io) {
             code = 0;
         } else if (io.input.raw_character && code == 225) {
             code = 158;  // the byte that ALT+225 gives stands for 158
-        } else if (code >= code_alt_1 && code <= code_alt_0) {
+        } else if (code >= key::alt_1 && code <= key::alt_0) {
             if (io.ime.entry_open()) {
                 io.ime.candidate_selection_flag = true;
-                code = code == code_alt_0 ? '0' : static_cast<uint16_t>('1' + (code - code_alt_1));
+                code = code == key::alt_0 ? '0' : static_cast<uint16_t>('1' + (code - key::alt_1));
             } else {
                 code = 0;
             }
