@@ -6,13 +6,13 @@
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/sound.h"
 
 namespace hx {
 
 namespace {
 
-constexpr uint16_t key_backspace = 136;
 constexpr int code_keys = 4;
 
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
@@ -122,7 +122,7 @@ uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
         imode_cancel_entry(ctx);
     if (is_digit(key) && ime.key_count < code_keys) {
         ime.append_key(static_cast<uint8_t>(key));
-    } else if (key == key_backspace && ime.key_count > 0) {
+    } else if (key == key::backspace && ime.key_count > 0) {
         ime.remove_last_key();
     } else {
         return key;
@@ -165,7 +165,7 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
         is_hex_letter(key) || (is_digit(key) && (position == 2 || position == 4));
     if (code_key && ime.key_count < code_keys) {
         ime.append_key(static_cast<uint8_t>(key));
-    } else if (key == key_backspace && ime.key_count > 0) {
+    } else if (key == key::backspace && ime.key_count > 0) {
         ime.remove_last_key();
     } else {
         return key;

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
 
@@ -14,7 +15,6 @@ namespace hx {
 
 namespace {
 
-constexpr uint16_t key_backspace = 136;
 // The use counts of the 3755 level-1 characters: 470 paragraphs.
 constexpr uint32_t counts_paragraphs = (dict::kUseCountBytes + 15) / 16;
 
@@ -298,7 +298,7 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
     const dict::CodeTableHeader& h = t.table.header;
     const bool keypad = ctx.io.input.keypad_digit;
     const int state = state_of(ime);
-    const bool backspace = key == key_backspace;
+    const bool backspace = key == key::backspace;
 
     if (state != 0) {
         if (key == ',' || key == '.') return cand_page_key(ctx, key);

@@ -6,6 +6,7 @@
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/input/key_codes.h"
 #include "runtime/input/sound.h"
 
 namespace hx {
@@ -24,7 +25,6 @@ constexpr char symbol_text[] =
 static_assert(sizeof symbol_text == 2 * zhuyin_symbol_count + 1, "two bytes per symbol");
 static_assert(zhuyin_layouts.size() == 3 * zhuyin_symbol_count, "42 keys per layout");
 
-constexpr uint16_t key_backspace = 136;
 
 int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
 void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
@@ -200,7 +200,7 @@ uint16_t symbol_key(ImeContext& ctx, PinyinMethod& py, int index) {
 
 uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
-    if (ime.key_count == 0) return key_backspace;
+    if (ime.key_count == 0) return key::backspace;
     drop(ime, ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'' ? 1 : 2);
     if (state_of(ime) == 4) {
         PinyinLevel& l = py.levels[4];
@@ -274,7 +274,7 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
             return 0;
         }
         if (key == '<' || key == '>') return cand_page_key(ctx, key);
-        if (key == key_backspace) {
+        if (key == key::backspace) {
             if (py.just_selected || state == 2) return key;
             if (state == 1) {
                 set_state(ime, 0);
@@ -300,10 +300,10 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
             pinyin_redraw_entry(ctx);
             return 0;
         }
-        if (key != key_backspace) return key;
+        if (key != key::backspace) return key;
     }
     py.just_selected = false;
-    if (key == key_backspace) return backspace_key(ctx, py);
+    if (key == key::backspace) return backspace_key(ctx, py);
     if (index < zhuyin_tone_first) return symbol_key(ctx, py, index);
     if (state != 3 || ime.key_count == 0) return key;
     return tone_key(ctx, py, index);
