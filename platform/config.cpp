@@ -99,6 +99,12 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         c.dos_memory_kb = static_cast<uint32_t>(kb);
     }
     if (get("HXPC_SOUND", v)) c.sound_log = v;
+    if (get("HXPC_LATENCY_LOG", v)) {
+        // The name of a file to create; a directory name is refused here.
+        if (v.find('\n') != std::string::npos || v.back() == '/')
+            return fail(bad_value("HXPC_LATENCY_LOG", v, "the path of a file to create"));
+        c.latency_log = v;
+    }
     if (get("HXPC_FAULT", v)) {
         std::string error;
         if (!parse_faults(v, error))

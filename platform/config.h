@@ -28,6 +28,7 @@ struct PlatformConfig {
     uint32_t dos_memory_kb = 16384;        // HXPC_DOS_MEMORY: size of the DOS block arena
     std::string sound_log;                 // HXPC_SOUND: log file of tones
     std::string fault;                     // HXPC_FAULT: critical errors to inject
+    std::string latency_log;               // HXPC_LATENCY_LOG: keystroke-to-screen times
 };
 
 // Reads the HXPC_ variables through getenv. An unknown value gives an error

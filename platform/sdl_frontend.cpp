@@ -1,14 +1,19 @@
 #include "platform/sdl_frontend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
 #include <time.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "platform/clipboard.h"
 #include "platform/host_text.h"
 #include "platform/key_decode.h"
+#include "platform/latency_log.h"
 #include "platform/machine.h"
 #include "platform/snapshot.h"
 
@@ -81,6 +87,8 @@ int64_t now_us() {
 // Idle wait for host events: events wake it at once; the timeout paces the
 // program's own timers.
 constexpr int idle_wait_ms = 10;
+// Between idle waits the host's events are taken at most this often.
+constexpr int64_t pump_interval_us = 2 * 1000;
 // Pictures are made at most this often while the program draws; the rest waits
 // for the next idle poll.
 constexpr int64_t frame_interval_us = 10 * 1000;
@@ -108,6 +116,48 @@ uint32_t rgb_of(const Vga& vga, uint8_t index) {
     return c8(c[0]) << 16 | c8(c[1]) << 8 | c8(c[2]);
 }
 
+// The idle wait on X: SDL's own wait looks at the connection several times
+// before and after it sleeps, a dozen system calls a wake-up. When SDL's queue
+// and Xlib's are both empty, sleeping on the connection itself is the same
+// wait for a fraction of the calls. Reached through the libX11 SDL has already
+// loaded; without it the wait is SDL's.
+class XWait {
+public:
+    void attach(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+        void* lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (lib == nullptr) return;
+        auto* queued = reinterpret_cast<int (*)(void*, int)>(::dlsym(lib, "XEventsQueued"));
+        auto* flush = reinterpret_cast<int (*)(void*)>(::dlsym(lib, "XFlush"));
+        auto* number = reinterpret_cast<int (*)(void*)>(::dlsym(lib, "XConnectionNumber"));
+        ::dlclose(lib);  // SDL keeps it loaded
+        if (queued == nullptr || flush == nullptr || number == nullptr) return;
+        display_ = info.info.x11.display;
+        queued_ = queued;
+        flush_ = flush;
+        fd_ = number(display_);
+    }
+    // -1: cannot wait here (use SDL's wait); 0: timed out; 1: input is there.
+    int wait(int timeout_ms) {
+        if (fd_ < 0) return -1;
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0) return 1;
+        constexpr int queued_already = 0;
+        if (queued_(display_, queued_already) != 0) return 1;
+        flush_(display_);
+        pollfd pf{fd_, POLLIN, 0};
+        const int n = ::poll(&pf, 1, timeout_ms);
+        return n > 0 ? 1 : 0;
+    }
+
+private:
+    void* display_ = nullptr;
+    int (*queued_)(void*, int) = nullptr;
+    int (*flush_)(void*) = nullptr;
+    int fd_ = -1;
+};
+
 bool is_modifier(PcKey k) {
     return k == PcKey::lshift || k == PcKey::rshift || k == PcKey::lctrl || k == PcKey::rctrl ||
            k == PcKey::lalt || k == PcKey::ralt;
@@ -115,7 +165,8 @@ bool is_modifier(PcKey k) {
 
 class SdlFrontend final : public Frontend, public HostClipboard {
 public:
-    explicit SdlFrontend(const PlatformConfig& config) : scale_setting_(config.scale) {}
+    explicit SdlFrontend(const PlatformConfig& config)
+        : scale_setting_(config.scale), latency_path_(config.latency_log) {}
     ~SdlFrontend() override { close(); }
 
     bool start(std::string& error);
@@ -146,7 +197,9 @@ private:
     void release_all(Machine& machine);
     void feed_typing(Machine& machine);
     void refresh(Machine& machine, bool force);
-    void draw_frame(Machine& machine);
+    void draw_frame(Machine& machine, int first_row, int last_row);
+    void show_rows(SDL_Surface* surface, int first_row, int last_row, SDL_Rect& shown);
+    void output_size(int& w, int& h) const { SDL_GetWindowSizeInPixels(window_, &w, &h); }
     void fit_window(bool resize_window);
     void place_ime(Machine& machine);
     void screenshot(Machine& machine);
@@ -154,10 +207,14 @@ private:
     static void audio_callback(void* self, Uint8* stream, int len);
 
     int scale_setting_;
+    std::string latency_path_;
+    LatencyLog latency_;
+    // The picture goes straight into the window's own pixels, scaled here, and
+    // only the rows that changed are sent to the display.
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_w_ = 0, texture_h_ = 0;
+    int surface_w_ = -1, surface_h_ = -1;
+    bool whole_window_ = true;  // the next frame repaints the window whole
+    std::vector<int> column_of_;  // window column in the view -> picture column
     ViewRect view_{0, 0, 0, 0};
     bool fullscreen_ = false;
     bool attached_ = false;
@@ -166,6 +223,9 @@ private:
     std::vector<uint32_t> picture_;  // what the program shows
     std::vector<uint32_t> frame_;    // the picture with the pointer and cursor
     int pic_w_ = 0, pic_h_ = 0;
+    // Picture rows the pointer and cursor covered in the last frame, to be
+    // restored from the picture when they move or go.
+    std::vector<std::array<int, 2>> overlay_rows_;
 
     // What the last frame was made from.
     uint64_t vga_generation_ = ~0ull;
@@ -175,6 +235,9 @@ private:
     int64_t blink_at_ = now_us();
     bool dirty_ = true;
     int64_t last_frame_{};
+    XWait x_wait_;
+    int64_t last_look_{};     // when pump last took the host's events
+    bool look_now_ = true;    // an idle wait ended: take the events at once
     int ime_key_ = -1;
 
     TextInputFilter filter_;
@@ -193,6 +256,10 @@ bool SdlFrontend::start(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the machine has its own
+    // The window's pixels go to the display as they are (shared memory on X),
+    // not through a 3D renderer: sending a few changed rows then costs only
+    // those rows, where a renderer redraws the whole window for each change.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("HXPC_FRONTEND=sdl: no window can be opened: ") + SDL_GetError();
         return false;
@@ -206,12 +273,16 @@ bool SdlFrontend::start(std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
+    if (SDL_GetWindowSurface(window_) == nullptr) {
         error = std::string("HXPC_FRONTEND=sdl: cannot draw into the window: ") + SDL_GetError();
         close();
         return false;
     }
+    if (!latency_.open(latency_path_, error)) {
+        close();
+        return false;
+    }
+    x_wait_.attach(window_);
     SDL_StartTextInput();
     return true;
 }
@@ -226,15 +297,11 @@ void SdlFrontend::close() {
         machine_->speaker.on_change = nullptr;
         machine_ = nullptr;
     }
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
         SDL_Quit();  // also lets go of what SDL holds for itself (its bus connection)
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -257,8 +324,16 @@ void SdlFrontend::shutdown(Machine& machine) {
 void SdlFrontend::pump(Machine& machine) {
     attach(machine);
     if (window_ == nullptr) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle(machine, e);
+    // Programs poll many times between two idle waits, and each look at the
+    // host's queue is a round of system calls: look after every wait, and
+    // otherwise at most every pump_interval_us.
+    const int64_t now = now_us();
+    if (look_now_ || now - last_look_ >= pump_interval_us) {
+        look_now_ = false;
+        last_look_ = now;
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) handle(machine, e);
+    }
     feed_typing(machine);
     refresh(machine, false);
 }
@@ -267,7 +342,12 @@ void SdlFrontend::idle(Machine& machine) {
     attach(machine);
     if (window_ == nullptr) return;
     refresh(machine, dirty_);
-    SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+    // An event waiting is taken at once; a wait that ran out has just looked
+    // at the host's queue itself.
+    int got = x_wait_.wait(idle_wait_ms);
+    if (got < 0) got = SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+    if (got != 0) look_now_ = true;
+    else last_look_ = now_us();
 }
 
 void SdlFrontend::present(Machine& machine) {
@@ -285,6 +365,7 @@ void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
                     fit_window(false);
+                    whole_window_ = true;
                     dirty_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -302,6 +383,10 @@ void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
             filter_.other_event();
             break;
         case SDL_KEYDOWN:
+            if (e.key.repeat == 0) {
+                const auto key = sdl_scancode_key(e.key.keysym.scancode);
+                if (key && !is_modifier(*key)) latency_.key_received(now_us());
+            }
             key_event(machine, e.key, true);
             break;
         case SDL_KEYUP:
@@ -425,7 +510,7 @@ void SdlFrontend::mouse_to(Machine& machine, int wx, int wy) {
     // Window points to drawable pixels (they differ on high-density displays).
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    output_size(dw, dh);
     if (ww > 0 && wh > 0) {
         wx = static_cast<int>(static_cast<long>(wx) * dw / ww);
         wy = static_cast<int>(static_cast<long>(wy) * dh / wh);
@@ -456,8 +541,9 @@ void SdlFrontend::fit_window(bool resize_window) {
         SDL_SetWindowSize(window_, shape.width * scale, shape.height * scale);
     }
     int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    output_size(dw, dh);
     view_ = place_picture(pic_w_, pic_h_, {dw, dh});
+    whole_window_ = true;
 }
 
 void SdlFrontend::refresh(Machine& machine, bool force) {
@@ -489,27 +575,86 @@ void SdlFrontend::refresh(Machine& machine, bool force) {
     if (!force && now - last_frame_ < frame_interval_us) return;
     last_frame_ = now;
     dirty_ = false;
-    if (vga.generation() != vga_generation_ || picture_.empty()) {
-        int w = 0, h = 0;
-        vga.render(picture_, w, h, rom_fonts().font_8x16);
+    // Only the rows the program changed are made again.
+    int first = 0, last = -1;
+    if (machine.vga.take_dirty_rows(first, last) || picture_.empty()) {
+        int w = pic_w_, h = pic_h_;
+        if (picture_.empty()) {
+            vga.render(picture_, w, h, rom_fonts().font_8x16);
+            first = 0;
+            last = h - 1;
+        } else {
+            vga.render_rows(picture_, w, h, rom_fonts().font_8x16, first, last);
+        }
         if (w != pic_w_ || h != pic_h_) {
             pic_w_ = w;
             pic_h_ = h;
+            frame_ = picture_;
+            overlay_rows_.clear();
             fit_window(true);
         }
     }
     vga_generation_ = vga.generation();
     pointer_key_ = pointer_key;
     cursor_key_ = cursor_key;
-    draw_frame(machine);
+    draw_frame(machine, first, last);
+    const Keyboard& kb = machine.keyboard;
+    latency_.picture_shown(kb.buffer_head() == kb.buffer_tail() && typing_.empty(), now_us());
 }
 
-void SdlFrontend::draw_frame(Machine& machine) {
+void SdlFrontend::draw_frame(Machine& machine, int first_row, int last_row) {
     if (pic_w_ <= 0 || pic_h_ <= 0) return;
     const Vga& vga = machine.vga;
     const Mouse& mouse = machine.mouse;
     const bool text = is_text_mode(vga.mode());
-    frame_ = picture_;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    if (surface->w != surface_w_ || surface->h != surface_h_) {
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+        fit_window(false);
+    }
+    if (frame_.size() != picture_.size()) whole_window_ = true;
+
+    // The rows to show again: what the program changed, where the pointer and
+    // cursor were, and where they are now.
+    std::vector<std::array<int, 2>> bands = overlay_rows_;
+    if (first_row <= last_row) bands.push_back({first_row, last_row});
+    overlay_rows_.clear();
+    const bool pointer = mouse.pointer_visible() && vga.mode() != VideoMode::svga800x600;
+    if (text && cursor_key_ >= 0) {
+        const int row = vga.cursor_row();
+        overlay_rows_.push_back({row * 16 + 13, row * 16 + 14});
+    }
+    if (pointer && text) {
+        const int row = mouse.y() / 8;
+        overlay_rows_.push_back({row * 16, row * 16 + 15});
+    } else if (pointer) {
+        overlay_rows_.push_back({mouse.y(), mouse.y() + static_cast<int>(pointer_shape.size()) - 1});
+    }
+    bands.insert(bands.end(), overlay_rows_.begin(), overlay_rows_.end());
+    if (whole_window_) bands = {{0, pic_h_ - 1}};
+    for (auto& b : bands) {
+        b[0] = std::max(b[0], 0);
+        b[1] = std::min(b[1], pic_h_ - 1);
+    }
+    std::sort(bands.begin(), bands.end());
+    std::vector<std::array<int, 2>> merged;
+    for (const auto& b : bands) {
+        if (b[0] > b[1]) continue;
+        if (!merged.empty() && b[0] <= merged.back()[1] + 1) {
+            merged.back()[1] = std::max(merged.back()[1], b[1]);
+        } else {
+            merged.push_back(b);
+        }
+    }
+    if (merged.empty()) return;
+    if (frame_.size() != picture_.size()) frame_ = picture_;
+    for (const auto& b : merged) {
+        const auto from = static_cast<std::ptrdiff_t>(b[0]) * pic_w_;
+        const auto to = static_cast<std::ptrdiff_t>(b[1] + 1) * pic_w_;
+        std::copy(picture_.begin() + from, picture_.begin() + to, frame_.begin() + from);
+    }
     auto put = [&](int x, int y, uint32_t rgb) {
         if (x >= 0 && y >= 0 && x < pic_w_ && y < pic_h_)
             frame_[static_cast<size_t>(y * pic_w_ + x)] = rgb;
@@ -525,7 +670,6 @@ void SdlFrontend::draw_frame(Machine& machine) {
                 for (int x = 0; x < 9; ++x) put(col * 9 + x, row * 16 + y, fg);
         }
     }
-    const bool pointer = mouse.pointer_visible() && vga.mode() != VideoMode::svga800x600;
     if (pointer && text) {
         // The driver's text pointer: the cell's character and attribute through
         // the screen mask (AND) and the cursor mask (XOR).
@@ -558,20 +702,73 @@ void SdlFrontend::draw_frame(Machine& machine) {
             }
         }
     }
-    if (texture_ == nullptr || texture_w_ != pic_w_ || texture_h_ != pic_h_) {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, pic_w_, pic_h_);
-        texture_w_ = pic_w_;
-        texture_h_ = pic_h_;
-        if (texture_ == nullptr) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole_window_) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_Rect shown{};
+        show_rows(surface, 0, pic_h_ - 1, shown);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+        whole_window_ = false;
+        return;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), pic_w_ * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect dst{view_.x, view_.y, view_.width, view_.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
+    std::vector<SDL_Rect> rects;
+    for (const auto& b : merged) {
+        SDL_Rect shown{};
+        show_rows(surface, b[0], b[1], shown);
+        if (shown.h > 0) rects.push_back(shown);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlFrontend::show_rows(SDL_Surface* surface, int first_row, int last_row, SDL_Rect& shown) {
+    // Nearest-neighbour scaling of frame rows first..last into the view: window
+    // row y of the view shows picture row y * pic_h_ / view height.
+    const long vw = view_.width, vh = view_.height;
+    shown = SDL_Rect{view_.x, view_.y, 0, 0};
+    if (vw <= 0 || vh <= 0 || view_.x < 0 || view_.y < 0 || view_.x + vw > surface->w ||
+        view_.y + vh > surface->h)
+        return;
+    if (column_of_.size() != static_cast<size_t>(vw) || column_of_.empty() ||
+        column_of_.back() != static_cast<int>((vw - 1) * pic_w_ / vw)) {
+        column_of_.resize(static_cast<size_t>(vw));
+        for (long x = 0; x < vw; ++x) column_of_[static_cast<size_t>(x)] = static_cast<int>(x * pic_w_ / vw);
+    }
+    const long top = (first_row * vh + pic_h_ - 1) / pic_h_;
+    const long bottom = std::min(vh, ((last_row + 1) * vh + pic_h_ - 1) / pic_h_);
+    if (top >= bottom) return;
+    const SDL_PixelFormat* f = surface->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rshift == 16 && f->Gshift == 8 &&
+                        f->Bshift == 0 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    const size_t bpp = f->BytesPerPixel;
+    long made_from = -1;  // picture row of the window row above, when scaling repeats it
+    for (long y = top; y < bottom; ++y) {
+        const long src_row = y * pic_h_ / vh;
+        uint8_t* dst = base + static_cast<size_t>(view_.y + y) * static_cast<size_t>(surface->pitch) +
+                       static_cast<size_t>(view_.x) * bpp;
+        if (src_row == made_from) {
+            std::memcpy(dst, dst - surface->pitch, static_cast<size_t>(vw) * bpp);
+            continue;
+        }
+        made_from = src_row;
+        const uint32_t* src = frame_.data() + static_cast<size_t>(src_row) * static_cast<size_t>(pic_w_);
+        if (direct) {
+            auto* out = reinterpret_cast<uint32_t*>(dst);  // the surface's own 32-bit pixels
+            for (long x = 0; x < vw; ++x) out[x] = src[column_of_[static_cast<size_t>(x)]] | f->Amask;
+        } else {
+            for (long x = 0; x < vw; ++x) {
+                const uint32_t rgb = src[column_of_[static_cast<size_t>(x)]];
+                const Uint32 v = SDL_MapRGB(f, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                                            static_cast<Uint8>(rgb));
+                std::memcpy(dst + static_cast<size_t>(x) * bpp, &v, bpp);  // little-endian host
+            }
+        }
+    }
+    shown = SDL_Rect{view_.x, view_.y + static_cast<int>(top), static_cast<int>(vw),
+                     static_cast<int>(bottom - top)};
 }
 
 void SdlFrontend::place_ime(Machine& machine) {
@@ -593,7 +790,7 @@ void SdlFrontend::place_ime(Machine& machine) {
     ime_key_ = key;
     int ww = 0, wh = 0, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    output_size(dw, dh);
     if (dw <= 0 || dh <= 0) return;
     auto to_window_x = [&](int px) {
         return static_cast<int>((view_.x + static_cast<long>(px) * view_.width / pic_w_) * ww / dw);

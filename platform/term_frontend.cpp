@@ -16,6 +16,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/host_text.h"
+#include "platform/latency_log.h"
 #include "platform/machine.h"
 #include "platform/term_screen.h"
 
@@ -126,6 +127,9 @@ public:
     ~TermFrontend() override { restore_terminal(); }
 
     bool start(std::string& error);
+    bool open_latency_log(const std::string& path, std::string& error) {
+        return latency_.open(path, error);
+    }
 
     void pump(Machine& machine) override;
     void idle(Machine& machine) override;
@@ -162,6 +166,7 @@ private:
     int cursor_key_ = -1;
     VideoMode mode_ = VideoMode::text80x25;
     bool mouse_down_[3] = {false, false, false};
+    LatencyLog latency_;
 };
 
 bool TermFrontend::start(std::string& error) {
@@ -287,9 +292,11 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
         case TermEvent::Kind::clipboard:  // an answer nobody waits for any more
             return;
         case TermEvent::Kind::key:
+            latency_.key_received(last_input_);
             term_press(machine, ev.stroke);
             return;
         case TermEvent::Kind::text: {
+            latency_.key_received(last_input_);
             int dropped = 0;
             for (const TextPiece& p : host_text_input(ev.text, &dropped)) typing_.push_back(p);
             machine.keyboard.count_dropped(dropped);
@@ -396,7 +403,12 @@ void TermFrontend::refresh(Machine& machine, bool force) {
     }
     too_small_shown_ = false;
     const std::string out = painter_.paint(grid, palette_of(vga), depth_);
-    if (!out.empty()) write_out(out);
+    if (out.empty()) return;
+    write_out(out);
+    const Keyboard& kb = machine.keyboard;
+    latency_.picture_shown(kb.buffer_head() == kb.buffer_tail() && typing_.empty() &&
+                               queued_.empty() && pending_.empty(),
+                           now_us());
 }
 
 void TermFrontend::shutdown(Machine& machine) {
@@ -467,8 +479,8 @@ void term_press(Machine& machine, const KeyStroke& stroke) {
 }
 
 std::unique_ptr<Frontend> make_term_frontend(const PlatformConfig& config, std::string& error) {
-    (void)config;
     auto fe = std::make_unique<TermFrontend>();
+    if (!fe->open_latency_log(config.latency_log, error)) return nullptr;
     if (!fe->start(error)) return nullptr;
     return fe;
 }

@@ -139,11 +139,11 @@ void Vga::out(uint16_t port, uint8_t value) {
             const uint8_t index = attr_index_ & 0x1F;
             if (index < 16) set_palette_register(index, value);
             else if (index < attr_count) attr_[index] = value;
-            ++generation_;
+            changed_all();
         }
         attr_flipflop_ = !attr_flipflop_;
         break;
-    case 0x3C6: pel_mask_ = value; ++generation_; break;
+    case 0x3C6: pel_mask_ = value; changed_all(); break;
     case 0x3C7:
         dac_read_index_ = value;
         dac_component_ = 0;
@@ -160,7 +160,7 @@ void Vga::out(uint16_t port, uint8_t value) {
             dac_component_ = 0;
             ++dac_write_index_;
         }
-        ++generation_;
+        changed_all();
         break;
     case 0x3B4:
     case 0x3D4: crtc_index_ = value; break;
@@ -302,7 +302,7 @@ void Vga::write(uint32_t offset, uint8_t value) {
     const uint8_t mask = map_mask();
     for (unsigned p = 0; p < 4; ++p)
         if (mask & (1u << p)) planes_[p][offset] = result[p];
-    ++generation_;
+    changed_bytes(offset, offset);
 }
 
 void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {
@@ -320,7 +320,8 @@ void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {
         std::memset(plane + offset, result[p], first);
         if (count > first) std::memset(plane, result[p], count - first);  // segment wrap
     }
-    ++generation_;
+    if (count > first) changed_bytes(0, plane_size - 1);
+    else changed_bytes(offset, offset + count - 1);
 }
 
 // --- attribute controller and DAC ---------------------------------------------------------
@@ -328,7 +329,7 @@ void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {
 void Vga::set_palette_register(uint8_t index, uint8_t value) {
     if (index < 16) attr_[index] = static_cast<uint8_t>(value & 0x3F);
     else if (index < attr_count) attr_[index] = value;
-    ++generation_;
+    changed_all();
 }
 
 uint8_t Vga::palette_register(uint8_t index) const {
@@ -337,13 +338,13 @@ uint8_t Vga::palette_register(uint8_t index) const {
 
 void Vga::set_overscan(uint8_t value) {
     attr_[attr_overscan] = value;
-    ++generation_;
+    changed_all();
 }
 
 void Vga::set_blink(bool blink) {
     if (blink) attr_[attr_mode_control] |= mode_control_blink;
     else attr_[attr_mode_control] = static_cast<uint8_t>(attr_[attr_mode_control] & ~mode_control_blink);
-    ++generation_;
+    changed_all();
 }
 
 bool Vga::blink() const {
@@ -354,7 +355,7 @@ void Vga::set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     dac_[index * 3u] = static_cast<uint8_t>(r & 0x3F);
     dac_[index * 3u + 1] = static_cast<uint8_t>(g & 0x3F);
     dac_[index * 3u + 2] = static_cast<uint8_t>(b & 0x3F);
-    ++generation_;
+    changed_all();
 }
 
 std::array<uint8_t, 3> Vga::dac(uint8_t index) const {
@@ -363,11 +364,15 @@ std::array<uint8_t, 3> Vga::dac(uint8_t index) const {
 
 void Vga::set_mono_display(bool mono) {
     mono_display_ = mono;
-    ++generation_;
+    changed_all();
 }
 
 void Vga::set_blink_phase(bool on) {
-    if (blink_phase_ != on) ++generation_;
+    // The phase shows in text modes only.
+    if (blink_phase_ != on) {
+        if (is_text(mode_)) changed_all();
+        else ++generation_;
+    }
     blink_phase_ = on;
 }
 
@@ -448,7 +453,10 @@ void Vga::set_mode_state(VideoMode mode) {
     cursor_row_ = cursor_col_ = 0;
     cursor_start_ = 13;
     cursor_end_ = 14;
-    ++generation_;
+    const ModeGeometry geometry = mode_geometry(mode);
+    visible_bytes_ = geometry.planar ? static_cast<uint32_t>(geometry.height_px * geometry.bytes_per_row)
+                                     : 0;
+    changed_all();
 }
 
 VideoMode Vga::mode() const {
@@ -458,7 +466,7 @@ VideoMode Vga::mode() const {
 void Vga::set_cursor(int row, int col) {
     cursor_row_ = std::clamp(row, 0, 255);
     cursor_col_ = std::clamp(col, 0, 255);
-    ++generation_;
+    cursor_changed();
 }
 
 int Vga::cursor_row() const {
@@ -472,7 +480,32 @@ int Vga::cursor_col() const {
 void Vga::set_cursor_shape(uint8_t start, uint8_t end) {
     cursor_start_ = start;
     cursor_end_ = end;
-    ++generation_;
+    cursor_changed();
+}
+
+void Vga::cursor_changed() {
+    // The hardware cursor shows in text modes only.
+    if (is_text(mode_)) changed_all();
+    else ++generation_;
+}
+
+bool Vga::take_dirty_rows(int& first_row, int& last_row) {
+    const ModeGeometry geometry = mode_geometry(mode_);
+    bool any = true;
+    if (dirty_all_) {
+        first_row = 0;
+        last_row = geometry.height_px - 1;
+    } else if (dirty_first_ <= dirty_last_ && geometry.planar) {
+        const auto per_row = static_cast<uint32_t>(geometry.bytes_per_row);
+        first_row = static_cast<int>(dirty_first_ / per_row);
+        last_row = static_cast<int>(dirty_last_ / per_row);
+    } else {
+        any = false;
+    }
+    dirty_all_ = false;
+    dirty_first_ = ~uint32_t{0};
+    dirty_last_ = 0;
+    return any;
 }
 
 bool Vga::cursor_visible() const {
@@ -494,7 +527,8 @@ uint32_t Vga::colour_of(uint8_t attribute_index) const {
     return mono_display_ ? grey_of(rgb) : rgb;
 }
 
-void Vga::render_planar(std::vector<uint32_t>& pixels, int width, int height) const {
+void Vga::render_planar(std::vector<uint32_t>& pixels, int width, int first_row,
+                        int last_row) const {
     // The colour of each of the 16 pixel values, through the colour plane
     // enable mask, the attribute palette and the DAC.
     std::array<uint32_t, 16> colours{};
@@ -509,8 +543,8 @@ void Vga::render_planar(std::vector<uint32_t>& pixels, int width, int height) co
     const uint8_t* p1 = planes_[1].data();
     const uint8_t* p2 = planes_[2].data();
     const uint8_t* p3 = planes_[3].data();
-    uint32_t* out = pixels.data();
-    for (int y = 0; y < height; ++y) {
+    uint32_t* out = pixels.data() + static_cast<size_t>(first_row) * static_cast<size_t>(width);
+    for (int y = first_row; y <= last_row; ++y) {
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(bytes_per_row);
         for (int xb = 0; xb < bytes_per_row; ++xb) {
             const size_t at = row + static_cast<size_t>(xb);
@@ -521,12 +555,14 @@ void Vga::render_planar(std::vector<uint32_t>& pixels, int width, int height) co
     }
 }
 
-void Vga::render_text(std::vector<uint32_t>& pixels, const uint8_t* font) const {
+void Vga::render_text(std::vector<uint32_t>& pixels, const uint8_t* font, int first_row,
+                      int last_row) const {
     const int width = text_cols * cell_width;
     const bool mono = mode_ == VideoMode::mono80x25;
     const bool blink_on = blink();
     const bool nine_dot_graphics = (attr_[attr_mode_control] & mode_control_line_graphics) != 0;
-    for (int r = 0; r < text_rows; ++r) {
+    // Whole cell rows: those that hold any of the pixel rows asked for.
+    for (int r = first_row / cell_height; r <= last_row / cell_height && r < text_rows; ++r) {
         for (int c = 0; c < text_cols; ++c) {
             const size_t cell = static_cast<size_t>(r * text_cols + c) * 2;
             const uint8_t ch = text_[cell];
@@ -582,8 +618,23 @@ void Vga::render(std::vector<uint32_t>& pixels, int& width, int& height,
     width = geometry.width_px;
     height = geometry.height_px;
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    if (geometry.planar) render_planar(pixels, width, height);
-    else render_text(pixels, rom_font_8x16);
+    if (geometry.planar) render_planar(pixels, width, 0, height - 1);
+    else render_text(pixels, rom_font_8x16, 0, height - 1);
+}
+
+void Vga::render_rows(std::vector<uint32_t>& pixels, int& width, int& height,
+                      const uint8_t* rom_font_8x16, int first_row, int last_row) const {
+    const ModeGeometry geometry = mode_geometry(mode_);
+    if (pixels.size() != static_cast<size_t>(geometry.width_px) * static_cast<size_t>(geometry.height_px) ||
+        width != geometry.width_px || height != geometry.height_px) {
+        render(pixels, width, height, rom_font_8x16);
+        return;
+    }
+    first_row = std::max(first_row, 0);
+    last_row = std::min(last_row, height - 1);
+    if (first_row > last_row) return;
+    if (geometry.planar) render_planar(pixels, width, first_row, last_row);
+    else render_text(pixels, rom_font_8x16, first_row, last_row);
 }
 
 }  // namespace pc

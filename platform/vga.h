@@ -4,6 +4,7 @@
 // 3CEh/3CFh, 3C0h and 3C7h-3C9h; the typed accessors below are the same state.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +60,19 @@ public:
     // String store (REP STOSB): the same as count writes of one value.
     void fill(uint32_t offset, uint32_t count, uint8_t value);
     // Direct plane access for rendering and tests (no latches, no masks).
+    // Writing through the mutable pointer is not tracked byte by byte: taking it
+    // marks the whole picture changed.
     const uint8_t* plane(int index) const { return planes_[static_cast<std::size_t>(index & 3)].data(); }
-    uint8_t* plane(int index) { return planes_[static_cast<std::size_t>(index & 3)].data(); }
+    uint8_t* plane(int index) {
+        dirty_all_ = true;
+        return planes_[static_cast<std::size_t>(index & 3)].data();
+    }
 
     // --- text memory (B800h, or B000h in mode 7) ----------------------------
-    uint8_t* text_memory() { return text_.data(); }
+    uint8_t* text_memory() {
+        dirty_all_ = true;
+        return text_.data();
+    }
     const uint8_t* text_memory() const { return text_.data(); }
 
     // --- attribute controller and DAC ----------------------------------------
@@ -102,6 +111,17 @@ public:
     // modes show their intensity levels in grey.
     void render(std::vector<uint32_t>& pixels, int& width, int& height,
                 const uint8_t* rom_font_8x16) const;
+    // The same for pixel rows first..last only, into a picture render made
+    // before at the present mode's size; any other picture is made whole.
+    void render_rows(std::vector<uint32_t>& pixels, int& width, int& height,
+                     const uint8_t* rom_font_8x16, int first_row, int last_row) const;
+
+    // The pixel rows that may have changed since the last take: plane writes
+    // and fills widen a band of rows; palette, DAC, mode and (in text modes)
+    // text memory, cursor and blink changes make it the whole picture. False,
+    // with first and last untouched, when nothing visible changed. Clears the
+    // record.
+    bool take_dirty_rows(int& first_row, int& last_row);
 
     // A counter raised by every change of visible state, so front-ends can skip
     // unchanged frames.
@@ -111,8 +131,25 @@ private:
     // One write-path result byte per plane for the value written; depends only
     // on the value, the registers and the latches, never on the memory written.
     std::array<uint8_t, 4> write_result(uint8_t value) const;
-    void render_planar(std::vector<uint32_t>& pixels, int width, int height) const;
-    void render_text(std::vector<uint32_t>& pixels, const uint8_t* font) const;
+    void render_planar(std::vector<uint32_t>& pixels, int width, int first_row,
+                       int last_row) const;
+    void render_text(std::vector<uint32_t>& pixels, const uint8_t* font, int first_row,
+                     int last_row) const;
+    void cursor_changed();
+    // Visible state other than plane bytes changed.
+    void changed_all() {
+        dirty_all_ = true;
+        ++generation_;
+    }
+    // Plane bytes first..last changed; bytes past the shown picture are not
+    // recorded (the mouse driver keeps its saved background there).
+    void changed_bytes(uint32_t first, uint32_t last) {
+        if (first < visible_bytes_) {
+            dirty_first_ = std::min(dirty_first_, first);
+            dirty_last_ = std::max(dirty_last_, std::min(last, visible_bytes_ - 1));
+        }
+        ++generation_;
+    }
     uint32_t colour_of(uint8_t attribute_index) const;
     void load_mode_registers(VideoMode mode);
 
@@ -138,6 +175,11 @@ private:
     int cursor_row_ = 0, cursor_col_ = 0;
     uint8_t cursor_start_ = 13, cursor_end_ = 14;
     uint64_t generation_ = 0;
+    // The change record take_dirty_rows hands out.
+    bool dirty_all_ = true;
+    uint32_t dirty_first_ = ~uint32_t{0};
+    uint32_t dirty_last_ = 0;
+    uint32_t visible_bytes_ = 0;  // plane bytes the present planar mode shows
 };
 
 }  // namespace pc

@@ -420,3 +420,112 @@ TEST_F(VgaText, HardwareCursorDrawsItsScanLines) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+struct Band {
+    bool any;
+    int first, last;
+};
+Band take(Vga& vga) {
+    Band b{false, -1, -1};
+    b.any = vga.take_dirty_rows(b.first, b.last);
+    return b;
+}
+void expect_band(Vga& vga, bool any, int first, int last, const char* what) {
+    const Band b = take(vga);
+    EXPECT_EQ(b.any, any) << what;
+    if (any && b.any) {
+        EXPECT_EQ(b.first, first) << what;
+        EXPECT_EQ(b.last, last) << what;
+    }
+}
+
+TEST(VgaDirtyRows, WritesAndFillsWidenTheBandOtherChangesTakeTheWholePicture) {
+    Vga vga = planar_vga();  // 640x480: 80 bytes a row, 38400 shown
+    expect_band(vga, true, 0, 479, "a mode set");
+    expect_band(vga, false, 0, 0, "nothing since the last take");
+
+    vga.write(10 * 80 + 79, 0xFF);
+    expect_band(vga, true, 10, 10, "one write");
+    vga.write(200 * 80, 0x0F);
+    vga.write(12 * 80 + 3, 0x0F);
+    expect_band(vga, true, 12, 200, "two writes far apart");
+    vga.fill(20 * 80 + 40, 160, 0xAA);  // rows 20 to 22
+    expect_band(vga, true, 20, 22, "a fill over three rows");
+    vga.fill(38400 - 80, 200, 0x00);  // the last row and memory past the picture
+    expect_band(vga, true, 479, 479, "a fill running past the picture");
+    vga.write(40000, 0xFF);  // the mouse driver's saved background lives there
+    vga.fill(39000, 100, 0xFF);
+    expect_band(vga, false, 0, 0, "writes past the picture");
+    vga.fill(Vga::plane_size - 10, 20, 0x55);  // wraps to offset 0
+    expect_band(vga, true, 0, 479, "a fill that wraps round the segment");
+
+    vga.set_cursor(3, 4);  // the hardware cursor shows in text modes only
+    expect_band(vga, false, 0, 0, "a cursor move in a planar mode");
+
+    vga.write(100 * 80, 1);
+    vga.set_palette_register(1, 0x3F);
+    expect_band(vga, true, 0, 479, "a palette register");
+    vga.out(0x3C8, 7);
+    vga.out(0x3C9, 0x3F);
+    expect_band(vga, true, 0, 479, "a DAC colour through the ports");
+    vga.set_dac(9, 1, 2, 3);
+    expect_band(vga, true, 0, 479, "a DAC colour");
+    vga.out(0x3C6, 0x0F);
+    expect_band(vga, true, 0, 479, "the pel mask");
+    vga.plane(2)[5] = 0xFF;
+    expect_band(vga, true, 0, 479, "a byte written straight into a plane");
+
+    Vga svga = planar_vga(VideoMode::svga800x600);  // 100 bytes a row
+    take(svga);
+    svga.write(599 * 100 + 99, 0xFF);
+    expect_band(svga, true, 599, 599, "the last byte of 800x600");
+
+    Vga text;
+    take(text);
+    text.set_cursor(1, 1);
+    expect_band(text, true, 0, 399, "a cursor move in a text mode");
+    text.text_memory()[0] = 'A';
+    expect_band(text, true, 0, 399, "text memory");
+    text.set_blink_phase(false);
+    expect_band(text, true, 0, 399, "the blink phase in a text mode");
+}
+
+TEST(VgaDirtyRows, RenderingOnlyTheBandKeepsThePictureWhole) {
+    // A picture kept up to date row band by row band is the one a full render
+    // makes, in a planar and a text mode.
+    for (VideoMode mode : {VideoMode::ega640x350, VideoMode::text80x25}) {
+        Vga vga = planar_vga(mode);
+        std::array<uint8_t, 256 * 16> font{};
+        for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint32_t> kept, whole;
+        int w = 0, h = 0;
+        take(vga);
+        vga.render(kept, w, h, font.data());
+        uint32_t seed = 12345;
+        for (int step = 0; step < 40; ++step) {
+            seed = seed * 1103515245 + 12345;
+            const uint32_t at = (seed >> 8) % 28000;
+            if (mode == VideoMode::text80x25) {
+                vga.text_memory()[at % 4000] = static_cast<uint8_t>(seed >> 3);
+            } else if (step % 3 == 0) {
+                vga.fill(at, (seed >> 20) % 300, static_cast<uint8_t>(seed));
+            } else {
+                vga.set_map_mask(static_cast<uint8_t>(seed >> 4));
+                vga.write(at, static_cast<uint8_t>(seed >> 12));
+            }
+            if (step == 20) vga.set_palette_register(2, 0x3C);
+            int first = 0, last = -1;
+            if (vga.take_dirty_rows(first, last))
+                vga.render_rows(kept, w, h, font.data(), first, last);
+            int fw = 0, fh = 0;
+            vga.render(whole, fw, fh, font.data());
+            ASSERT_EQ(kept, whole) << "step " << step;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pc
