@@ -86,7 +86,7 @@ int64_t now_us() {
 
 // Idle wait for host events: events wake it at once; the timeout paces the
 // program's own timers.
-constexpr int idle_wait_ms = 10;
+constexpr int idle_wait_ms = 20;  // well under the 55 ms of one timer tick
 // Between idle waits the host's events are taken at most this often.
 constexpr int64_t pump_interval_us = 2 * 1000;
 // Pictures are made at most this often while the program draws; the rest waits

@@ -44,7 +44,7 @@ constexpr const char* leave_sequence =
 constexpr int64_t escape_timeout_us = 30 * 1000;
 // Wait of an idle poll: input wakes it at once, so this only paces the
 // program's own timers (a tick is 55 ms).
-constexpr int idle_wait_ms = 10;
+constexpr int idle_wait_ms = 20;  // well under the 55 ms of one timer tick
 // Pictures are painted at most this often while the program draws; the rest
 // waits for the next idle poll.
 constexpr int64_t paint_interval_us = 15 * 1000;
