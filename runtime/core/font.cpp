@@ -227,4 +227,17 @@ FontSources runtime_font_sources(pc::Dos& dos, const Directories& dirs, PathBuff
     return s;
 }
 
+FontSources directory_font_sources(pc::Dos& dos, std::string directory, MemoryBlocks& blocks) {
+    FontSources s;
+    s.open_file = [&dos, directory = std::move(directory)](const std::string& name, std::string& tried) {
+        tried = directory + "/" + name;
+        return dos.open(tried, pc::OpenMode::read);
+    };
+    s.take_block = [&dos, &blocks](uint16_t paragraphs) {
+        return allocate_block(dos, blocks, paragraphs);
+    };
+    s.release_all_blocks = [&dos, &blocks] { release_blocks(dos, blocks); };
+    return s;
+}
+
 }  // namespace hx

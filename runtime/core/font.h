@@ -44,6 +44,9 @@ struct MemoryBlocks;
 // and the memory-block table over DOS.
 FontSources runtime_font_sources(pc::Dos& dos, const Directories& dirs, PathBuffer& paths,
                                  MemoryBlocks& blocks);
+// Sources for tools and tests: the font files of one directory, and the
+// memory-block table over DOS.
+FontSources directory_font_sources(pc::Dos& dos, std::string directory, MemoryBlocks& blocks);
 
 // Where a glyph of the 16-dot font lives.
 struct GlyphPlace {

@@ -129,14 +129,7 @@ struct Rig {
         fe = frontend.get();
         machine = std::make_unique<pc::Machine>(config, std::move(frontend));
         settings = hx::builtin_settings;
-        sources.open_file = [this](const std::string& name, std::string& tried) {
-            tried = (dir / name).string();
-            return machine->dos.open(tried, pc::OpenMode::read);
-        };
-        sources.take_block = [this](uint16_t paragraphs) {
-            return hx::allocate_block(machine->dos, blocks, paragraphs);
-        };
-        sources.release_all_blocks = [this] { hx::release_blocks(machine->dos, blocks); };
+        sources = hx::directory_font_sources(machine->dos, dir.string(), blocks);
         io = std::make_unique<hx::Io>(
             hx::Io{{*machine, settings, font, screen}, input, mouse, ime});
     }

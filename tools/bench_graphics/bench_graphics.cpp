@@ -31,12 +31,7 @@ struct Bench {
         machine = std::make_unique<pc::Machine>(pc::PlatformConfig{}, nullptr);
         settings = hx::builtin_settings;
         settings.font_memory = cache ? 1 : 0;
-        sources.open_file = [this](const std::string& name, std::string& tried) {
-            tried = dir + "/" + name;
-            return machine->dos.open(tried, pc::OpenMode::read);
-        };
-        sources.take_block = [this](uint16_t p) { return hx::allocate_block(machine->dos, blocks, p); };
-        sources.release_all_blocks = [this] { hx::release_blocks(machine->dos, blocks); };
+        sources = hx::directory_font_sources(machine->dos, dir, blocks);
         display = std::make_unique<hx::Display>(hx::Display{*machine, settings, font, screen});
         hx::screen_start_video(*display, 6, sources);
         hx::font_open(font, machine->dos, settings, sources);

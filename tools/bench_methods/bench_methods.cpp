@@ -60,13 +60,7 @@ int main(int argc, char** argv) {
     config.frontend = pc::FrontendKind::headless;
     config.mouse_buttons = 0;
     pc::Machine machine(config, std::make_unique<Idle>());
-    hx::FontSources sources;
-    sources.open_file = [&](const std::string& name, std::string& tried) {
-        tried = data + "/" + name;
-        return machine.dos.open(tried, pc::OpenMode::read);
-    };
-    sources.take_block = [&](uint16_t p) { return hx::allocate_block(machine.dos, blocks, p); };
-    sources.release_all_blocks = [&] { hx::release_blocks(machine.dos, blocks); };
+    hx::FontSources sources = hx::directory_font_sources(machine.dos, data, blocks);
     hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
     if (!hx::screen_start_video(io, 6, sources) ||
         hx::font_open(font, machine.dos, settings, sources) < 0) {

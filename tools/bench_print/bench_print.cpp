@@ -66,13 +66,7 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
     hx::MouseState mouse;
     hx::ImeState ime;
     hx::MemoryBlocks blocks;
-    hx::FontSources sources;
-    sources.open_file = [&](const std::string& name, std::string& tried) {
-        tried = program_dir + "/" + name;
-        return machine.dos.open(tried, pc::OpenMode::read);
-    };
-    sources.take_block = [&](uint16_t p) { return hx::allocate_block(machine.dos, blocks, p); };
-    sources.release_all_blocks = [&] { hx::release_blocks(machine.dos, blocks); };
+    hx::FontSources sources = hx::directory_font_sources(machine.dos, program_dir, blocks);
     hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
     hx::screen_start_video(io, 6, sources);
     hx::font_open(font, machine.dos, settings, sources);
