@@ -11,40 +11,13 @@
 set -u
 hxcard=$(realpath "${1:?usage: programs_tmux_test.sh HXCARD HXSDKCFG}")
 hxsdkcfg=$(realpath "${2:?usage: programs_tmux_test.sh HXCARD HXSDKCFG}")
-if ! command -v tmux >/dev/null; then
-    echo "SKIP: tmux is not installed (apt-get install tmux)"
-    exit 77
-fi
-work=$(mktemp -d)
-sock=hxcard-term-$$
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+SOCK_PREFIX=hxcard-term
+. "$(dirname "$0")/../../support/tmux_lib.sh"
 
-screen() { tmux -L "$sock" capture-pane -p 2>/dev/null; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- the terminal shows:"
-    screen
-    exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Waits until the screen shows the text (fixed string); false after 10 s.
-wait_for() {
-    local end=$(($(now_ms) + ${2:-10000}))
-    until screen | grep -qF -- "$1"; do
-        [ "$(now_ms)" -ge "$end" ] && return 1
-        sleep 0.003
-    done
-}
 # Runs a program in $work in a fresh 100 x 35 terminal; the shell around it
 # shows the exit code.
 start() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    # The old server must be gone before the new session asks for one.
-    for _ in $(seq 200); do tmux -L "$sock" has-session 2>/dev/null || break; sleep 0.01; done
+    new_server
     tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 35 \
         "cd $work && env HXPC_FRONTEND=term TERM=xterm-256color HXNET=$work $1; \
          echo EXIT=\$?; sleep 60"

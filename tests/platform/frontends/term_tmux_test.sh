@@ -7,40 +7,13 @@
 # Usage: term_tmux_test.sh PCDEMO
 set -u
 pcdemo=${1:?usage: term_tmux_test.sh PCDEMO}
-if ! command -v tmux >/dev/null; then
-    echo "SKIP: tmux is not installed (apt-get install tmux)"
-    exit 77
-fi
-work=$(mktemp -d)
-sock=hxpc-term-$$
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+SOCK_PREFIX=hxpc-term
+. "$(dirname "$0")/../../support/tmux_lib.sh"
 
-screen() { tmux -L "$sock" capture-pane -p 2>/dev/null; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- the terminal shows:"
-    screen
-    exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Waits until the screen shows the text (fixed string); false after 10 s.
-wait_for() {
-    local end=$(($(now_ms) + ${2:-10000}))
-    until screen | grep -qF -- "$1"; do
-        [ "$(now_ms)" -ge "$end" ] && return 1
-        sleep 0.005
-    done
-}
 # Starts pcdemo in a fresh terminal of COLS x ROWS; the shell around it records
 # the terminal settings before and after, and the exit code.
 start() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    # The old server must be gone before the new session asks for one.
-    for _ in $(seq 200); do tmux -L "$sock" has-session 2>/dev/null || break; sleep 0.01; done
+    new_server
     rm -f "$work"/before "$work"/after
     tmux -L "$sock" -f /dev/null new-session -d -x "$1" -y "$2" \
         "stty -g > $work/before; env HXPC_FRONTEND=term TERM=xterm-256color $pcdemo; \
