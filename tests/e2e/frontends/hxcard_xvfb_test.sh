@@ -9,33 +9,8 @@
 set -u
 hxcard=$(realpath "${1:?usage: hxcard_xvfb_test.sh HXCARD WINDOW_PICTURE_DIFF}")
 diff_tool=$(realpath "${2:?usage: hxcard_xvfb_test.sh HXCARD WINDOW_PICTURE_DIFF}")
-for tool in Xvfb xdotool xwd; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (apt-get install xvfb xdotool x11-apps)"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-xvfb_pid=
-card_pid=
-cleanup() {
-    [ -n "$card_pid" ] && kill -KILL "$card_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/err.txt" ] && { echo "--- hxcard said:"; cat "$work/err.txt"; }
-    exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.02; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+PROGRAM_NAME=hxcard
+. "$(dirname "$0")/../../support/xvfb_lib.sh"
 xdotool mousemove 1279 1023  # the pointer away from where the window will be
 
 cards='"Carol","Cogs","","","","","","","","",""\r\n'
@@ -49,12 +24,10 @@ printf 'snapshot first\nclose\n' >"$work/headless/script"
     HXPC_OUT="$work/headless" "$hxcard" >/dev/null 2>&1)
 [ -s "$work/headless/first.png" ] || fail "the headless run wrote no snapshot"
 
-# Leaks reported at exit belong to the X and sound libraries SDL loads.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 cd "$work/win" || fail "no work directory"
 HXNET="$work/win" HXPC_FRONTEND=sdl HXPC_SCALE=2 SDL_AUDIODRIVER=dummy \
     "$hxcard" >"$work/out.txt" 2>"$work/err.txt" &
-card_pid=$!
+program_pid=$!
 win=$(timeout 20 xdotool search --sync --name '^hxcard$' | head -1)
 [ -n "$win" ] || fail "no hxcard window"
 # Without a window manager the window grows from where it was opened, partly
@@ -118,15 +91,15 @@ xdotool mousemove --window "$win" $(cell 3 20) click 1
 sleep 0.5
 xdotool type --delay 20 Dave
 sleep 0.3
-idle_a=$(awk '{print $14 + $15}' "/proc/$card_pid/stat")
+idle_a=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 sleep 3
-idle_b=$(awk '{print $14 + $15}' "/proc/$card_pid/stat")
+idle_b=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 xdotool mousemove --window "$win" $(cell 15 70) click 1
-for _ in $(seq 250); do kill -0 "$card_pid" 2>/dev/null || break; sleep 0.02; done
-kill -0 "$card_pid" 2>/dev/null && fail "hxcard did not end after the click on 存盘退出"
-wait "$card_pid"
+for _ in $(seq 250); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.02; done
+kill -0 "$program_pid" 2>/dev/null && fail "hxcard did not end after the click on 存盘退出"
+wait "$program_pid"
 code=$?
-card_pid=
+program_pid=
 [ "$code" = 0 ] || fail "exit code $code after 存盘退出"
 want=$(printf '"Caroline","Cogs","","","","","","","","",""\r\n"Dave","","","","","","","","","",""\r\n')
 [ "$(cat "$work/win/HXCARD.DBS")" = "$want" ] ||

@@ -8,42 +8,14 @@
 # Usage: sdl_xvfb_test.sh PCDEMO
 set -u
 pcdemo=$(realpath "${1:?usage: sdl_xvfb_test.sh PCDEMO}")
-for tool in Xvfb xdotool xwd; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (apt-get install xvfb xdotool x11-apps)"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-cleanup() {
-    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/err.txt" ] && { echo "--- pcdemo said:"; cat "$work/err.txt"; }
-    exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# A display of our own: Xvfb picks a free number and tells it on a descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.02; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+PROGRAM_NAME=pcdemo
+. "$(dirname "$0")/../../support/xvfb_lib.sh"
 xdotool mousemove 0 0  # the pointer away from where the window will be
 
-# Leaks reported at exit belong to the X and sound libraries SDL loads.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 cd "$work" || fail "no work directory"
 HXPC_FRONTEND=sdl HXPC_SCALE=2 SDL_AUDIODRIVER=dummy HXPC_SCREEN="$work/screen.txt" \
     "$pcdemo" >"$work/out.txt" 2>"$work/err.txt" &
-demo_pid=$!
+program_pid=$!
 win=$(timeout 20 xdotool search --sync --name pcdemo | head -1)
 [ -n "$win" ] || fail "no pcdemo window"
 xdotool windowfocus --sync "$win" 2>/dev/null
@@ -102,15 +74,15 @@ xdotool mouseup 1 mouseup 3  # "BOTH", checked below
 sleep 0.5
 
 # Idle CPU over 5 s (ticks of 10 ms).
-t_a=$(awk '{print $14 + $15}' "/proc/$demo_pid/stat")
+t_a=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 sleep 5
-t_b=$(awk '{print $14 + $15}' "/proc/$demo_pid/stat")
+t_b=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 
 # SIGTERM: a polite quit ("CLOSE"), exit code 0, the screen text written.
-kill -TERM "$demo_pid"
-wait "$demo_pid"
+kill -TERM "$program_pid"
+wait "$program_pid"
 code=$?
-demo_pid=
+program_pid=
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
 expected+=("CLOSE")
 for line in "${expected[@]}"; do
