@@ -6,34 +6,12 @@
 #include <string>
 
 #include "platform/vga.h"
+#include "tests/support/utf8.h"
 
 namespace pc {
 namespace {
 
-// Narrow literals are GB2312 in this project; the UTF-8 that screen text is
-// made of is built from UTF-32 literals.
-std::string utf8(const char32_t* s) {
-    std::string out;
-    for (; *s; ++s) {
-        const char32_t c = *s;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+using hxtest::utf8;
 
 void put_gb(TextCells& cells, int row, int col, const std::string& gb) {
     for (size_t i = 0; i + 1 < gb.size(); i += 2) {
