@@ -98,18 +98,9 @@ int Console::read_line(char* buffer, int max_chars) {
             machine_.dos.check_break();
             continue;
         }
-        if (c == 8) {
-            if (n > 0) {
-                --n;
-                putc(8);
-                putc(' ');
-                putc(8);
-                machine_.present();
-            }
-            continue;
-        }
-        if (c == 27) {
-            while (n > 0) {
+        // Backspace rubs out one character, Escape the whole line.
+        if (c == 8 || c == 27) {
+            for (int rub = c == 8 ? 1 : n; rub > 0 && n > 0; --rub) {
                 --n;
                 putc(8);
                 putc(' ');

@@ -94,6 +94,18 @@ struct Reader {
     }
 };
 
+// A run of printable bytes from start on (the first already taken): text for
+// the printer's own font, which the renderer does not draw; the reader moves
+// past it and the report says how long it was.
+std::string text_run(Reader& r, size_t start) {
+    size_t n = 1;
+    while (r.has(1) && r.s[r.i] >= 0x20 && r.s[r.i] < 0x7F) {
+        ++r.i;
+        ++n;
+    }
+    return at(start, std::to_string(n) + " text bytes for the printer's own font, not drawn");
+}
+
 // Dot-matrix printers: ESC/P (9 and 24 pins), the IBM X24 set and the TOSHIBA
 // set share the pen model: x from the left edge, y down the paper.
 class DotMatrix {
@@ -129,13 +141,7 @@ public:
             } else if (b == 0) {
                 // NUL is ignored by every one of these printers.
             } else if (b >= 0x20 && b < 0x7F) {
-                size_t n = 1;
-                while (r.i < stream.size() && stream[r.i] >= 0x20 && stream[r.i] < 0x7F) {
-                    ++r.i;
-                    ++n;
-                }
-                problems_.push_back(at(start, std::to_string(n) +
-                                                  " text bytes for the printer's own font, not drawn"));
+                problems_.push_back(text_run(r, start));
             } else {
                 problems_.push_back(at(start, "unknown control byte " + hex(b)));
             }
@@ -351,13 +357,7 @@ public:
                 y_ += 50;
             } else if (b == 0) {
             } else if (b >= 0x20 && b < 0x7F) {
-                size_t n = 1;
-                while (r.i < stream.size() && stream[r.i] >= 0x20 && stream[r.i] < 0x7F) {
-                    ++r.i;
-                    ++n;
-                }
-                problems_.push_back(at(start, std::to_string(n) +
-                                                  " text bytes for the printer's own font, not drawn"));
+                problems_.push_back(text_run(r, start));
             } else {
                 problems_.push_back(at(start, "unknown control byte " + hex(b)));
             }
