@@ -30,6 +30,26 @@ void pinyin_redraw_entry(ImeContext& ctx) {
         imode_draw_keys(ctx);
 }
 
+// The characters of one syllable with its tone, shown from a copy (the
+// association reordering then changes only the bar) while a selection still
+// reorders the dictionary's own list; the list is the base of a second
+// syllable, and digits select (entry state 1).
+void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* chars, size_t length) {
+    ImeState& ime = ctx.io.ime;
+    const size_t n = std::min(length, py.display.size()) & ~size_t{1};
+    std::memcpy(py.display.data(), chars, n);
+    py.display_length = n;
+    py.levels.fill(PinyinLevel{});
+    ime.entry_state = EntryState::candidates;
+    cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
+    py.levels[4].base = py.display.data();
+    py.levels[4].base_length = n;
+    py.tone_source = py.dicts.pinyin.buffer.data() + (chars - py.dicts.pinyin.buffer.data());
+    py.tone_source_length = length;
+    py.tone_on_show = true;
+    ime.entry_state = EntryState::delivered;
+}
+
 namespace {
 
 int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
@@ -216,18 +236,7 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ime.append_key(static_cast<uint8_t>(key));
     // Shown through a copy, so that the association reordering touches only
     // the bar; a selection reorders the dictionary's own list.
-    const size_t n = std::min(length, py.display.size()) & ~size_t{1};
-    std::memcpy(py.display.data(), chars, n);
-    py.display_length = n;
-    clear_levels(py);
-    set_state(ime, 3);
-    show(ctx, py, py.display.data(), n, CandMode::reorder);
-    py.levels[4].base = py.display.data();
-    py.levels[4].base_length = n;
-    py.tone_source = py.dicts.pinyin.buffer.data() + (chars - py.dicts.pinyin.buffer.data());
-    py.tone_source_length = length;
-    py.tone_on_show = true;
-    set_state(ime, 1);
+    pinyin_show_tone_list(ctx, py, chars, length);
     return 0;
 }
 

@@ -102,5 +102,8 @@ void pinyin_install(ImeContext& ctx, PinyinMethod& py);
 // (the page when a list is shown, else the keys).
 void pinyin_close_list(ImeContext& ctx, PinyinMethod& py);
 void pinyin_redraw_entry(ImeContext& ctx);
+// The characters of a syllable with its tone (from find_syllable) shown as the
+// list, ready for a second syllable; digits select.
+void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* chars, size_t length);
 
 }  // namespace hx

@@ -159,18 +159,7 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, int index) {
         error_beep(ctx.io);
         return 0;
     }
-    const size_t n = std::min(length, py.display.size()) & ~size_t{1};
-    std::memcpy(py.display.data(), chars, n);
-    py.display_length = n;
-    clear_levels(py);
-    set_state(ime, 3);
-    cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
-    py.levels[4].base = py.display.data();
-    py.levels[4].base_length = n;
-    py.tone_source = py.dicts.pinyin.buffer.data() + (chars - py.dicts.pinyin.buffer.data());
-    py.tone_source_length = length;
-    py.tone_on_show = true;
-    set_state(ime, 1);
+    pinyin_show_tone_list(ctx, py, chars, length);
     return 0;
 }
 
