@@ -10,6 +10,17 @@ CardFields blank_card() {
     return card;
 }
 
+bool is_blank(const CardFields& card) {
+    for (const auto& text : card.text)
+        if (text[0] != 0) return false;
+    return true;
+}
+
+bool name_before(const char* a, const char* b) {
+    if (a[0] == 0 || b[0] == 0) return a[0] != 0 && b[0] == 0;
+    return std::strcmp(a, b) < 0;
+}
+
 size_t fit_whole_characters(const char* text, size_t length, size_t limit) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     size_t i = 0;

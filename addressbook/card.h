@@ -51,6 +51,12 @@ struct Card {
 
 // A blank card: every field empty.
 CardFields blank_card();
+// Whether every field is empty.
+bool is_blank(const CardFields& card);
+
+// The order of names in the list after a load: the bytes compared as unsigned
+// values, an empty name after every other. Equal names keep their order.
+bool name_before(const char* a, const char* b);
 
 // Whether the bytes at `text[i]` and `text[i + 1]` form one Chinese character:
 // a byte of A1h or above followed by another.

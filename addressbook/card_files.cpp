@@ -11,6 +11,7 @@
 #include "addressbook/card_store.h"
 #include "addressbook/dbs_format.h"
 #include "addressbook/listing.h"
+#include "addressbook/text_check.h"
 #include "platform/dos.h"
 
 namespace book {
@@ -112,14 +113,45 @@ private:
     bool ok_ = true;
 };
 
+// Records whose values go whole (up to record_value_capacity bytes each) to a
+// decoder, which makes the card.
+class DecodedRecords {
+public:
+    explicit DecodedRecords(const RecordDecoder& decoder) : decoder_(decoder) {}
+
+    template <typename OnCard>
+    void feed(const char* data, size_t size, OnCard&& on_card) {
+        values_.feed(data, size, [&](const char* value, size_t length, bool) {
+            text_[field_].assign(value, length);
+            if (++field_ < card_field_count) return;
+            field_ = 0;
+            std::array<std::string_view, card_field_count> views;
+            for (int f = 0; f < card_field_count; ++f) views[static_cast<size_t>(f)] = text_[static_cast<size_t>(f)];
+            CardFields card = blank_card();
+            decoder_(std::span<const std::string_view, card_field_count>(views), ++records_, card);
+            on_card(static_cast<const CardFields&>(card));
+        });
+    }
+
+private:
+    const RecordDecoder& decoder_;
+    DbsValueReader<record_value_capacity> values_;
+    std::string text_[card_field_count];
+    int field_ = 0;
+    size_t records_ = 0;
+};
+
 }  // namespace
 
-void CardStore::load(pc::Dos& dos) {
+void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     clear();
+    loaded_utf8_text_ = false;
     Staging staging;
     bool short_of_memory = false;
     if (auto in = dos.fopen(database_file_name, "rt")) {
         DbsReader reader;
+        DecodedRecords decoded(decoder);
+        TextCheck check;
         std::vector<char> chunk(read_chunk_bytes);
         auto on_card = [&](const CardFields& record) {
             if (staging.keys().size() >= card_limit_) {
@@ -134,9 +166,15 @@ void CardStore::load(pc::Dos& dos) {
         };
         for (;;) {
             const size_t got = in->read(chunk.data(), chunk.size());
-            reader.feed(chunk.data(), got, on_card);
+            if (decoder) {
+                decoded.feed(chunk.data(), got, on_card);
+            } else {
+                check.feed(chunk.data(), got);
+                reader.feed(chunk.data(), got, on_card);
+            }
             if (got < chunk.size()) break;
         }
+        loaded_utf8_text_ = !decoder && check.utf8_not_gb2312();
     }
 
     // The same list that inserting the records one by one would give, without
@@ -191,12 +229,21 @@ bool CardStore::save(pc::Dos& dos) {
         dos.remove(listing_temp_name);
         return false;
     }
-    // An old file of either name in other letter case is the one replaced.
-    if (!dos.rename(database_temp_name, database_file_name)) {
+    // The original of a converted file is kept before anything replaces it.
+    const bool backup = keep_backup_ && dos.exists(database_file_name);
+    if (backup && !dos.rename(database_file_name, backup_file_name)) {
         dos.remove(database_temp_name);
         dos.remove(listing_temp_name);
         return false;
     }
+    // An old file of either name in other letter case is the one replaced.
+    if (!dos.rename(database_temp_name, database_file_name)) {
+        if (backup) dos.rename(backup_file_name, database_file_name);
+        dos.remove(database_temp_name);
+        dos.remove(listing_temp_name);
+        return false;
+    }
+    keep_backup_ = false;
     if (!dos.rename(listing_temp_name, listing_file_name)) {
         dos.remove(listing_temp_name);
         return false;

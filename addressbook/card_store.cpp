@@ -1,7 +1,10 @@
 #include "addressbook/card_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace book {
 namespace {
@@ -38,6 +41,21 @@ Card* CardStore::allocate_card(const CardFields& image) {
     return card;
 }
 
+void CardStore::link_before(Card* card, Card* before) {
+    if (before == nullptr) {
+        card->previous = tail_;
+        if (tail_ != nullptr) tail_->next = card;
+        else head_ = card;
+        tail_ = card;
+    } else {
+        card->next = before;
+        card->previous = before->previous;
+        if (before->previous != nullptr) before->previous->next = card;
+        else head_ = card;
+        before->previous = card;
+    }
+}
+
 Card* CardStore::insert(const CardFields& image) {
     Card* card = allocate_card(image);
     if (card == nullptr) {
@@ -54,18 +72,7 @@ Card* CardStore::insert(const CardFields& image) {
             }
         }
     }
-    if (before == nullptr) {
-        card->previous = tail_;
-        if (tail_ != nullptr) tail_->next = card;
-        else head_ = card;
-        tail_ = card;
-    } else {
-        card->next = before;
-        card->previous = before->previous;
-        if (before->previous != nullptr) before->previous->next = card;
-        else head_ = card;
-        before->previous = card;
-    }
+    link_before(card, before);
     ++count_;
     current_ = card;
     if (before == nullptr) {
@@ -75,6 +82,39 @@ Card* CardStore::insert(const CardFields& image) {
         position_card_ = nullptr;
     }
     return card;
+}
+
+size_t CardStore::merge(std::span<const CardFields> cards) {
+    std::vector<size_t> order(cards.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return name_before(cards[a].field(Field::name), cards[b].field(Field::name));
+    });
+    // The place each card takes only moves forward: a greater name never goes
+    // in front of a card that a smaller one passed.
+    Card* before = head_;
+    size_t added = 0;
+    for (const size_t i : order) {
+        Card* card = allocate_card(cards[i]);
+        if (card == nullptr) {
+            show("纪录太多，内存不够！");
+            break;
+        }
+        const char* name = card->fields.field(Field::name);
+        if (name[0] == '\0') {
+            before = nullptr;
+        } else {
+            while (before != nullptr && before->fields.field(Field::name)[0] != '\0' &&
+                   !name_greater(*before, name))
+                before = before->next;
+        }
+        link_before(card, before);
+        ++count_;
+        ++added;
+        current_ = card;
+    }
+    position_card_ = nullptr;
+    return added;
 }
 
 int CardStore::delete_card(Card* card) {

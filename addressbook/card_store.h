@@ -4,9 +4,12 @@
 // save. Both files are in the current directory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "addressbook/card.h"
 
@@ -22,6 +25,15 @@ using ShowMessage = std::function<void(const char* text)>;
 // The temporary files a save writes before it renames them over the old ones.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
+// Where the file that a save replaces is kept when the store was told to keep it.
+inline constexpr const char* backup_file_name = "HXCARD.BAK";
+
+// Turns the eleven values of one record, as the file holds them (in file
+// order, each at most record_value_capacity bytes), into a card. For files
+// whose text must be converted on the way in; the record's number counts from 1.
+using RecordDecoder = std::function<void(std::span<const std::string_view, card_field_count> values,
+                                         size_t record_number, CardFields& card)>;
+inline constexpr size_t record_value_capacity = 1024;
 
 class CardStore {
 public:
@@ -37,6 +49,14 @@ public:
     // current. On a memory shortage shows "纪录太多，内存不够！", changes nothing
     // and returns null.
     Card* insert(const CardFields& image);
+
+    // Adds cards as inserting them one by one in name order would: taken in
+    // name order (empty names last, equal names in the order given), each goes
+    // in front of the first card whose name is greater or empty. One walk of
+    // the list for all of them. The last one in that order becomes current. On
+    // a memory shortage shows "纪录太多，内存不够！" and stops; returns how many
+    // were added.
+    size_t merge(std::span<const CardFields> cards);
 
     // Unlinks and frees a card. The last remaining card is never deleted. The
     // head's successor, else the last card's predecessor, else the deleted card's
@@ -64,8 +84,18 @@ public:
     // complete record in file order gives: name order, equal names and the cards
     // with empty names in file order, the empty ones last; the card of the last
     // record is current. Without a file or without a complete record the store
-    // gets one blank card. Any cards held before are dropped.
-    void load(pc::Dos& dos);
+    // gets one blank card. Any cards held before are dropped. With a decoder,
+    // every record's values go through it instead of being taken as they are.
+    void load(pc::Dos& dos, const RecordDecoder& decoder = {});
+
+    // Whether the file the last load read was well-formed UTF-8 holding more
+    // than ASCII and no GB2312 text: written by a Linux editor or a
+    // spreadsheet, and to be loaded again through a decoder.
+    bool loaded_utf8_text() const { return loaded_utf8_text_; }
+
+    // The next save that replaces HXCARD.DBS first keeps the file it replaces
+    // as HXCARD.BAK: the original of a file that was converted on the way in.
+    void keep_backup_at_next_save() { keep_backup_ = true; }
 
     // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a temporary file
     // in the same directory first; only when both are complete are they renamed
@@ -82,6 +112,8 @@ public:
 
 private:
     Card* allocate_card(const CardFields& image);
+    // Links a new card in front of `before`, or after the last card when null.
+    void link_before(Card* card, Card* before);
     void show(const char* text) const;
     void clear();
 
@@ -91,6 +123,8 @@ private:
     Card* current_ = nullptr;
     size_t count_ = 0;
     size_t card_limit_ = std::numeric_limits<size_t>::max();
+    bool loaded_utf8_text_ = false;
+    bool keep_backup_ = false;
     // The current card's place when known, so that the record counter does not
     // walk the list after every move.
     mutable const Card* position_card_ = nullptr;

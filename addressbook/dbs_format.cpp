@@ -2,13 +2,12 @@
 
 namespace book {
 
-bool DbsReader::finish_value() {
-    set_field(record_, file_field_order[field_], std::string_view(value_, value_length_));
+bool DbsReader::finish_value(const char* value, size_t length) {
+    set_field(record_, file_field_order[field_], std::string_view(value, length));
     if (++field_ < card_field_count) return false;
     field_ = 0;
     return true;
 }
-
 
 void append_database_line(std::string& out, const CardFields& card) {
     for (int i = 0; i < card_field_count; ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,72 @@ TEST(CardStoreLoad, MemoryShortageKeepsWhatFits) {
     store.load(dir.dos);
     EXPECT_EQ(names_of(store), (std::vector<std::string>{"b/", "c/"}));
     EXPECT_EQ(shown, std::vector<std::string>{"纪录太多，内存不够！"});
+}
+
+// A file that is UTF-8 and not GB2312 is told apart from every other kind; the
+// decoder then sees each whole value and makes the card.
+TEST(CardStoreLoad, TellsUtf8TextAndLoadsItThroughADecoder) {
+    struct Case {
+        const char* what;
+        std::string file;
+        bool utf8;
+    };
+    const std::string zhang_utf8 = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三
+    const Case cases[] = {
+        {"GB2312", record("张三"), false},
+        {"ASCII", record("Zhang"), false},
+        {"UTF-8", record(zhang_utf8), true},
+        {"UTF-8 over several reads", record("a") + line({"b", "", "", "", "", "", "", "",
+                                                          std::string(1 << 20, 'v'), "", ""}) +
+                                         record(zhang_utf8), true},
+        {"UTF-8 cut inside a character", record(zhang_utf8) + "\xE5\xBC", false},
+        {"a UTF-8 surrogate", record("\xED\xA0\x80"), false},
+        {"GB2312 that is also UTF-8 stays GB2312", record("\xC3\xA1"), false},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", c.file);
+        CardStore store;
+        store.load(dir.dos);
+        EXPECT_EQ(store.loaded_utf8_text(), c.utf8) << c.what;
+    }
+
+    CardDirectory dir;
+    const std::string long_value(300, 'x');
+    dir.write("HXCARD.DBS", record(zhang_utf8) + line({"b", "", "", "", "", "", "", "", long_value, "", ""}));
+    std::vector<std::string> seen;
+    CardStore store;
+    store.load(dir.dos, [&](std::span<const std::string_view, card_field_count> values, size_t number,
+                            CardFields& card) {
+        seen.push_back(std::to_string(number) + ":" + std::string(values[0]) + ":" +
+                       std::to_string(values[8].size()));
+        set_field(card, Field::name, values[0].size() > 1 ? "张三" : "b");
+        set_field(card, Field::fax, values[6]);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:" + zhang_utf8 + ":0", "2:b:300"}));
+    EXPECT_EQ(names_of(store), (std::vector<std::string>{"b/", "张三/"}));
+    EXPECT_STREQ(store.tail()->fields.field(Field::fax), "fax");
+    EXPECT_FALSE(store.loaded_utf8_text());
+}
+
+TEST(CardStoreSave, KeepsTheReplacedFileAsBackupOnceWhenAsked) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("original"));
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_FALSE(dir.exists(backup_file_name));
+
+    store.keep_backup_at_next_save();
+    set_field(store.head()->fields, Field::name, "first");
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read(backup_file_name), record("original"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("first"));
+
+    set_field(store.head()->fields, Field::name, "second");
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read(backup_file_name), record("original"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("second"));
 }
 
 const char blank_listing[] =

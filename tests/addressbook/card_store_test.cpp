@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,44 @@ TEST(CardStoreInsert, MemoryShortageShowsTheMessageAndChangesNothing) {
     EXPECT_EQ(store.insert(named("c")), nullptr);
     EXPECT_EQ(list_of(store), (std::vector<std::string>{"a/", "b/"}));
     EXPECT_EQ(store.current(), b);
+    EXPECT_EQ(shown, std::vector<std::string>{"纪录太多，内存不够！"});
+}
+
+// A merge must give the list that inserting the same cards one by one in name
+// order gives, also over a list that is out of order (cards added during a run
+// keep their place at the end).
+TEST(CardStoreMerge, EqualsInsertingInNameOrder) {
+    std::mt19937 random(11);
+    const char* pieces[] = {"", "a", "b", "ab", "啊", "阿", "Z", "abc"};
+    for (int round = 0; round < 20; ++round) {
+        CardStore merged, inserted;
+        for (int i = 0; i < 30; ++i) {
+            const CardFields card = named(pieces[random() % 8], "old" + std::to_string(i));
+            merged.insert(card);
+            inserted.insert(card);
+        }
+        std::vector<CardFields> incoming;
+        for (int i = 0; i < 30; ++i) incoming.push_back(named(pieces[random() % 8], "new" + std::to_string(i)));
+        std::vector<CardFields> sorted = incoming;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const CardFields& a, const CardFields& b) {
+            return name_before(a.field(Field::name), b.field(Field::name));
+        });
+        for (const CardFields& card : sorted) inserted.insert(card);
+
+        EXPECT_EQ(merged.merge(incoming), incoming.size());
+        ASSERT_EQ(list_of(merged), list_of(inserted)) << "round " << round;
+        EXPECT_STREQ(merged.current()->fields.field(Field::note1), inserted.current()->fields.field(Field::note1));
+    }
+}
+
+TEST(CardStoreMerge, MemoryShortageStopsWithTheMessage) {
+    std::vector<std::string> shown;
+    CardStore store([&](const char* text) { shown.push_back(text); });
+    store.set_card_limit(3);
+    store.insert(named("m"));
+    const std::vector<CardFields> incoming = {named("z"), named("a"), named("b")};
+    EXPECT_EQ(store.merge(incoming), 2u);
+    EXPECT_EQ(list_of(store), (std::vector<std::string>{"a/", "b/", "m/"}));
     EXPECT_EQ(shown, std::vector<std::string>{"纪录太多，内存不够！"});
 }
 
