@@ -870,4 +870,12 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     return -1;
 }
 
+std::string own_program_path(const char* argv0) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    if (argv0 != nullptr && ::realpath(argv0, buf) != nullptr) return buf;
+    return argv0 != nullptr ? argv0 : "";
+}
+
 }  // namespace pc

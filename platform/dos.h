@@ -227,4 +227,7 @@ private:
     std::string program_path_;
 };
 
+// The running executable's full path, as DOS hands a program its own path.
+std::string own_program_path(const char* argv0);
+
 }  // namespace pc

@@ -1,0 +1,40 @@
+// What the commands share: the emulated DOS the card store works through, the
+// files a command reads and writes beside the card files, and how cards are
+// named in messages.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "addressbook/card.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+
+namespace cli {
+
+// The DOS of the card store: the current directory is the card directory.
+struct CardDos {
+    pc::Keyboard keyboard{true};
+    pc::Dos dos{keyboard, 640};
+};
+
+// The largest input file read: far more than any address book.
+inline constexpr size_t max_input_bytes = size_t{256} << 20;
+
+// A whole file, or standard input for "-"; empty with a message when it
+// cannot be read, is no regular file or is larger than max_input_bytes.
+std::optional<std::string> read_input(const std::string& path);
+
+// Writes to standard output (path empty or "-"), or to a file through a
+// temporary file beside it that is renamed over it once complete, so that a
+// failure leaves any old file as it was. False with a message on failure.
+bool write_output(const std::string& path, std::string_view bytes);
+
+// A file name given on the command line, taken from where hxcardctl started.
+std::string from_start(const std::string& start_directory, const std::string& path);
+
+// A card's name for messages, in UTF-8 ("(no name)" for an empty one).
+std::string card_label(const book::CardFields& card);
+
+}  // namespace cli

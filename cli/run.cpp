@@ -1,0 +1,114 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "platform/dos.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: hxcardctl [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
+    "\n"
+    "The cards of hxcard (HXCARD.DBS) in and out: vCard, CSV and UTF-8, and a\n"
+    "search that also finds names by their PinYin. Works on the card files of the\n"
+    "current directory, or of DIR, through hxcard's own card store and save.\n"
+    "\n"
+    "Commands:\n"
+    "  export [-f FORMAT] [-o FILE] [--charset CHARSET]\n"
+    "      Writes every card to standard output, or to FILE. FORMAT:\n"
+    "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
+    "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
+    "        listing (the listing HXCARD.GB in UTF-8).\n"
+    "      --charset GB2312 writes vCard 2.1 text in GB2312 instead of UTF-8.\n"
+    "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
+    "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
+    "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
+    "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
+    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected.\n"
+    "      Traditional characters become simplified where GB2312 lacks them;\n"
+    "      whatever still cannot be stored, and every value cut at 50 bytes, is\n"
+    "      listed with its file and line. --dry-run prints what would change and\n"
+    "      changes nothing.\n"
+    "  query [--mutt] TEXT...\n"
+    "      Prints the cards with TEXT in any field, and those whose name TEXT\n"
+    "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
+    "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
+    "      --mutt prints mutt's query_command format.\n"
+    "  help [COMMAND]\n"
+    "      This text.\n"
+    "\n"
+    "Options:\n"
+    "  -C, --directory DIR   the card directory (default: the current one)\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 nothing matched (or no card to export or import),\n"
+    "2 bad input or a failure.\n";
+
+int usage(FILE* to, int code) {
+    std::fputs(usage_text, to);
+    return code;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string directory;
+    size_t at = 0;
+    for (; at < args.size(); ++at) {
+        const std::string& a = args[at];
+        if (a == "-h" || a == "--help") return usage(stdout, exit_done);
+        if (a == "-C" || a == "--directory") {
+            if (at + 1 >= args.size()) {
+                complain(a + " needs a directory");
+                return usage(stderr, exit_bad_input);
+            }
+            directory = args[++at];
+        } else if (a.starts_with("--directory=")) {
+            directory = a.substr(12);
+        } else if (a.size() > 2 && a.starts_with("-C")) {
+            directory = a.substr(2);
+        } else if (!a.empty() && a[0] == '-') {
+            complain("unknown option " + a);
+            return usage(stderr, exit_bad_input);
+        } else {
+            break;
+        }
+    }
+    if (at >= args.size()) {
+        complain("no command given");
+        return usage(stderr, exit_bad_input);
+    }
+    const std::string command = args[at];
+    const std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
+    if (command == "help") return usage(stdout, exit_done);
+    for (const std::string& a : rest)
+        if (a == "-h" || a == "--help") return usage(stdout, exit_done);
+
+    int (*run_command)(const Context&, const std::vector<std::string>&) = nullptr;
+    if (command == "export") run_command = export_command;
+    else if (command == "import") run_command = import_command;
+    else if (command == "query") run_command = query_command;
+    if (run_command == nullptr) {
+        complain("unknown command " + command);
+        return usage(stderr, exit_bad_input);
+    }
+
+    Context context;
+    context.program_path = pc::own_program_path(argc > 0 ? argv[0] : nullptr);
+    std::error_code error;
+    context.start_directory = std::filesystem::current_path(error).string();
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+        complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
+        return exit_bad_input;
+    }
+    return run_command(context, rest);
+}
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+#include "exchange/card_files_in.h"
+
+#include "exchange/csv_card.h"
+#include "exchange/encoding.h"
+
+namespace exchange {
+
+ReadCards read_cards(std::string_view bytes, InputFormat format, const std::string& encoding) {
+    ReadCards out;
+    out.encoding = encoding.empty() ? detect_encoding(bytes) : iconv_name(encoding);
+    if (!decode_text({}, out.encoding)) {
+        out.error = "the encoding " + out.encoding + " is not known to iconv";
+        return out;
+    }
+    const bool ascii_syntax = !out.encoding.starts_with("UTF-16") && !out.encoding.starts_with("UTF-32");
+    if (ascii_syntax && (format == InputFormat::vcard || (format == InputFormat::detect && looks_like_vcard(bytes)))) {
+        // Values keep their own CHARSET (and what they cannot be read as is
+        // noted with them): the bytes are parsed as they are.
+        out.format = InputFormat::vcard;
+        VcardFile file = parse_vcards(bytes);
+        out.problems = std::move(file.problems);
+        for (const Vcard& card : file.cards) out.cards.push_back(card_from_vcard(card, out.encoding));
+        return out;
+    }
+    std::optional<DecodedText> decoded = decode_text(bytes, out.encoding);
+    if (!decoded) {
+        out.error = "the encoding " + out.encoding + " is not known to iconv";
+        return out;
+    }
+    if (format == InputFormat::detect)
+        format = looks_like_vcard(decoded->utf8) ? InputFormat::vcard : InputFormat::csv;
+    out.format = format;
+    if (decoded->replaced > 0)
+        out.problems.push_back({0, std::to_string(decoded->replaced) + " bytes were no " + out.encoding +
+                                       " text and were left out"});
+    if (format == InputFormat::vcard) {
+        VcardFile file = parse_vcards(decoded->utf8);
+        out.problems.insert(out.problems.end(), file.problems.begin(), file.problems.end());
+        for (const Vcard& card : file.cards) out.cards.push_back(card_from_vcard(card, utf8_encoding));
+    } else {
+        out.cards = cards_from_csv(parse_csv(decoded->utf8));
+    }
+    return out;
+}
+
+book::RecordDecoder Utf8DatabaseDecoder::decoder() {
+    return [this](std::span<const std::string_view, book::card_field_count> values, size_t,
+                  book::CardFields& card) {
+        CardValues in;
+        for (int i = 0; i < book::card_field_count; ++i)
+            in[static_cast<size_t>(book::file_field_order[i])] = std::string(values[static_cast<size_t>(i)]);
+        std::vector<FieldNote> notes;
+        card = converter_.to_card(in, notes);
+        for (const FieldNote& note : notes) {
+            if (note.text.starts_with("traditional")) ++simplified_;
+            else ++lossy_;
+        }
+    };
+}
+
+LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
+    LoadedCards loaded;
+    store.load(dos);
+    if (!store.loaded_utf8_text()) return loaded;
+    Utf8DatabaseDecoder decoder;
+    store.load(dos, decoder.decoder());
+    store.keep_backup_at_next_save();
+    loaded.converted = true;
+    loaded.simplified = decoder.simplified();
+    loaded.lossy = decoder.lossy();
+    return loaded;
+}
+
+}  // namespace exchange

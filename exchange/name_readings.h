@@ -1,0 +1,65 @@
+// Names found by their PinYin: the toneless readings of the GB2312 characters
+// from the runtime's PinYin dictionary (korinpy.dic), and the match of a
+// typed pattern such as "zs", "zhangsan" or "zhang san" against a name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dict/pinyin_dict.h"
+
+namespace pc {
+class Dos;
+}
+
+namespace exchange {
+
+class NameReadings {
+public:
+    // Every syllable the dictionary lists a character under, without its
+    // tone, once; the symbols of the pseudo-initial v are no readings. A
+    // reading with ü ("luu", "nuu") can also be typed with v or u ("lv", "lu").
+    static NameReadings from_dictionary(const dict::PinyinDictionary& d);
+
+    bool empty() const { return syllables_.empty(); }
+    // The readings of a character (both bytes A1h-FEh), as indexes for syllable().
+    std::span<const uint16_t> of(uint8_t first, uint8_t second) const;
+    const std::string& syllable(uint16_t index) const { return syllables_[index]; }
+
+private:
+    std::vector<std::string> syllables_;
+    std::vector<std::vector<uint16_t>> by_character_;  // 94 x 94, from A1A1
+};
+
+// korinpy.dic found as the runtime finds it: the program directory of
+// `program_path`, VELDOR.INI or HXSDK.INI there, HXZK / HXDIC / HXNET, then the
+// data-file search (network directory, dictionary directory, current
+// directory, program directory). Empty when no usable file is found; then
+// `looked_in` names the directories searched.
+std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& program_path,
+                                               std::string* looked_in = nullptr);
+
+// A typed pattern: ASCII letters, blanks allowed between them.
+bool is_pinyin_pattern(std::string_view text);
+
+class PinyinPattern {
+public:
+    explicit PinyinPattern(std::string_view text);  // letters lower-cased, blanks left out
+
+    // Whether the pattern matches characters in a row of a GB2312 name, each
+    // character by its whole toneless reading or a start of it (its initial
+    // letter, "zh", ...), anywhere in the name. ASCII letters of the name
+    // match themselves in any letter case; blanks and the middle dot in the
+    // name are passed over; anything else ends a row.
+    bool matches(const NameReadings& readings, std::string_view name) const;
+
+private:
+    std::string letters_;
+    mutable std::vector<uint8_t> failed_;  // (unit, pattern position) known not to match
+};
+
+}  // namespace exchange

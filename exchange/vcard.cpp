@@ -1,0 +1,422 @@
+#include "exchange/vcard.h"
+
+#include <cstdint>
+
+#include "addressbook/text_check.h"
+#include "exchange/encoding.h"
+
+namespace exchange {
+namespace {
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upper_char(c);
+    return out;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper_char(a[i]) != upper_char(b[i])) return false;
+    return true;
+}
+
+bool contains_letters(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (same_letters(text.substr(i, word.size()), word)) return true;
+    return false;
+}
+
+struct Line {
+    std::string_view text;  // without its line end
+    std::string_view raw;   // with it
+    size_t number;
+};
+
+std::vector<Line> split_lines_of(std::string_view text) {
+    std::vector<Line> lines;
+    size_t number = 1;
+    for (size_t at = 0; at < text.size(); ++number) {
+        size_t end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        size_t next = end;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n' && (next == end || text[end] == '\r')) ++next;
+        lines.push_back({text.substr(at, end - at), text.substr(at, next - at), number});
+        at = next;
+    }
+    return lines;
+}
+
+// The part of a logical line before its value.
+std::string_view head_of(std::string_view line) {
+    const size_t colon = line.find(':');
+    return colon == std::string_view::npos ? line : line.substr(0, colon);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string quoted_printable_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size()) {
+            const int high = hex_digit(text[i + 1]);
+            const int low = hex_digit(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string base64_decode(std::string_view text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else continue;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Parameters after the name, up to the colon outside quotation marks. Returns
+// the position of that colon, or npos.
+size_t parse_params(std::string_view line, size_t at, std::vector<VcardParam>& params) {
+    while (at < line.size() && line[at] == ';') {
+        ++at;
+        std::string name, value;
+        bool named = false, quoted = false;
+        while (at < line.size()) {
+            const char c = line[at];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ';' || c == ':')) {
+                break;
+            } else if (!quoted && c == '=' && !named) {
+                named = true;
+            } else if (named) {
+                value += c;
+            } else {
+                name += c;
+            }
+            ++at;
+        }
+        if (!named) {
+            // 2.1 writes types and encodings without their names.
+            value = name;
+            const std::string u = upper(value);
+            name = (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT") ? "ENCODING" : "TYPE";
+        }
+        if (!name.empty() || !value.empty()) params.push_back({upper(name), value});
+    }
+    return at < line.size() && line[at] == ':' ? at : std::string_view::npos;
+}
+
+bool parse_property(std::string_view line, VcardProperty& p) {
+    size_t at = 0;
+    while (at < line.size() && line[at] != ';' && line[at] != ':') ++at;
+    std::string_view name = line.substr(0, at);
+    const size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        p.group = std::string(name.substr(0, dot));
+        name = name.substr(dot + 1);
+    }
+    p.name = upper(name);
+    const size_t colon = at < line.size() && line[at] == ':' ? at : parse_params(line, at, p.params);
+    if (colon == std::string_view::npos || p.name.empty()) return false;
+    p.value = std::string(line.substr(colon + 1));
+    return true;
+}
+
+bool is_base64(std::string_view head) {
+    return contains_letters(head, "BASE64") || contains_letters(head, "ENCODING=B");
+}
+
+}  // namespace
+
+std::string VcardProperty::param(std::string_view wanted) const {
+    for (const VcardParam& p : params)
+        if (p.name == wanted) return p.value;
+    return {};
+}
+
+bool VcardProperty::has_type(std::string_view type) const {
+    for (const VcardParam& p : params) {
+        if (p.name == "PREF" && same_letters(type, "pref")) return true;
+        if (p.name != "TYPE") continue;
+        std::string_view values = p.value;
+        while (!values.empty()) {
+            const size_t comma = values.find(',');
+            if (same_letters(values.substr(0, comma), type)) return true;
+            if (comma == std::string_view::npos) break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return false;
+}
+
+std::string Vcard::version() const {
+    for (const VcardProperty& p : properties)
+        if (p.name == "VERSION") return p.value;
+    return {};
+}
+
+bool looks_like_vcard(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    return same_letters(text.substr(at, 11), "BEGIN:VCARD");
+}
+
+VcardFile parse_vcards(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    VcardFile file;
+    const std::vector<Line> lines = split_lines_of(text);
+    int depth = 0;          // cards open, a card inside a card counting
+    bool version_21 = true;  // of the card being read, until VERSION says
+    for (size_t i = 0; i < lines.size();) {
+        const Line& first = lines[i];
+        std::string logical(first.text);
+        std::string raw(first.raw);
+        ++i;
+        for (;;) {
+            if (i >= lines.size()) break;
+            const Line& next = lines[i];
+            const std::string_view head = head_of(logical);
+            const bool head_done = logical.find(':') != std::string::npos;
+            if (!next.text.empty() && (next.text[0] == ' ' || next.text[0] == '\t')) {
+                logical.append(next.text.substr(1));
+            } else if (head_done && contains_letters(head, "QUOTED-PRINTABLE") && !logical.empty() &&
+                       logical.back() == '=') {
+                logical.pop_back();
+                logical.append(next.text);
+            } else if (head_done && version_21 && is_base64(head) && !next.text.empty() &&
+                       next.text.find(':') == std::string_view::npos) {
+                logical.append(next.text);
+            } else {
+                break;
+            }
+            raw.append(next.raw);
+            ++i;
+        }
+
+        const bool blank = logical.find_first_not_of(" \t") == std::string::npos;
+        if (same_letters(logical, "BEGIN:VCARD")) {
+            if (depth++ == 0) {
+                file.cards.emplace_back();
+                file.cards.back().begin_line = first.number;
+                version_21 = true;
+            } else if (!file.cards.back().properties.empty()) {
+                file.cards.back().properties.back().raw += raw;
+            }
+            continue;
+        }
+        if (depth == 0) {
+            if (!blank) file.problems.push_back({first.number, "a line outside any card, left out"});
+            continue;
+        }
+        if (same_letters(logical, "END:VCARD")) {
+            if (--depth == 0) file.cards.back().end_line = first.number;
+            else if (!file.cards.back().properties.empty()) file.cards.back().properties.back().raw += raw;
+            continue;
+        }
+        Vcard& card = file.cards.back();
+        if (depth > 1) {
+            if (!card.properties.empty()) card.properties.back().raw += raw;
+            continue;
+        }
+        if (blank) continue;
+        VcardProperty p;
+        p.line = first.number;
+        p.raw = std::move(raw);
+        if (!parse_property(logical, p)) {
+            file.problems.push_back({first.number, "a line that is no property, left out"});
+            continue;
+        }
+        if (p.name == "VERSION") version_21 = p.value == "2.1";
+        card.properties.push_back(std::move(p));
+    }
+    return file;
+}
+
+std::string value_utf8(const VcardProperty& property, const std::string& file_encoding, size_t* unreadable) {
+    const std::string encoding = upper(property.param("ENCODING"));
+    std::string bytes;
+    if (encoding == "QUOTED-PRINTABLE") bytes = quoted_printable_decode(property.value);
+    else if (encoding == "BASE64" || encoding == "B") bytes = base64_decode(property.value);
+    else bytes = property.value;
+
+    std::string charset = property.param("CHARSET");
+    if (charset.empty()) {
+        if (book::is_utf8(bytes)) {
+            if (unreadable != nullptr) *unreadable = 0;
+            return bytes;
+        }
+        charset = file_encoding != utf8_encoding ? file_encoding : detect_encoding(bytes);
+    }
+    std::optional<DecodedText> decoded = decode_text(bytes, iconv_name(charset));
+    if (!decoded) decoded = decode_text(bytes, detect_encoding(bytes));
+    if (unreadable != nullptr) *unreadable = decoded ? decoded->replaced : 0;
+    return decoded ? std::move(decoded->utf8) : std::string();
+}
+
+std::string unescape_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == 'n' || next == 'N') {
+            out += '\n';
+            ++i;
+        } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
+            out += next;
+            ++i;
+        } else {
+            out += '\\';
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split_structured(std::string_view text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (i == text.size() || text[i] == ';') {
+            parts.push_back(unescape_text(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// --- writing -----------------------------------------------------------------
+
+std::string escape_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case ',': out += "\\,"; break;
+        case ';': out += "\\;"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void VcardWriter::begin() {
+    text_ += "BEGIN:VCARD\r\n";
+    text_ += version_ == VcardVersion::v21 ? "VERSION:2.1\r\n"
+             : version_ == VcardVersion::v30 ? "VERSION:3.0\r\n"
+                                             : "VERSION:4.0\r\n";
+}
+
+void VcardWriter::end() { text_ += "END:VCARD\r\n"; }
+
+void VcardWriter::folded(std::string_view line) {
+    constexpr size_t max_line = 75;
+    size_t limit = max_line;
+    while (line.size() > limit) {
+        size_t cut = limit;
+        while (cut > 1 && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+        text_.append(line.substr(0, cut));
+        text_ += "\r\n ";
+        line.remove_prefix(cut);
+        limit = max_line - 1;
+    }
+    text_.append(line);
+    text_ += "\r\n";
+}
+
+void VcardWriter::property(std::string_view head, std::string_view value) {
+    if (version_ != VcardVersion::v21) {
+        std::string line(head);
+        line += ':';
+        line += value;
+        folded(line);
+        return;
+    }
+    bool plain = true, ascii = true;
+    for (const char c : value) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b >= 0x80) ascii = false;
+        if (b >= 0x80 || b < 0x20 || c == '=') plain = false;
+    }
+    if (plain) {
+        std::string line(head);
+        line += ':';
+        line += value;
+        text_ += line + "\r\n";
+        return;
+    }
+    std::string line(head);
+    std::string bytes(value);
+    if (!ascii) {
+        line += ";CHARSET=" + charset_21_;
+        if (charset_21_ != utf8_encoding) bytes = encode_text(value, iconv_name(charset_21_));
+    }
+    line += ";ENCODING=QUOTED-PRINTABLE:";
+    // Soft line breaks keep every line within 76 characters, the "=" included.
+    constexpr size_t max_line = 76;
+    static const char hex[] = "0123456789ABCDEF";
+    size_t column = line.size();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        std::string piece;
+        if (b == '\n') {
+            piece = "=0D=0A";
+        } else if (b == '\r') {
+            continue;
+        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && i + 1 == bytes.size())) {
+            piece = {'=', hex[b >> 4], hex[b & 0xF]};
+        } else {
+            piece = static_cast<char>(b);
+        }
+        if (column + piece.size() > max_line - 1) {
+            line += "=\r\n";
+            column = 0;
+        }
+        line += piece;
+        column += piece.size();
+    }
+    text_ += line + "\r\n";
+}
+
+}  // namespace exchange

@@ -1,0 +1,306 @@
+#include "exchange/vcard_card.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+
+#include "exchange/card_mapping.h"
+
+namespace exchange {
+namespace {
+
+using book::Field;
+
+const std::string& value(const CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
+std::string& value(CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
+
+bool starts_with_letters(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+std::string without_scheme(std::string text, std::string_view scheme) {
+    if (starts_with_letters(text, scheme)) text.erase(0, scheme.size());
+    return text;
+}
+
+// The index of the chosen one of some properties: a preferred one, else the first.
+size_t chosen(const Vcard& card, const std::vector<size_t>& candidates) {
+    for (const size_t i : candidates)
+        if (card.properties[i].has_type("pref")) return i;
+    return candidates.front();
+}
+
+// Kinds of property the writer makes, in the order it writes them.
+enum class Kind { fn, n, org, adr, label, email, tel, fax, note, count };
+
+// Properties that carry no content of the card.
+bool structural(const std::string& name) {
+    return name == "VERSION" || name == "PRODID" || name == "REV" || name == "UID" || name == "KIND";
+}
+
+std::string joined_structured(const std::vector<std::string>& parts, VcardVersion version) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += ';';
+        if (version == VcardVersion::v21) {
+            for (const char c : parts[i]) {
+                if (c == ';') out += '\\';
+                out += c;
+            }
+        } else {
+            out += escape_text(parts[i]);
+        }
+    }
+    return out;
+}
+
+std::string text_value(std::string_view text, VcardVersion version) {
+    return version == VcardVersion::v21 ? std::string(text) : escape_text(text);
+}
+
+// One kind of property of a card into the writer (nothing when the card gives none).
+void write_kind(Kind kind, const CardValues& values, VcardWriter& w) {
+    const VcardVersion version = w.version();
+    const bool v21 = version == VcardVersion::v21;
+    const bool v40 = version == VcardVersion::v40;
+    switch (kind) {
+    case Kind::fn:
+        w.property("FN", text_value(value(values, Field::name), version));
+        break;
+    case Kind::n: {
+        const NameParts n = split_name(value(values, Field::name));
+        w.property("N", joined_structured({n.family, n.given, "", "", ""}, version));
+        break;
+    }
+    case Kind::org:
+        if (!value(values, Field::company).empty())
+            w.property("ORG", joined_structured({value(values, Field::company)}, version));
+        break;
+    case Kind::adr: {
+        const AddressParts a = address_parts(values);
+        if (a.street.empty() && a.locality.empty() && a.country.empty()) break;
+        const std::string parts = joined_structured(
+            {a.po_box, a.extended, a.street, a.locality, a.region, a.postal_code, a.country}, version);
+        if (v40) {
+            // The label as a parameter: line ends as \n, and no quotation mark
+            // inside the quoted value.
+            std::string label;
+            for (const char c : address_label(values)) {
+                if (c == '\n') label += "\\n";
+                else label += c == '"' ? '\'' : c;
+            }
+            w.property("ADR;LABEL=\"" + label + "\"", parts);
+        } else {
+            w.property("ADR", parts);
+        }
+        break;
+    }
+    case Kind::label:
+        if (!v40 && !address_label(values).empty())
+            w.property("LABEL", text_value(address_label(values), version));
+        break;
+    case Kind::email:
+        if (!value(values, Field::email).empty())
+            w.property(v21 ? "EMAIL;INTERNET" : v40 ? "EMAIL" : "EMAIL;TYPE=INTERNET",
+                       text_value(value(values, Field::email), version));
+        break;
+    case Kind::tel:
+        if (!value(values, Field::telephone).empty())
+            w.property(v21 ? "TEL;VOICE" : "TEL;TYPE=voice", text_value(value(values, Field::telephone), version));
+        break;
+    case Kind::fax:
+        if (!value(values, Field::fax).empty())
+            w.property(v21 ? "TEL;FAX" : "TEL;TYPE=fax", text_value(value(values, Field::fax), version));
+        break;
+    case Kind::note:
+        if (!joined_notes(values).empty()) w.property("NOTE", text_value(joined_notes(values), version));
+        break;
+    case Kind::count: break;
+    }
+}
+
+constexpr Kind written_order[] = {Kind::fn,    Kind::n,   Kind::org, Kind::adr,  Kind::label,
+                                  Kind::email, Kind::tel, Kind::fax, Kind::note};
+// 2.1 readers look for N first: it is the property 2.1 requires.
+constexpr Kind written_order_21[] = {Kind::n,     Kind::fn,  Kind::org, Kind::adr,  Kind::label,
+                                     Kind::email, Kind::tel, Kind::fax, Kind::note};
+
+std::span<const Kind> order_of(VcardVersion version) {
+    if (version == VcardVersion::v21) return written_order_21;
+    return written_order;
+}
+
+// The kind an owned property is of.
+Kind kind_of(const VcardProperty& p) {
+    if (p.name == "FN") return Kind::fn;
+    if (p.name == "N") return Kind::n;
+    if (p.name == "ORG") return Kind::org;
+    if (p.name == "ADR") return Kind::adr;
+    if (p.name == "LABEL") return Kind::label;
+    if (p.name == "EMAIL") return Kind::email;
+    if (p.name == "TEL") return p.has_type("fax") ? Kind::fax : Kind::tel;
+    return Kind::note;
+}
+
+}  // namespace
+
+IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding) {
+    IncomingCard in;
+    in.line = card.begin_line;
+    if (card.end_line == 0) in.notes.push_back({card.begin_line, "the file ends before END:VCARD"});
+
+    std::vector<size_t> adrs, labels, emails, tels, faxes, notes;
+    std::string formatted, family, given, skipped;
+    size_t fn_index = 0, n_index = 0;
+    bool has_fn = false, has_n = false;
+    const auto text_of = [&](const VcardProperty& p) {
+        size_t unreadable = 0;
+        std::string text = value_utf8(p, file_encoding, &unreadable);
+        if (unreadable > 0)
+            in.notes.push_back({p.line, p.name + ": " + std::to_string(unreadable) +
+                                            " bytes were no text in the encoding it names, left out"});
+        return text;
+    };
+
+    for (size_t i = 0; i < card.properties.size(); ++i) {
+        const VcardProperty& p = card.properties[i];
+        if (p.name == "FN") {
+            if (!has_fn || formatted.empty()) {
+                formatted = unescape_text(text_of(p));
+                fn_index = i;
+                has_fn = true;
+            }
+        } else if (p.name == "N") {
+            if (!has_n) {
+                const std::vector<std::string> parts = split_structured(text_of(p));
+                family = parts.size() > 0 ? parts[0] : "";
+                given = join_words({parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""});
+                n_index = i;
+                has_n = true;
+            }
+        } else if (p.name == "ORG") {
+            if (value(in.values, Field::company).empty()) {
+                std::vector<std::string> parts = split_structured(text_of(p));
+                std::string joined;
+                for (const std::string& part : parts) joined = join_words({joined, part});
+                value(in.values, Field::company) = joined;
+                in.owned.push_back(i);
+            } else {
+                in.notes.push_back({p.line, "a second ORG, not stored: " + unescape_text(text_of(p))});
+            }
+        } else if (p.name == "ADR") {
+            adrs.push_back(i);
+        } else if (p.name == "LABEL") {
+            labels.push_back(i);
+        } else if (p.name == "EMAIL") {
+            emails.push_back(i);
+        } else if (p.name == "TEL") {
+            (p.has_type("fax") ? faxes : tels).push_back(i);
+        } else if (p.name == "NOTE") {
+            notes.push_back(i);
+        } else if (!structural(p.name)) {
+            if (!skipped.empty()) skipped += ", ";
+            skipped += p.name;
+        }
+    }
+
+    if (has_fn && !formatted.empty()) {
+        value(in.values, Field::name) = formatted;
+        in.owned.push_back(fn_index);
+    } else {
+        value(in.values, Field::name) = join_name(family, given);
+        if (has_fn) in.owned.push_back(fn_index);
+    }
+    if (has_n) in.owned.push_back(n_index);
+
+    const auto address_text = [&](size_t i) {
+        const std::vector<std::string> parts = split_structured(text_of(card.properties[i]));
+        AddressParts a;
+        std::string* slots[] = {&a.po_box, &a.extended, &a.street, &a.locality, &a.region, &a.postal_code,
+                                &a.country};
+        for (size_t k = 0; k < parts.size() && k < std::size(slots); ++k) *slots[k] = parts[k];
+        return address_lines(a);
+    };
+    if (!adrs.empty()) {
+        const size_t pick = chosen(card, adrs);
+        set_address_lines(in.values, address_text(pick));
+        in.owned.push_back(pick);
+        for (const size_t i : adrs) {
+            if (i == pick) continue;
+            const std::array<std::string, 3> lines = address_text(i);
+            in.notes.push_back({card.properties[i].line,
+                                "a second address, not stored: " + join_words({lines[0], lines[1], lines[2]})});
+        }
+        if (adrs.size() == 1) in.owned.insert(in.owned.end(), labels.begin(), labels.end());
+    } else if (!labels.empty()) {
+        const size_t pick = chosen(card, labels);
+        set_address_lines(in.values, split_lines(unescape_text(text_of(card.properties[pick]))));
+        in.owned.push_back(pick);
+    }
+
+    const auto pick_one = [&](const std::vector<size_t>& found, Field field, const char* what,
+                              std::string_view scheme) {
+        if (found.empty()) return;
+        const size_t pick = chosen(card, found);
+        for (const size_t i : found) {
+            std::string text = without_scheme(unescape_text(text_of(card.properties[i])), scheme);
+            if (i == pick) {
+                value(in.values, field) = std::move(text);
+                in.owned.push_back(i);
+            } else {
+                in.notes.push_back({card.properties[i].line, std::string(what) + ", not stored: " + text});
+            }
+        }
+    };
+    pick_one(emails, Field::email, "another e-mail address", "mailto:");
+    pick_one(tels, Field::telephone, "another telephone number", "tel:");
+    pick_one(faxes, Field::fax, "another fax number", "tel:");
+
+    std::string note_text;
+    for (const size_t i : notes) {
+        if (!note_text.empty()) note_text += '\n';
+        note_text += unescape_text(text_of(card.properties[i]));
+        in.owned.push_back(i);
+    }
+    set_note_lines(in.values, split_lines(note_text));
+    if (!skipped.empty()) in.notes.push_back({card.begin_line, "not stored: " + skipped});
+    std::sort(in.owned.begin(), in.owned.end());
+    return in;
+}
+
+void write_card(VcardWriter& writer, const CardValues& values) {
+    writer.begin();
+    for (const Kind kind : order_of(writer.version())) write_kind(kind, values, writer);
+    writer.end();
+}
+
+std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,
+                         VcardVersion version) {
+    VcardWriter writer(version);
+    writer.begin();
+    bool done[static_cast<size_t>(Kind::count)] = {};
+    for (size_t i = 0; i < original.properties.size(); ++i) {
+        const VcardProperty& p = original.properties[i];
+        if (p.name == "VERSION") continue;
+        if (!std::binary_search(read.owned.begin(), read.owned.end(), i)) {
+            writer.raw(p.raw);
+            continue;
+        }
+        const Kind kind = kind_of(p);
+        bool& written = done[static_cast<size_t>(kind)];
+        if (!written) write_kind(kind, values, writer);
+        written = true;
+    }
+    for (const Kind kind : order_of(version))
+        if (!done[static_cast<size_t>(kind)]) write_kind(kind, values, writer);
+    writer.end();
+    return writer.text();
+}
+
+}  // namespace exchange

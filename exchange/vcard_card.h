@@ -1,0 +1,47 @@
+// Cards as vCards, by the one mapping of card_mapping.h: a card written as a
+// vCard 2.1, 3.0 or 4.0, a parsed vCard read into a card's values, and a
+// parsed vCard written again with only the properties the address book owns
+// replaced.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "exchange/card_text.h"
+#include "exchange/vcard.h"
+
+namespace exchange {
+
+struct IncomingCard {
+    CardValues values;
+    size_t line = 0;  // where the card starts in its file
+    // What the card could not take, or a change made to it, with the line of
+    // the file it came from.
+    std::vector<SourceNote> notes;
+    // The properties (indexes into Vcard::properties) that gave the fields:
+    // the ones a writer replaces when the card changes.
+    std::vector<size_t> owned;
+};
+
+// A parsed vCard as a card's values. FN gives the name, else N; ORG the
+// company; one ADR the address (the preferred one, else the first; LABEL when
+// there is no ADR); the preferred or first EMAIL; of the TEL properties the
+// first fax and the first other one (a preferred one first); every NOTE the
+// notes. The other TEL, EMAIL and ADR properties and every property the card
+// has no field for (PHOTO, BDAY, URL, X-...) are named in notes; VERSION,
+// PRODID, REV, UID and KIND are not. `file_encoding` reads values that have
+// no CHARSET and are no UTF-8.
+IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding);
+
+// One card in the writer's version; the fields that are empty give no
+// property, except FN and N.
+void write_card(VcardWriter& writer, const CardValues& values);
+
+// The card again in the writer's version with the owned properties replaced
+// by what `values` gives (at the place of the first of each kind, new ones
+// before END) and every other property's lines exactly as they were.
+std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,
+                         VcardVersion version);
+
+}  // namespace exchange
