@@ -6,6 +6,7 @@
 
 #include "addressbook/card_store.h"
 #include "addressbook/main_screen.h"
+#include "exchange/card_files_in.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     book::CardStore store([&screen](const char* text) {
         if (screen != nullptr) book::show_message(*screen, text);
     });
-    store.load(dos);
+    // A HXCARD.DBS in UTF-8 is converted on the way in; the message line says so.
+    const exchange::LoadedCards loaded = exchange::load_card_store(dos, store);
 
     hx::Runtime rt(*machine);
     hx::runtime_start(rt, dos.program_path());
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
 
     book::MainScreen main_screen(rt, store);
     screen = &main_screen;
+    if (loaded.converted)
+        main_screen.startup_message = loaded.lossy > 0 ? book::converted_lossy_text : book::converted_text;
     hx::input_set_break_callback(rt.io, [&] {
         if (!store.autosave(dos) && screen != nullptr)
             book::show_message(*screen, book::autosave_failed_text);

@@ -131,17 +131,48 @@ bool name_contains(const char* name, const char* pattern) {
     return std::strstr(name, pattern) != nullptr;
 }
 
+namespace {
+
+// The first card after `start` that `test` accepts, going on from the first
+// card round to `start` itself.
+template <typename Test>
+Card* find_round(CardStore& store, Card* start, Test test) {
+    for (Card* c = start->next; c != nullptr; c = c->next)
+        if (test(c->fields.field(Field::name))) return c;
+    for (Card* c = store.head(); c != nullptr; c = c->next) {
+        if (test(c->fields.field(Field::name))) return c;
+        if (c == start) break;
+    }
+    return nullptr;
+}
+
+// The readings of the PinYin dictionary the runtime holds, or of korinpy.dic
+// read again while a table method holds the shared buffer; null without one.
+const exchange::NameReadings* search_readings(MainScreen& s) {
+    if (!s.readings_tried) {
+        s.readings_tried = true;
+        const dict::PinyinDictionary& loaded = s.rt.dictionaries.pinyin;
+        if (!s.rt.ime.pinyin_unavailable && loaded.plain && loaded.active_table == 0)
+            s.readings = exchange::NameReadings::from_dictionary(loaded);
+        if (!s.readings || s.readings->empty()) s.readings = exchange::load_name_readings(s.rt.pc.dos, s.rt.dirs);
+    }
+    return s.readings && !s.readings->empty() ? &*s.readings : nullptr;
+}
+
+}  // namespace
+
 void search_by_name(MainScreen& s) {
     if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0) != 0)
         return;
     Card* const start = s.store.current();
     if (start == nullptr) return;
-    Card* match = nullptr;
-    for (Card* c = start->next; c != nullptr && match == nullptr; c = c->next)
-        if (name_contains(c->fields.field(Field::name), s.search_pattern)) match = c;
-    for (Card* c = s.store.head(); c != nullptr && match == nullptr; c = c->next) {
-        if (name_contains(c->fields.field(Field::name), s.search_pattern)) match = c;
-        if (c == start) break;
+    Card* match = find_round(s.store, start, [&](const char* name) { return name_contains(name, s.search_pattern); });
+    // Letters that no name holds may be a name's PinYin or its initials.
+    if (match == nullptr && exchange::is_pinyin_pattern(s.search_pattern)) {
+        if (const exchange::NameReadings* readings = search_readings(s)) {
+            const exchange::PinyinPattern pinyin(s.search_pattern);
+            match = find_round(s.store, start, [&](const char* name) { return pinyin.matches(*readings, name); });
+        }
     }
     if (match != nullptr) {
         s.store.make_current(match);
@@ -268,7 +299,14 @@ int run_main_screen(MainScreen& s) {
     return hx::item_screen_run(
         s.rt.ime_context, screen_colors, s.items.data(), main_item_count, 0,
         [&s](int key, int item) { return main_callback(s, key, item); },
-        [&s](const char* text) { show_message(s, text); });
+        [&s](const char* text) {
+            if (!s.startup_message.empty()) {
+                show_message(s, s.startup_message.c_str());
+                s.startup_message.clear();
+                return;
+            }
+            show_message(s, text);
+        });
 }
 
 }  // namespace book

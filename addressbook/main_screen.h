@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "addressbook/card_store.h"
 #include "addressbook/dialing.h"
+#include "exchange/name_readings.h"
 #include "runtime/print/print_engine.h"
 #include "runtime/ui/item_screen.h"
 #include "runtime/ui/runtime.h"
@@ -58,6 +61,11 @@ struct MainScreen {
     DialState dial;
     // The label job, over the runtime's abort byte that Ctrl-C sets.
     hx::PrintJob print_job;
+    // Readings of the characters for the PinYin search, made at its first use.
+    std::optional<exchange::NameReadings> readings;
+    bool readings_tried = false;
+    // Shown on the message line in place of the first hint: what the load did.
+    std::string startup_message;
 };
 
 // The 21 items with their places, kinds, captions and hints.
@@ -82,5 +90,11 @@ void drop_changes(MainScreen& s);
 
 // Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
 bool name_contains(const char* name, const char* pattern);
+
+// The message line's text after a HXCARD.DBS in UTF-8 was converted on load
+// (short enough to stay clear of the hints toggle), and when characters
+// GB2312 lacks were left out or values cut.
+inline constexpr const char* converted_text = "UTF-8 文件已转换，原件存盘时留作 HXCARD.BAK";
+inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，原件留作 HXCARD.BAK";
 
 }  // namespace book

@@ -1,6 +1,7 @@
 #include "exchange/name_readings.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/dos.h"
 #include "runtime/core/dict_file.h"
@@ -32,10 +33,11 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     NameReadings r;
     r.by_character_.resize(square * square);
     if (!d.plain || d.active_table != 0 || d.entry_count < 1) return r;
-    const auto add = [&](size_t at, std::string text) {
-        auto found = std::find(r.syllables_.begin(), r.syllables_.end(), text);
-        if (found == r.syllables_.end()) found = r.syllables_.insert(r.syllables_.end(), std::move(text));
-        const auto index = static_cast<uint16_t>(found - r.syllables_.begin());
+    std::unordered_map<std::string, uint16_t> known;
+    const auto add = [&](size_t at, const std::string& text) {
+        auto [found, added] = known.try_emplace(text, static_cast<uint16_t>(r.syllables_.size()));
+        if (added) r.syllables_.push_back(text);
+        const uint16_t index = found->second;
         std::vector<uint16_t>& list = r.by_character_[at];
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
     };
@@ -75,6 +77,11 @@ std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& 
     hx::Directories dirs;
     hx::set_program_directory(dirs, program_path);
     hx::read_path_file_and_environment(dirs, dos);
+    return load_name_readings(dos, dirs, looked_in);
+}
+
+std::optional<NameReadings> load_name_readings(pc::Dos& dos, const hx::Directories& dirs,
+                                               std::string* looked_in) {
     hx::PathBuffer paths;
     dict::Dictionaries dictionaries;
     std::vector<uint8_t> buffer(dict::kSharedBufferSize);

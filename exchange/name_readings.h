@@ -15,6 +15,9 @@
 namespace pc {
 class Dos;
 }
+namespace hx {
+struct Directories;
+}
 
 namespace exchange {
 
@@ -41,6 +44,9 @@ private:
 // directory, program directory). Empty when no usable file is found; then
 // `looked_in` names the directories searched.
 std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& program_path,
+                                               std::string* looked_in = nullptr);
+// The same with the directories already resolved (a running runtime's).
+std::optional<NameReadings> load_name_readings(pc::Dos& dos, const hx::Directories& dirs,
                                                std::string* looked_in = nullptr);
 
 // A typed pattern: ASCII letters, blanks allowed between them.
