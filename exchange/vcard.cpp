@@ -285,7 +285,7 @@ std::string value_utf8(const VcardProperty& property, const std::string& file_en
     return decoded ? std::move(decoded->utf8) : std::string();
 }
 
-std::string unescape_text(std::string_view text) {
+std::string unescape_text(std::string_view text, bool v21) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -294,7 +294,9 @@ std::string unescape_text(std::string_view text) {
             continue;
         }
         const char next = text[i + 1];
-        if (next == 'n' || next == 'N') {
+        if (v21 && next != ';') {
+            out += '\\';
+        } else if (next == 'n' || next == 'N') {
             out += '\n';
             ++i;
         } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
@@ -307,19 +309,18 @@ std::string unescape_text(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> split_structured(std::string_view text) {
+std::vector<std::string> split_structured(std::string_view text, bool v21) {
     std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] == '\\') {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';')) {
             ++i;
-            continue;
-        }
-        if (i == text.size() || text[i] == ';') {
-            parts.push_back(unescape_text(text.substr(start, i - start)));
+        } else if (text[i] == ';') {
+            parts.push_back(unescape_text(text.substr(start, i - start), v21));
             start = i + 1;
         }
     }
+    parts.push_back(unescape_text(text.substr(start), v21));
     return parts;
 }
 

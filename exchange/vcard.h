@@ -68,11 +68,11 @@ std::string value_utf8(const VcardProperty& property, const std::string& file_en
                        size_t* unreadable = nullptr);
 
 // Text values: \n (or \N) a line end, \\ \, \; \: the character; any other
-// backslash stays.
-std::string unescape_text(std::string_view text);
+// backslash stays. In 2.1 (`v21`) only \; is an escape.
+std::string unescape_text(std::string_view text, bool v21 = false);
 // Structured values (N, ADR, ORG): split at the semicolons no backslash
 // escapes, each part unescaped.
-std::vector<std::string> split_structured(std::string_view text);
+std::vector<std::string> split_structured(std::string_view text, bool v21 = false);
 
 // --- writing ---------------------------------------------------------------
 

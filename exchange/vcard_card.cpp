@@ -152,6 +152,9 @@ Kind kind_of(const VcardProperty& p) {
 
 IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding) {
     IncomingCard in;
+    const bool v21 = card.version() == "2.1";
+    const auto unescape = [v21](const std::string& text) { return unescape_text(text, v21); };
+    const auto split = [v21](const std::string& text) { return split_structured(text, v21); };
     in.line = card.begin_line;
     if (card.end_line == 0) in.notes.push_back({card.begin_line, "the file ends before END:VCARD"});
 
@@ -172,13 +175,13 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         const VcardProperty& p = card.properties[i];
         if (p.name == "FN") {
             if (!has_fn || formatted.empty()) {
-                formatted = unescape_text(text_of(p));
+                formatted = unescape(text_of(p));
                 fn_index = i;
                 has_fn = true;
             }
         } else if (p.name == "N") {
             if (!has_n) {
-                const std::vector<std::string> parts = split_structured(text_of(p));
+                const std::vector<std::string> parts = split(text_of(p));
                 family = parts.size() > 0 ? parts[0] : "";
                 given = join_words({parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""});
                 n_index = i;
@@ -186,13 +189,13 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
             }
         } else if (p.name == "ORG") {
             if (value(in.values, Field::company).empty()) {
-                std::vector<std::string> parts = split_structured(text_of(p));
+                std::vector<std::string> parts = split(text_of(p));
                 std::string joined;
                 for (const std::string& part : parts) joined = join_words({joined, part});
                 value(in.values, Field::company) = joined;
                 in.owned.push_back(i);
             } else {
-                in.notes.push_back({p.line, "a second ORG, not stored: " + unescape_text(text_of(p))});
+                in.notes.push_back({p.line, "a second ORG, not stored: " + unescape(text_of(p))});
             }
         } else if (p.name == "ADR") {
             adrs.push_back(i);
@@ -220,7 +223,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     if (has_n) in.owned.push_back(n_index);
 
     const auto address_text = [&](size_t i) {
-        const std::vector<std::string> parts = split_structured(text_of(card.properties[i]));
+        const std::vector<std::string> parts = split(text_of(card.properties[i]));
         AddressParts a;
         std::string* slots[] = {&a.po_box, &a.extended, &a.street, &a.locality, &a.region, &a.postal_code,
                                 &a.country};
@@ -240,7 +243,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         if (adrs.size() == 1) in.owned.insert(in.owned.end(), labels.begin(), labels.end());
     } else if (!labels.empty()) {
         const size_t pick = chosen(card, labels);
-        set_address_lines(in.values, split_lines(unescape_text(text_of(card.properties[pick]))));
+        set_address_lines(in.values, split_lines(unescape(text_of(card.properties[pick]))));
         in.owned.push_back(pick);
     }
 
@@ -249,7 +252,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         if (found.empty()) return;
         const size_t pick = chosen(card, found);
         for (const size_t i : found) {
-            std::string text = without_scheme(unescape_text(text_of(card.properties[i])), scheme);
+            std::string text = without_scheme(unescape(text_of(card.properties[i])), scheme);
             if (i == pick) {
                 value(in.values, field) = std::move(text);
                 in.owned.push_back(i);
@@ -265,11 +268,13 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     std::string note_text;
     for (const size_t i : notes) {
         if (!note_text.empty()) note_text += '\n';
-        note_text += unescape_text(text_of(card.properties[i]));
+        note_text += unescape(text_of(card.properties[i]));
         in.owned.push_back(i);
     }
     set_note_lines(in.values, split_lines(note_text));
     if (!skipped.empty()) in.notes.push_back({card.begin_line, "not stored: " + skipped});
+    std::stable_sort(in.notes.begin(), in.notes.end(),
+                     [](const SourceNote& a, const SourceNote& b) { return a.line < b.line; });
     std::sort(in.owned.begin(), in.owned.end());
     return in;
 }

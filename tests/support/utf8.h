@@ -29,4 +29,7 @@ inline std::string utf8(const char32_t* s) {
     return out;
 }
 
+// A UTF-8 literal (u8"...") as a std::string.
+inline std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 }  // namespace hxtest

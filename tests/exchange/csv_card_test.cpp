@@ -1,0 +1,120 @@
+#include "exchange/csv_card.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/utf8.h"
+
+namespace exchange {
+namespace {
+
+using book::Field;
+using hxtest::u8s;
+
+std::string& at(CardValues& v, Field f) { return v[static_cast<size_t>(f)]; }
+
+std::string notes_of(const IncomingCard& in) {
+    std::string out;
+    for (const SourceNote& n : in.notes) out += std::to_string(n.line) + " " + n.text + "|";
+    return out;
+}
+
+CardValues full_card() {
+    CardValues v;
+    at(v, Field::name) = u8s(u8"张三 Zhang San");
+    at(v, Field::company) = u8s(u8"天鹤公司, \"R&D\"");
+    at(v, Field::address1) = u8s(u8"北京路1号");
+    at(v, Field::address2) = u8s(u8"北京市 100000");
+    at(v, Field::address3) = u8s(u8"中国");
+    at(v, Field::email) = "zs@example.com";
+    at(v, Field::telephone) = "010-12345678";
+    at(v, Field::fax) = "010-87654321";
+    at(v, Field::note1) = u8s(u8"第一行");
+    at(v, Field::note3) = " third";
+    return v;
+}
+
+TEST(CsvCard, BothColumnSetsGiveTheCardBack) {
+    CardValues phone_only;
+    at(phone_only, Field::fax) = "555";
+    for (const CsvColumns columns : {CsvColumns::thunderbird, CsvColumns::google}) {
+        std::string text;
+        append_csv_header(text, columns);
+        for (const CardValues& card : {full_card(), phone_only}) append_csv_card(text, card, columns);
+        const std::vector<IncomingCard> back = cards_from_csv(parse_csv(text));
+        ASSERT_EQ(back.size(), 2u) << text;
+        EXPECT_EQ(back[0].values, full_card()) << text;
+        EXPECT_EQ(back[1].values, phone_only) << text;
+        EXPECT_EQ(notes_of(back[0]) + notes_of(back[1]), "") << text;
+    }
+}
+
+TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
+    struct Case {
+        const char* what;
+        std::string text;
+        CardValues values;
+        std::string notes;
+    };
+    CardValues thunderbird;
+    at(thunderbird, Field::name) = "Jane Doe";
+    at(thunderbird, Field::company) = "ACME Sales";
+    at(thunderbird, Field::address1) = "1 Home St Flat 2";
+    at(thunderbird, Field::address2) = "Springfield IL 62701";
+    at(thunderbird, Field::address3) = "USA";
+    at(thunderbird, Field::email) = "jane@example.com";
+    at(thunderbird, Field::telephone) = "555-0100";
+    at(thunderbird, Field::fax) = "555-0199";
+    at(thunderbird, Field::note1) = "met at the fair";
+    CardValues google;
+    at(google, Field::name) = u8s(u8"李四");
+    at(google, Field::email) = "li@example.com";
+    at(google, Field::telephone) = "+86 138 0000 0000";
+    at(google, Field::fax) = "+86 10 1111";
+    at(google, Field::address1) = u8s(u8"人民路8号");
+    at(google, Field::address2) = u8s(u8"上海");
+    at(google, Field::company) = u8s(u8"天鹤");
+    CardValues outlook;
+    at(outlook, Field::name) = "John Smith";
+    at(outlook, Field::email) = "john@example.com";
+    at(outlook, Field::telephone) = "555-0123";
+    at(outlook, Field::company) = "Contoso";
+    CardValues plain;
+    at(plain, Field::name) = u8s(u8"王五");
+    at(plain, Field::telephone) = "123";
+    at(plain, Field::fax) = "456";
+    const Case cases[] = {
+        {"Thunderbird, as its export writes it (no display name, home address only)",
+         "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+         "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+         "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country,"
+         "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
+         "Custom 2,Custom 3,Custom 4,Notes,\r\n"
+         "Jane,Doe,,Janie,jane@example.com,j2@example.com,,555-0100,555-0111,555-0199,,,1 Home St,Flat 2,"
+         "Springfield,IL,62701,USA,,,,,,,Boss,Sales,ACME,http://example.com,,1980,1,2,,,,,met at the fair,\r\n",
+         thunderbird,
+         "2 another e-mail address, not stored: j2@example.com|2 another telephone number, not stored: 555-0111|"
+         "2 not stored: Nickname: Janie; Job Title: Boss; Web Page 1: http://example.com; Birth Year: 1980; "
+         "Birth Month: 1; Birth Day: 2|"},
+        {"Google Contacts, as it exports now",
+         u8s(u8"First Name,Middle Name,Last Name,Organization Name,E-mail 1 - Label,E-mail 1 - Value,"
+             "Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,Address 1 - Label,"
+             "Address 1 - Formatted,Address 1 - Street,Address 1 - City,Labels\n"
+             "四,,李,天鹤,* Home,li@example.com,Mobile,+86 138 0000 0000 ::: +86 139 1111 1111,Work Fax,"
+             "+86 10 1111,Home,\"人民路8号\n上海\",人民路8号,上海,* myContacts\n"),
+         google, "2 another telephone number, not stored: +86 139 1111 1111|2 not stored: Labels: * myContacts|"},
+        {"Outlook",
+         "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123\r\n",
+         outlook, ""},
+        {"no header: the fields in HXCARD.DBS order",
+         u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain, "1 not stored: column 12: extra|"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
+        ASSERT_EQ(cards.size(), 1u) << c.what;
+        EXPECT_EQ(cards[0].values, c.values) << c.what;
+        EXPECT_EQ(notes_of(cards[0]), c.notes) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace exchange

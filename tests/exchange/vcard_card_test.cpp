@@ -1,0 +1,185 @@
+#include "exchange/vcard_card.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/utf8.h"
+
+namespace exchange {
+namespace {
+
+using book::Field;
+using hxtest::u8s;
+
+std::string& at(CardValues& v, Field f) { return v[static_cast<size_t>(f)]; }
+
+IncomingCard read_one(const std::string& text) {
+    const VcardFile file = parse_vcards(text);
+    EXPECT_EQ(file.cards.size(), 1u);
+    return file.cards.empty() ? IncomingCard{} : card_from_vcard(file.cards[0], "UTF-8");
+}
+
+std::string notes_of(const IncomingCard& in) {
+    std::string out;
+    for (const SourceNote& n : in.notes) out += std::to_string(n.line) + " " + n.text + "|";
+    return out;
+}
+
+// Values that need every escape the formats have.
+CardValues awkward_card() {
+    CardValues v;
+    at(v, Field::name) = u8s(u8"欧阳修 Ouyang, Xiu");
+    at(v, Field::company) = u8s(u8"天鹤;研发部\\");
+    at(v, Field::address1) = u8s(u8"中关村大街1号, 3层");
+    at(v, Field::address2) = u8s(u8"北京市 海淀区 100080");
+    at(v, Field::address3) = u8s(u8"中国");
+    at(v, Field::email) = "ouyang@example.com";
+    at(v, Field::telephone) = "+86 10 6275-1234";
+    at(v, Field::fax) = "+86 10 6275-9999";
+    at(v, Field::note1) = u8s(u8"第一行: a=b");
+    at(v, Field::note3) = u8s(u8"第三行；全角");
+    return v;
+}
+
+TEST(VcardCard, EveryVersionGivesTheCardBack) {
+    CardValues sparse;
+    at(sparse, Field::name) = u8s(u8"李四");
+    at(sparse, Field::address2) = u8s(u8"上海");
+    for (const CardValues& card : {awkward_card(), sparse, CardValues{}}) {
+        for (const VcardVersion version : {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
+            VcardWriter writer(version);
+            write_card(writer, card);
+            const IncomingCard in = read_one(writer.text());
+            EXPECT_EQ(in.values, card) << writer.text();
+            EXPECT_EQ(notes_of(in), "") << writer.text();
+        }
+    }
+}
+
+TEST(VcardCard, WritesTheDocumentedProperties) {
+    VcardWriter writer(VcardVersion::v40);
+    write_card(writer, awkward_card());
+    std::string text = writer.text();
+    for (size_t fold; (fold = text.find("\r\n ")) != std::string::npos;) text.erase(fold, 3);
+    for (const char* line : {"BEGIN:VCARD\r\nVERSION:4.0\r\n", "\r\nEMAIL:ouyang@example.com\r\n",
+                             "\r\nTEL;TYPE=voice:+86 10 6275-1234\r\n", "\r\nTEL;TYPE=fax:+86 10 6275-9999\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find(u8s(u8"\r\nFN:欧阳修 Ouyang\\, Xiu\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nN:欧阳;修;;;\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部\\\\\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"ADR;LABEL=\"中关村大街1号, 3层\\n北京市 海淀区 100080\\n中国\":;;")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n第三行；全角\r\n")), std::string::npos);
+
+    VcardWriter v30(VcardVersion::v30);
+    write_card(v30, awkward_card());
+    text = v30.text();
+    for (size_t fold; (fold = text.find("\r\n ")) != std::string::npos;) text.erase(fold, 3);
+    EXPECT_NE(text.find(u8s(u8"\r\nLABEL:中关村大街1号\\, 3层\\n")), std::string::npos);
+    EXPECT_NE(text.find("\r\nEMAIL;TYPE=INTERNET:ouyang@example.com\r\n"), std::string::npos);
+}
+
+TEST(VcardCard, ChoosesAmongSeveralAndNamesTheRest) {
+    const IncomingCard in = read_one(
+        "BEGIN:VCARD\r\n"
+        "VERSION:3.0\r\n"
+        "N:Smith;John;Q.;;\r\n"
+        "TEL;TYPE=CELL:111\r\n"
+        "TEL;TYPE=WORK,VOICE,PREF:222\r\n"
+        "TEL;TYPE=HOME,FAX:333\r\n"
+        "TEL;TYPE=\"work,fax\":444\r\n"
+        "EMAIL;TYPE=INTERNET:a@example.com\r\n"
+        "EMAIL;TYPE=INTERNET;TYPE=PREF:b@example.com\r\n"
+        "ADR;TYPE=HOME:;;1 Home St;Hometown;;;\r\n"
+        "ADR;TYPE=WORK;PREF=1:PO 9;;2 Work Rd;Worktown;WT;12345;Utopia\r\n"
+        "ORG:ACME;Research;Lab 3\r\n"
+        "NOTE:first\r\n"
+        "NOTE:second\\nthird\\nfourth\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
+        "BDAY:1970-01-01\r\n"
+        "UID:1234\r\n"
+        "REV:2024-01-01T00:00:00Z\r\n"
+        "END:VCARD\r\n");
+    CardValues expected;
+    at(expected, Field::name) = "John Q. Smith";
+    at(expected, Field::company) = "ACME Research Lab 3";
+    at(expected, Field::address1) = "PO 9 2 Work Rd";
+    at(expected, Field::address2) = "Worktown WT 12345";
+    at(expected, Field::address3) = "Utopia";
+    at(expected, Field::email) = "b@example.com";
+    at(expected, Field::telephone) = "222";
+    at(expected, Field::fax) = "333";
+    at(expected, Field::note1) = "first";
+    at(expected, Field::note2) = "second";
+    at(expected, Field::note3) = "third fourth";
+    EXPECT_EQ(in.values, expected);
+    EXPECT_EQ(notes_of(in),
+              "1 not stored: PHOTO, BDAY|"
+              "4 another telephone number, not stored: 111|"
+              "7 another fax number, not stored: 444|"
+              "8 another e-mail address, not stored: a@example.com|"
+              "10 a second address, not stored: 1 Home St Hometown|");
+}
+
+TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {
+    struct Case {
+        const char* what;
+        std::string properties;
+        Field field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"N alone, Chinese", u8s(u8"N:张;三;;;\r\n"), Field::name, u8s(u8"张三")},
+        {"N alone, Western", "N:Smith;Jane;;;\r\n", Field::name, "Jane Smith"},
+        {"an empty FN leaves N", u8s(u8"FN:\r\nN:王;五;;;\r\n"), Field::name, u8s(u8"王五")},
+        {"a tel: URI", "TEL;VALUE=uri;TYPE=voice:tel:+86-10-1234\r\n", Field::telephone, "+86-10-1234"},
+        {"a 2.1 fax", "TEL;FAX:555\r\n", Field::fax, "555"},
+        {"a mailto: address", "EMAIL:mailto:x@example.com\r\n", Field::email, "x@example.com"},
+        {"LABEL without ADR", "LABEL:1 Main St\\nSpringfield\\nUSA\r\n", Field::address2, "Springfield"},
+        {"a grouped property", "item1.EMAIL;type=INTERNET:g@example.com\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n",
+         Field::email, "g@example.com"},
+    };
+    for (const Case& c : cases) {
+        const IncomingCard in = read_one("BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.properties + "END:VCARD\r\n");
+        EXPECT_EQ(in.values[static_cast<size_t>(c.field)], c.value) << c.what;
+    }
+}
+
+// The properties the card does not own come out of an update exactly as they
+// went in; those it owns are written from the card.
+TEST(VcardCard, UpdateReplacesOnlyWhatTheCardOwns) {
+    const std::string original =
+        "BEGIN:VCARD\r\n"
+        "VERSION:3.0\r\n"
+        "UID:abc-123\r\n"
+        "FN:Old Name\r\n"
+        "N:Name;Old;;;\r\n"
+        "TEL;TYPE=CELL:111\r\n"
+        "TEL;TYPE=WORK:222\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
+        " DAwMDAwMDAwM\r\n"
+        "BDAY:1970-01-01\r\n"
+        "X-CUSTOM:keep me\n"
+        "END:VCARD\r\n";
+    const VcardFile file = parse_vcards(original);
+    ASSERT_EQ(file.cards.size(), 1u);
+    const IncomingCard read = card_from_vcard(file.cards[0], "UTF-8");
+    CardValues edited = read.values;
+    at(edited, Field::name) = u8s(u8"新名字");
+    at(edited, Field::email) = "new@example.com";
+    const std::string updated = update_vcard(file.cards[0], read, edited, VcardVersion::v30);
+    EXPECT_EQ(updated,
+              "BEGIN:VCARD\r\n"
+              "VERSION:3.0\r\n"
+              "UID:abc-123\r\n" +
+                  u8s(u8"FN:新名字\r\nN:新;名字;;;\r\n") +
+                  "TEL;TYPE=voice:111\r\n"
+                  "TEL;TYPE=WORK:222\r\n"
+                  "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
+                  " DAwMDAwMDAwM\r\n"
+                  "BDAY:1970-01-01\r\n"
+                  "X-CUSTOM:keep me\n"
+                  "EMAIL;TYPE=INTERNET:new@example.com\r\n"
+                  "END:VCARD\r\n");
+}
+
+}  // namespace
+}  // namespace exchange
