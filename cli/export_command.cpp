@@ -1,4 +1,5 @@
 // hxcardctl export: every card as vCard, CSV, or the listing in UTF-8.
+#include <map>
 #include <string>
 
 #include "addressbook/card_store.h"
@@ -97,6 +98,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         exchange::VcardWriter writer(version, charset);
         if (csv) exchange::append_csv_header(out, columns);
         size_t place = 0;
+        std::map<exchange::CardValues, size_t> seen;  // equal cards so far, for their UIDs
         for (const book::Card* card = store.head(); card != nullptr; card = card->next) {
             ++place;
             // A card with nothing in it carries nothing to another program.
@@ -107,7 +109,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
                 complain("card " + std::to_string(place) + " (" + card_label(card->fields) + "): " +
                          std::to_string(bad) + " bytes are no GB2312 text, written as U+FFFD");
             if (csv) exchange::append_csv_card(out, values, columns);
-            else exchange::write_card(writer, values);
+            else exchange::write_card(writer, values, exchange::card_uid(values, seen[values]++, version));
             ++written;
         }
         if (!csv) out = writer.text();

@@ -279,10 +279,40 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     return in;
 }
 
-void write_card(VcardWriter& writer, const CardValues& values) {
+void write_card(VcardWriter& writer, const CardValues& values, const std::string& uid) {
     writer.begin();
+    if (!uid.empty()) writer.property("UID", uid);
     for (const Kind kind : order_of(writer.version())) write_kind(kind, values, writer);
     writer.end();
+}
+
+std::string card_uid(const CardValues& values, size_t occurrence, VcardVersion version) {
+    using u128 = unsigned __int128;
+    const u128 prime = (u128{1} << 88) | 0x13B;
+    u128 hash = (u128{0x6C62272E07BB0142ull} << 64) | 0x62B821756295C58Dull;
+    const auto add = [&](std::string_view bytes) {
+        for (const char c : bytes) {
+            hash ^= static_cast<uint8_t>(c);
+            hash *= prime;
+        }
+        hash ^= 0xFF;  // ends a field, so that "ab","c" differs from "a","bc"
+        hash *= prime;
+    };
+    for (const std::string& v : values) add(v);
+    add(std::to_string(occurrence));
+    // A UUID of version 8 (made by its own rule) and the RFC 4122 variant.
+    uint8_t b[16];
+    for (int i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(hash >> (8 * (15 - i)));
+    b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x80);
+    b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+    static const char hex[] = "0123456789abcdef";
+    std::string uuid = version == VcardVersion::v40 ? "urn:uuid:" : "";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) uuid += '-';
+        uuid += hex[b[i] >> 4];
+        uuid += hex[b[i] & 0xF];
+    }
+    return uuid;
 }
 
 std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,

@@ -35,8 +35,15 @@ struct IncomingCard {
 IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding);
 
 // One card in the writer's version; the fields that are empty give no
-// property, except FN and N.
-void write_card(VcardWriter& writer, const CardValues& values);
+// property, except FN and N. A UID goes first when one is given.
+void write_card(VcardWriter& writer, const CardValues& values, const std::string& uid = {});
+
+// A UID for a card that has none of its own (HXCARD.DBS keeps no identity):
+// a UUID made from the FNV-1a 128-bit hash of its eleven fields and of
+// `occurrence`, which tells equal cards apart (0 for the first). The same card
+// is given the same UID at every export; a changed card a new one. In vCard
+// 4.0 written as a "urn:uuid:" URI.
+std::string card_uid(const CardValues& values, size_t occurrence, VcardVersion version);
 
 // The card again in the writer's version with the owned properties replaced
 // by what `values` gives (at the place of the first of each kind, new ones

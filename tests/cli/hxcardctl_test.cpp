@@ -1,0 +1,252 @@
+// hxcardctl as a user runs it: export, import and query on card directories.
+#include <unistd.h>
+
+#include "addressbook/card_store.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "tests/cli/cardctl_run.h"
+
+namespace cardctl {
+namespace {
+
+// Outside the test macros, whose texts are GB2312: characters GB2312 lacks stay out of them.
+void expect_has(const std::string& output, const std::string& text) {
+    EXPECT_NE(output.find(text), std::string::npos) << text << "\n---\n" << output;
+}
+
+
+TEST(Hxcardctl, HelpCommandsAndExitCodes) {
+    const fs::path dir = fresh_dir();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out, err;  // texts the output must hold
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: hxcardctl", ""},
+        {{"help"}, 0, "Commands:", ""},
+        {{"query", "--help"}, 0, "query [--mutt]", ""},
+        {{}, 2, "", "no command given"},
+        {{"frobnicate"}, 2, "", "unknown command frobnicate"},
+        {{"--bogus", "export"}, 2, "", "unknown option --bogus"},
+        {{"export", "-f", "pdf"}, 2, "", "unknown format pdf"},
+        {{"export", "--charset", "gb2312"}, 2, "", "vCard 2.1"},
+        {{"export", "-o"}, 2, "", "needs a value"},
+        {{"query"}, 2, "", "needs a text"},
+        {{"import"}, 2, "", "needs a file"},
+        {{"import", "missing.vcf"}, 2, "", "cannot open"},
+        {{"import", "."}, 2, "", "not a regular file"},
+        {{"-C", "/nonexistent", "export"}, 2, "", "cannot use the card directory"},
+        {{"export"}, 1, "", ""},  // a book without cards: nothing to export
+        {{"query", "zs"}, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(dir, c.args);
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        EXPECT_EQ(r.code, c.code) << what << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << what << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
+}
+
+// DBS -> each format -> DBS gives the same bytes, and the listing too.
+TEST(Hxcardctl, RoundTripsGiveTheSameBytes) {
+    const fs::path from = fresh_dir();
+    write_file(from / "HXCARD.DBS", sorted_cards());
+    {
+        // The fixture is as a save writes it.
+        book::CardStore store;
+        pc::Keyboard keyboard(true);
+        pc::Dos dos(keyboard, 640);
+        const fs::path old = fs::current_path();
+        fs::current_path(from);
+        store.load(dos);
+        ASSERT_TRUE(store.save(dos));
+        fs::current_path(old);
+        ASSERT_EQ(read_file(from / "HXCARD.DBS"), sorted_cards());
+    }
+    for (const char* format : {"vcard", "vcard3", "vcard21", "thunderbird", "google"}) {
+        const fs::path to = fresh_dir(format);
+        const Outcome exported = run(from, {"export", "-f", format, "-o", (to / "cards.out").string()});
+        ASSERT_EQ(exported.code, 0) << format << exported.err;
+        EXPECT_EQ(exported.err, "") << format;
+        const Outcome imported = run(to, {"import", "cards.out"});
+        ASSERT_EQ(imported.code, 0) << format << imported.err;
+        EXPECT_EQ(imported.out, "5 cards added to HXCARD.DBS, 0 skipped as already there\n") << format;
+        EXPECT_EQ(read_file(to / "HXCARD.DBS"), sorted_cards()) << format;
+        EXPECT_EQ(read_file(to / "HXCARD.GB"), read_file(from / "HXCARD.GB")) << format;
+        EXPECT_FALSE(fs::exists(to / "HXCARD.BAK")) << format;
+    }
+}
+
+TEST(Hxcardctl, ExportsTheListingInUtf8AndWritesWhereItIsTold) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤"}));
+    const Outcome listing = run(dir, {"export", "-f", "listing"});
+    ASSERT_EQ(listing.code, 0);
+    EXPECT_EQ(listing.out.find(u8s(u8"              『天 鹤』 通 讯 录\n\n姓名： 张三\n公司： 天鹤\n")), 0u);
+    EXPECT_EQ(listing.out.find('\r'), std::string::npos);
+
+    // -C names the card directory; -o is taken from where the program started.
+    const fs::path other = fresh_dir("other");
+    const Outcome elsewhere = run(other, {"-C", dir.string(), "export", "-o", "out.vcf"});
+    ASSERT_EQ(elsewhere.code, 0) << elsewhere.err;
+    EXPECT_NE(read_file(other / "out.vcf").find(u8s(u8"FN:张三\r\n")), std::string::npos);
+    // An export that cannot be written says so and leaves nothing behind.
+    const Outcome failed = run(dir, {"export", "-o", "/nonexistent/out.vcf"});
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_NE(failed.err.find("cannot write /nonexistent/out.vcf"), std::string::npos);
+}
+
+TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
+    const fs::path dir = fresh_dir();
+    const Outcome r = run(dir, {"import", std::string(HX_FIXTURES) + "/khard.vcf", std::string(HX_FIXTURES) + "/phone.vcf",
+                            std::string(HX_FIXTURES) + "/thunderbird.csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"),
+              dbs_line({"John Smith", "", "12 Oak St, Apt 4", "Springfield IL 62701", "USA", "john@example.com",
+                        "", "555-0100"}) +
+                  dbs_line({"钱七", "", "", "", "", "", "0755-87654321", "0755-12345678"}) +
+                  dbs_line({"王小明", "天鹤科技", "海淀路5号", "北京 100080", "中国", "wang@example.com",
+                            "010-66669999", "13900001111", "老同学"}) +
+                  dbs_line({"张三", "天鹤公司 销售部", "北京路1号", "北京市 100000", "中国", "zhangsan@example.com",
+                            "010-87654321", "010-12345678", "第一行", "第二行"}) +
+                  dbs_line({"张伟", "台北贸易公司", "", "", "", "chang@example.tw", "", "0912-345-678", "喜欢喝茶 "}) +
+                  dbs_line({"赵六", "", "人民路1号", "上海 200000", "中国", "zhaoliu@example.com", "", "13712345678",
+                            "大学同学"}));
+    const std::string khard = std::string(HX_FIXTURES) + "/khard.vcf";
+    const std::string phone = std::string(HX_FIXTURES) + "/phone.vcf";
+    const std::string thunderbird = std::string(HX_FIXTURES) + "/thunderbird.csv";
+    for (const std::string& line : {
+             khard + u8s(u8":1: 王小明: not stored: BDAY\n"),
+             khard + u8s(u8":7: 王小明: another e-mail address, not stored: xiaoming@example.org\n"),
+             khard + u8s(u8":14: 王小明: another telephone number, not stored: 010-66668888\n"),
+             khard + u8s(u8":17: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
+             khard + u8s(u8":17: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
+             khard + u8s(u8":17: 张伟: note 1: left out, GB2312 has no such character: ☕ U+2615\n"),
+             phone + u8s(u8":1: 赵六: not stored: PHOTO, X-ANDROID-CUSTOM\n"),
+             phone + u8s(u8":6: 赵六: another telephone number, not stored: 021-55556666\n"),
+             thunderbird + u8s(u8":2: 张三: another telephone number, not stored: 13800000000\n"),
+             thunderbird + u8s(u8":2: 张三: not stored: Nickname: 小张; Job Title: 经理\n"),
+             std::string("6 cards added to HXCARD.DBS, 0 skipped as already there\n"),
+         })
+        expect_has(r.out, line);
+}
+
+TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "in.csv", u8s(u8"Display Name,Primary Email,Notes\n张三,zs@example.com,\n張三,,\n"
+                                   "😀 Smile,,一二三四五六七八九十一二三四五六七八九十一二三四五六\n"));
+    // --dry-run tells and changes nothing.
+    const Outcome dry = run(dir, {"import", "--dry-run", "in.csv"});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
+    EXPECT_NE(dry.out.find(u8s(u8"in.csv:2: 张三: would be added\n")), std::string::npos) << dry.out;
+    expect_has(dry.out, u8s(u8"in.csv:3: 张三: name: traditional forms made simplified: 張→张\n"));
+    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GB2312 has no such character: 😀 U+1F600\n"));
+    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: note 1: cut at 50 bytes, left out: \"六\"\n"));
+    EXPECT_NE(dry.out.find("3 cards would be added, 0 skipped as already there; HXCARD.DBS is not changed\n"),
+              std::string::npos);
+
+    const Outcome first = run(dir, {"import", "in.csv"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::string saved = read_file(dir / "HXCARD.DBS");
+    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五"}) +
+                         dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"张三"}));
+    // The same file again adds nothing; a second copy of a card in one file does.
+    const Outcome second = run(dir, {"import", "in.csv"});
+    EXPECT_EQ(second.code, 0);
+    EXPECT_NE(second.out.find("0 cards added to HXCARD.DBS, 3 skipped as already there\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), saved);
+    const Outcome twice = run(dir, {"import", "-"}, u8s(u8"Display Name\n王五\n王五\n"));
+    EXPECT_NE(twice.out.find("2 cards added"), std::string::npos) << twice.out;
+
+    // A file without any card is nothing to do.
+    const Outcome none = run(dir, {"import", "-", "-f", "csv"}, "Display Name\n");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no card found"), std::string::npos);
+}
+
+TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com"}) +
+                                       dbs_line({"Bob", "Zs Corp", "", "", "", "bob@example.com"}) +
+                                       dbs_line({"张珊珊"}) + dbs_line({"李四", "", "", "", "", "", "", "010-1234"}));
+    const auto names = [](const std::string& out) {
+        std::string found;
+        for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
+            at += u8s(u8"姓名： ").size();
+            found += out.substr(at, out.find('\n', at) - at) + "|";
+        }
+        return found;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string names;
+    };
+    const Case cases[] = {
+        {{"query", "zs"}, 0, u8s(u8"Bob|张三|张珊珊|")},  // Bob by his company
+        {{"query", "zhangsan"}, 0, u8s(u8"张三|")},
+        {{"query", "zhang", "san"}, 0, u8s(u8"张三|")},
+        {{"query", "ZHANG SAN"}, 0, u8s(u8"张三|")},
+        {{"query", "zss"}, 0, u8s(u8"张珊珊|")},
+        {{"query", u8s(u8"天鹤")}, 0, u8s(u8"张三|")},
+        {{"query", "1234"}, 0, u8s(u8"李四|")},
+        {{"query", "bob@"}, 0, "Bob|"},
+        {{"query", "qq"}, 1, ""},
+        {{"query", u8s(u8"😀")}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(dir, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[1];
+        EXPECT_EQ(names(r.out), c.names) << c.args[1] << "\n" << r.out;
+    }
+    const Outcome full = run(dir, {"query", "lisi"});
+    EXPECT_EQ(full.out, u8s(u8"姓名： 李四\n电话： 010-1234\n"));
+    // A traditional form finds the simplified name.
+    const std::string traditional = u8s(u8"張");
+    EXPECT_EQ(names(run(dir, {"query", traditional}).out), u8s(u8"张三|张珊珊|"));
+
+    const Outcome mutt = run(dir, {"query", "--mutt", "zs"});
+    EXPECT_EQ(mutt.code, 0);
+    EXPECT_EQ(mutt.out, u8s(u8"hxcardctl: 2 cards with an e-mail address\n"
+                            "bob@example.com\tBob\tZs Corp\n"
+                            "zhang@example.com\t张三\t天鹤\n"));
+}
+
+TEST(Hxcardctl, QueryWithoutThePinyinDictionarySaysSoAndStillFindsText) {
+    const fs::path dir = fresh_dir();
+    const fs::path program = dir / "bin" / "hxcardctl";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(fs::path(HX_PROGRAM_DIR) / "hxcardctl", program);
+    write_file(dir / "HXCARD.DBS", dbs_line({"张三", "zs corp"}) + dbs_line({"李四"}));
+    const Outcome r = run(dir, {"query", "zs"}, "", program.string());
+    EXPECT_EQ(r.code, 0);
+    expect_has(r.out, u8s(u8"张三"));
+    EXPECT_NE(r.err.find("korinpy.dic was not found"), std::string::npos) << r.err;
+    EXPECT_EQ(run(dir, {"query", "ls"}, "", program.string()).code, 1);
+    // HXDIC names where the dictionary is, as for hxcard.
+    const Outcome told = run(dir, {"query", "ls"}, "", program.string(), {{"HXDIC", HX_PROGRAM_DIR}});
+    EXPECT_EQ(told.code, 0) << told.err;
+    expect_has(told.out, u8s(u8"李四"));
+}
+
+TEST(Hxcardctl, AUtf8CardFileIsReadConvertedAndKeptAsTheBackup) {
+    const fs::path dir = fresh_dir();
+    const std::string original = u8s(u8"\"张三\",\"天鹤\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    write_file(dir / "HXCARD.DBS", original);
+    const Outcome exported = run(dir, {"export"});
+    EXPECT_NE(exported.out.find(u8s(u8"FN:张三\r\nN:张;三;;;\r\nORG:天鹤\r\n")), std::string::npos) << exported.out;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), original);  // reading changes nothing
+    const Outcome imported = run(dir, {"import", "-"}, "Display Name\nBob\n");
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_NE(imported.out.find("HXCARD.DBS was UTF-8 text"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"张三", "天鹤"}));
+    EXPECT_EQ(read_file(dir / "HXCARD.BAK"), original);
+}
+
+}  // namespace
+}  // namespace cardctl
