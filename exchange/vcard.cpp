@@ -209,12 +209,14 @@ VcardFile parse_vcards(std::string_view text) {
             const Line& next = lines[i];
             const std::string_view head = head_of(logical);
             const bool head_done = logical.find(':') != std::string::npos;
-            if (!next.text.empty() && (next.text[0] == ' ' || next.text[0] == '\t')) {
-                logical.append(next.text.substr(1));
-            } else if (head_done && contains_letters(head, "QUOTED-PRINTABLE") && !logical.empty() &&
-                       logical.back() == '=') {
+            if (head_done && contains_letters(head, "QUOTED-PRINTABLE") && !logical.empty() &&
+                logical.back() == '=') {
+                // A soft line break: the next line goes on as it is, a blank
+                // at its start included.
                 logical.pop_back();
                 logical.append(next.text);
+            } else if (!next.text.empty() && (next.text[0] == ' ' || next.text[0] == '\t')) {
+                logical.append(next.text.substr(1));
             } else if (head_done && version_21 && is_base64(head) && !next.text.empty() &&
                        next.text.find(':') == std::string_view::npos) {
                 logical.append(next.text);
@@ -405,7 +407,10 @@ void VcardWriter::property(std::string_view head, std::string_view value) {
             piece = "=0D=0A";
         } else if (b == '\r') {
             continue;
-        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && i + 1 == bytes.size())) {
+        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && (i + 1 == bytes.size() || column == 0 ||
+                                                                       column + 1 > max_line - 1))) {
+            // A blank that would end or begin a line is encoded, so that no
+            // reader takes it away or for a folded line.
             piece = {'=', hex[b >> 4], hex[b & 0xF]};
         } else {
             piece = static_cast<char>(b);

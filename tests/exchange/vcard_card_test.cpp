@@ -132,7 +132,7 @@ TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {
         {"an empty FN leaves N", u8s(u8"FN:\r\nN:王;五;;;\r\n"), Field::name, u8s(u8"王五")},
         {"a tel: URI", "TEL;VALUE=uri;TYPE=voice:tel:+86-10-1234\r\n", Field::telephone, "+86-10-1234"},
         {"a 2.1 fax", "TEL;FAX:555\r\n", Field::fax, "555"},
-        {"a mailto: address", "EMAIL:mailto:x@example.com\r\n", Field::email, "x@example.com"},
+        {"tel: in a text value stays", "TEL:tel:5\r\n", Field::telephone, "tel:5"},
         {"LABEL without ADR", "LABEL:1 Main St\\nSpringfield\\nUSA\r\n", Field::address2, "Springfield"},
         {"a grouped property", "item1.EMAIL;type=INTERNET:g@example.com\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n",
          Field::email, "g@example.com"},
