@@ -143,17 +143,37 @@ private:
 
 }  // namespace
 
+DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
+                           const RecordDecoder& decoder) {
+    DatabaseRead read;
+    auto in = dos.fopen(database_file_name, "rt");
+    if (!in) return read;
+    read.opened = true;
+    DbsReader reader;
+    DecodedRecords decoded(decoder);
+    TextCheck check;
+    std::vector<char> chunk(read_chunk_bytes);
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        if (decoder) {
+            decoded.feed(chunk.data(), got, on_card);
+        } else {
+            check.feed(chunk.data(), got);
+            reader.feed(chunk.data(), got, on_card);
+        }
+        if (got < chunk.size()) break;
+    }
+    read.utf8_text = !decoder && check.utf8_not_gb2312();
+    return read;
+}
+
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     clear();
-    loaded_utf8_text_ = false;
     Staging staging;
     bool short_of_memory = false;
-    if (auto in = dos.fopen(database_file_name, "rt")) {
-        DbsReader reader;
-        DecodedRecords decoded(decoder);
-        TextCheck check;
-        std::vector<char> chunk(read_chunk_bytes);
-        auto on_card = [&](const CardFields& record) {
+    const DatabaseRead read = read_database(
+        dos,
+        [&](const CardFields& record) {
             if (staging.keys().size() >= card_limit_) {
                 short_of_memory = true;
                 return;
@@ -163,19 +183,9 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
             } catch (const std::bad_alloc&) {
                 short_of_memory = true;
             }
-        };
-        for (;;) {
-            const size_t got = in->read(chunk.data(), chunk.size());
-            if (decoder) {
-                decoded.feed(chunk.data(), got, on_card);
-            } else {
-                check.feed(chunk.data(), got);
-                reader.feed(chunk.data(), got, on_card);
-            }
-            if (got < chunk.size()) break;
-        }
-        loaded_utf8_text_ = !decoder && check.utf8_not_gb2312();
-    }
+        },
+        decoder);
+    loaded_utf8_text_ = read.utf8_text;
 
     // The same list that inserting the records one by one would give, without
     // walking the list for every record.

@@ -35,6 +35,18 @@ using RecordDecoder = std::function<void(std::span<const std::string_view, card_
                                          size_t record_number, CardFields& card)>;
 inline constexpr size_t record_value_capacity = 1024;
 
+// What reading HXCARD.DBS found.
+struct DatabaseRead {
+    bool opened = false;     // there was a file
+    bool utf8_text = false;  // it is UTF-8 text and no GB2312 (read without a decoder)
+};
+
+// Every complete record of HXCARD.DBS in the current directory, in file
+// order, as the load takes them (through the decoder when there is one):
+// for a reader that wants the cards without the store.
+DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
+                           const RecordDecoder& decoder = {});
+
 class CardStore {
 public:
     explicit CardStore(ShowMessage show_message = {});

@@ -3,6 +3,7 @@
 // conversion.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +57,11 @@ struct LoadedCards {
 // loaded again through the conversion, and the store keeps the original as
 // HXCARD.BAK when its next save replaces it.
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
+
+// The same cards without the store: every record of HXCARD.DBS in file order,
+// a UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
+// is called and the cards come again from the first, converted.
+LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+                                 const std::function<void()>& restart);
 
 }  // namespace exchange

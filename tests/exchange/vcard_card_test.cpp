@@ -44,7 +44,12 @@ TEST(VcardCard, EveryVersionGivesTheCardBack) {
     CardValues sparse;
     at(sparse, Field::name) = u8s(u8"李四");
     at(sparse, Field::address2) = u8s(u8"上海");
-    for (const CardValues& card : {awkward_card(), sparse, CardValues{}}) {
+    // Blanks where a 2.1 line of QUOTED-PRINTABLE breaks must not be taken
+    // for folding.
+    CardValues blanks;
+    at(blanks, Field::note1) = u8s(u8"备注");
+    at(blanks, Field::note2) = std::string(48, ' ') + "x";
+    for (const CardValues& card : {awkward_card(), sparse, blanks, CardValues{}}) {
         for (const VcardVersion version : {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
             VcardWriter writer(version);
             write_card(writer, card);
