@@ -8,6 +8,7 @@
 // media in upper case are found.
 #pragma once
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,10 @@
 namespace pc {
 
 class Keyboard;
+
+// The longest path the host takes (its PATH_MAX less the terminating zero). The
+// programs' path buffers take this much, not the 80 or 120 bytes of a DOS buffer.
+inline constexpr size_t host_path_max = PATH_MAX - 1;
 
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };  // AL of AH=3Dh
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };      // AL of AH=42h

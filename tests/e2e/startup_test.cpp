@@ -87,6 +87,29 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
     }
 }
 
+// A directory of the data files outside the program's own, at the given path.
+fs::path data_dir_at(const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string& f : all_data) fs::copy_file(fs::path(HX_PROGRAM_DIR) / f, dir / f);
+    return dir;
+}
+
+// The data directories named by a path-file line keep their whole length: fonts
+// and dictionaries in a folder of 260 characters and more are found.
+TEST(Startup, DataFilesInDirectoriesAsLongAsHostPaths) {
+    const fs::path dir = data_dir_at(fs::path(::testing::TempDir()) / "hxcard_e2e_long_data" /
+                                     std::string(120, 'f') / std::string(120, 'g'));
+    Options o;
+    o.own_program = true;
+    o.program_dir_files = {{"VELDOR.INI", "HXZK=" + dir.string() + "\r\nHXDIC=" + dir.string() + "\r\n"}};
+    o.cards = dbs_line({"Solo"});
+    const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stdout_text << r.stderr_text;
+    EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << r.snapshot("main");
+    fs::remove_all(dir.parent_path().parent_path());
+}
+
 struct VideoCase {
     const char* name;
     const char* adapter;
