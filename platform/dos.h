@@ -3,9 +3,12 @@
 // blocks in paragraphs, the environment, the program's own path, the Ctrl-C
 // break state, critical errors, and running a program without a shell.
 //
-// Paths are host paths. Opening an existing file tries the exact name first and
-// then a case-insensitive match in the same directory, so files copied from DOS
-// media in upper case are found.
+// Paths are host paths, and DOS paths as an old install's files write them:
+// backslashes are separators, and drive C ("C:\HX\DICT") is a host directory
+// (HXPC_DRIVE_C, the host root by default, so "C:\X" and "/X" are one file).
+// Opening an existing file tries the exact name first and then a
+// case-insensitive match of each part, so files copied from DOS media in upper
+// case are found.
 #pragma once
 
 #include <climits>
@@ -184,6 +187,8 @@ public:
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).
     std::string resolve(const std::string& path) const;
+    // The host directory that drive C stands for (default "/").
+    void set_drive_c(const std::string& host_dir);
 
     // --- directory search (AH=4Eh, 4Fh) ------------------------------------------
     bool find_first(const std::string& pattern, uint8_t attributes, FindData& data);

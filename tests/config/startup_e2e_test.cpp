@@ -217,6 +217,29 @@ TEST_F(HxsdkcfgRun, ConfigurationDirectoryFromThePathFileAndHxnet) {
     }
 }
 
+TEST_F(HxsdkcfgRun, AnOldInstallsDosPathsNameTheConfigurationDirectory) {
+    // The settings file of the old install, in lower case under drive C's directory,
+    // is read and saved over, never beside it in another case.
+    const fs::path drive = root / "drive";
+    const std::map<std::string, std::string> drive_c = {{"HXPC_DRIVE_C", drive.string()}};
+    write_file(prog / "HXSDK.INI", "HXDIC=C:\\HX\\DICT\\\r\n");
+    write_file(drive / "hx" / "dict" / "hxsdk.cfg", settings_file(sample_record()));
+    RunResult r = run(save, {}, drive_c);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(drive / "hx" / "dict" / "hxsdk.cfg").substr(0, 10), "HX Chinese") << r.out;
+    EXPECT_EQ(fs::directory_iterator(drive / "hx" / "dict")->path().filename(), "hxsdk.cfg");
+    EXPECT_FALSE(fs::exists(prog / "HXSDK.CFG"));
+
+    // HXNET in the same form; the record comes from the program directory.
+    fs::create_directories(drive / "net");
+    write_file(prog / "HXSDK.CFG", settings_file(sample_record()));
+    std::map<std::string, std::string> env = drive_c;
+    env["HXNET"] = "c:\\NET";
+    r = run(save, {}, env);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(drive / "net" / "HXSDK.CFG").substr(64), record_string(sample_record()));
+}
+
 TEST_F(HxsdkcfgRun, ASettingsFileInTheCurrentDirectoryLoadsButSavesToTheConfigDirectory) {
     write_file(prog / "HXSDK.INI", "HXNET=" + (root / "net").string() + "\n");
     fs::create_directories(root / "net");
