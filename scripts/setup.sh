@@ -14,7 +14,7 @@ packages=(
   unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming fonts-dejavu-core
   console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
-  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
 )
 
 missing=()
