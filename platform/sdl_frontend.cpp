@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -173,6 +176,29 @@ private:
     int (*queued_)(void*, int) = nullptr;
     int (*flush_)(void*) = nullptr;
     int fd_ = -1;
+};
+
+// Standard error goes nowhere while this lives.
+class HiddenStderr {
+public:
+    HiddenStderr() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~HiddenStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    HiddenStderr(const HiddenStderr&) = delete;
+    HiddenStderr& operator=(const HiddenStderr&) = delete;
+
+private:
+    int saved_ = -1;
 };
 
 bool is_modifier(PcKey k) {
@@ -865,22 +891,33 @@ void SdlFrontend::tone(bool on, double freq) {
     if (!on || audio_ != 0 || audio_failed_) return;
     // The audio device opens with the first tone, so silent programs never wait
     // for a sound server.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        audio_failed_ = true;
-        return;
+    std::string why;
+    {
+        // The sound libraries tell standard error at length what hardware or
+        // server they miss; that is said once below instead.
+        const HiddenStderr hidden;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();
+        } else {
+            SDL_AudioSpec want{};
+            want.freq = audio_rate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            want.callback = audio_callback;
+            want.userdata = this;
+            SDL_AudioSpec have{};
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (audio_ == 0) {
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
     }
-    SDL_AudioSpec want{};
-    want.freq = audio_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (audio_ == 0) {
         audio_failed_ = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "sound: no audio output (%s); tones are not heard\n",
+                     why.empty() ? "no device" : why.c_str());
         return;
     }
     SDL_PauseAudioDevice(audio_, 0);

@@ -5,7 +5,9 @@
 # centred there; when the window manager reports the decorations
 # (_NET_FRAME_EXTENTS, set here as a window manager would), the window is
 # placed again with them. Without a window manager the window stands where its
-# frame would.
+# frame would. Then two tones on a machine without a sound device: the tone
+# log has both, and standard error has one line about the sound and nothing
+# from the sound libraries.
 # Usage: sdl_window_xvfb_test.sh PCDEMO WxH WORKAREA|- WxH+X+Y FRAME_EXTENTS WxH+X+Y
 set -u
 pcdemo=$(realpath "${1:?usage: sdl_window_xvfb_test.sh PCDEMO SCREEN WORKAREA WANT FRAME WANT}")
@@ -20,7 +22,9 @@ command -v xprop >/dev/null || { echo "SKIP: xprop is not installed (apt-get ins
 
 [ "$workarea" = - ] || xprop -root -f _NET_WORKAREA 32cccc -set _NET_WORKAREA "$workarea"
 cd "$work" || fail "no work directory"
-HXPC_FRONTEND=sdl SDL_AUDIODRIVER=dummy "$pcdemo" >"$work/out.txt" 2>"$work/err.txt" &
+# An ALSA device that is nowhere: the sound cannot open on any machine.
+HXPC_FRONTEND=sdl HXPC_SOUND="$work/tones.log" SDL_AUDIODRIVER=alsa AUDIODEV=hx-no-such-device \
+    "$pcdemo" >"$work/out.txt" 2>"$work/err.txt" &
 program_pid=$!
 win=$(timeout 20 xdotool search --sync --name pcdemo | head -1)
 [ -n "$win" ] || fail "no pcdemo window"
@@ -43,10 +47,19 @@ xprop -id "$win" -f _NET_FRAME_EXTENTS 32cccc -set _NET_FRAME_EXTENTS "$frame"
 wait_geometry "$want_framed" || fail "window at $(geometry), not $want_framed with frame $frame"
 echo "ok: $want_framed with the frame $frame"
 
+[ -s "$work/err.txt" ] && fail "standard error before any tone"
 xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key b
+sleep 0.5
+xdotool key b
+for _ in $(seq 250); do [ "$(grep -c '^1000 [0-9]*$' "$work/tones.log" 2>/dev/null)" = 2 ] && break; sleep 0.02; done
 xdotool key q
 wait "$program_pid"
 code=$?
 program_pid=
 [ "$code" = 0 ] || fail "exit code $code"
+[ "$(grep -c '^1000 [0-9]*$' "$work/tones.log")" = 2 ] || fail "the tone log lacks the two tones: $(cat "$work/tones.log")"
+[ "$(wc -l <"$work/err.txt")" = 1 ] && grep -q '^sound: no audio output' "$work/err.txt" ||
+    fail "standard error is not the one line about the sound"
+echo "ok: $(cat "$work/err.txt")"
 echo "PASS"
