@@ -43,8 +43,6 @@ std::string base_name(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // A DOS path as the host names it: backslashes are separators, and drive C
 // ("C:" in any case) is the host directory drive_c. "C:\HX" is HX in that
 // directory; "C:HX" and "C:" are relative to the current directory, which is
@@ -53,7 +51,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 std::string host_form(const std::string& path, const std::string& drive_c) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.size() < 2 || p[1] != ':' || !is_letter(p[0]) || lower(p[0]) != 'c') return p;
+    if (p.size() < 2 || p[1] != ':' || lower(p[0]) != 'c') return p;
     std::string rest = p.substr(2);
     if (rest.empty()) return ".";
     if (rest[0] != '/') return rest;
