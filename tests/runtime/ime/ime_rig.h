@@ -68,8 +68,9 @@ struct ImeRig : Rig {
     static constexpr uint32_t key_gap = 4;
     void keys(std::vector<std::pair<pc::PcKey, pc::KeyMods>> list) {
         uint32_t after = 0;
-        for (auto [k, mods] : list) {
-            at(after, [k, mods](pc::Machine& m) { m.keyboard.press(k, mods); });
+        for (const auto& [k, mods] : list) {
+            // Copies, not the bindings themselves: clang 14 cannot capture those.
+            at(after, [key = k, held = mods](pc::Machine& m) { m.keyboard.press(key, held); });
             after += key_gap;
         }
     }
