@@ -447,5 +447,19 @@ key Esc Esc
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+TEST(Hxcard, ScriptLinesThatCannotBeTypedAreRefused) {
+    // A script line whose text the keyboard cannot give stops the run before
+    // the program starts, naming the line, and leaves the cards alone.
+    const std::string lines[] = {std::string("type Al\0ce\n", 10), "text Al\xFF\xFE" "ce\n"};
+    for (const std::string& line : lines) {
+        Options o;
+        o.cards = three_cards;
+        const Result r = run_hxcard("key Ctrl+Home\n" + line + u8s(save_exit), o);
+        EXPECT_EQ(r.code, 2) << line;
+        EXPECT_NE(r.stderr_text.find("line 2: "), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
