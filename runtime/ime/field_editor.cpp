@@ -285,7 +285,7 @@ int field_insert(ImeContext& ctx, const uint8_t* text, int n) {
     if (!f.text || !text || n == 0) return -1;
     const bool raw = n < 0;
     const int count = raw ? -n : n;
-    if (f.length + count > f.width) return -1;
+    if (!f.fits(count)) return -1;
     std::memmove(f.text + f.cursor + count, f.text + f.cursor,
                  static_cast<size_t>(f.length - f.cursor + 1));
     for (int i = 0; i < count; ++i)
@@ -317,10 +317,26 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
     }
     if (key == 0 || key > 0xFF) return -1;
 
+    const FieldState::RawPair pending = f.raw_pair;
+    f.raw_pair = FieldState::RawPair::none;
+    if (raw && key > 0xA0) {
+        const uint8_t byte[1] = {static_cast<uint8_t>(key)};
+        // The second byte of a character whose lead went in has its room; that
+        // of a refused lead goes with it (the lead had the beep).
+        if (pending == FieldState::RawPair::taken) return field_insert(ctx, byte, -1);
+        if (pending == FieldState::RawPair::refused) return -1;
+        if (!f.fits(2)) {
+            f.raw_pair = FieldState::RawPair::refused;
+            error_beep(ctx.io);
+            return -1;
+        }
+        f.raw_pair = FieldState::RawPair::taken;
+        return field_insert(ctx, byte, -1);
+    }
+
     const SettingsRecord& s = ctx.io.settings;
     const bool wide = ctx.io.ime.input_active && s.pure_chinese && key >= 32 && key <= 126;
-    const int limit = wide ? f.width - 1 : f.width;
-    if (f.length >= limit) {
+    if (!f.fits(wide ? 2 : 1)) {
         error_beep(ctx.io);
         return -1;
     }
@@ -366,6 +382,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             imode_redraw_bar(ctx);
         }
         const bool raw = io.input.raw_character;
+        if (!raw) f.raw_pair = FieldState::RawPair::none;
 
         if (select_all) {
             select_all = false;
@@ -392,17 +409,14 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
                 continue;
             }
         }
-        if (f.length < f.width || key == key::backspace) {
+        // A full field gives the method no keys; a raw character (from the
+        // host's input method) still goes to field_insert_key, which refuses it
+        // with the beep, since its byte value must not end the edit.
+        if (!f.full() || key == key::backspace || raw) {
             if (imode_key(ctx, key) == 0) {
                 draw_field(ctx, f);
                 continue;
             }
-        }
-        if (raw && key <= 0xFF) {
-            // A character from the host's input method into a full field: refused
-            // like a typed one (its byte value must not end the edit).
-            error_beep(io);
-            continue;
         }
         bool edited = true;
         switch (key) {

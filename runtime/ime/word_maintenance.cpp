@@ -75,12 +75,15 @@ int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int w
     screen_set_default_colors(ctx.io, s.message_color, false, row);
     screen_draw_text(ctx.io, prompt, row, 0);
     const int col = static_cast<int>(std::strlen(prompt));
-    int room = ctx.io.screen.geo.columns - col;
-    if (width > room) width = room;
-    if (width > field_max_bytes) width = field_max_bytes;
-    if (width < 1) width = 1;
+    // The editor keeps one column more than the text: width characters fit.
+    int columns = width + 1;
+    const int room = ctx.io.screen.geo.columns - col;
+    if (columns > room) columns = room;
+    if (columns > field_max_bytes) columns = field_max_bytes;
+    if (columns < 1) columns = 1;
     int cursor = -1;
-    const int result = field_edit(ctx, buffer, row, col, width, s.bottom_line_color, -1, cursor);
+    const int result =
+        field_edit(ctx, buffer, row, col, columns, s.bottom_line_color, -1, cursor);
     screen_clear_rows(ctx.io, row, row);
     if (on_bar) {
         s.input_method = method;

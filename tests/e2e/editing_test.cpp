@@ -1,0 +1,59 @@
+// Typing into hxcard's fields end to end: what every way of putting text in
+// leaves on the screen and in HXCARD.DBS.
+#include "tests/e2e/hxcard_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char8_t* save_exit = u8"wait 5\nclick left 15 70\n";
+
+std::string repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// Error beeps (400 Hz, the shipped record's) in a tone log.
+int beeps(const std::string& log) {
+    int n = 0;
+    for (size_t at = log.find("400 "); at != std::string::npos; at = log.find("400 ", at + 1))
+        if (at == 0 || log[at - 1] == '\n') ++n;
+    return n;
+}
+
+TEST(Editing, EveryWayInStopsAtTheFiftyBytesACardHolds) {
+    struct Case {
+        const char* name;
+        std::string script;  // into the name field, from the start
+        std::string saved;   // GB2312
+        std::string shown;   // UTF-8
+    };
+    const std::string ten = "abcdefghij";
+    const Case cases[] = {
+        {"ASCII", "key Alt+F6\ntype " + repeat("a", 51) + "\n", repeat("a", 50), repeat("a", 50)},
+        {"pure Chinese", "key Alt+F6\ntype a\nkey Alt+F9\ntype " + repeat("b", 25) + "\n",
+         "a" + repeat("ｂ", 24), "a" + repeat(u8s(u8"ｂ"), 24)},
+        {"a PinYin candidate", "key Alt+F6\ntype " + repeat("q", 49) + "\nkey Alt+F5\ntype wen\nkey Space\n",
+         repeat("q", 49), repeat("q", 49)},
+        {"host input-method text", "key Alt+F6\ntype " + repeat("q", 49) + "\n" + u8s(u8"text 文x\n"),
+         repeat("q", 49) + "x", repeat("q", 49) + "x"},
+        {"a paste", "key Alt+F6\ntype " + repeat(ten, 3) + "\nkey Ctrl+Ins Shift+Ins\n",
+         repeat(ten, 5), repeat(ten, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.settings.input_method = 1;
+        o.env["HXPC_SOUND"] = "tones.log";
+        const Result r = run_hxcard(c.script + "wait 5\nsnapshot typed\n" + u8s(save_exit), o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({c.saved}));
+        // The field shows what the card keeps, and nothing after it.
+        EXPECT_NE(r.snapshot_rows("typed")[3].find(u8s(u8"：") + c.shown + "  "), std::string::npos)
+            << r.snapshot_rows("typed")[3];
+        EXPECT_GE(beeps(r.file("tones.log")), 1) << r.file("tones.log");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
