@@ -82,6 +82,8 @@ std::array<hx::Item, main_item_count> main_items() {
         it.value = r.value;
         std::snprintf(it.text, sizeof it.text, "%s", r.text);
         it.hint = r.hint;
+        // HXCARD.DBS has no escape for a quotation mark inside a value.
+        it.full_width_quote = it.is_field();
     }
     return items;
 }

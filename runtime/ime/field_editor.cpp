@@ -57,6 +57,9 @@ void full_width(QuoteFlags& q, uint8_t c, uint8_t out[2]) {
     }
 }
 
+// The full-width quotation mark a card field keeps for '"'.
+constexpr uint8_t full_width_quote_mark[2] = {0xA3, 0xA2};
+
 // Cuts a text to `limit` bytes without splitting a Chinese character.
 int cut_length(const char* text, int limit) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
@@ -198,7 +201,12 @@ void paste_clipboard(ImeContext& ctx) {
             ++i;
             continue;
         }
-        const int bytes = p[i] > 0xA0 ? 2 : 1;
+        int bytes = p[i] > 0xA0 ? 2 : 1;
+        if (piece[0] == '"' && ctx.field.full_width_quote) {
+            piece[0] = full_width_quote_mark[0];
+            piece[1] = full_width_quote_mark[1];
+            bytes = 2;
+        }
         if (field_insert(ctx, piece, -bytes) != 0) full = true;
         i += static_cast<size_t>(n);
     }
@@ -336,7 +344,8 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
 
     const SettingsRecord& s = ctx.io.settings;
     const bool wide = ctx.io.ime.input_active && s.pure_chinese && key >= 32 && key <= 126;
-    if (!f.fits(wide ? 2 : 1)) {
+    const bool quote = !wide && key == '"' && f.full_width_quote;
+    if (!f.fits(wide || quote ? 2 : 1)) {
         error_beep(ctx.io);
         return -1;
     }
@@ -345,11 +354,12 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
         full_width(ctx.quotes, bytes[0], bytes);
         return field_insert(ctx, bytes, -2);
     }
+    if (quote) return field_insert(ctx, full_width_quote_mark, -2);
     return field_insert(ctx, bytes, -1);
 }
 
 int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg, int bg,
-               int& cursor) {
+               int& cursor, bool full_width_quote) {
     const FieldState outer = ctx.field;
     Io& io = ctx.io;
     ImeState& ime = io.ime;
@@ -365,6 +375,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
     f.col = col;
     f.fg = fg;
     f.bg = bg;
+    f.full_width_quote = full_width_quote;
     bool select_all = cursor < -1;
     f.cursor = cursor < 0 ? f.length : char_boundary(f, std::min(cursor, f.length));
     draw_field(ctx, f);

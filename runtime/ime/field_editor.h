@@ -25,9 +25,10 @@ int field_insert_key(ImeContext& ctx, uint16_t key);
 // (row, col), `width` columns, in fg on bg (bg < 0: a prompt on the bar row).
 // cursor: 0 or more an offset, -1 the end, below -1 the end with the whole text
 // selected (the first printable key replaces it); on return it holds the
-// cursor offset. Returns -1 for ESC, 0 for Enter, else the key that ended it.
+// cursor offset. full_width_quote: see FieldState. Returns -1 for ESC, 0 for
+// Enter, else the key that ended it.
 int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg, int bg,
-               int& cursor);
+               int& cursor, bool full_width_quote = false);
 
 // The start of the run of GB hanzi (first byte above AFh, second above A0h)
 // that ends at `cursor` in `text`; `cursor` itself when there is none.

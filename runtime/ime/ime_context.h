@@ -106,6 +106,11 @@ struct FieldState {
     enum class RawPair : uint8_t { none, taken, refused };
     RawPair raw_pair = RawPair::none;
 
+    // The text is stored between quotation marks (a card's values): a '"' put
+    // in goes in as the full-width one (A3A2h), counted as its two bytes, so
+    // what the field shows is what is kept.
+    bool full_width_quote = false;
+
     // Insertions keep the text at most width - 1 bytes, so a 51-column card
     // field takes exactly the 50 bytes a card holds.
     int most_bytes() const { return width > 0 ? width - 1 : 0; }

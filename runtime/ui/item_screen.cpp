@@ -110,7 +110,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
         if (item.is_field()) {
             input_bar_switch(ctx, true);
             key = field_edit(ctx, item.text, item.row, item.column, item.width, colors.focus.fg,
-                             colors.focus.bg, cursor);
+                             colors.focus.bg, cursor, item.full_width_quote);
             // Only the position counts. It is read without taking an event, so a
             // key typed right after the editor returned is not lost.
             mouse_position(io, key > 0 ? static_cast<uint16_t>(key) : uint16_t{0}, y, x);

@@ -28,6 +28,9 @@ struct Item {
     uint8_t value = 0;       // toggle state (above 0 is on); buttons carry 1
     char text[item_text_size] = {};
     const char* hint = "";   // shown while the item is highlighted
+    // Input fields whose text is stored between quotation marks: '"' goes in
+    // as the full-width one (field_edit).
+    bool full_width_quote = false;
 
     bool is_field() const { return kind >= 0; }
 };

@@ -55,5 +55,23 @@ TEST(Editing, EveryWayInStopsAtTheFiftyBytesACardHolds) {
     }
 }
 
+TEST(Editing, AQuotationMarkIsKeptAsTheFullWidthOneAndNothingTypedIsLost) {
+    // The company field: 48 letters, then '"' takes the last two bytes and the R
+    // after it is refused with the beep, instead of going in and being cut off
+    // on save. The name shows and keeps a quoted word the same way.
+    Options o;
+    o.env["HXPC_SOUND"] = "tones.log";
+    const Result r = run_hxcard("type say \"hi\"\nkey Tab\ntype " + repeat("Q", 48) +
+                                    "\"R\nwait 5\nsnapshot typed\n" + u8s(save_exit),
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"say \xA3\xA2hi\xA3\xA2", repeat("Q", 48) + "\xA3\xA2"}));
+    const auto rows = r.snapshot_rows("typed");
+    EXPECT_NE(rows[3].find(u8s(u8"say ＂hi＂")), std::string::npos) << rows[3];
+    EXPECT_TRUE(rows[4].ends_with(u8s(u8"：") + repeat("Q", 48) + u8s(u8"＂"))) << rows[4];
+    EXPECT_EQ(beeps(r.file("tones.log")), 1) << r.file("tones.log");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ime_rig.h"
 
 namespace {
@@ -128,6 +130,51 @@ TEST(FieldEdit, HostTextGoesInByWholeCharacters) {
         const auto e = rig.edit(c.text, 6);
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.text, c.result);
+        EXPECT_EQ(rig.take_tones(), c.tones);
+    }
+}
+
+TEST(FieldEdit, AQuotationMarkInACardFieldIsTheFullWidthOneOnEveryPath) {
+    const std::string mark = bytes({0xA3, 0xA2});
+    struct Case {
+        const char* name;
+        bool card_field;
+        bool pure;
+        std::string text;  // before, in a field of width 6 (5 bytes)
+        std::function<void(ImeRig&)> put;
+        std::string result;
+        int tones;
+    };
+    const auto typed = [](ImeRig& rig) { rig.type("\"b"); };
+    const Case cases[] = {
+        {"typed", true, false, "a", typed, "a" + mark + "b", 0},
+        {"typed into another field", false, false, "a", typed, "a\"b", 0},
+        {"pure Chinese keeps its own marks", true, true, "", typed,
+         bytes({0xA1, 0xB0, 0xA3, 0xE2}), 0},
+        {"counted as two bytes: refused with one byte left", true, false, "abcd", typed,
+         "abcdb", 1},
+        {"host text", true, false, "a",
+         [](ImeRig& rig) { rig.at(0, [](pc::Machine& m) { m.keyboard.put_raw('"'); }); },
+         "a" + mark, 0},
+        {"pasted", true, false, "a",
+         [](ImeRig& rig) {
+             rig.fe->clipboard = "\"b";
+             rig.at(0, [](pc::Machine& m) {
+                 m.keyboard.key_down(K::lshift);
+                 m.keyboard.press(K::ins, {});
+             });
+             rig.at(2, [](pc::Machine& m) { m.keyboard.key_up(K::lshift); });
+         },
+         "a" + mark + "b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.settings.pure_chinese = c.pure ? 1 : 0;
+        rig.ime.input_active = true;
+        c.put(rig);
+        rig.at(12, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+        EXPECT_EQ(rig.edit(c.text, 6, -1, 5, c.card_field).text, c.result);
         EXPECT_EQ(rig.take_tones(), c.tones);
     }
 }

@@ -127,12 +127,14 @@ struct ImeRig : Rig {
         int result = 0;
         int cursor = 0;
     };
-    Edit edit(const std::string& text, int width = 20, int cursor = -1, int row = 5) {
+    Edit edit(const std::string& text, int width = 20, int cursor = -1, int row = 5,
+              bool full_width_quote = false) {
         Edit e;
         buffer.fill(0);
         std::copy(text.begin(), text.end(), buffer.begin());
         e.cursor = cursor;
-        e.result = hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor);
+        e.result = hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor,
+                                  full_width_quote);
         e.text = buffer.data();
         return e;
     }
