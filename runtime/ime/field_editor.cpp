@@ -456,6 +456,8 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             continue;
         }
         if (ime.input_active && !on_bar) {
+            // Whatever the key does next, the entry typed so far is given up.
+            if (ime.entry_unfinished()) imode_cancel_entry(ctx);
             if (hot_key(ctx, key)) {
                 draw_field(ctx, f);
                 continue;
@@ -470,6 +472,9 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
         }
         error_beep(io);
     }
+    // Every way out of the field (Enter, Tab, a click, PgDn ...) leaves the
+    // entry behind, so what was typed here never lands in the next field.
+    if (ime.entry_unfinished()) imode_cancel_entry(ctx);
     cursor = f.cursor;
     ctx.field = outer;
     return result;

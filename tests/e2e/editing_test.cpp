@@ -73,5 +73,30 @@ TEST(Editing, AQuotationMarkIsKeptAsTheFullWidthOneAndNothingTypedIsLost) {
     EXPECT_EQ(beeps(r.file("tones.log")), 1) << r.file("tones.log");
 }
 
+TEST(Editing, AnOpenEntryStaysBehindWhenTheFieldIsLeft) {
+    // "wen" shows a list in the name field; after every way out (and back, for
+    // the ways that leave the fields) the list is gone, and a digit no longer
+    // picks 文 into wherever the cursor went.
+    const char* ways[] = {
+        "key Down",        "key Tab",           "key Enter",       "key Shift+Tab\nkey Tab",
+        "key PgUp",        "key PgDn",          "key Ctrl+Home",   "key F2",
+        "key Ctrl+Left",   "click left 4 20",   "click left 3 70\nclick left 3 20",
+    };
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        Options o;
+        o.settings.input_method = 1;
+        o.cards = dbs_line({"Alice"}) + dbs_line({"Bob"});
+        const Result r = run_hxcard(std::string("key Ctrl+Home\ntype wen\n") + way +
+                                        "\nwait 5\nsnapshot left\ntype 1\n" + u8s(save_exit),
+                                    o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::string bar = r.snapshot_rows("left").back();
+        EXPECT_EQ(bar.find(u8s(u8"问")), std::string::npos) << bar;
+        EXPECT_EQ(bar.find("wen"), std::string::npos) << bar;
+        EXPECT_EQ(r.file("HXCARD.DBS").find("文"), std::string::npos) << r.file("HXCARD.DBS");
+    }
+}
+
 }  // namespace
 }  // namespace e2e
