@@ -98,5 +98,26 @@ TEST(Editing, AnOpenEntryStaysBehindWhenTheFieldIsLeft) {
     }
 }
 
+TEST(Editing, EscapeClearsKeysThatFoundNothing) {
+    // Neither "eng" nor "biang" has a GB2312 character: no list, the keys stay
+    // on the bar. Escape clears them (no confirmation to leave), and the next
+    // entry starts afresh.
+    for (const char* keys : {"eng", "biang"}) {
+        SCOPED_TRACE(keys);
+        Options o;
+        o.settings.input_method = 1;
+        const Result r = run_hxcard(std::string("type ") + keys +
+                                        "\nsnapshot typed\nkey Esc\nsnapshot cleared\ntype wen\n" +
+                                        "key 1\nwait 5\n" + u8s(save_exit),
+                                    o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_NE(r.snapshot_rows("typed").back().find(keys), std::string::npos);
+        const auto cleared = r.snapshot_rows("cleared");
+        EXPECT_EQ(cleared.back().find(keys), std::string::npos) << cleared.back();
+        EXPECT_EQ(cleared[17].find(u8s(u8"再按一下")), std::string::npos) << cleared[17];
+        EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"文"}));
+    }
+}
+
 }  // namespace
 }  // namespace e2e
