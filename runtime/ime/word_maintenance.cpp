@@ -59,6 +59,17 @@ int parse_answer(const char* answer, uint8_t& key, uint8_t& final_tone) {
     return 0;
 }
 
+// An answer to a prompt of the PinYin dialog: 0 on Enter, -1 on ESC (or a
+// quit request). Any other key that ends the edit (Tab, Up, ALT+F11 ...) goes
+// on editing the same answer: only ESC leaves the dialog unanswered.
+int bar_answer(ImeContext& ctx, char* answer, const char* prompt, int row, int width) {
+    for (;;) {
+        const int result = bar_prompt(ctx, answer, prompt, row, width);
+        if (result == 0) return 0;
+        if (result == -1 || result == quit_request) return -1;
+    }
+}
+
 }  // namespace
 
 int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int width) {
@@ -107,7 +118,7 @@ int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direct
     } else {
         for (;;) {
             char answer[field_max_bytes + 1] = {0};
-            if (bar_prompt(ctx, answer, ask_gb_code_text, row, gb_prompt_width) != 0) {
+            if (bar_answer(ctx, answer, ask_gb_code_text, row, gb_prompt_width) != 0) {
                 imode_redraw_bar(ctx);
                 return -1;
             }
@@ -122,7 +133,7 @@ int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direct
     uint8_t key = 0, final_tone = 0;
     for (;;) {
         char answer[field_max_bytes + 1] = {0};
-        if (bar_prompt(ctx, answer, prompt, row, pinyin_prompt_width) != 0) {
+        if (bar_answer(ctx, answer, prompt, row, pinyin_prompt_width) != 0) {
             imode_redraw_bar(ctx);
             return -1;
         }

@@ -119,5 +119,33 @@ TEST(Editing, EscapeClearsKeysThatFoundNothing) {
     }
 }
 
+TEST(Editing, TheGbCodePromptEndsOnlyOnEscapeWithoutAnAnswer) {
+    // ALT+F11 with no hanzi before or at the cursor asks for a GB code, then
+    // for the reading. Tab, Up and ALT+F11 keep each prompt open; the answers
+    // add 啊 under zhong1, which ALT+Z then shows among its readings.
+    Options o;
+    o.settings.input_method = 1;
+    const Result r = run_hxcard(u8s(u8R"(key Alt+F11
+key Tab Up Alt+F11
+expect 24 输入国标：
+type b0a1
+key Enter
+key Tab Up Alt+F11
+expect 24 增加［啊］ - 输入拼音：
+type zhong1
+key Enter
+wait 5
+text 啊
+key Left Alt+Z
+expect 24 zhong1  --> 啊
+key Ctrl+Backspace Alt+F11
+key Tab
+expect 24 输入国标：
+key Esc
+expect 24 拼音
+)") + u8s(save_exit), o);
+    EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
 }  // namespace
 }  // namespace e2e
