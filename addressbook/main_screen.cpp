@@ -156,7 +156,9 @@ bool name_contains(const char* name, const char* pattern) {
 }
 
 void search_by_name(MainScreen& s) {
-    if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0) != 0)
+    // A '"' typed goes in as the card fields keep it, so it can be found.
+    if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0, true) !=
+        0)
         return;
     Card* const start = s.store.current();
     if (start == nullptr) return;

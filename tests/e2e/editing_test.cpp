@@ -71,6 +71,18 @@ TEST(Editing, AQuotationMarkIsKeptAsTheFullWidthOneAndNothingTypedIsLost) {
     EXPECT_NE(rows[3].find(u8s(u8"say ＂hi＂")), std::string::npos) << rows[3];
     EXPECT_TRUE(rows[4].ends_with(u8s(u8"：") + repeat("Q", 48) + u8s(u8"＂"))) << rows[4];
     EXPECT_EQ(beeps(r.file("tones.log")), 1) << r.file("tones.log");
+
+    // The name search takes '"' the same way, so a quoted name is found by it.
+    Options found;
+    found.cards = dbs_line({"Zed \xA3\xA2Z\xA3\xA2"}) + dbs_line({"Alice"});
+    const Result s = run_hxcard(u8s(u8R"(expect 3 Alice
+click left 5 70
+type "Z"
+key Enter
+expect 3 Zed ＂Z＂
+key Esc Esc
+)"), found);
+    EXPECT_EQ(s.code, 0) << s.stderr_text;
 }
 
 TEST(Editing, AnOpenEntryStaysBehindWhenTheFieldIsLeft) {
