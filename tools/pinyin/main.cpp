@@ -334,15 +334,24 @@ void build_korinlx(const std::string& out_dir, const tools::GbTable& gb, const s
     auto [it, fresh] = best.emplace(bytes, e.weight);
     if (!fresh) it->second = std::max(it->second, e.weight);
   }
+  // Given names are words of their own here, whether the word list has
+  // them or not; they always have room.
+  std::size_t data = 0;
+  for (const std::string& n : names) {
+    if (tools::level1_number(gb_at(n, 0)) < 0) continue;
+    best.emplace(n, 0);
+    data += n.size() - 2;
+  }
   std::vector<Word> words;
   for (auto& [w, weight] : best) words.push_back({w, weight});
   std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.weight > b.weight; });
   std::vector<std::string> chosen;
-  std::size_t data = 0;
   const std::size_t limit = dict::kAssocDataMax - assoc_reserve_bytes;
   for (const Word& w : words) {
-    if (data + w.gb.size() - 2 > limit) continue;
-    data += w.gb.size() - 2;
+    if (!names.count(w.gb)) {
+      if (data + w.gb.size() - 2 > limit) continue;
+      data += w.gb.size() - 2;
+    }
     chosen.push_back(w.gb);
   }
   names_first(chosen, names, sounds);

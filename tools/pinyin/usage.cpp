@@ -116,6 +116,32 @@ CharacterSources sources_of(char32_t c, const UsageSources& src) {
   if (cs.modern.empty()) {
     for (const ReadingCount& r : cs.pinlu) add_syllable(cs.modern, r.syllable);
     add_syllable(cs.modern, cs.mandarin);
+  } else if (const std::string* v = field(src, "kXHC1983", c)) {
+    // A sound the corpus counts but the standard leaves out (喔 ō) stands
+    // when the 1983 dictionary has it in an entry of the character's own; a
+    // location ending in 1 is an entry that names the character as the
+    // variant of another (著 under 着 zhe), whose sounds are not its own.
+    for (std::string_view item : words_of(*v)) {
+      auto colon = item.find(':');
+      if (colon == std::string_view::npos) continue;
+      std::string_view locations = item.substr(0, colon);
+      bool own = false;
+      while (!locations.empty()) {
+        auto comma = locations.find(',');
+        std::string_view l = locations.substr(0, comma);
+        own = own || (!l.empty() && l.back() != '1');
+        if (comma == std::string_view::npos) break;
+        locations.remove_prefix(comma + 1);
+      }
+      if (!own) continue;
+      for (std::string_view r : dictionary_readings(item)) {
+        auto s = syllable_of_reading(r);
+        if (!s || cs.has_toneless(toneless_of(*s))) continue;
+        if (std::any_of(cs.pinlu.begin(), cs.pinlu.end(), [&](const ReadingCount& p) { return p.syllable == *s; })) {
+          cs.modern.push_back(*s);
+        }
+      }
+    }
   }
   if (cs.modern.empty()) {
     if (const std::string* v = field(src, "kXHC1983", c)) {
@@ -318,6 +344,7 @@ std::vector<CharacterUse> present_day_use(const GbTable& gb, const UsageSources&
       else if (auto s = cs.toned(toneless_of(r.syllable))) add_count(rs, *s, r.count);
     }
     // Sounds the corpus does not count take the word list's counts.
+    const std::size_t corpus_counted = rs.size();
     auto e = essay.find(g);
     if (e != essay.end()) {
       for (const auto& [t, n] : e->second) {
@@ -328,13 +355,24 @@ std::vector<CharacterUse> present_day_use(const GbTable& gb, const UsageSources&
     }
     CharacterUse u{g, cs.c, {}, 0};
     for (const ReadingCount& r : rs) u.total += r.count;
-    std::stable_sort(rs.begin(), rs.end(), [](const ReadingCount& a, const ReadingCount& b) { return a.count > b.count; });
-    for (std::size_t i = 0; i < rs.size(); ++i) {
+    // A sound the corpus heard none of in all its readings of the
+    // character is rare, unless the word list gives it a fair share (藏 zàng
+    // of 西藏, but not 奇 jī of 奇数 or 车 jū of chess).
+    auto in_use = [&](std::size_t i) {
       const ReadingCount& r = rs[i];
-      if (i == 0 || (r.count > 0 && (r.count >= kReadingShareMin * u.total || r.count >= kReadingCountMin))) {
-        u.readings.push_back(r);
-      }
+      if (r.count <= 0) return false;
+      if (corpus_counted > 0 && i >= corpus_counted) return r.count >= kUncountedShareMin * u.total;
+      return r.count >= kReadingShareMin * u.total || r.count >= kReadingCountMin;
+    };
+    std::size_t top = 0;
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+      if (rs[i].count > rs[top].count) top = i;
     }
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+      if (i == top || in_use(i)) u.readings.push_back(rs[i]);
+    }
+    std::stable_sort(u.readings.begin(), u.readings.end(),
+                     [](const ReadingCount& a, const ReadingCount& b) { return a.count > b.count; });
     if (u.readings.empty()) {
       // No count at all: the customary reading.
       std::optional<Syllable> s = cs.mandarin && cs.has(*cs.mandarin) ? cs.mandarin : std::nullopt;

@@ -47,6 +47,9 @@ struct UsageSources {
 // or at least this count (了 liǎo, 2 %, is read hundreds of times).
 inline constexpr double kReadingShareMin = 0.01;
 inline constexpr double kReadingCountMin = 50;
+// A sound the corpus does not count for a character it does count needs this
+// share of the word list's.
+inline constexpr double kUncountedShareMin = 0.05;
 
 // Every GB2312 hanzi (B0A1-F7FE) in code order. Stops the builder on a
 // malformed source value.
