@@ -30,6 +30,20 @@ std::vector<WordLine> read_word_list(const std::string& path) {
   return out;
 }
 
+std::set<std::string> read_word_set(const GbTable& gb, const std::string& path, std::size_t min_chars) {
+  std::set<std::string> out;
+  for (const WordLine& line : read_word_list(path)) {
+    for (const std::string& w : line.fields) {
+      std::string bytes = hanzi_gb(gb, w);
+      if (bytes.size() < 2 * min_chars) {
+        fail_at(path, line.line, "\"" + w + "\" is not a word of " + std::to_string(min_chars) + " or more GB2312 hanzi");
+      }
+      out.insert(bytes);
+    }
+  }
+  return out;
+}
+
 std::string hanzi_gb(const GbTable& gb, const std::string& utf8) {
   std::string bytes;
   std::size_t pos = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct WordLine {
 
 // Stops the builder, naming the line, on text that is not UTF-8.
 std::vector<WordLine> read_word_list(const std::string& path);
+
+// Every field of a word list as the GB2312 bytes of a word of at least
+// min_chars hanzi; stops the builder, naming the line, on any other field.
+std::set<std::string> read_word_set(const GbTable& gb, const std::string& path, std::size_t min_chars);
 
 // The GB2312 bytes of a text of GB2312 hanzi (rows B0h-F7h); empty when any
 // character is something else.

@@ -274,21 +274,6 @@ Sounds build_korinpy(const std::string& out_dir, const tools::GbTable& gb, std::
   return sounds;
 }
 
-// Whole words of a word list of ours in data/, as GB2312 bytes.
-std::set<std::string> word_set(const tools::GbTable& gb, const std::string& path, std::size_t min_chars) {
-  std::set<std::string> out;
-  for (const tools::WordLine& line : tools::read_word_list(path)) {
-    for (const std::string& w : line.fields) {
-      std::string bytes = tools::hanzi_gb(gb, w);
-      if (bytes.size() < 2 * min_chars) {
-        tools::fail_at(path, line.line, "\"" + w + "\" is not a word of " + std::to_string(min_chars) + " or more GB2312 hanzi");
-      }
-      out.insert(bytes);
-    }
-  }
-  return out;
-}
-
 std::uint16_t gb_at(const std::string& bytes, std::size_t i) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1]));
 }
@@ -400,7 +385,7 @@ int main(int argc, char** argv) {
 
   Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
   std::string wubi_path = rime + "/wubi86.dict.yaml";
-  build_korinlx(out_dir, gb, tools::read_rime_dict(wubi_path), wubi_path, word_set(gb, data + "/blocked_words.txt", 2),
-                word_set(gb, data + "/given_names.txt", 2), sounds);
+  build_korinlx(out_dir, gb, tools::read_rime_dict(wubi_path), wubi_path, tools::read_word_set(gb, data + "/blocked_words.txt", 2),
+                tools::read_word_set(gb, data + "/given_names.txt", 2), sounds);
   return 0;
 }
