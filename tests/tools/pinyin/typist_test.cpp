@@ -218,6 +218,18 @@ TEST_F(Typist, RareReadingsOfFrequentCharactersDoNotLead) {
   }
 }
 
+TEST_F(Typist, EverySoundOfAReadingCanBeTyped) {
+  // Sounds that only a rarer reading of a character gives, and the sound o,
+  // which the parser reads as its class when typed alone (the list then
+  // holds the level-1 characters of o and ou).
+  const Expected cases[] = {{"o", "哦"},   {"dia", "嗲"}, {"lo", "咯"},  {"kei", "刻"},
+                            {"tei", "忒"}, {"chua", "撮"}, {"wo", "喔"}, {"nou", "耨"}};
+  for (const Expected& c : cases) {
+    std::vector<std::uint16_t> list = shown(c.keys);
+    EXPECT_LT(place(list, gb(c.first)), list.size()) << c.keys;
+  }
+}
+
 TEST_F(Typist, CommonSurnamesStandOnTheFirstPage) {
   struct Surname {
     const char* character;
