@@ -383,9 +383,13 @@ int main(int argc, char** argv) {
     surnames.push_back({gb_at(bytes, 0), *reading});
   }
 
-  Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
+  // Every source is read before the first file is written.
+  const std::set<std::string> blocked = tools::read_word_set(gb, data + "/blocked_words.txt", 2);
+  const std::set<std::string> names = tools::read_word_set(gb, data + "/given_names.txt", 2);
   std::string wubi_path = rime + "/wubi86.dict.yaml";
-  build_korinlx(out_dir, gb, tools::read_rime_dict(wubi_path), wubi_path, tools::read_word_set(gb, data + "/blocked_words.txt", 2),
-                tools::read_word_set(gb, data + "/given_names.txt", 2), sounds);
+  const std::vector<tools::RimeEntry> wubi = tools::read_rime_dict(wubi_path);
+
+  Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
+  build_korinlx(out_dir, gb, wubi, wubi_path, blocked, names, sounds);
   return 0;
 }

@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   std::string rime = argv[3];
   std::string data = argv[4];
   tools::GbTable gb;
+  const std::set<std::string> blocked = tools::read_word_set(gb, data + "/blocked_words.txt", 2);
 
   // z is the Wubi wildcard key; x and z begin the alternative Cangjie codes.
   // Wubi is typed in selection mode 2: its short codes come from the phrase
@@ -204,8 +205,7 @@ int main(int argc, char** argv) {
   std::vector<tools::RimeEntry> wubi_entries = tools::read_rime_dict(wubi_path);
   std::vector<dict::TableCode> wubi_codes = rime_codes(wubi_entries, gb, wubi, true);
   write_table(out_dir, wubi, wubi_codes, wubi_path);
-  write_wubi_phrases(out_dir, wubi_entries, wubi_codes, gb, wubi, tools::read_word_set(gb, data + "/blocked_words.txt", 2),
-                     wubi_path);
+  write_wubi_phrases(out_dir, wubi_entries, wubi_codes, gb, wubi, blocked, wubi_path);
 
   std::string cangjie_path = rime + "/cangjie5.dict.yaml";
   write_table(out_dir, cangjie, rime_codes(tools::read_rime_dict(cangjie_path), gb, cangjie, false), cangjie_path);
