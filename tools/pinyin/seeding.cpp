@@ -10,9 +10,10 @@ namespace tools {
 namespace {
 
 // Counts grow by this many per factor e of frequency before the lists'
-// orders are imposed: small enough that a second page lies within three
-// picks of the first, large enough to order the lists of an initial alone.
-constexpr double kFrequencyScale = 6.0;
+// orders are imposed. It orders characters that share no list (the lists of
+// an initial typed alone, the candidates of a table method); a second page
+// is lifted to within three picks of its first whatever the scale.
+constexpr double kFrequencyScale = 16.0;
 constexpr int kRoundsMax = 400;
 
 // "a shows before b": count(a) > count(b). A graph without cycles.
