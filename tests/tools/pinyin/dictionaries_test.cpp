@@ -106,7 +106,8 @@ TEST_F(Korinpy, PolyphonesStandUnderTheirCommonReadings) {
     int tone;
     const char* character;
   } cases[] = {{"le", 5, "了"}, {"liao", 3, "了"}, {"hang", 2, "行"}, {"xing", 2, "行"},
-               {"zhong", 1, "中"}, {"zhong", 4, "中"}, {"chang", 2, "长"}, {"zhang", 3, "长"}};
+               {"zhong", 1, "中"}, {"zhong", 4, "中"}, {"chang", 2, "长"}, {"zhang", 3, "长"},
+               {"zhong", 4, "重"}, {"chong", 2, "重"}, {"zhe", 5, "着"},   {"zhao", 2, "着"}};
   for (const Case& c : cases) {
     int initial = 0, fin = 0;
     ASSERT_EQ(dict::parse_pinyin(std::string_view(c.syllable), initial, fin), 0);
