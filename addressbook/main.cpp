@@ -6,12 +6,14 @@
 
 #include "addressbook/card_store.h"
 #include "addressbook/main_screen.h"
+#include "addressbook/usage.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/runtime.h"
 
 int main(int argc, char** argv) {
+    if (book::answer_usage(argc, argv, stdout)) return 0;
     std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
     pc::Dos& dos = machine->dos;
 

@@ -15,6 +15,9 @@ if(HX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every program answers --version with the project's version.
+add_compile_definitions(HX_VERSION="${PROJECT_VERSION}")
+
 # hx_target(TARGET) gives a project target its warnings and the text encoding of
 # its literals: sources are UTF-8, narrow string literals become GB2312 bytes.
 # clang (used only for the fuzz build) cannot convert literals; fuzzed readers

@@ -1,0 +1,73 @@
+#include "addressbook/usage.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/config.h"
+#include "platform/program_path.h"
+
+namespace book {
+namespace {
+
+// UTF-8 for the host's terminal (narrow literals are GB2312 in this program).
+void put(std::FILE* out, const char8_t* text) { std::fputs(reinterpret_cast<const char*>(text), out); }
+
+}  // namespace
+
+bool answer_usage(int argc, char** argv, std::FILE* out) {
+    if (argc < 2 || argv[1] == nullptr) return false;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::fprintf(out, "hxcard %s\n", HX_VERSION);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--help") != 0) return false;
+    const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argv[0]));
+    const size_t cut = where.path.find_last_of('/');
+    const std::string program_dir = cut == std::string::npos ? "." : where.path.substr(0, cut);
+    put(out, u8R"(Usage: hxcard [--help | --version]
+
+hxcard is a Chinese address book. It shows one card at a time in a form of
+eleven fields, and keeps the cards in HXCARD.DBS, with the readable listing
+HXCARD.GB, in the current directory. Other arguments are ignored.
+
+Keys: Tab (or Down) and Shift+Tab (or Up) move between the fields and buttons,
+Enter goes to the next field or presses a button, a click picks a field or
+presses a button; PgUp and PgDn show the previous and the next card. ALT+F1
+lists the input-method keys (ALT+F5 PinYin, ALT+F6 ASCII, ALT+F8 input
+settings); Space or a digit picks a candidate, "," and "." turn its pages, "/"
+drops the entry. The button 存盘退出 saves and leaves; Escape twice leaves
+without saving.
+
+Files:
+  HXCARD.DBS, HXCARD.GB  the cards and their listing, in the card directory
+  HXSDK.CFG              the runtime's settings (made by hxsdkcfg); written back
+                         at exit when it was found
+  VELDOR.INI, HXSDK.INI  path file in the program directory: lines HXZK=DIR,
+                         HXDIC=DIR and HXNET=DIR
+  CCLIB.16, CCLIBF.16, ascii.16   screen fonts (simplified, traditional, ASCII)
+  cclib.24, cclibf.24, ascii.24   print fonts
+  korinpy.dic, korinlx.dic, tolerate.dic
+                         PinYin, association and tolerance dictionaries
+  hxinputX.dic, hxcizuX.dic
+                         table input method X (A to Z) and its phrases
+Each data file is looked for in the network directory, the font or dictionary
+directory, the current directory and the program directory, in this order;
+dictionaries are written back to the network directory.
+)");
+    std::fprintf(out, "The program directory is %s.\n", program_dir.c_str());
+    put(out, u8R"(
+Environment:
+  HXZK   the font directory
+  HXDIC  the dictionary directory, and the network directory
+  HXNET  the network directory
+The platform (the emulated PC and its window, terminal or headless front-end):
+)");
+    std::fputs(pc::platform_settings_help().c_str(), out);
+    put(out, u8R"(
+Exit codes: 0 done; 1 no 16-dot font; 2 a bad platform setting or script line;
+3 a headless script ended; 4 a failed "expect" of a script; 99 Ctrl+Alt+Esc.
+)");
+    return true;
+}
+
+}  // namespace book

@@ -1,0 +1,100 @@
+#!/bin/bash
+# Installs the build into a temporary prefix and checks the tree; runs hxcard
+# and hxsdkcfg from it headless against a fresh home directory; builds the
+# .deb with cpack, unpacks it with dpkg -x and runs hxcard from that root too;
+# runs lintian on the package.
+# Usage: package_test.sh BUILD_DIR WORK_DIR
+set -u
+build=$(realpath "${1:?usage: package_test.sh BUILD_DIR WORK_DIR}")
+work=${2:?usage: package_test.sh BUILD_DIR WORK_DIR}
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The files a prefix must hold, and what must not be there.
+check_tree() {
+    local root=$1
+    for f in bin/hxcard bin/hxsdkcfg bin/printrender libexec/hxcard/WHICHVGA \
+             share/doc/hxcard/copyright share/doc/hxcard/changelog.Debian.gz \
+             share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz; do
+        [ -f "$root/$f" ] || fail "$root lacks $f"
+    done
+    for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 korinpy.dic korinlx.dic \
+             tolerate.dic SUPER.VGA hxinputB.dic hxcizuB.dic hxinputC.dic epsonlq.drv laserjet.drv; do
+        [ -f "$root/share/hxcard/$f" ] || fail "$root/share/hxcard lacks $f"
+    done
+    # Links from the program directory to what hxsdkcfg reads and runs.
+    [ "$(realpath "$root/share/hxcard/hxcard")" = "$(realpath "$root/bin/hxcard")" ] ||
+        fail "share/hxcard/hxcard does not lead to bin/hxcard"
+    [ -x "$root/share/hxcard/WHICHVGA" ] || fail "share/hxcard/WHICHVGA does not lead to a program"
+    local extra
+    extra=$(find "$root" -name 'bench_*' -o -name '*demo' -o -name '*.debug' -o -name '*_test' \
+                 -o -name 'hx_*' | head -5)
+    [ -z "$extra" ] || fail "developer programs were installed: $extra"
+    extra=$(ls "$root/bin" | grep -vxE 'hxcard|hxsdkcfg|printrender|hxcardctl')
+    [ -z "$extra" ] || fail "bin holds more than the programs: $extra"
+}
+
+# Runs hxcard from ROOT/bin headless in a fresh home and card directory: the
+# name typed in ASCII (ALT+F6) is saved by "存盘退出" into the current directory.
+run_hxcard() {
+    local root=$1 name=$2
+    local home=$work/$name-home cards=$work/$name-cards
+    mkdir -p "$home" "$cards"
+    printf 'key Alt+F6\ntype Acme\nexpect 3 Acme\nclick left 15 70\n' >"$cards/script.txt"
+    (cd "$cards" && env -u HXNET -u HXDIC -u HXZK -u XDG_DATA_HOME HOME="$home" \
+        HXPC_FRONTEND=headless HXPC_SCRIPT=script.txt "$root/bin/hxcard" \
+        >"$cards/out.txt" 2>"$cards/err.txt") ||
+        fail "hxcard from $root ended with $?: $(cat "$cards/err.txt")"
+    grep -q '^"Acme",' "$cards/HXCARD.DBS" || fail "hxcard from $root saved no card"
+}
+
+# --- cmake --install -----------------------------------------------------------
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -5 "$work/install.log")"
+check_tree "$prefix"
+run_hxcard "$prefix" installed
+
+# hxsdkcfg from the tree: without a settings file it reads the record built
+# into hxcard through the program directory's link, and saves it.
+cfg=$work/cfg-run
+mkdir -p "$cfg"
+printf 'type hxcard\nkey Enter\ntype S\n' >"$cfg/script.txt"
+(cd "$cfg" && env -u HXNET HOME="$work/installed-home" HXPC_FRONTEND=headless \
+    HXPC_SCRIPT=script.txt "$prefix/bin/hxsdkcfg" >"$cfg/out.txt" 2>"$cfg/err.txt")
+code=$?
+[ $code -eq 1 ] || fail "hxsdkcfg ended with $code: $(cat "$cfg/out.txt" "$cfg/err.txt")"
+grep -q "Enter your option" "$cfg/out.txt" || fail "hxsdkcfg showed no menu: $(cat "$cfg/out.txt")"
+
+# --- the .deb --------------------------------------------------------------------
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(tail -5 "$work/cpack.log")"
+deb=$(ls "$work"/package/hxcard_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "cpack wrote no .deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libsdl2 libpng16 libstdc++6; do
+    echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+done
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x failed"
+check_tree "$root/usr"
+run_hxcard "$root/usr" deb
+# What the package holds is stripped.
+for p in hxcard hxsdkcfg printrender; do
+    ! readelf -S "$root/usr/bin/$p" | grep -q '\.symtab' || fail "the packaged $p is not stripped"
+done
+
+# --- lintian ---------------------------------------------------------------------
+# Allowed: the first upload closes no Debian bug (the package is not meant for
+# the Debian archive).
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+        "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
+fi
+echo "install tree, hxcard and hxsdkcfg from it, the .deb and lintian: all good"
