@@ -21,13 +21,23 @@ check_tree() {
     local root=$1
     for f in bin/hxcard bin/hxsdkcfg bin/printrender libexec/hxcard/WHICHVGA \
              share/doc/hxcard/copyright share/doc/hxcard/changelog.Debian.gz \
-             share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz; do
+             share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz \
+             share/applications/hxcard.desktop share/icons/hicolor/scalable/apps/hxcard.svg; do
         [ -f "$root/$f" ] || fail "$root lacks $f"
     done
     for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 korinpy.dic korinlx.dic \
              tolerate.dic SUPER.VGA hxinputB.dic hxcizuB.dic hxinputC.dic epsonlq.drv laserjet.drv; do
         [ -f "$root/share/hxcard/$f" ] || fail "$root/share/hxcard lacks $f"
     done
+    for s in 16 22 24 32 48 64 128 256; do
+        local png=$root/share/icons/hicolor/${s}x$s/apps/hxcard.png
+        [ -f "$png" ] || fail "$root lacks the ${s}x$s icon"
+        # PNG signature, then the header's width and height.
+        [ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = "$(printf '%08x%08x' "$s" "$s")" ] ||
+            fail "the ${s}x$s icon is not $s pixels square"
+    done
+    desktop-file-validate "$root/share/applications/hxcard.desktop" ||
+        fail "the desktop entry does not validate"
     # Links from the program directory to what hxsdkcfg reads and runs.
     [ "$(realpath "$root/share/hxcard/hxcard")" = "$(realpath "$root/bin/hxcard")" ] ||
         fail "share/hxcard/hxcard does not lead to bin/hxcard"
@@ -91,10 +101,9 @@ for p in hxcard hxsdkcfg printrender; do
 done
 
 # --- lintian ---------------------------------------------------------------------
-# Allowed: the first upload closes no Debian bug (the package is not meant for
-# the Debian archive).
+# What it still says is explained in the package's lintian overrides.
 if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
-        "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
+    lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+        fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
 fi
 echo "install tree, hxcard and hxsdkcfg from it, the .deb and lintian: all good"
