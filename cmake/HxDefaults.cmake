@@ -51,3 +51,24 @@ function(hx_library name)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
 endfunction()
+
+# Programs for developers (benchmarks, demos) build into their own folder,
+# build/dev, away from the programs and data files of the program directory,
+# and are never installed. Called once after every folder has joined the
+# build: each executable named bench_* or *demo, in any folder, goes there,
+# so a new benchmark needs no rule of its own. Those that need the data files
+# take them from HX_PROGRAM_DIR.
+set(HX_DEV_DIR ${CMAKE_BINARY_DIR}/dev)
+function(hx_developer_programs dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND t MATCHES "^bench_|demo$")
+      set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HX_DEV_DIR})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    hx_developer_programs(${d})
+  endforeach()
+endfunction()

@@ -64,6 +64,13 @@ run_hxcard() {
     grep -q '^"Acme",' "$cards/HXCARD.DBS" || fail "hxcard from $root saved no card"
 }
 
+# --- the build tree --------------------------------------------------------------
+# Benchmarks, demos and hxcard.debug build into build/dev, not beside the
+# programs in the program directory.
+crowd=$(cd "$build/bin" && ls -d bench_* *demo *.debug 2>/dev/null)
+[ -z "$crowd" ] || fail "developer programs in $build/bin: $crowd"
+[ -f "$build/dev/hxcard.debug" ] || fail "no hxcard.debug in $build/dev"
+
 # --- cmake --install -----------------------------------------------------------
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
