@@ -1,10 +1,12 @@
 #include "addressbook/usage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/config.h"
 #include "platform/program_path.h"
+#include "platform/user_dirs.h"
 
 namespace book {
 namespace {
@@ -28,7 +30,8 @@ bool answer_usage(int argc, char** argv, std::FILE* out) {
 
 hxcard is a Chinese address book. It shows one card at a time in a form of
 eleven fields, and keeps the cards in HXCARD.DBS, with the readable listing
-HXCARD.GB, in the current directory. Other arguments are ignored.
+HXCARD.GB, in the current directory; started from the desktop entry, in the
+"cards" folder of the user's data directory. Other arguments are ignored.
 
 Keys: Tab (or Down) and Shift+Tab (or Up) move between the fields and buttons,
 Enter goes to the next field or presses a button, a click picks a field or
@@ -52,14 +55,25 @@ Files:
                          table input method X (A to Z) and its phrases
 Each data file is looked for in the network directory, the font or dictionary
 directory, the current directory and the program directory, in this order;
-dictionaries are written back to the network directory.
+dictionaries are written back to the network directory. Unless HXNET, HXDIC or
+a path file names it, the network directory is the program directory, or, for
+an installed program (or one whose directory it cannot write), the user's data
+directory.
 )");
+    const std::string user_dir =
+        pc::user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     std::fprintf(out, "The program directory is %s.\n", program_dir.c_str());
+    std::fprintf(out, "The user's data directory is %s.\n",
+                 user_dir.empty() ? "not known (no HOME)" : user_dir.c_str());
     put(out, u8R"(
 Environment:
-  HXZK   the font directory
-  HXDIC  the dictionary directory, and the network directory
-  HXNET  the network directory
+  HXZK            the font directory
+  HXDIC           the dictionary directory, and the network directory
+  HXNET           the network directory
+  XDG_DATA_HOME   the user's data directory is $XDG_DATA_HOME/hxcard (by
+                  default ~/.local/share/hxcard)
+  HXCARD_DESKTOP  1 when started from the desktop entry: the cards are kept in
+                  the user's data directory, in its folder "cards"
 The platform (the emulated PC and its window, terminal or headless front-end):
 )");
     std::fputs(pc::platform_settings_help().c_str(), out);

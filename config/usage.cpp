@@ -1,11 +1,13 @@
 #include "config/usage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "config/startup.h"
 #include "platform/config.h"
 #include "platform/program_path.h"
+#include "platform/user_dirs.h"
 
 namespace cfg {
 
@@ -38,10 +40,20 @@ Files:
   *.drv                  printer drivers, installed by I
   SUPER.VGA, WHICHVGA    Super VGA chip sets and their detection, used by V
 )", out);
+    std::fputs(R"(Unless HXNET or a path file names it, the configuration directory is the
+program directory, or, for an installed program (or one whose directory it
+cannot write), the user's data directory, which hxcard uses too.
+)", out);
+    const std::string user_dir =
+        pc::user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     std::fprintf(out, "The program directory is %s.\n", program_directory(where.path).c_str());
+    std::fprintf(out, "The user's data directory is %s.\n",
+                 user_dir.empty() ? "not known (no HOME)" : user_dir.c_str());
     std::fputs(R"(
 Environment:
-  HXNET  the configuration directory (over the path file)
+  HXNET          the configuration directory (over the path file)
+  XDG_DATA_HOME  the user's data directory is $XDG_DATA_HOME/hxcard (by
+                 default ~/.local/share/hxcard)
 The platform (the emulated PC and its window, terminal or headless front-end):
 )", out);
     std::fputs(pc::platform_settings_help().c_str(), out);

@@ -44,6 +44,7 @@ std::unique_ptr<Machine> Machine::boot(int argc, char** argv) {
     install_host_signal_handlers();
     const ProgramLocation where = locate_program(executable_path(argc > 0 ? argv[0] : nullptr));
     machine->dos.set_program_path(where.path);
+    machine->dos.set_program_installed(where.installed);
     return machine;
 }
 
