@@ -22,7 +22,8 @@ check_tree() {
     for f in bin/hxcard bin/hxsdkcfg bin/printrender libexec/hxcard/WHICHVGA \
              share/doc/hxcard/copyright share/doc/hxcard/changelog.Debian.gz \
              share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz \
-             share/applications/hxcard.desktop share/icons/hicolor/scalable/apps/hxcard.svg; do
+             share/applications/hxcard.desktop share/icons/hicolor/scalable/apps/hxcard.svg \
+             share/doc/hxcard/guide.md share/doc/hxcard/pictures/main.png; do
         [ -f "$root/$f" ] || fail "$root lacks $f"
     done
     for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 korinpy.dic korinlx.dic \
