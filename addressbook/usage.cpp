@@ -1,12 +1,7 @@
 #include "addressbook/usage.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "platform/config.h"
 #include "platform/program_path.h"
-#include "platform/user_dirs.h"
 
 namespace book {
 namespace {
@@ -17,15 +12,12 @@ void put(std::FILE* out, const char8_t* text) { std::fputs(reinterpret_cast<cons
 }  // namespace
 
 bool answer_usage(int argc, char** argv, std::FILE* out) {
-    if (argc < 2 || argv[1] == nullptr) return false;
-    if (std::strcmp(argv[1], "--version") == 0) {
+    const pc::UsageAsked asked = pc::usage_asked(argc, argv);
+    if (asked == pc::UsageAsked::none) return false;
+    if (asked == pc::UsageAsked::version) {
         std::fprintf(out, "hxcard %s\n", HX_VERSION);
         return true;
     }
-    if (std::strcmp(argv[1], "--help") != 0) return false;
-    const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argv[0]));
-    const size_t cut = where.path.find_last_of('/');
-    const std::string program_dir = cut == std::string::npos ? "." : where.path.substr(0, cut);
     put(out, u8R"(Usage: hxcard [--help | --version]
 
 hxcard is a Chinese address book. It shows one card at a time in a form of
@@ -60,11 +52,7 @@ a path file names it, the network directory is the program directory, or, for
 an installed program (or one whose directory it cannot write), the user's data
 directory.
 )");
-    const std::string user_dir =
-        pc::user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    std::fprintf(out, "The program directory is %s.\n", program_dir.c_str());
-    std::fprintf(out, "The user's data directory is %s.\n",
-                 user_dir.empty() ? "not known (no HOME)" : user_dir.c_str());
+    std::fputs(pc::directories_help(argv[0]).c_str(), out);
     put(out, u8R"(
 Environment:
   HXZK            the font directory

@@ -1,24 +1,17 @@
 #include "config/usage.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include "config/startup.h"
 #include "platform/config.h"
 #include "platform/program_path.h"
-#include "platform/user_dirs.h"
 
 namespace cfg {
 
 bool answer_usage(int argc, char** argv, std::FILE* out) {
-    if (argc < 2 || argv[1] == nullptr) return false;
-    if (std::strcmp(argv[1], "--version") == 0) {
+    const pc::UsageAsked asked = pc::usage_asked(argc, argv);
+    if (asked == pc::UsageAsked::none) return false;
+    if (asked == pc::UsageAsked::version) {
         std::fprintf(out, "hxsdkcfg %s\n", HX_VERSION);
         return true;
     }
-    if (std::strcmp(argv[1], "--help") != 0) return false;
-    const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argv[0]));
     std::fputs(R"(Usage: hxsdkcfg [-X | --help | --version]
 
 hxsdkcfg edits the settings of hxcard's display and input runtime (printer
@@ -44,11 +37,7 @@ Files:
 program directory, or, for an installed program (or one whose directory it
 cannot write), the user's data directory, which hxcard uses too.
 )", out);
-    const std::string user_dir =
-        pc::user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    std::fprintf(out, "The program directory is %s.\n", program_directory(where.path).c_str());
-    std::fprintf(out, "The user's data directory is %s.\n",
-                 user_dir.empty() ? "not known (no HOME)" : user_dir.c_str());
+    std::fputs(pc::directories_help(argv[0]).c_str(), out);
     std::fputs(R"(
 Environment:
   HXNET          the configuration directory (over the path file)

@@ -1,9 +1,12 @@
 #include "platform/program_path.h"
 
+#include "platform/user_dirs.h"
+
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +35,21 @@ ProgramLocation locate_program(const std::string& executable, std::string_view d
 
 ProgramLocation locate_program(const std::string& executable) {
     return locate_program(executable, HX_DATA_FROM_BIN);
+}
+
+UsageAsked usage_asked(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return UsageAsked::none;
+    if (std::strcmp(argv[1], "--help") == 0) return UsageAsked::help;
+    if (std::strcmp(argv[1], "--version") == 0) return UsageAsked::version;
+    return UsageAsked::none;
+}
+
+std::string directories_help(const char* argv0) {
+    const std::string path = locate_program(executable_path(argv0)).path;
+    const size_t cut = path.find_last_of('/');
+    const std::string user = user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    return "The program directory is " + (cut == std::string::npos ? "." : path.substr(0, cut)) +
+           ".\nThe user's data directory is " + (user.empty() ? "not known (no HOME)" : user) + ".\n";
 }
 
 }  // namespace pc

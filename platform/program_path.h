@@ -29,4 +29,13 @@ ProgramLocation locate_program(const std::string& executable, std::string_view d
 // The same with the layout this build installs.
 ProgramLocation locate_program(const std::string& executable);
 
+// What the first argument asks of a program whose command line is otherwise
+// its own business: --help, --version, or neither.
+enum class UsageAsked { none, help, version };
+UsageAsked usage_asked(int argc, char** argv);
+
+// The lines of --help that name the program directory this executable uses
+// and the user's data directory.
+std::string directories_help(const char* argv0);
+
 }  // namespace pc
