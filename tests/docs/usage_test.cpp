@@ -29,10 +29,12 @@ std::string read_file(const fs::path& path) {
     return bytes.str();
 }
 
-// Runs a shell command line made of trusted test paths.
+// Runs a shell command line made of trusted test paths. CTest runs the tests
+// of this program side by side: each has files of its own.
 Output run(const std::string& command) {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path dir = fs::path(::testing::TempDir());
-    const fs::path out = dir / "usage_test_out.txt", err = dir / "usage_test_err.txt";
+    const fs::path out = dir / ("usage_test_" + test + ".out"), err = dir / ("usage_test_" + test + ".err");
     Output o;
     const int status = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
