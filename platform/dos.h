@@ -209,6 +209,10 @@ public:
     const char* getenv(const char* name) const;
     void set_program_path(const std::string& path);  // full path, as DOS supplies argv[0]
     const std::string& program_path() const { return program_path_; }
+    // An installed program: its program directory is the data directory that
+    // every user of the machine shares (platform/program_path.h).
+    void set_program_installed(bool installed) { program_installed_ = installed; }
+    bool program_installed() const { return program_installed_; }
 
     // --- Ctrl-C (INT 23h) ----------------------------------------------------------
     // The handler runs at check points (every DOS call and every input poll)
@@ -235,6 +239,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string program_path_;
+    bool program_installed_ = false;
 };
 
 }  // namespace pc

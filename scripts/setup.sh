@@ -16,6 +16,8 @@ packages=(
   console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
+  # the Debian package and the checks of what it installs
+  dpkg-dev lintian man-db groff-base desktop-file-utils
 )
 
 missing=()

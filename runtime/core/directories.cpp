@@ -1,8 +1,10 @@
 #include "runtime/core/directories.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/dos.h"
+#include "platform/user_dirs.h"
 
 namespace hx {
 namespace {
@@ -100,6 +102,22 @@ bool read_path_file_and_environment(Directories& dirs, pc::Dos& dos) {
     apply_environment(dirs, dos);
     remove_trailing_separators(dirs);
     return file != nullptr;
+}
+
+bool network_directory_named(const pc::Dos& dos, bool path_file_read) {
+    auto set = [&dos](const char* name) {
+        const char* value = dos.getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    return path_file_read || set("HXNET") || set("HXDIC");
+}
+
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read) {
+    if (network_directory_named(dos, path_file_read)) return false;
+    std::optional<std::string> own = pc::user_network_directory(dos, dirs.program);
+    if (!own) return false;
+    dirs.network = std::move(*own);
+    return true;
 }
 
 }  // namespace hx

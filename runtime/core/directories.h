@@ -52,6 +52,18 @@ void apply_environment(Directories& dirs, const pc::Dos& dos);
 // One trailing separator off the font, dictionary and network directories.
 void remove_trailing_separators(Directories& dirs);
 
+// Whether the environment or the path file names the network directory: a
+// path file was read, or HXNET or HXDIC (which sets it too) is set and not
+// empty.
+bool network_directory_named(const pc::Dos& dos, bool path_file_read);
+
+// When nothing names the network directory and the program directory is
+// shared (an installed program's, or one this process cannot write), the
+// network directory becomes the user's data directory ($XDG_DATA_HOME/hxcard,
+// made if missing), so that dictionaries and HXSDK.CFG are found there first
+// and written there. Returns whether it did.
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read);
+
 // The whole of the second start-up step: VELDOR.INI, else HXSDK.INI, in the
 // program directory (no other place); then the environment; then the trailing
 // separators. Returns whether a path file was read.

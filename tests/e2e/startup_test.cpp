@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/e2e/hxcard_run.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -37,6 +38,7 @@ struct DictCase {
     std::map<std::string, std::string> damaged;  // written beside the program
     std::string message;                          // at row 3, or "" for none
 };
+HXTEST_CASE_NAME(DictCase)
 
 class DictionaryTest : public ::testing::TestWithParam<DictCase> {};
 
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         DictCase{"no_association", {"CCLIB.16", "ascii.16", "korinpy.dic"}, {}, assoc_missing},
         DictCase{"short_association", {"CCLIB.16", "ascii.16", "korinpy.dic"},
                  {{"korinlx.dic", std::string(500, '\0')}}, assoc_missing}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
     const std::string full = settings_file(test_settings());
@@ -154,6 +156,7 @@ struct VideoCase {
     uint8_t vga_25_lines, mono_monitor, super_vga;
     size_t bar_row;
 };
+HXTEST_CASE_NAME(VideoCase)
 
 class VideoTypeTest : public ::testing::TestWithParam<VideoCase> {};
 
@@ -191,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoCase{"type5", "vga", 1, 1, 0, 24},
                       VideoCase{"type6", "vga", 1, 0, 0, 24},
                       VideoCase{"type7", "vga", 0, 1, 1, 30}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 // hxsdkcfg finds the built-in record by its three letters: they must stand in
 // hxcard exactly once, at the record, followed by a zero byte and the version.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace pc {
@@ -83,6 +84,45 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         EXPECT_NE(r.error.find(c.value), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.allowed), std::string::npos) << r.error;
     }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// --help and the manual pages list the settings from one table: it must name
+// exactly the settings the reader asks for.
+std::set<std::string>& asked() {
+    static std::set<std::string> names;
+    return names;
+}
+const char* record_name(const char* name) {
+    asked().insert(name);
+    return nullptr;
+}
+
+TEST(PlatformConfig, TheDocumentedSettingsAreTheOnesRead) {
+    asked().clear();
+    ASSERT_TRUE(read_platform_config(record_name).config);
+    std::set<std::string> documented;
+    for (size_t i = 0; i < platform_setting_doc_count; ++i) {
+        const std::string name = platform_setting_docs[i].name;
+        const size_t range = name.find("1..");
+        if (range == std::string::npos) {
+            documented.insert(name);
+            continue;
+        }
+        const std::string stem = name.substr(0, range);
+        ASSERT_EQ(name.substr(range + 3, stem.size()), stem) << name;
+        const int last = name.back() - '0';
+        for (int n = 1; n <= last; ++n) documented.insert(stem + std::to_string(n));
+    }
+    EXPECT_EQ(documented, asked());
+    const std::string help = platform_settings_help();
+    EXPECT_NE(help.find("  HXPC_FRONTEND     sdl, term, headless"), std::string::npos) << help;
+    EXPECT_NE(help.find("  HXPC_LATENCY_LOG  file of"), std::string::npos) << help;
 }
 
 }  // namespace
