@@ -55,6 +55,7 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     const bool mutt = parsed.has("mutt");
 
     CardDos card_dos;
+    card_dos.dos.set_program_installed(context.program_installed);
     std::optional<exchange::NameReadings> readings;
     if (exchange::is_pinyin_pattern(text)) {
         std::string looked_in;

@@ -83,7 +83,8 @@ std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& 
                                                std::string* looked_in) {
     hx::Directories dirs;
     hx::set_program_directory(dirs, program_path);
-    hx::read_path_file_and_environment(dirs, dos);
+    const bool path_file = hx::read_path_file_and_environment(dirs, dos);
+    hx::use_user_data_directory(dirs, dos, path_file);
     return load_name_readings(dos, dirs, looked_in);
 }
 

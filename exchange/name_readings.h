@@ -42,9 +42,11 @@ private:
 };
 
 // korinpy.dic found as the runtime finds it: the program directory of
-// `program_path`, VELDOR.INI or HXSDK.INI there, HXZK / HXDIC / HXNET, then the
-// data-file search (network directory, dictionary directory, current
-// directory, program directory). Empty when no usable file is found; then
+// `program_path`, VELDOR.INI or HXSDK.INI there, HXZK / HXDIC / HXNET, the
+// user's data directory when nothing names the network directory and the
+// program's is shared (an installed program), then the data-file search
+// (network directory, dictionary directory, current directory, program
+// directory): so the dictionary hxcard saved with the user's words comes first. Empty when no usable file is found; then
 // `looked_in` names the directories searched.
 std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& program_path,
                                                std::string* looked_in = nullptr);
