@@ -40,7 +40,7 @@ double now_seconds() {
 std::string chinese(std::mt19937& random, size_t characters) {
     std::string s;
     for (size_t i = 0; i < characters; ++i) {
-        s.push_back(static_cast<char>(0xB0 + random() % 40));  // level 1: B0-D7
+        s.push_back(static_cast<char>(0xB0 + random() % 39));  // level 1, rows B0-D6 (all 94 cells used)
         s.push_back(static_cast<char>(0xA1 + random() % 94));
     }
     return s;
@@ -139,14 +139,17 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds; ++r) times.push_back(run(book, {"import", (dir / "book.vcf").string()}));
         report("import book.vcf again (every card a duplicate)", times);
     }
-    for (const std::vector<std::string>& query :
-         {std::vector<std::string>{"query", "zs"}, {"query", "qqqq"}, {"query", "--mutt", "example"},
-          {"query", "\xB0\xA1"}}) {
+    struct Query {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    for (const Query& q : {Query{"query zs (PinYin and text)", {"query", "zs"}},
+                           Query{"query qqqq (nothing found)", {"query", "qqqq"}},
+                           Query{"query --mutt example (every card)", {"query", "--mutt", "example"}},
+                           Query{"query of one Chinese character", {"query", "\xE5\x95\x8A"}}}) {
         std::vector<double> times;
-        for (int r = 0; r < rounds; ++r) times.push_back(run(book, query));
-        std::string what;
-        for (const std::string& a : query) what += (what.empty() ? "" : " ") + a;
-        report(what.c_str(), times);
+        for (int r = 0; r < rounds; ++r) times.push_back(run(book, q.args));
+        report(q.what, times);
     }
 
     // The matching alone, over the cards loaded once.
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
     const std::optional<exchange::NameReadings> readings =
         exchange::load_name_readings(dos, std::string(HX_PROGRAM_DIR) + "/hxcardctl");
     exchange::CardTextConverter converter;
-    for (const char* text : {"zs", "zhangsan", "qqqq", "example.com", "\xB0\xA1"}) {
+    for (const char* text : {"zs", "zhangsan", "qqqq", "example.com", "\xE5\x95\x8A"}) {
         const cli::CardQuery query(text, converter, readings ? &*readings : nullptr);
         std::vector<double> times;
         size_t found = 0;
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
             times.push_back(now_seconds() - start);
         }
         std::sort(times.begin(), times.end());
-        std::printf("matching \"%s\" over %zu cards: best %.1f ms, median %.1f ms (%zu found)\n", text,
+        std::printf("matching \"%s\" over %zu cards: best %.1f ms, median %.1f ms (%zu found)\n",
+                    text[0] & 0x80 ? "(one Chinese character)" : text,
                     store.count(), times.front() * 1e3, times[rounds / 2] * 1e3, found);
     }
     fs::current_path("/");
