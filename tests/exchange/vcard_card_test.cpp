@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/exchange/incoming.h"
 #include "tests/support/utf8.h"
 
 namespace exchange {
@@ -9,35 +10,14 @@ namespace {
 
 using book::Field;
 using hxtest::u8s;
-
-std::string& at(CardValues& v, Field f) { return v[static_cast<size_t>(f)]; }
+using testing::at;
+using testing::awkward_card;
+using testing::notes_of;
 
 IncomingCard read_one(const std::string& text) {
     const VcardFile file = parse_vcards(text);
     EXPECT_EQ(file.cards.size(), 1u);
     return file.cards.empty() ? IncomingCard{} : card_from_vcard(file.cards[0], "UTF-8");
-}
-
-std::string notes_of(const IncomingCard& in) {
-    std::string out;
-    for (const SourceNote& n : in.notes) out += std::to_string(n.line) + " " + n.text + "|";
-    return out;
-}
-
-// Values that need every escape the formats have.
-CardValues awkward_card() {
-    CardValues v;
-    at(v, Field::name) = u8s(u8"欧阳修 Ouyang, Xiu");
-    at(v, Field::company) = u8s(u8"天鹤;研发部\\");
-    at(v, Field::address1) = u8s(u8"中关村大街1号, 3层");
-    at(v, Field::address2) = u8s(u8"北京市 海淀区 100080");
-    at(v, Field::address3) = u8s(u8"中国");
-    at(v, Field::email) = "ouyang@example.com";
-    at(v, Field::telephone) = "+86 10 6275-1234";
-    at(v, Field::fax) = "+86 10 6275-9999";
-    at(v, Field::note1) = u8s(u8"第一行: a=b");
-    at(v, Field::note3) = u8s(u8"第三行；全角");
-    return v;
 }
 
 TEST(VcardCard, EveryVersionGivesTheCardBack) {
@@ -70,9 +50,9 @@ TEST(VcardCard, WritesTheDocumentedProperties) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find(u8s(u8"\r\nFN:欧阳修 Ouyang\\, Xiu\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nN:欧阳;修;;;\r\n")), std::string::npos);
-    EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部\\\\\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部 \"R&D\"\\\\\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"ADR;LABEL=\"中关村大街1号, 3层\\n北京市 海淀区 100080\\n中国\":;;")), std::string::npos);
-    EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n第三行；全角\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n 第三行；全角\r\n")), std::string::npos);
 
     VcardWriter v30(VcardVersion::v30);
     write_card(v30, awkward_card());
