@@ -305,6 +305,45 @@ void Vga::write(uint32_t offset, uint8_t value) {
     changed_bytes(offset, offset);
 }
 
+bool Vga::plain_copy() const {
+    const uint8_t mask = map_mask();
+    return (gc_[gc_mode] & 3u) == 0 && gc_[gc_data_rotate] == 0 && gc_[gc_bit_mask] == 0xFF &&
+           (gc_[gc_enable_set_reset] & mask & 0x0Fu) == 0;
+}
+
+void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int width,
+                      int rows) {
+    if (width <= 0 || rows <= 0) return;
+    const auto w = static_cast<uint32_t>(width);
+    if (!plain_copy()) {
+        for (int r = 0; r < rows; ++r)
+            for (uint32_t b = 0; b < w; ++b)
+                write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
+        return;
+    }
+    const uint8_t mask = map_mask();
+    std::array<uint8_t*, 4> planes{};
+    unsigned written = 0;
+    for (unsigned p = 0; p < 4; ++p)
+        if (mask & (1u << p)) planes[written++] = planes_[p].data();
+    offset &= plane_size - 1;
+    const uint32_t last = offset + static_cast<uint32_t>(rows - 1) * stride + w - 1;
+    if (last >= plane_size) {
+        // A block that runs past the end of the segment wraps byte by byte.
+        for (int r = 0; r < rows; ++r)
+            for (uint32_t b = 0; b < w; ++b)
+                write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
+        return;
+    }
+    for (unsigned i = 0; i < written; ++i) {
+        uint8_t* out = planes[i] + offset;
+        const uint8_t* in = data;
+        for (int r = 0; r < rows; ++r, out += stride, in += w)
+            for (uint32_t b = 0; b < w; ++b) out[b] = in[b];
+    }
+    changed_bytes(offset, last);
+}
+
 void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {
     if (count == 0) return;
     // Writes never read the memory they land on, so every byte of a string store

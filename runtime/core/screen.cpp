@@ -103,16 +103,23 @@ void put_glyph(Display& d, const uint8_t* glyph, int bytes_per_row, int row, int
     const ScreenGeometry& geo = d.screen.geo;
     if (col < 0 || col + bytes_per_row > geo.columns) return;
     int y = row_y(geo, row);
+    const auto stride = static_cast<uint32_t>(geo.columns);
+    std::array<uint8_t, 32> inverse{};
     auto pass = [&](bool invert) {
-        for (int r = 0; r < 16; ++r) {
-            if (!row_in_plane(geo, y + r)) continue;
-            uint32_t at = byte_at(geo, y + r, col);
-            for (int b = 0; b < bytes_per_row; ++b) {
-                uint8_t v = glyph[r * bytes_per_row + b];
-                d.pc.vga.write(at + static_cast<uint32_t>(b),
-                               invert ? static_cast<uint8_t>(~v) : v);
-            }
+        const uint8_t* rows = glyph;
+        if (invert) {
+            for (int i = 0; i < 16 * bytes_per_row; ++i)
+                inverse[static_cast<size_t>(i)] = static_cast<uint8_t>(~glyph[i]);
+            rows = inverse.data();
         }
+        if (row_in_plane(geo, y) && row_in_plane(geo, y + 15)) {
+            d.pc.vga.write_block(byte_at(geo, y, col), stride, rows, bytes_per_row, 16);
+            return;
+        }
+        for (int r = 0; r < 16; ++r)
+            if (row_in_plane(geo, y + r))
+                d.pc.vga.write_block(byte_at(geo, y + r, col), stride, rows + r * bytes_per_row,
+                                     bytes_per_row, 1);
     };
     if (d.screen.colour_active && !geo.mono) {
         // Planes of both colours keep the background fill; the others get the
