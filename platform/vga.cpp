@@ -83,6 +83,12 @@ uint8_t alu(AluFunction function, uint8_t data, uint8_t latch) {
     return data;
 }
 
+// Rows of W bytes from consecutive data into the plane, stride bytes apart.
+template <uint32_t W>
+void store_rows(uint8_t* out, uint32_t stride, const uint8_t* data, int rows) {
+    for (int r = 0; r < rows; ++r, out += stride, data += W) std::memcpy(out, data, W);
+}
+
 uint8_t six_to_eight(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
@@ -337,9 +343,31 @@ void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int
     }
     for (unsigned i = 0; i < written; ++i) {
         uint8_t* out = planes[i] + offset;
-        const uint8_t* in = data;
-        for (int r = 0; r < rows; ++r, out += stride, in += w)
-            for (uint32_t b = 0; b < w; ++b) out[b] = in[b];
+        // Glyph rows are one or two bytes wide: those widths get loops of their own.
+        if (w == 1) store_rows<1>(out, stride, data, rows);
+        else if (w == 2) store_rows<2>(out, stride, data, rows);
+        else
+            for (const uint8_t* in = data; in < data + w * static_cast<uint32_t>(rows); in += w, out += stride)
+                std::memcpy(out, in, w);
+    }
+    changed_bytes(offset, last);
+}
+
+void Vga::fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows, uint8_t value) {
+    if (width == 0 || rows <= 0) return;
+    offset &= plane_size - 1;
+    const uint32_t last = offset + static_cast<uint32_t>(rows - 1) * stride + width - 1;
+    if (last >= plane_size || width > stride) {
+        // Past the end of the segment, or rows that overlap: row by row.
+        for (int r = 0; r < rows; ++r) fill(offset + static_cast<uint32_t>(r) * stride, width, value);
+        return;
+    }
+    const auto result = write_result(value);
+    const uint8_t mask = map_mask();
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        uint8_t* out = planes_[p].data() + offset;
+        for (int r = 0; r < rows; ++r, out += stride) std::memset(out, result[p], width);
     }
     changed_bytes(offset, last);
 }

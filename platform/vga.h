@@ -59,6 +59,9 @@ public:
     void write(uint32_t offset, uint8_t value);
     // String store (REP STOSB): the same as count writes of one value.
     void fill(uint32_t offset, uint32_t count, uint8_t value);
+    // A rectangle of rows x width bytes of one value, its rows stride bytes
+    // apart: the same as one string store of width bytes on each row.
+    void fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows, uint8_t value);
     // A block of rows x width bytes from data (row after row), its rows
     // stride bytes apart in the planes: the same as one write of each byte,
     // row by row. With the registers as a plain copy leaves them (write mode

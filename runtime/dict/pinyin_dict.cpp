@@ -183,10 +183,20 @@ struct UseSorter {
         return lo;
     }
 
+    // True when the weights from lo to hi never rise. The partition of such a
+    // run finds every weight at or below the first and moves nothing, and so
+    // does every partition of the rest: the sort leaves it as it is, and
+    // stopping at once gives the same order without the quadratic walk.
+    bool settled(size_t lo, size_t hi) const {
+        for (size_t i = lo; i < hi; ++i)
+            if (w[i + 1] > w[i]) return false;
+        return true;
+    }
+
     // Recurses into the smaller side only, so the depth stays logarithmic; the
     // result is the same as sorting both sides recursively.
     void sort(size_t lo, size_t hi) {
-        while (lo < hi) {
+        while (lo < hi && !settled(lo, hi)) {
             const size_t p = partition(lo, hi);
             if (p - lo < hi - p) {
                 if (p > lo) sort(lo, p - 1);
