@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/script.h"
 #include "platform/snapshot.h"
@@ -230,16 +231,18 @@ TEST(Script, ParsesEveryEvent) {
 }
 
 TEST(Script, MalformedLinesNameTheLine) {
-    const char* bad[] = {
+    using namespace std::string_view_literals;
+    const std::string_view bad[] = {
         "jump 3",         "key Hyper+a",  "key",          "raw 1G",        "raw 100",
         "wait",           "wait -1",      "mouse 1",      "click up",      "click left 3",
         "snapshot ../x",  "snapshot",     "expect x abc", "expect 3",      "break now",
-        "type \xE4\xB8\xAD",
+        "type \xE4\xB8\xAD", "type a\0b"sv,   "text \xFF",     "text \xE4\xB8",  "text \xC0\xAF",
+        "text \xED\xA0\x80",
     };
-    for (const char* line : bad) {
+    for (std::string_view line : bad) {
         Script s;
         std::string error;
-        std::string text = std::string("wait 1\n# two\n") + line + "\n";
+        std::string text = "wait 1\n# two\n" + std::string(line) + "\n";
         EXPECT_FALSE(parse_script(text, s, error)) << line;
         EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << line << " -> " << error;
     }
