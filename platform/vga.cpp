@@ -321,28 +321,19 @@ void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int
                       int rows) {
     if (width <= 0 || rows <= 0) return;
     const auto w = static_cast<uint32_t>(width);
-    if (!plain_copy()) {
+    offset &= plane_size - 1;
+    const uint64_t last = offset + static_cast<uint64_t>(rows - 1) * stride + w - 1;
+    if (!plain_copy() || last >= plane_size) {
+        // Through the write path, or past the end of the segment: byte by byte.
         for (int r = 0; r < rows; ++r)
             for (uint32_t b = 0; b < w; ++b)
                 write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
         return;
     }
     const uint8_t mask = map_mask();
-    std::array<uint8_t*, 4> planes{};
-    unsigned written = 0;
-    for (unsigned p = 0; p < 4; ++p)
-        if (mask & (1u << p)) planes[written++] = planes_[p].data();
-    offset &= plane_size - 1;
-    const uint32_t last = offset + static_cast<uint32_t>(rows - 1) * stride + w - 1;
-    if (last >= plane_size) {
-        // A block that runs past the end of the segment wraps byte by byte.
-        for (int r = 0; r < rows; ++r)
-            for (uint32_t b = 0; b < w; ++b)
-                write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
-        return;
-    }
-    for (unsigned i = 0; i < written; ++i) {
-        uint8_t* out = planes[i] + offset;
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        uint8_t* out = planes_[p].data() + offset;
         // Glyph rows are one or two bytes wide: those widths get loops of their own.
         if (w == 1) store_rows<1>(out, stride, data, rows);
         else if (w == 2) store_rows<2>(out, stride, data, rows);
@@ -350,13 +341,13 @@ void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int
             for (const uint8_t* in = data; in < data + w * static_cast<uint32_t>(rows); in += w, out += stride)
                 std::memcpy(out, in, w);
     }
-    changed_bytes(offset, last);
+    changed_bytes(offset, static_cast<uint32_t>(last));
 }
 
 void Vga::fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows, uint8_t value) {
     if (width == 0 || rows <= 0) return;
     offset &= plane_size - 1;
-    const uint32_t last = offset + static_cast<uint32_t>(rows - 1) * stride + width - 1;
+    const uint64_t last = offset + static_cast<uint64_t>(rows - 1) * stride + width - 1;
     if (last >= plane_size || width > stride) {
         // Past the end of the segment, or rows that overlap: row by row.
         for (int r = 0; r < rows; ++r) fill(offset + static_cast<uint32_t>(r) * stride, width, value);
@@ -369,7 +360,7 @@ void Vga::fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows,
         uint8_t* out = planes_[p].data() + offset;
         for (int r = 0; r < rows; ++r, out += stride) std::memset(out, result[p], width);
     }
-    changed_bytes(offset, last);
+    changed_bytes(offset, static_cast<uint32_t>(last));
 }
 
 void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {

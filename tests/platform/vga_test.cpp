@@ -53,7 +53,7 @@ TEST(VgaWrite, FillWithMapMaskThenComplementGivesTheColourWhateverWasThere) {
     }
 }
 
-TEST(VgaWrite, FillAndBlockAreTheSameAsOneWriteAfterAnother) {
+TEST(VgaWrite, FillsAndBlocksAreTheSameAsOneWriteAfterAnother) {
     struct Case {
         uint8_t write_mode, rotate_function, set_reset, enable, bit_mask, map_mask, value;
     };
@@ -75,8 +75,8 @@ TEST(VgaWrite, FillAndBlockAreTheSameAsOneWriteAfterAnother) {
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x1F * i + 3);
     for (const Case& c : cases) {
         Vga by_fill = planar_vga(), by_writes = planar_vga(), by_block = planar_vga(),
-            by_block_writes = planar_vga();
-        for (Vga* vga : {&by_fill, &by_writes, &by_block, &by_block_writes}) {
+            by_block_writes = planar_vga(), by_rect = planar_vga(), by_rect_writes = planar_vga();
+        for (Vga* vga : {&by_fill, &by_writes, &by_block, &by_block_writes, &by_rect, &by_rect_writes}) {
             put_planes(*vga, 7, {0x12, 0x34, 0x56, 0x78});
             for (uint32_t i = 0xFFF0; i < 0x10000; ++i) put_planes(*vga, i, {0xF0, 0x0F, 0xAA, 0x55});
             for (uint32_t i = 0; i < 0x20; ++i) put_planes(*vga, i + 8, {0x11, 0x22, 0x44, 0x88});
@@ -97,6 +97,10 @@ TEST(VgaWrite, FillAndBlockAreTheSameAsOneWriteAfterAnother) {
             for (uint32_t r = 0; r < 5; ++r)
                 for (uint32_t b = 0; b < 3; ++b)
                     by_block_writes.write((at + r * 80 + b) & 0xFFFF, block[r * 3 + b]);
+            // A rectangle of one value, 7 bytes by 5 rows.
+            by_rect.fill_block(at + 40, 80, 7, 5, c.value);
+            for (uint32_t r = 0; r < 5; ++r)
+                for (uint32_t b = 0; b < 7; ++b) by_rect_writes.write((at + 40 + r * 80 + b) & 0xFFFF, c.value);
         }
         for (int p = 0; p < 4; ++p)
             for (uint32_t i = 0; i < Vga::plane_size; ++i) {
@@ -104,6 +108,8 @@ TEST(VgaWrite, FillAndBlockAreTheSameAsOneWriteAfterAnother) {
                     << "fill, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
                 ASSERT_EQ(by_block.plane(p)[i], by_block_writes.plane(p)[i])
                     << "block, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                ASSERT_EQ(by_rect.plane(p)[i], by_rect_writes.plane(p)[i])
+                    << "rectangle, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
             }
     }
 }
