@@ -16,6 +16,8 @@ packages=(
   console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  # the peers and tools of the side-by-side benchmark (bench/compare.sh)
+  librime-dev abook time
 )
 
 missing=()
