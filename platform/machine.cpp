@@ -18,6 +18,9 @@ extern "C" void on_quit_signal(int) { host_quit = 1; }
 
 bool is_text_mode(VideoMode m) { return m == VideoMode::text80x25 || m == VideoMode::mono80x25; }
 
+// The longest idle sleep, whatever the program waits for.
+constexpr int max_idle_wait_ms = 1000;
+
 }  // namespace
 
 void install_host_signal_handlers() {
@@ -98,6 +101,15 @@ void Machine::poll_point() {
 
 void Machine::idle() {
     if (frontend_) frontend_->idle(*this);
+}
+
+void Machine::idle_until(uint32_t tick) {
+    if (!frontend_) return;
+    if (clock.is_virtual()) {
+        frontend_->idle(*this);
+        return;
+    }
+    frontend_->idle_for(*this, clock.ms_until(tick, max_idle_wait_ms));
 }
 
 uint16_t Machine::wait_key(bool enhanced) {

@@ -22,6 +22,8 @@ packages=(
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
   # the Debian package and the checks of what it installs
   dpkg-dev lintian man-db groff-base desktop-file-utils
+  # the peers and tools of the side-by-side benchmark (bench/compare.sh)
+  librime-dev abook time
 )
 
 missing=()

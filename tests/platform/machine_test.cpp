@@ -189,6 +189,10 @@ TEST_F(MachineTest, WaitKeyIdlesOnTheVirtualClock) {
     EXPECT_EQ(m->clock.ticks(), 0u);
     m->idle();
     EXPECT_EQ(m->clock.ticks(), 1u);
+    // A wait for a later tick is still one tick on the virtual clock, so
+    // scripted runs stay exact.
+    m->idle_until(500);
+    EXPECT_EQ(m->clock.ticks(), 2u);
 }
 
 TEST(Clock, RealClockCountsAtTheBiosRate) {
@@ -200,6 +204,20 @@ TEST(Clock, RealClockCountsAtTheBiosRate) {
     EXPECT_LE(t1 - t0, 200u);  // not a timing assertion: only the scale (not ms, not us)
     c.advance(100);            // the real clock is not moved by hand
     EXPECT_LT(c.ticks() - t1, 100u);
+}
+
+TEST(Clock, MillisecondsUntilATick) {
+    Clock real(false);
+    const uint32_t now = real.ticks();
+    EXPECT_EQ(real.ms_until(now, 1000), 0);      // the tick has begun
+    EXPECT_EQ(real.ms_until(now - 5, 1000), 0);  // long past
+    const int ten = real.ms_until(now + 10, 1000);
+    EXPECT_GT(ten, 0);
+    EXPECT_LE(ten, 550);  // ten ticks of 54.9 ms at most, rounded up
+    EXPECT_EQ(real.ms_until(now + 100, 300), 300);  // cut at the limit
+    EXPECT_EQ(real.ms_until(now + 0x80000000u, 300), 0);  // half the count away reads as past
+    Clock virtual_clock(true);
+    EXPECT_EQ(virtual_clock.ms_until(5, 1000), 0);
 }
 
 TEST(Script, ParsesEveryEvent) {
