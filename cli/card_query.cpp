@@ -16,11 +16,13 @@ bool starts_character(const uint8_t* text, size_t i) {
 }
 
 // Whether GB2312 text holds the pattern (ASCII lower-cased) starting at a
-// character, ASCII letters in any case. `firsts` holds the first byte of the
-// pattern in both cases, for a quick look for where it may start.
-bool contains(const char* text, std::string_view pattern, const char* firsts) {
+// character, ASCII letters in any case. `upper` is the pattern's first byte
+// in upper case (the same byte when it is no letter).
+bool contains(const char* text, std::string_view pattern, char upper) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    for (size_t i = std::strcspn(text, firsts); text[i] != 0; i += 1 + std::strcspn(text + i + 1, firsts)) {
+    const char first = pattern[0];
+    for (size_t i = 0; text[i] != 0; ++i) {
+        if (text[i] != first && text[i] != upper) continue;
         size_t k = 1;
         while (k < pattern.size() && fold(text[i + k]) == pattern[k]) ++k;
         if (k == pattern.size() && starts_character(bytes, i)) return true;
@@ -39,14 +41,13 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
         if (note.starts_with("left out")) by_text_ = false;
     for (char& c : pattern_) c = fold(c);
     if (pattern_.empty()) return;
-    firsts_ = pattern_[0];
-    if (pattern_[0] >= 'a' && pattern_[0] <= 'z') firsts_ += static_cast<char>(pattern_[0] - 'a' + 'A');
+    upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z' ? static_cast<char>(pattern_[0] - 'a' + 'A') : pattern_[0];
 }
 
 bool CardQuery::matches(const book::CardFields& card) const {
     if (by_text_ && !pattern_.empty())
         for (const auto& text : card.text)
-            if (contains(text, pattern_, firsts_.c_str())) return true;
+            if (contains(text, pattern_, upper_first_)) return true;
     return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, card.field(book::Field::name));
 }
 

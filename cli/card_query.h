@@ -24,7 +24,7 @@ public:
 
 private:
     std::string pattern_;  // the text in GB2312, ASCII lower-cased
-    std::string firsts_;   // its first byte, in both cases
+    char upper_first_ = 0;  // its first byte in upper case
     bool by_text_ = true;  // false: the text holds a character no card can
     bool pinyin_ = false;
     exchange::PinyinPattern spelled_;
