@@ -31,10 +31,4 @@ std::string Simplifier::convert(std::string_view utf8, size_t which) {
     return out;
 }
 
-bool Simplifier::available() {
-    for (size_t which = 0; which < configs.size(); ++which)
-        if (open(which)) return true;
-    return false;
-}
-
 }  // namespace exchange

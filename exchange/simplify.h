@@ -23,8 +23,6 @@ public:
     // UTF-8 text through conversion `which` (an index of configs); empty when
     // that conversion is not available.
     std::string convert(std::string_view utf8, size_t which);
-    // Whether any conversion could be opened.
-    bool available();
 
 private:
     bool open(size_t which);
