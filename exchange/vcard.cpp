@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "addressbook/text_check.h"
 #include "exchange/encoding.h"
@@ -22,13 +23,6 @@ bool same_letters(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (upper_char(a[i]) != upper_char(b[i])) return false;
     return true;
-}
-
-bool contains_letters(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (same_letters(text.substr(i, word.size()), word)) return true;
-    return false;
 }
 
 // The lines of a text one at a time, with one line of lookahead. A line
@@ -68,10 +62,36 @@ private:
     size_t number_ = 1;
 };
 
-// The part of a logical line before its value.
-std::string_view head_of(std::string_view line) {
-    const size_t colon = line.find(':');
-    return colon == std::string_view::npos ? line : line.substr(0, colon);
+// Where the value of a logical line starts: its first colon outside quotation
+// marks (a quoted parameter value may hold colons), npos while there is none.
+size_t value_colon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether a line's parameters (after the name) name an encoding:
+// "QUOTED-PRINTABLE" alone (2.1) or as ENCODING=..., without regard to case.
+bool names_encoding(std::string_view head, std::initializer_list<std::string_view> names) {
+    bool quoted = false;
+    size_t start = std::string_view::npos;  // the name is no parameter
+    for (size_t i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') quoted = !quoted;
+        if (i < head.size() && (head[i] != ';' || quoted)) continue;
+        if (start == std::string_view::npos) {
+            start = i + 1;
+            continue;
+        }
+        std::string_view param = head.substr(start, i - start);
+        start = i + 1;
+        if (param.size() > 9 && same_letters(param.substr(0, 9), "ENCODING=")) param.remove_prefix(9);
+        for (const std::string_view name : names)
+            if (same_letters(param, name)) return true;
+    }
+    return false;
 }
 
 int hex_digit(char c) {
@@ -170,9 +190,8 @@ bool parse_property(std::string_view line, VcardProperty& p) {
     return true;
 }
 
-bool is_base64(std::string_view head) {
-    return contains_letters(head, "BASE64") || contains_letters(head, "ENCODING=B");
-}
+bool is_base64(std::string_view head) { return names_encoding(head, {"BASE64", "B"}); }
+bool is_quoted_printable(std::string_view head) { return names_encoding(head, {"QUOTED-PRINTABLE"}); }
 
 }  // namespace
 
@@ -233,9 +252,10 @@ std::vector<SourceNote> for_each_vcard(std::string_view text, const std::functio
         lines.take();
         while (!lines.done()) {
             const std::string_view next = lines.text();
-            const std::string_view head = head_of(logical);
-            const bool head_done = logical.find(':') != std::string::npos;
-            if (head_done && !logical.empty() && logical.back() == '=' && contains_letters(head, "QUOTED-PRINTABLE")) {
+            const size_t colon = value_colon(logical);
+            const bool head_done = colon != std::string::npos;
+            const std::string_view head = std::string_view(logical).substr(0, colon);
+            if (head_done && logical.back() == '=' && is_quoted_printable(head)) {
                 // A soft line break: the next line goes on as it is, a blank
                 // at its start included.
                 logical.pop_back();

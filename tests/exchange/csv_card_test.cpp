@@ -57,7 +57,7 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     CardValues outlook;
     at(outlook, Field::name) = "John Smith";
     at(outlook, Field::email) = "john@example.com";
-    at(outlook, Field::telephone) = "555-0123";
+    at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
     CardValues plain;
     at(plain, Field::name) = u8s(u8"王五");
@@ -84,7 +84,7 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
              "+86 10 1111,Home,\"人民路8号\n上海\",人民路8号,上海,* myContacts\n"),
          google, "2 another telephone number, not stored: +86 139 1111 1111|2 not stored: Labels: * myContacts|"},
         {"Outlook",
-         "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123\r\n",
+         "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123 ::: 7\r\n",
          outlook, ""},
         {"no header: the fields in HXCARD.DBS order",
          u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain, "1 not stored: column 12: extra|"},

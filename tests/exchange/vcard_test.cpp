@@ -20,6 +20,10 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
         "NOTE:line\r\n"
         "\t two\r\n"
         "X-CUSTOM;X-A=1:kept\n"
+        // A quoted parameter may hold a colon and the word QUOTED-PRINTABLE:
+        // the value, which ends with "=", is no soft line break.
+        "ADR;LABEL=\"ENCODING=QUOTED-PRINTABLE:a\":;;x=\r\n"
+        " y\r\n"
         "end:vcard\r\n"
         "stray\r\n"
         "BEGIN:VCARD\r\n"
@@ -29,8 +33,8 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
     const Vcard& card = file.cards[0];
     EXPECT_EQ(card.version(), "3.0");
     EXPECT_EQ(card.begin_line, 1u);
-    EXPECT_EQ(card.end_line, 8u);
-    ASSERT_EQ(card.properties.size(), 4u);
+    EXPECT_EQ(card.end_line, 10u);
+    ASSERT_EQ(card.properties.size(), 5u);
     const VcardProperty& tel = card.properties[1];
     EXPECT_EQ(tel.group, "item1");
     EXPECT_EQ(tel.name, "TEL");
@@ -44,8 +48,10 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
     EXPECT_EQ(card.properties[2].value, "line two");
     EXPECT_EQ(card.properties[3].param("X-A"), "1");
     EXPECT_EQ(card.properties[3].raw, "X-CUSTOM;X-A=1:kept\n");
+    EXPECT_EQ(card.properties[4].value, ";;x=y");
+    EXPECT_EQ(card.properties[4].param("LABEL"), "ENCODING=QUOTED-PRINTABLE:a");
     ASSERT_EQ(file.problems.size(), 1u);
-    EXPECT_EQ(file.problems[0].line, 9u);
+    EXPECT_EQ(file.problems[0].line, 11u);
     EXPECT_EQ(file.cards[1].end_line, 0u);  // the file ended first
 }
 

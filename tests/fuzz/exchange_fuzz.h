@@ -31,7 +31,14 @@ inline void check_cards(const exchange::ReadCards& read) {
             if (again.cards.size() != 1 || !again.problems.empty()) std::abort();
             if (exchange::card_from_vcard(again.cards[0], "UTF-8").values != values) std::abort();
         }
+        // Google's columns take " ::: " between several numbers or addresses.
+        const auto several = [&](book::Field f) {
+            return values[static_cast<size_t>(f)].find(" ::: ") != std::string::npos;
+        };
+        const bool google_splits =
+            several(book::Field::telephone) || several(book::Field::fax) || several(book::Field::email);
         for (const auto columns : {exchange::CsvColumns::thunderbird, exchange::CsvColumns::google}) {
+            if (columns == exchange::CsvColumns::google && google_splits) continue;
             std::string text;
             exchange::append_csv_header(text, columns);
             exchange::append_csv_card(text, values, columns);
