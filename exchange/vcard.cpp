@@ -357,7 +357,7 @@ std::string unescape_text(std::string_view text, bool v21) {
             continue;
         }
         const char next = text[i + 1];
-        if (v21 && next != ';') {
+        if (v21 && next != ';' && next != '\\') {
             out += '\\';
         } else if (next == 'n' || next == 'N') {
             out += '\n';
@@ -376,7 +376,7 @@ std::vector<std::string> split_structured(std::string_view text, bool v21) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';')) {
+        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';' || text[i + 1] == '\\')) {
             ++i;
         } else if (text[i] == ';') {
             parts.push_back(unescape_text(text.substr(start, i - start), v21));

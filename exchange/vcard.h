@@ -74,7 +74,7 @@ std::string value_utf8(const VcardProperty& property, const std::string& file_en
                        size_t* unreadable = nullptr);
 
 // Text values: \n (or \N) a line end, \\ \, \; \: the character; any other
-// backslash stays. In 2.1 (`v21`) only \; is an escape.
+// backslash stays. In 2.1 (`v21`) only \; and \\ are escapes.
 std::string unescape_text(std::string_view text, bool v21 = false);
 // Structured values (N, ADR, ORG): split at the semicolons no backslash
 // escapes, each part unescaped.

@@ -55,7 +55,7 @@ std::string joined_structured(const std::vector<std::string>& parts, VcardVersio
         if (i > 0) out += ';';
         if (version == VcardVersion::v21) {
             for (const char c : parts[i]) {
-                if (c == ';') out += '\\';
+                if (c == ';' || c == '\\') out += '\\';
                 out += c;
             }
         } else {
@@ -65,8 +65,8 @@ std::string joined_structured(const std::vector<std::string>& parts, VcardVersio
     return out;
 }
 
-// A text value: escaped in 3.0 and 4.0; in 2.1, whose only escape is the
-// one of the semicolon, with that one, so that a value holding "\;" reads back.
+// A text value: escaped in 3.0 and 4.0; in 2.1 with the escapes of the
+// semicolon and the backslash only, so that any value reads back.
 std::string text_value(std::string_view text, VcardVersion version) {
     if (version != VcardVersion::v21) return escape_text(text);
     return joined_structured({std::string(text)}, version);

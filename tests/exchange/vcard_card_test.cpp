@@ -29,6 +29,8 @@ TEST(VcardCard, EveryVersionGivesTheCardBack) {
     CardValues blanks;
     at(blanks, Field::note1) = u8s(u8"备注");
     at(blanks, Field::note2) = std::string(48, ' ') + "x";
+    // A backslash before a separator is no escape of it, in 2.1 too.
+    at(blanks, Field::address1) = "C:\\dir\\";
     for (const CardValues& card : {awkward_card(), sparse, blanks, CardValues{}}) {
         for (const VcardVersion version : {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
             VcardWriter writer(version);

@@ -111,9 +111,9 @@ TEST(VcardText, EscapesAndSplitsStructuredValues) {
     EXPECT_EQ(unescape_text("a\\,b\\;c\\\\d\\ne\\Nf\\:g\\x"), "a,b;c\\d\ne\nf:g\\x");
     EXPECT_EQ(split_structured("a\\;b;c\\,d;;e"), (std::vector<std::string>{"a;b", "c,d", "", "e"}));
     EXPECT_EQ(split_structured("a;b\\"), (std::vector<std::string>{"a", "b\\"}));
-    // 2.1 knows only the escaped semicolon.
-    EXPECT_EQ(unescape_text("a\\nb\\;c\\\\", true), "a\\nb;c\\\\");
-    EXPECT_EQ(split_structured("C:\\dir;x\\;y", true), (std::vector<std::string>{"C:\\dir", "x;y"}));
+    // 2.1 knows only the escaped semicolon and backslash.
+    EXPECT_EQ(unescape_text("a\\nb\\;c\\\\", true), "a\\nb;c\\");
+    EXPECT_EQ(split_structured("C:\\dir;x\\;y;z\\\\;w", true), (std::vector<std::string>{"C:\\dir", "x;y", "z\\", "w"}));
 }
 
 TEST(VcardWriter, FoldsLongLinesWithoutSplittingCharacters) {
