@@ -12,6 +12,7 @@
 #include "addressbook/dbs_format.h"
 #include "addressbook/listing.h"
 #include "platform/dos.h"
+#include "platform/safe_save.h"
 
 namespace book {
 namespace {
@@ -79,36 +80,38 @@ private:
     std::vector<SortKey> keys_;
 };
 
-// Writes gathered text to a new DOS text file in large blocks, and remembers
-// any failure.
+// Writes gathered text in large blocks to the DOS text file that is to replace
+// one of the store's files, and remembers any failure.
 class Output {
 public:
-    Output(pc::Dos& dos, const char* name) : stream_(dos.fopen(name, "wt")) {
+    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label) {
+        opened_ = file_.open("wt");
         text.reserve(write_chunk_bytes + 4096);
     }
 
-    bool opened() const { return stream_ != nullptr; }
+    bool opened() const { return opened_; }
     void flush_if_full() {
         if (text.size() >= write_chunk_bytes) flush();
     }
-    // Everything written and the file closed.
+    // Everything written and on the disk; the old file is still in place.
     bool finish() {
         flush();
-        if (stream_ != nullptr && stream_->close() != 0) ok_ = false;
-        stream_.reset();
-        return ok_;
+        return file_.finish() && ok_;
     }
+    // The new file in the old one's place.
+    bool install() { return file_.install(); }
 
     std::string text;
 
 private:
     void flush() {
-        if (ok_ && !text.empty() && stream_->write(text.data(), text.size()) != text.size())
+        if (ok_ && !text.empty() && file_.stream()->write(text.data(), text.size()) != text.size())
             ok_ = false;
         text.clear();
     }
 
-    std::unique_ptr<pc::DosStream> stream_;
+    pc::FileReplacement file_;
+    bool opened_ = false;
     bool ok_ = true;
 };
 
@@ -168,14 +171,10 @@ void CardStore::load(pc::Dos& dos) {
 }
 
 bool CardStore::save(pc::Dos& dos) {
-    Output dbs(dos, database_temp_name);
+    Output dbs(dos, database_file_name, database_temp_name);
     if (!dbs.opened()) return false;
-    Output gb(dos, listing_temp_name);
-    if (!gb.opened()) {
-        dbs.finish();
-        dos.remove(database_temp_name);
-        return false;
-    }
+    Output gb(dos, listing_file_name, listing_temp_name);
+    if (!gb.opened()) return false;
 
     append_listing_title(gb.text);
     for (const Card* card = head_; card != nullptr; card = card->next) {
@@ -184,24 +183,12 @@ bool CardStore::save(pc::Dos& dos) {
         gb.flush_if_full();
         dbs.flush_if_full();
     }
+    // Both new files complete before either takes its old one's place; a save
+    // that fails on the way leaves both old files as they were.
     const bool dbs_done = dbs.finish();
     const bool gb_done = gb.finish();
-    if (!dbs_done || !gb_done) {
-        dos.remove(database_temp_name);
-        dos.remove(listing_temp_name);
-        return false;
-    }
-    // An old file of either name in other letter case is the one replaced.
-    if (!dos.rename(database_temp_name, database_file_name)) {
-        dos.remove(database_temp_name);
-        dos.remove(listing_temp_name);
-        return false;
-    }
-    if (!dos.rename(listing_temp_name, listing_file_name)) {
-        dos.remove(listing_temp_name);
-        return false;
-    }
-    return true;
+    if (!dbs_done || !gb_done) return false;
+    return dbs.install() && gb.install();
 }
 
 }  // namespace book

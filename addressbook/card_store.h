@@ -19,7 +19,9 @@ namespace book {
 // The main screen's message line; the empty text clears it.
 using ShowMessage = std::function<void(const char* text)>;
 
-// The temporary files a save writes before it renames them over the old ones.
+// The names the temporary files of a save go by (for injected faults and
+// errors); each file itself gets a unique name made from them, beside the old
+// file it is renamed over.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
 
@@ -67,10 +69,10 @@ public:
     // gets one blank card. Any cards held before are dropped.
     void load(pc::Dos& dos);
 
-    // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a temporary file
-    // in the same directory first; only when both are complete are they renamed
-    // over the old files, so a failed save leaves the old files as they were.
-    // Returns whether the save succeeded.
+    // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a new file of
+    // its own in the same directory first (pc::FileReplacement); only when both
+    // are complete on the disk are they renamed over the old files, so a failed
+    // save leaves the old files as they were. Returns whether the save succeeded.
     bool save(pc::Dos& dos);
 
     // The break callback: the save with "Autosaving DataBase..." on the message

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "platform/keyboard.h"
@@ -48,6 +51,44 @@ std::string host_separators(const std::string& path) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
+}
+
+std::string directory_of(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+FileInfo info_of(const struct stat& st) {
+    FileInfo i;
+    i.regular = S_ISREG(st.st_mode);
+    i.size = static_cast<uint64_t>(st.st_size);
+    i.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    i.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    i.device = static_cast<uint64_t>(st.st_dev);
+    i.inode = static_cast<uint64_t>(st.st_ino);
+    return i;
+}
+
+// Six letters and digits for a temporary file's name, from the host's random source.
+// `made` counts the names asked for, so two in a row differ without the source.
+std::string unique_suffix(uint64_t& made) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Without the random source: the process, the clock and a count; the
+        // exclusive create still guarantees the name is new.
+        uint64_t mix = (static_cast<uint64_t>(::getpid()) + ++made) * uint64_t{0x9E3779B97F4A7C15} ^
+                       static_cast<uint64_t>(::time(nullptr));
+        for (uint8_t& b : random) {
+            b = static_cast<uint8_t>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string out;
+    for (uint8_t b : random) out.push_back(letters[b % (sizeof letters - 1)]);
+    return out;
 }
 
 bool path_exists(const std::string& p) {
@@ -125,6 +166,7 @@ struct Dos::Impl {
     std::function<CriticalAction(const CriticalError&)> critical_handler;
     bool in_critical = false;
     std::vector<FaultState> faults;
+    uint64_t names_made = 0;  // temporary names asked for
 
     // -2: no fault; -1: plain failure; 0-12: a critical error with that code.
     int injected_fault(FaultSpec::Op op, const std::string& path) {
@@ -284,6 +326,118 @@ int Dos::create(const std::string& path) {
     return impl_->add_file(static_cast<int>(fd), host);
 }
 
+int Dos::create_replacement(const std::string& target, const std::string& label,
+                            std::string& path) {
+    check_break();
+    const std::string host_target = resolve(target);
+    const std::string dir = directory_of(host_target);
+    const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
+    struct stat old{};
+    const bool take_mode = ::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path = label_path + "." + unique_suffix(impl_->names_made);
+            // A new file private until it has the old one's mode; a file of its
+            // own, so no other program's file and no link is ever written through.
+            const int f = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC,
+                                 take_mode ? 0600 : 0666);
+            if (f < 0 && errno == EEXIST) continue;
+            if (f >= 0 && take_mode) {
+                // The group first, since giving it may clear the set-group bit. A
+                // user can give only groups of their own, and a file whose mode
+                // cannot be set stays private: neither loses anything.
+                [[maybe_unused]] const int grouped = ::fchown(f, static_cast<uid_t>(-1), old.st_gid);
+                [[maybe_unused]] const int moded = ::fchmod(f, old.st_mode & 07777);
+            }
+            return f;
+        }
+        errno = EEXIST;
+        return -1;
+    });
+    if (fd < 0) return -1;
+    return impl_->add_file(static_cast<int>(fd), label_path);
+}
+
+int Dos::create_new(const std::string& path) {
+    check_break();
+    const std::string host = resolve(path);
+    int64_t fd = impl_->guarded(FaultSpec::Op::create, host, [&]() -> int64_t {
+        return ::open(host.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
+    });
+    if (fd < 0) return -1;
+    return impl_->add_file(static_cast<int>(fd), host);
+}
+
+int Dos::open_or_create(const std::string& path) {
+    check_break();
+    const std::string host = resolve(path);
+    int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
+        const int f = ::open(host.c_str(), O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC, 0666);
+        if (f < 0) return -1;
+        struct stat st{};
+        if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(f);
+            errno = EINVAL;
+            return -1;
+        }
+        return f;
+    });
+    if (fd < 0) return -1;
+    return impl_->add_file(static_cast<int>(fd), host);
+}
+
+int Dos::commit(int handle) {
+    check_break();
+    Impl::OpenFile* f = impl_->file(handle);
+    if (f == nullptr) return -1;
+    for (;;) {
+        if (::fsync(f->fd) == 0) return 0;
+        if (errno == EINTR) continue;
+        // The disk could not take the data: a write fault, as DOS reports it.
+        if (errno == EIO && impl_->ask(10, true, f->path) == CriticalAction::retry) continue;
+        return -1;
+    }
+}
+
+bool Dos::commit_directory(const std::string& path) {
+    check_break();
+    const std::string dir = directory_of(resolve(path));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool Dos::lock(int handle) {
+    check_break();
+    Impl::OpenFile* f = impl_->file(handle);
+    if (f == nullptr) return false;
+    while (::flock(f->fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool Dos::link(const std::string& existing, const std::string& new_path) {
+    check_break();
+    return ::link(resolve(existing).c_str(), host_separators(new_path).c_str()) == 0;
+}
+
+std::optional<FileInfo> Dos::file_info(const std::string& path) {
+    check_break();
+    struct stat st{};
+    if (::lstat(resolve(path).c_str(), &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
+std::optional<FileInfo> Dos::file_info(int handle) {
+    Impl::OpenFile* f = impl_->file(handle);
+    struct stat st{};
+    if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
 int32_t Dos::read(int handle, void* buffer, uint32_t count) {
     check_break();
     Impl::OpenFile* f = impl_->file(handle);
@@ -396,6 +550,17 @@ std::unique_ptr<DosStream> Dos::fopen(const std::string& path, const char* mode)
     std::unique_ptr<DosStream> s(new DosStream(*this, handle, text, writable));
     s->readable_ = readable;
     s->append_ = kind == 'a';
+    return s;
+}
+
+std::unique_ptr<DosStream> Dos::fdopen(int handle, const char* mode) {
+    if (mode == nullptr || impl_->file(handle) == nullptr) return nullptr;
+    const char kind = mode[0];
+    if (kind != 'r' && kind != 'w') return nullptr;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    const bool text = std::strchr(mode, 'b') == nullptr;
+    std::unique_ptr<DosStream> s(new DosStream(*this, handle, text, kind == 'w' || plus));
+    s->readable_ = kind == 'r' || plus;
     return s;
 }
 

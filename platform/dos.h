@@ -69,6 +69,17 @@ struct DosBlock {
     uint32_t paragraphs = 0;
 };
 
+// What the host tells of a file beyond DOS's date and time (AH=57h) and size: enough
+// to see whether a name still holds the same file, unchanged.
+struct FileInfo {
+    bool regular = false;  // a plain file: no directory, device, FIFO or link
+    uint64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;  // the host's status change: also moves when the data do
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
 struct FindData {
     std::string name;       // file name (no directory)
     uint8_t attributes = 0;  // 10h directory, 20h archive, 01h read-only
@@ -171,10 +182,42 @@ public:
     bool remove(const std::string& path);                            // AH=41h
     bool exists(const std::string& path);
 
+    // AH=5Ah, the file that is to take the place of `target`: created beside it,
+    // exclusively, under a new unique name made from `label` ("HXCARD.$DB.k3J9xQ"),
+    // never through a link, with the mode and group of the target when that is a
+    // plain file (else as any new file). Injected faults and critical errors
+    // name it by `label`, the name the program knows its temporary file by.
+    // Sets `path` to the host path made. Read-write; -1 on failure.
+    int create_replacement(const std::string& target, const std::string& label, std::string& path);
+    // AH=5Bh, create new file: fails when anything (a link too) has the name.
+    int create_new(const std::string& path);
+    // AH=6Ch, "open if it exists, else create": read-write, never truncating,
+    // never through a link. For lock files.
+    int open_or_create(const std::string& path);
+    // AH=68h, commit file: what was written through the handle is on the disk.
+    // 0 or -1.
+    int commit(int handle);
+    // The directory that holds `path` commits its entries (a rename is on the
+    // disk). False when the host refuses.
+    bool commit_directory(const std::string& path);
+    // AH=5Ch, lock the file of the handle for this program alone: at once or not
+    // at all. Advisory (programs that take the same lock exclude each other);
+    // held until the handle closes.
+    bool lock(int handle);
+    // A second name for an existing file (the host's hard link). Fails when
+    // `new_path` exists or the file system has no such links.
+    bool link(const std::string& existing, const std::string& new_path);
+    // The file under a name (a link is not followed) or of a handle.
+    std::optional<FileInfo> file_info(const std::string& path);
+    std::optional<FileInfo> file_info(int handle);
+
     // --- buffered streams -----------------------------------------------------------
     // mode as fopen's: "r", "w", "a", "r+", with "b" (binary) or "t" (text, the
     // default). Null when the file cannot be opened.
     std::unique_ptr<DosStream> fopen(const std::string& path, const char* mode);
+    // A stream over a handle already open (fdopen): mode "rb", "wb", "rt", "wt",
+    // "r+b"... The stream closes the handle. Null for an unknown handle or mode.
+    std::unique_ptr<DosStream> fdopen(int handle, const char* mode);
 
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).

@@ -213,6 +213,8 @@ extern const SettingsRecord builtin_settings;
 // Settings file HXSDK.CFG: a 64-byte text header, then the record.
 inline constexpr size_t settings_file_header_size = 64;
 inline constexpr const char* settings_file_name = "HXSDK.CFG";
+// The name the temporary file of a save of HXSDK.CFG goes by.
+inline constexpr const char* settings_temp_label = "HXSDK.$$$";
 
 // The header hxsdkcfg writes: 62 printable characters naming the runtime, CR LF.
 // Readers never look at it.

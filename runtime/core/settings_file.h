@@ -28,9 +28,12 @@ struct SettingsFile {
 bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file);
 
-// Writes the record back at offset 64 of the file it was loaded from, creating the
-// file if it has gone, never truncating it: the header and anything after the
-// record stay. Returns false when there is no such file or the write failed.
+// Writes the record back at offset 64 of the file it was loaded from: the header
+// and anything after the record stay as they were (a file shorter than the
+// header gets zeros up to the record; a file that has gone, hxsdkcfg's header).
+// The file is replaced whole through pc::FileReplacement, so a failed save
+// leaves it as it was; a file that is there but cannot be read is not
+// replaced. Returns false when there is no such file or the save failed.
 bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFile& file);
 
 }  // namespace hx

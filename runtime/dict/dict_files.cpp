@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/safe_save.h"
 
 namespace dict {
 namespace {
@@ -24,26 +25,12 @@ uint32_t read_up_to(pc::Dos& dos, int handle, uint8_t* into, uint32_t count) {
     return got;
 }
 
-// Writes the pieces to NAME in the network directory through a temporary file
-// renamed over the old one only when everything was written.
+// Writes the pieces as NAME in the network directory, in place of the old file
+// only once they are all on the disk (the temporary goes by NAME.$$$).
 bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
                  std::span<const std::span<const uint8_t>> pieces) {
-    const std::string path = hx::join_path(dirs.network, name);
-    const std::string temp = path + ".$$$";
-    const int handle = dos.create(temp);
-    if (handle < 0) return false;
-    bool ok = true;
-    for (std::span<const uint8_t> piece : pieces) {
-        if (piece.empty()) continue;
-        const int32_t n = dos.write(handle, piece.data(), static_cast<uint32_t>(piece.size()));
-        if (n != static_cast<int32_t>(piece.size())) ok = false;
-    }
-    if (dos.close(handle) != 0) ok = false;
-    if (!ok || !dos.rename(temp, path)) {
-        dos.remove(temp);
-        return false;
-    }
-    return true;
+    return pc::replace_file(dos, hx::join_path(dirs.network, name), std::string(name) + ".$$$",
+                            pieces);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
                            Dictionaries& d, uint32_t ticks);
 
 // Writes the dictionary back as korinpy.dic in the network directory (through a
-// temporary file, so a failed write leaves the old file). -1 when there is
+// new file renamed over the old one, pc::FileReplacement, so a failed write
+// leaves the old file). -1 when there is
 // nothing to write (PinYin unavailable, a user table in the buffer); a file that
 // cannot be written is not reported, as the format of the run has no place to.
 int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,

@@ -170,8 +170,7 @@ TEST(CardStoreSave, OneBlankCardByteForByte) {
     ASSERT_TRUE(store.save(dir.dos));
     EXPECT_EQ(dir.read("HXCARD.DBS"), "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
     EXPECT_EQ(dir.read("HXCARD.GB"), blank_listing);
-    EXPECT_FALSE(dir.exists(database_temp_name));
-    EXPECT_FALSE(dir.exists(listing_temp_name));
+    EXPECT_FALSE(dir.has_temporaries());
 }
 
 TEST(CardStoreSave, WritesListOrderWithCrLfOnEveryLine) {
@@ -264,8 +263,7 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
         ++failures;
         ASSERT_EQ(dir.read("HXCARD.DBS"), old_dbs) << "write " << nth;
         ASSERT_EQ(dir.read("HXCARD.GB"), old_gb) << "write " << nth;
-        ASSERT_FALSE(dir.exists(database_temp_name));
-        ASSERT_FALSE(dir.exists(listing_temp_name));
+        ASSERT_FALSE(dir.has_temporaries());
     }
     EXPECT_GE(failures, 3);
     CardStore again;
@@ -276,13 +274,41 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
 TEST(CardStoreSave, ListingThatCannotBeCreatedKeepsBothOldFiles) {
     CardDirectory dir;
     dir.write("HXCARD.DBS", record("old"));
-    std::filesystem::create_directory(dir.path() / listing_temp_name);
+    pc::FaultSpec fault;
+    fault.name = listing_temp_name;
+    fault.op = pc::FaultSpec::Op::create;
+    dir.dos.set_faults({fault});
     CardStore store;
     store.insert(blank_card());
     EXPECT_FALSE(store.save(dir.dos));
     EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
     EXPECT_FALSE(dir.exists("HXCARD.GB"));
-    EXPECT_FALSE(dir.exists(database_temp_name));
+    EXPECT_FALSE(dir.has_temporaries());
+}
+
+// A link planted where the temporary files were once made is never written
+// through, and a private card file stays private.
+TEST(CardStoreSave, WritesOnlyFilesOfItsOwnAndKeepsTheModes) {
+    CardDirectory dir;
+    dir.write("victim", "must stay");
+    dir.write("HXCARD.DBS", record("old"));
+    dir.write("HXCARD.GB", "old listing\r\n");
+    for (const char* name : {database_temp_name, listing_temp_name})
+        std::filesystem::create_symlink(dir.path() / "victim", dir.path() / name);
+    for (const char* name : {"HXCARD.DBS", "HXCARD.GB"})
+        std::filesystem::permissions(dir.path() / name, std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("victim"), "must stay");
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
+    EXPECT_NE(dir.read("HXCARD.GB").find("old"), std::string::npos);
+    for (const char* name : {"HXCARD.DBS", "HXCARD.GB"}) {
+        EXPECT_EQ(std::filesystem::status(dir.path() / name).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
 }
 
 TEST(CardStoreAutosave, SavesWithItsMessage) {

@@ -101,6 +101,9 @@ struct Options {
     std::vector<std::string> data_files;
     // Files to put beside the program copy: name and bytes.
     std::map<std::string, std::string> program_dir_files;
+    // Runs in the program's directory after its files are written and before it
+    // starts (links, modes, files of other kinds).
+    std::function<void(const fs::path& dir)> prepare;
     // Runs on a thread of its own while the program runs (a peer on one of its
     // ports), given the program's directory and a flag set once it has ended.
     std::function<void(const fs::path& dir, const std::atomic<bool>& ended)> peer;
@@ -135,6 +138,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         for (const auto& [name, bytes] : o.program_dir_files) write_file(own / name, bytes);
         program = (own / "hxcard").string();
     }
+    if (o.prepare) o.prepare(r.dir);
     const fs::path err = r.dir / "stderr.txt";
     const fs::path out = r.dir / "stdout.txt";
 
