@@ -61,6 +61,7 @@ bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
         got += static_cast<size_t>(n);
     }
     read_record_bytes(record, data.data(), got);
+    check_settings_fields(record);
     return true;
 }
 

@@ -23,8 +23,10 @@ struct SettingsFile {
 
 // Finds HXSDK.CFG through the data-file search (the network directory first) and
 // reads up to 944 bytes at offset 64 over `record`: a short file leaves the rest
-// of the record as it was, and the marker is not checked. Without a file the
-// record stays as it is and nothing will be saved. Returns whether a file was found.
+// of the record as it was, and the marker is not checked; a field whose value is
+// none of its choices takes its built-in value (check_settings_fields). Without
+// a file the record stays as it is and nothing will be saved. Returns whether a
+// file was found.
 bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file);
 

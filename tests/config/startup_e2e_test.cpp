@@ -136,6 +136,22 @@ TEST_F(HxsdkcfgRun, TruncatedOrForeignSettingsFiles) {
     EXPECT_EQ(saved.substr(64), record_string(zero_tail));
 }
 
+TEST_F(HxsdkcfgRun, FieldsOutOfTheirRangeLoadAsTheBuiltInValues) {
+    hx::SettingsRecord damaged = sample_record();
+    damaged.input_method = 9;
+    damaged.cursor_color = 200;
+    damaged.driver.printer_class = 7;
+    damaged.reserved_124[3] = 0xEE;  // reserved bytes are carried as they are
+    write_file(prog / "HXSDK.CFG", settings_file(damaged));
+    const RunResult r = run(save);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    hx::SettingsRecord expected = damaged;
+    expected.input_method = hx::builtin_settings.input_method;
+    expected.cursor_color = hx::builtin_settings.cursor_color;
+    expected.driver.printer_class = hx::builtin_settings.driver.printer_class;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), record_string(expected));
+}
+
 TEST_F(HxsdkcfgRun, SavingOverALongerFileKeepsItsTail) {
     const std::string tail = "bytes after the record\r\n";
     write_file(prog / "HXSDK.CFG", settings_file(sample_record()) + tail);

@@ -56,13 +56,14 @@ TEST(SettingsFile, ShortFileKeepsTheBuiltInTail) {
     };
     const Case cases[] = {{"part of the record", 64 + 100}, {"header only", 64}, {"part of the header", 10},
                           {"empty", 0}};
+    // 1 is a value every checked field of the first 100 bytes allows.
     for (const Case& c : cases) {
         LoadState s;
-        s.tree.write("net/HXSDK.CFG", std::string(c.file_bytes, '\x5A'));
+        s.tree.write("net/HXSDK.CFG", std::string(c.file_bytes, '\x01'));
         ASSERT_TRUE(load_settings(s.tree.dos, s.dirs, s.buffer, s.record, s.file)) << c.what;
         const size_t read = c.file_bytes > 64 ? c.file_bytes - 64 : 0;
         const std::string got = record_string(s.record);
-        EXPECT_EQ(got.substr(0, read), std::string(read, '\x5A')) << c.what;
+        EXPECT_EQ(got.substr(0, read), std::string(read, '\x01')) << c.what;
         EXPECT_EQ(got.substr(read), record_string(builtin_settings).substr(read)) << c.what;
     }
 }
