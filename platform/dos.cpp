@@ -424,6 +424,19 @@ bool Dos::link(const std::string& existing, const std::string& new_path) {
     return ::link(resolve(existing).c_str(), host_separators(new_path).c_str()) == 0;
 }
 
+bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
+    check_break();
+    const std::string host = resolve(existing);
+    const std::string dir = directory_of(host);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
+        if (::link(host.c_str(), path.c_str()) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return false;
+}
+
 std::optional<FileInfo> Dos::file_info(const std::string& path) {
     check_break();
     struct stat st{};

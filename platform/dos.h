@@ -118,6 +118,7 @@ public:
     bool eof() const { return eof_; }
     bool error() const { return error_; }
     int close();                // flush and close; 0 or -1 (also done by the destructor)
+    int handle() const { return handle_; }  // the DOS handle, -1 once closed
 
     static constexpr size_t buffer_size = 256 * 1024;
 
@@ -207,6 +208,9 @@ public:
     // A second name for an existing file (the host's hard link). Fails when
     // `new_path` exists or the file system has no such links.
     bool link(const std::string& existing, const std::string& new_path);
+    // The same under a new unique name beside `existing` made from `label`, as
+    // create_replacement makes one; sets `path`. False when no link can be made.
+    bool link_beside(const std::string& existing, const std::string& label, std::string& path);
     // The file under a name (a link is not followed) or of a handle.
     std::optional<FileInfo> file_info(const std::string& path);
     std::optional<FileInfo> file_info(int handle);
