@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/card_lock.h"
 #include "addressbook/card_store.h"
 #include "addressbook/dbs_format.h"
 #include "addressbook/listing.h"
@@ -90,6 +91,8 @@ public:
     }
 
     bool opened() const { return opened_; }
+    // The hash of all the text written (before the text-mode translation).
+    uint64_t text_hash() const { return hash_.value(); }
     void flush_if_full() {
         if (text.size() >= write_chunk_bytes) flush();
     }
@@ -105,42 +108,68 @@ public:
 
 private:
     void flush() {
+        hash_.add(text.data(), text.size());
         if (ok_ && !text.empty() && file_.stream()->write(text.data(), text.size()) != text.size())
             ok_ = false;
         text.clear();
     }
 
     pc::FileReplacement file_;
+    ContentHash hash_;
     bool opened_ = false;
     bool ok_ = true;
 };
+
+// Reads every complete record of HXCARD.DBS into the staging area and notes in
+// the stamp what the file was and whether all of it was read.
+void read_database(pc::Dos& dos, Staging& staging, size_t card_limit, CardFileStamp& stamp,
+                   bool& short_of_memory) {
+    stamp = CardFileStamp{};
+    std::unique_ptr<pc::DosStream> in = dos.fopen(database_file_name, "rt");
+    if (!in) {
+        // A file that is there but does not open (no permission, a directory or
+        // a device in its place) is not an empty book.
+        stamp.present = dos.exists(database_file_name);
+        stamp.whole = !stamp.present;
+        return;
+    }
+    stamp.present = true;
+    DbsReader reader;
+    ContentHash hash;
+    std::vector<char> chunk(read_chunk_bytes);
+    auto on_card = [&](const CardFields& record) {
+        if (staging.keys().size() >= card_limit) {
+            short_of_memory = true;
+            return;
+        }
+        try {
+            staging.add(record);
+        } catch (const std::bad_alloc&) {
+            short_of_memory = true;
+        }
+    };
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        hash.add(chunk.data(), got);
+        reader.feed(chunk.data(), got, on_card);
+        if (got < chunk.size()) break;
+    }
+    // A read that failed is not the end of the file.
+    stamp.whole = !in->error();
+    stamp.text_hash = hash.value();
+    if (const std::optional<pc::FileInfo> info = dos.file_info(in->handle())) stamp.info = *info;
+}
 
 }  // namespace
 
 void CardStore::load(pc::Dos& dos) {
     clear();
+    // The lock is held from the load to the end of the run; without it the
+    // cards are read all the same, and saves go to a file of their own.
+    lock_.acquire(dos);
     Staging staging;
     bool short_of_memory = false;
-    if (auto in = dos.fopen(database_file_name, "rt")) {
-        DbsReader reader;
-        std::vector<char> chunk(read_chunk_bytes);
-        auto on_card = [&](const CardFields& record) {
-            if (staging.keys().size() >= card_limit_) {
-                short_of_memory = true;
-                return;
-            }
-            try {
-                staging.add(record);
-            } catch (const std::bad_alloc&) {
-                short_of_memory = true;
-            }
-        };
-        for (;;) {
-            const size_t got = in->read(chunk.data(), chunk.size());
-            reader.feed(chunk.data(), got, on_card);
-            if (got < chunk.size()) break;
-        }
-    }
+    read_database(dos, staging, card_limit_, stamp_, short_of_memory);
 
     // The same list that inserting the records one by one would give, without
     // walking the list for every record.
@@ -166,11 +195,14 @@ void CardStore::load(pc::Dos& dos) {
     }
     position_card_ = nullptr;
     if (short_of_memory) show("纪录太多，内存不够！");
+    // Cards that did not fit are as good as unread: the file keeps them.
+    if (short_of_memory) stamp_.whole = false;
+    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
 
     if (count_ == 0) insert(blank_card());
 }
 
-bool CardStore::save(pc::Dos& dos) {
+bool CardStore::write_files(pc::Dos& dos) {
     Output dbs(dos, database_file_name, database_temp_name);
     if (!dbs.opened()) return false;
     Output gb(dos, listing_file_name, listing_temp_name);
@@ -188,7 +220,55 @@ bool CardStore::save(pc::Dos& dos) {
     const bool dbs_done = dbs.finish();
     const bool gb_done = gb.finish();
     if (!dbs_done || !gb_done) return false;
-    return dbs.install() && gb.install();
+    if (!keep_previous(dos)) return false;
+    if (!dbs.install()) return false;
+    stamp_ = CardFileStamp{};
+    stamp_.present = true;
+    stamp_.text_hash = dbs.text_hash();
+    if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
+    return gb.install();
+}
+
+bool CardStore::keep_previous(pc::Dos& dos) {
+    if (!unchanged_since(dos, database_file_name, stamp_)) {
+        // Not the file this store read: another program wrote it, or it was not
+        // read whole. It is kept under a name of its own before it is replaced.
+        if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
+        const std::string kept = keep_beside(dos, database_file_name);
+        if (kept.empty()) return false;
+        note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
+             kept);
+        backup_done_ = true;
+        return true;
+    }
+    // The first save of the run keeps the cards as they were before it.
+    if (stamp_.present && !backup_done_) {
+        if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
+        backup_done_ = true;
+    }
+    return true;
+}
+
+bool CardStore::save_beside(pc::Dos& dos) {
+    if (side_file_.empty()) side_file_ = reserve_beside(dos);
+    if (side_file_.empty()) return false;
+    Output dbs(dos, side_file_.c_str(), database_temp_name);
+    if (!dbs.opened()) return false;
+    for (const Card* card = head_; card != nullptr; card = card->next) {
+        append_database_line(dbs.text, card->fields);
+        dbs.flush_if_full();
+    }
+    if (!dbs.finish() || !dbs.install()) return false;
+    note(SaveNote::Kind::saved_beside, side_file_);
+    return true;
+}
+
+bool CardStore::save(pc::Dos& dos) {
+    notes_.clear();
+    // Another program held the cards at the load, or still does: HXCARD.DBS is
+    // theirs until they end.
+    if (!lock_.acquire(dos)) return save_beside(dos);
+    return write_files(dos);
 }
 
 }  // namespace book

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "addressbook/card.h"
+#include "addressbook/card_lock.h"
 
 namespace pc {
 class Dos;
@@ -24,6 +28,22 @@ using ShowMessage = std::function<void(const char* text)>;
 // file it is renamed over.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
+
+// What a save did besides writing HXCARD.DBS, which the user is told.
+struct SaveNote {
+    enum class Kind : uint8_t {
+        kept_changed,  // HXCARD.DBS had changed since it was read; that version is kept as `file`
+        kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
+        saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
+        no_backup,     // HXCARD.BAK could not be made; the save went on
+    };
+    Kind kind;
+    std::string file;
+    bool operator==(const SaveNote&) const = default;
+};
+// The note for the message line (GB2312) and for standard error (English).
+std::string save_note_message(const SaveNote& note);
+std::string save_note_report(const SaveNote& note);
 
 class CardStore {
 public:
@@ -67,16 +87,33 @@ public:
     // with empty names in file order, the empty ones last; the card of the last
     // record is current. Without a file or without a complete record the store
     // gets one blank card. Any cards held before are dropped.
+    // The lock of the card directory (CardLock) is taken here and held for the
+    // run. What the load read is remembered: a file that could not be read to
+    // its end (or whose cards did not all fit) is never taken for the whole book.
     void load(pc::Dos& dos);
 
     // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a new file of
     // its own in the same directory first (pc::FileReplacement); only when both
     // are complete on the disk are they renamed over the old files, so a failed
-    // save leaves the old files as they were. Returns whether the save succeeded.
+    // save leaves the old files as they were. Before HXCARD.DBS is replaced:
+    // - when it is not the file this store read or last wrote (another program
+    //   changed it, or it was not read whole), it is kept as HXCARD.001 ... first;
+    // - else the first save of the run keeps it as HXCARD.BAK.
+    // While another program holds the lock, HXCARD.DBS and HXCARD.GB are left
+    // alone and the cards go to a file of their own (HXCARD.001 ..., the same one
+    // for the whole run). Returns whether the cards are on the disk; the notes
+    // say where, when it was not simply HXCARD.DBS.
     bool save(pc::Dos& dos);
+    // The notes of the last save, and every note of the run in order.
+    const std::vector<SaveNote>& last_save_notes() const { return notes_; }
+    const std::vector<SaveNote>& run_notes() const { return run_notes_; }
+    // What the load found that the user must know (GB2312, for the message line
+    // once the screen is up): HXCARD.DBS not read to its end, or held by another
+    // program. Empty when nothing.
+    const std::string& load_notice() const { return load_notice_; }
 
     // The break callback: the save with "Autosaving DataBase..." on the message
-    // line while it runs.
+    // line while it runs, and its note after it.
     bool autosave(pc::Dos& dos);
 
     // The most cards the heap may hold, to test memory shortages.
@@ -86,6 +123,11 @@ private:
     Card* allocate_card(const CardFields& image);
     void show(const char* text) const;
     void clear();
+    // The parts of a save.
+    bool write_files(pc::Dos& dos);
+    bool keep_previous(pc::Dos& dos);
+    bool save_beside(pc::Dos& dos);
+    void note(SaveNote::Kind kind, const std::string& file);
 
     ShowMessage show_message_;
     Card* head_ = nullptr;
@@ -97,6 +139,18 @@ private:
     // walk the list after every move.
     mutable const Card* position_card_ = nullptr;
     mutable size_t position_ = 0;
+
+    CardLock lock_;
+    CardFileStamp stamp_;       // HXCARD.DBS as this store read or last wrote it
+    bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
+    std::string side_file_;     // where the cards go while another program holds the lock
+    std::string load_notice_;
+    std::vector<SaveNote> notes_;
+    std::vector<SaveNote> run_notes_;
 };
+
+// The notice of a load (see CardStore::load_notice).
+std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
+                             bool lock_held);
 
 }  // namespace book

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,6 +310,117 @@ TEST(CardStoreSave, WritesOnlyFilesOfItsOwnAndKeepsTheModes) {
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << name;
     }
+}
+
+// The first save of a run keeps the file it replaces as HXCARD.BAK; later saves
+// of the run leave that backup alone, the next run makes its own.
+TEST(CardStoreSave, TheFirstSaveOfARunKeepsTheOldCardsAsTheBackup) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("before"));
+    dir.write("HXCARD.BAK", "an older backup");
+    {
+        CardStore store;
+        store.load(dir.dos);
+        set_field(store.current()->fields, Field::name, "first");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
+        set_field(store.current()->fields, Field::name, "second");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty());
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
+        EXPECT_EQ(dir.read("HXCARD.DBS"), record("second"));
+    }
+    CardStore next_run;
+    next_run.load(dir.dos);
+    ASSERT_TRUE(next_run.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("second"));
+    EXPECT_FALSE(dir.has_temporaries());
+    // Without an old file there is nothing to keep.
+    CardDirectory empty;
+    CardStore fresh;
+    fresh.load(empty.dos);
+    ASSERT_TRUE(fresh.save(empty.dos));
+    EXPECT_FALSE(empty.exists("HXCARD.BAK"));
+}
+
+// Another program changed HXCARD.DBS after the load: its version is kept under
+// a name of its own, and the save says so.
+TEST(CardStoreSave, AFileChangedSinceTheLoadIsKeptBeside) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("mine"));
+    CardStore store;
+    store.load(dir.dos);
+    const std::string theirs = record("mine") + record("added elsewhere");
+    dir.write("HXCARD.DBS", theirs);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("mine"));
+    EXPECT_EQ(dir.read("HXCARD.001"), theirs);
+    ASSERT_EQ(store.last_save_notes().size(), 1u);
+    EXPECT_EQ(store.last_save_notes()[0], (SaveNote{SaveNote::Kind::kept_changed, "HXCARD.001"}));
+    // The file is the store's own now: the next save replaces it plainly.
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    EXPECT_FALSE(dir.exists("HXCARD.002"));
+    EXPECT_EQ(store.run_notes().size(), 1u);
+}
+
+// A read that fails at the start of the file or in the middle: the cards read
+// so far are shown, the notice says the book is not whole, and the first save
+// keeps the file as it was beside before it writes.
+TEST(CardStoreLoad, AReadErrorIsNeverTakenForTheEndOfTheFile) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += record("card " + std::to_string(i), std::string(40, 'n'));
+    ASSERT_GT(big.size(), 2 * pc::DosStream::buffer_size);
+    for (const int nth : {1, 2}) {
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", big);
+        pc::FaultSpec fault;
+        fault.name = "HXCARD.DBS";
+        fault.op = pc::FaultSpec::Op::read;
+        fault.nth = nth;
+        fault.times = 0;
+        dir.dos.set_faults({fault});
+        CardStore store;
+        store.load(dir.dos);
+        dir.dos.set_faults({});
+        EXPECT_LT(store.count(), 6000u) << nth;
+        if (nth == 2) {
+            EXPECT_GT(store.count(), 1000u);  // the cards before the failed read
+        }
+        EXPECT_NE(store.load_notice().find("HXCARD.DBS"), std::string::npos) << nth;
+        ASSERT_TRUE(store.save(dir.dos)) << nth;
+        EXPECT_EQ(dir.read("HXCARD.001"), big) << nth;
+        ASSERT_EQ(store.last_save_notes().size(), 1u);
+        EXPECT_EQ(store.last_save_notes()[0].kind, SaveNote::Kind::kept_unread);
+        EXPECT_FALSE(dir.exists("HXCARD.BAK"));
+    }
+}
+
+// While another program holds the lock the store writes a file of its own and
+// leaves HXCARD.DBS and HXCARD.GB alone; once the lock is free it saves as usual.
+TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("shared"));
+    auto holder = std::make_unique<CardStore>();
+    holder->load(dir.dos);
+    CardStore second;
+    second.load(dir.dos);
+    EXPECT_NE(second.load_notice().find("HXCARD.DBS"), std::string::npos);
+    set_field(second.current()->fields, Field::name, "second's edit");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(second.save(dir.dos));
+        ASSERT_EQ(second.last_save_notes().size(), 1u);
+        EXPECT_EQ(second.last_save_notes()[0], (SaveNote{SaveNote::Kind::saved_beside, "HXCARD.001"}));
+    }
+    EXPECT_EQ(second.run_notes().size(), 1u);
+    EXPECT_EQ(dir.read("HXCARD.001"), record("second's edit"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("shared"));
+    EXPECT_FALSE(dir.exists("HXCARD.GB"));
+    holder.reset();
+    ASSERT_TRUE(second.save(dir.dos));
+    EXPECT_TRUE(second.last_save_notes().empty());
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("second's edit"));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("shared"));
 }
 
 TEST(CardStoreAutosave, SavesWithItsMessage) {

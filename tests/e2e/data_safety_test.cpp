@@ -1,9 +1,14 @@
 // What the user keeps survives whatever happens around a save: links planted
 // beside the files, private modes, damaged reads, other programs on the same
 // card directory.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "tests/e2e/hxcard_run.h"
+
+extern char** environ;
 
 namespace e2e {
 namespace {
@@ -46,6 +51,164 @@ TEST(DataSafety, SavesKeepModesAndNeverWriteThroughPlantedLinks) {
     for (const auto& e : fs::directory_iterator(r.dir)) {
         const std::string name = e.path().filename().string();
         EXPECT_TRUE(name.find(".$") == std::string::npos || fs::is_symlink(e.path())) << name;
+    }
+}
+
+// A second hxcard in the directory of a running one, with its own script and
+// output files (NAME-script.txt, NAME-stderr.txt, NAME.txt screen); its exit code.
+int run_second(const fs::path& dir, const std::string& name, const std::string& script) {
+    write_file(dir / (name + "-script.txt"), script);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0) continue;
+        env_text.push_back(entry);
+    }
+    env_text.push_back("HXPC_FRONTEND=headless");
+    env_text.push_back("HXPC_SCRIPT=" + name + "-script.txt");
+    env_text.push_back("HXPC_OUT=" + dir.string());
+    env_text.push_back("HXPC_SCREEN=" + name + ".txt");
+    env_text.push_back("HXNET=" + dir.string());
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
+    std::vector<char*> argv{program.data(), nullptr};
+    const std::string err = (dir / (name + "-stderr.txt")).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until a running hxcard has typed its edit (its script takes the
+// snapshot "typed" then) and holds the lock of the card directory (the test
+// cannot take it); false when that does not happen within a long time.
+bool wait_for_the_first(const fs::path& dir) {
+    for (int tries = 0; tries < 3000; ++tries) {
+        const int fd = ::open((dir / "HXCARD.LCK").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && fs::exists(dir / "typed.txt")) {
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!free) return true;
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// The first hxcard's script: an edit, then waiting until the test ends it.
+constexpr const char* first_script = "type ine\nsnapshot typed\nwait 100000000\n";
+
+// Two real hxcard runs on one directory. The first holds the cards; the second
+// can look and edit, but its saves go to a file of its own and it says so;
+// when the first ends, it saves its own edit over the original, and the
+// original stays as the backup.
+TEST(DataSafety, ASecondHxcardNeverOverwritesTheFirst) {
+    Options o;
+    o.cards = three_cards;
+    int second_code = -1;
+    o.alongside = [&](pid_t first, const fs::path& dir) {
+        if (wait_for_the_first(dir)) {
+            second_code = run_second(dir, "second", u8s(u8R"(snapshot opened
+key Ctrl+Home
+type ie
+click left 15 70
+snapshot saved
+wait 10
+click left 15 70
+snapshot again
+key Esc Esc
+)"));
+        }
+        ::kill(first, SIGTERM);
+    };
+    const Result r = run_hxcard(first_script, o);
+    ASSERT_EQ(second_code, 0) << r.file("second-stderr.txt");
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS正被另一程序使用")), std::string::npos)
+        << r.snapshot("opened");
+    for (const char* shot : {"saved", "again"}) {
+        EXPECT_NE(r.snapshot_rows(shot)[17].find(u8s(u8"卡片已存入HXCARD.001")), std::string::npos)
+            << r.snapshot(shot);
+    }
+    EXPECT_EQ(r.file("HXCARD.001"),
+              dbs_line({"Aliceie", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards_edited);
+    EXPECT_EQ(r.file("HXCARD.BAK"), three_cards);
+    EXPECT_NE(r.file("second-stderr.txt").find("the cards were saved to HXCARD.001"), std::string::npos);
+    EXPECT_FALSE(r.has("HXCARD.002"));
+}
+
+// Another program adds a line to HXCARD.DBS while hxcard runs: hxcard's save
+// keeps that version beside and says so.
+TEST(DataSafety, ALineAddedByAnotherProgramIsKept) {
+    Options o;
+    o.cards = three_cards;
+    const std::string added = dbs_line({"Dave", "Docks"});
+    o.alongside = [&](pid_t first, const fs::path& dir) {
+        if (wait_for_the_first(dir)) {
+            std::ofstream(dir / "HXCARD.DBS", std::ios::binary | std::ios::app) << added;
+        }
+        ::kill(first, SIGTERM);
+    };
+    const Result r = run_hxcard(first_script, o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards_edited);
+    EXPECT_EQ(r.file("HXCARD.001"), three_cards + added);
+    EXPECT_NE(r.stderr_text.find("HXCARD.DBS had been changed by another program; that version is kept as "
+                                 "HXCARD.001"),
+              std::string::npos)
+        << r.stderr_text;
+}
+
+// A read of HXCARD.DBS that fails at its start or in its middle: the message
+// line says so, and neither "存盘退出" nor the autosave replaces the file
+// without keeping it whole beside.
+TEST(DataSafety, AReadErrorAtTheLoadLosesNothing) {
+    std::string many;
+    for (int i = 0; i < 4000; ++i) many += dbs_line({"Card " + std::to_string(i), std::string(40, 'x')});
+    struct Case {
+        const char* fault;
+        std::string cards;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"HXCARD.DBS:read:fail", three_cards, u8s(u8R"(snapshot opened
+click left 15 70
+snapshot saved
+wait 10
+click left 15 70
+)")},
+        {"HXCARD.DBS:read:fail:2:0", many, u8s(u8R"(snapshot opened
+wait 10900
+snapshot saved
+key Esc Esc
+)")},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.settings.screen_saver_minutes = 0;
+        o.cards = c.cards;
+        o.env["HXPC_FAULT"] = c.fault;
+        const Result r = run_hxcard(c.script, o);
+        ASSERT_EQ(r.code, 0) << c.fault << r.stderr_text;
+        EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS未能读完")), std::string::npos)
+            << c.fault << "\n" << r.snapshot("opened");
+        EXPECT_NE(r.snapshot_rows("saved")[17].find(u8s(u8"未读完的原HXCARD.DBS已另存为HXCARD.001")),
+                  std::string::npos)
+            << c.fault << "\n" << r.snapshot("saved");
+        EXPECT_EQ(r.file("HXCARD.001"), c.cards) << c.fault;
     }
 }
 

@@ -107,6 +107,10 @@ struct Options {
     // Runs on a thread of its own while the program runs (a peer on one of its
     // ports), given the program's directory and a flag set once it has ended.
     std::function<void(const fs::path& dir, const std::atomic<bool>& ended)> peer;
+    // Runs on the test's thread once the program has started, given its process
+    // id (another program in its directory, a signal when that is done); the
+    // wait for the program's end follows.
+    std::function<void(pid_t pid, const fs::path& dir)> alongside;
 };
 
 inline fs::path fresh_dir() {
@@ -166,6 +170,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
         kill(pid, o.signal);
     }
+    if (o.alongside) o.alongside(pid, r.dir);
     int status = 0;
     waitpid(pid, &status, 0);
     ended = true;
