@@ -160,6 +160,7 @@ struct Dos::Impl {
     uint16_t next_segment = 0x1000;
 
     std::function<void()> ctrl_c_handler;
+    std::function<void()> unhandled_break;
     bool in_ctrl_c = false;
     bool break_raised = false;
 
@@ -905,6 +906,10 @@ void Dos::set_program_path(const std::string& path) { program_path_ = path; }
 
 void Dos::set_ctrl_c_handler(std::function<void()> handler) { impl_->ctrl_c_handler = std::move(handler); }
 
+void Dos::set_unhandled_break(std::function<void()> end_program) {
+    impl_->unhandled_break = std::move(end_program);
+}
+
 void Dos::raise_break() { impl_->break_raised = true; }
 
 void Dos::check_break() {
@@ -917,7 +922,11 @@ void Dos::check_break() {
         hit = true;
     }
     m.break_raised = false;
-    if (!hit || !m.ctrl_c_handler) return;
+    if (!hit) return;
+    if (!m.ctrl_c_handler) {
+        if (m.unhandled_break) m.unhandled_break();
+        return;
+    }
     m.in_ctrl_c = true;
     m.ctrl_c_handler();
     m.in_ctrl_c = false;

@@ -251,6 +251,9 @@ public:
     // The handler runs at check points (every DOS call and every input poll)
     // after Ctrl+Break or the host's interrupt signal.
     void set_ctrl_c_handler(std::function<void()> handler);
+    // What a break does while no handler is installed: DOS ends the program
+    // (the machine makes this its exit). Nothing happens without one.
+    void set_unhandled_break(std::function<void()> end_program);
     void check_break();
     void raise_break();  // the host signal handler's flag, taken at the next check
 

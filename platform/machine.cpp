@@ -53,6 +53,9 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
         auto p = make_printer_backend(config_.lpt[i], error);
         lpt[i] = std::make_unique<PrinterPort>(std::move(p));
     }
+    // A program that installed no Ctrl-C handler of its own is ended by the
+    // break, as DOS's own handler does, without saving anything.
+    dos.set_unhandled_break([this] { exit(1); });
     if (!config_.fault.empty()) {
         std::string error;
         if (auto faults = parse_faults(config_.fault, error)) dos.set_faults(std::move(*faults));
@@ -103,6 +106,9 @@ uint16_t Machine::wait_key(bool enhanced) {
     for (;;) {
         poll_point();
         if (auto w = keyboard.read(enhanced)) return *w;
+        // No key will come for a program that is to end (the window closed, the
+        // terminal gone, SIGTERM): waiting on would hold it for ever.
+        if (quit_requested()) return 0;
         idle();
     }
 }

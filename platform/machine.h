@@ -60,7 +60,8 @@ public:
     // its handler. When the poll found nothing, the loop calls idle().
     void poll_point();
     void idle();
-    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside).
+    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside). 0 when the
+    // wait ends without one because the program was asked to end (quit_requested).
     uint16_t wait_key(bool enhanced);
     // The picture may have changed: let the front-end show it.
     void present();

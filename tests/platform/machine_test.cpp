@@ -157,6 +157,39 @@ TEST_F(MachineTest, WaitKeyIdlesOnTheVirtualClock) {
     EXPECT_EQ(m->clock.ticks(), 1u);
 }
 
+// A program asked to end (window closed, SIGTERM) while it waits for a key or a
+// line gets no key, so it is never held for ever in the wait.
+TEST_F(MachineTest, WaitsForKeysEndOnAQuitRequest) {
+    auto m = make();
+    m->request_quit();
+    EXPECT_EQ(m->wait_key(true), 0);
+    EXPECT_EQ(m->console.getch(), 0);
+    char line[8] = "junk";
+    EXPECT_EQ(m->console.read_line(line, 7), -1);
+    // Keys typed before it still come.
+    m->keyboard.press(PcKey::a, {});
+    EXPECT_EQ(m->console.getch(), 'a');
+}
+
+// A break while the program has no Ctrl-C handler ends it, as DOS does; with
+// one, the handler runs and the program goes on.
+TEST_F(MachineTest, ABreakWithoutAHandlerEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            auto m = make();
+            m->dos.raise_break();
+            m->poll_point();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    auto m = make();
+    int breaks = 0;
+    m->dos.set_ctrl_c_handler([&] { ++breaks; });
+    m->dos.raise_break();
+    m->poll_point();
+    EXPECT_EQ(breaks, 1);
+}
+
 TEST(Clock, RealClockCountsAtTheBiosRate) {
     Clock c(false);
     uint32_t t0 = c.ticks();
