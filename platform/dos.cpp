@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -28,6 +29,8 @@ namespace {
 
 // Set by the host's SIGINT handler; taken by the next DOS check point.
 volatile std::sig_atomic_t host_interrupt = 0;
+// Set by the host's SIGTERM and SIGHUP handler; never cleared.
+volatile std::sig_atomic_t host_quit = 0;
 
 constexpr int first_handle = 5;  // 0-4 are the standard devices
 constexpr int max_handles = 255;
@@ -91,6 +94,23 @@ std::string unique_suffix(uint64_t& made) {
     return out;
 }
 
+// Opens a plain file (never waiting on a FIFO or a device) and gives the
+// descriptor its blocking reads back; a directory, a device or a FIFO in a
+// file's place is refused, as DOS opens files only.
+int open_plain_file(const std::string& host, int flags) {
+    const int f = ::open(host.c_str(), flags, 0666);
+    if (f < 0) return -1;
+    struct stat st{};
+    if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
+        ::close(f);
+        errno = directory ? EISDIR : EINVAL;
+        return -1;
+    }
+    ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    return f;
+}
+
 bool path_exists(const std::string& p) {
     struct stat st{};
     return ::lstat(p.c_str(), &st) == 0;
@@ -130,6 +150,8 @@ bool dos_pattern_match(const std::string& pattern, const std::string& name) {
 }  // namespace
 
 void note_host_interrupt() { host_interrupt = 1; }
+void note_host_quit() { host_quit = 1; }
+bool host_quit_pending() { return host_quit != 0; }
 
 // ---------------------------------------------------------------------------
 
@@ -296,22 +318,15 @@ bool Dos::exists(const std::string& path) {
 int Dos::open(const std::string& path, OpenMode mode) {
     check_break();
     const std::string host = resolve(path);
-    int flags = O_CLOEXEC;
+    // Not blocking: a FIFO in a file's place would wait for its other end.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::write: flags |= O_WRONLY; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
     }
     int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
-        int f = ::open(host.c_str(), flags);
-        if (f < 0) return -1;
-        struct stat st{};
-        if (::fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS opens files only
-            ::close(f);
-            errno = EISDIR;
-            return -1;
-        }
-        return f;
+        return open_plain_file(host, flags);
     });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
@@ -321,7 +336,7 @@ int Dos::create(const std::string& path) {
     check_break();
     const std::string host = resolve(path);
     int64_t fd = impl_->guarded(FaultSpec::Op::create, host, [&]() -> int64_t {
-        return ::open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666);
+        return open_plain_file(host, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
     });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
@@ -373,15 +388,7 @@ int Dos::open_or_create(const std::string& path) {
     check_break();
     const std::string host = resolve(path);
     int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
-        const int f = ::open(host.c_str(), O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC, 0666);
-        if (f < 0) return -1;
-        struct stat st{};
-        if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(f);
-            errno = EINVAL;
-            return -1;
-        }
-        return f;
+        return open_plain_file(host, O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
     });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
@@ -1043,6 +1050,17 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     }
     char buf[4096];
     for (;;) {
+        // Waits in short steps, so a request to end is seen while the program
+        // runs; the program is then ended too, and its result is a failure.
+        if (host_quit_pending()) {
+            ::kill(pid, SIGTERM);
+            ::close(pipe_fd[0]);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        pollfd pf{pipe_fd[0], POLLIN, 0};
+        if (::poll(&pf, 1, 100) <= 0) continue;
         ssize_t n = ::read(pipe_fd[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

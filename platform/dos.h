@@ -166,6 +166,11 @@ inline int DosStream::putc(int ch) {
 // The host's interrupt signal (SIGINT) as DOS sees Ctrl-C: only sets a flag, so it
 // is safe inside a signal handler; the next check point of any Dos takes it.
 void note_host_interrupt();
+// The host's SIGTERM and SIGHUP: only sets a flag. The machine takes it as a
+// request to end; DOS calls that wait on something outside (a program it
+// runs) stop waiting when it is set.
+void note_host_quit();
+bool host_quit_pending();
 
 class Dos {
 public:
@@ -173,8 +178,10 @@ public:
     ~Dos();
 
     // --- handles (AH=3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h) -----------------------------
+    // Only plain files open: a directory, a device or a FIFO in a file's place
+    // is refused at once, without waiting on it (for a writer, a reader).
     int open(const std::string& path, OpenMode mode);  // handle >= 5, or -1
-    int create(const std::string& path);               // create or truncate; -1
+    int create(const std::string& path);               // create or truncate; -1 (plain files only)
     int32_t read(int handle, void* buffer, uint32_t count);         // bytes, -1 on error
     int32_t write(int handle, const void* buffer, uint32_t count);  // bytes, -1 on error
     int64_t seek(int handle, int64_t offset, SeekFrom from);        // new position or -1
@@ -266,7 +273,9 @@ public:
     // The program's standard output and error are passed to output (the console).
     // Returns its exit status, or -1 when it cannot be started.
     // program is run directly (a name without "/" is looked up in PATH), with
-    // argv[0] = program and args after it; standard input is /dev/null.
+    // argv[0] = program and args after it; standard input is /dev/null. When the
+    // program is asked to end meanwhile (SIGTERM, SIGHUP) the one it runs is
+    // ended and the result is -1.
     int exec(const std::string& program, const std::vector<std::string>& args,
              const std::function<void(const char* bytes, size_t count)>& output);
 

@@ -10,11 +10,9 @@ namespace pc {
 
 namespace {
 
-// SIGTERM / SIGHUP: a polite quit, seen at the next check.
-volatile std::sig_atomic_t host_quit = 0;
-
 extern "C" void on_interrupt_signal(int) { note_host_interrupt(); }
-extern "C" void on_quit_signal(int) { host_quit = 1; }
+// SIGTERM / SIGHUP: a polite quit, seen at the next check.
+extern "C" void on_quit_signal(int) { note_host_quit(); }
 
 bool is_text_mode(VideoMode m) { return m == VideoMode::text80x25 || m == VideoMode::mono80x25; }
 
@@ -26,6 +24,9 @@ void install_host_signal_handlers() {
     sa.sa_flags = SA_RESTART;
     sa.sa_handler = on_interrupt_signal;
     ::sigaction(SIGINT, &sa, nullptr);
+    // Not restarted: a host call that waits returns, so the program sees the
+    // request to end even while it is blocked.
+    sa.sa_flags = 0;
     sa.sa_handler = on_quit_signal;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
@@ -117,7 +118,7 @@ void Machine::present() {
     if (frontend_) frontend_->present(*this);
 }
 
-bool Machine::quit_requested() const { return quit_ || host_quit != 0; }
+bool Machine::quit_requested() const { return quit_ || host_quit_pending(); }
 
 void Machine::request_quit() { quit_ = true; }
 

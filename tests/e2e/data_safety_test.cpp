@@ -212,5 +212,34 @@ key Esc Esc
     }
 }
 
+// Whether the process has ended (a zombie waiting to be reaped counts).
+bool has_ended(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+// A FIFO in place of a file hxcard opens: the open does not wait for a writer
+// that never comes, the book starts as an unread file, and leaving without a
+// save leaves the FIFO as it was. A run that hangs is ended and fails.
+TEST(DataSafety, AFifoInPlaceOfADataFileNeverBlocks) {
+    Options o;
+    o.write_settings = false;
+    o.prepare = [](const fs::path& dir) {
+        for (const char* name : {"HXCARD.DBS", "HXSDK.CFG", "korinpy.dic", "korinlx.dic"})
+            ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+    };
+    o.alongside = [](pid_t pid, const fs::path&) {
+        for (int i = 0; i < 2000 && !has_ended(pid); ++i) usleep(10000);
+        if (!has_ended(pid)) ::kill(pid, SIGKILL);
+    };
+    const Result r = run_hxcard("snapshot opened\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS未能读完")), std::string::npos)
+        << r.snapshot("opened");
+    struct stat st{};
+    ASSERT_EQ(::lstat((r.dir / "HXCARD.DBS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -175,6 +176,27 @@ TEST_F(DosTest, HandlesReadWriteSeekAndZeroLengthTruncate) {
     EXPECT_TRUE(dos.rename(path("h.bin"), path("g.bin")));
     EXPECT_TRUE(dos.remove(path("G.BIN")));
     EXPECT_FALSE(dos.exists(path("g.bin")));
+}
+
+// Only plain files open; a FIFO with no writer (or reader), a device or a
+// directory in a file's place is refused at once instead of waiting on it.
+TEST_F(DosTest, OnlyPlainFilesOpen) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directory(path("dir"));
+    put_file("plain", "x");
+    for (const std::string& p : {path("fifo"), path("dir"), std::string("/dev/null")}) {
+        for (OpenMode mode : {OpenMode::read, OpenMode::write, OpenMode::read_write})
+            EXPECT_LT(dos.open(p, mode), 0) << p;
+        EXPECT_FALSE(dos.fopen(p, "rb")) << p;
+    }
+    EXPECT_LT(dos.create(path("fifo")), 0);
+    EXPECT_LT(dos.open_or_create(path("fifo")), 0);
+    const int h = dos.open(path("plain"), OpenMode::read);
+    ASSERT_GE(h, 0);
+    char c = 0;
+    EXPECT_EQ(dos.read(h, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    dos.close(h);
 }
 
 TEST_F(DosTest, FindFirstNextWithWildcardsAndAttributes) {
