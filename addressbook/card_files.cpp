@@ -230,22 +230,21 @@ bool CardStore::write_files(pc::Dos& dos) {
 }
 
 bool CardStore::keep_previous(pc::Dos& dos) {
-    if (!unchanged_since(dos, database_file_name, stamp_)) {
-        // Not the file this store read: another program wrote it, or it was not
-        // read whole. It is kept under a name of its own before it is replaced.
-        if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
-        const std::string kept = keep_beside(dos, database_file_name);
-        if (kept.empty()) return false;
-        note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
-             kept);
-        backup_done_ = true;
-        return true;
-    }
-    // The first save of the run keeps the cards as they were before it.
-    if (stamp_.present && !backup_done_) {
+    // The first save of the run keeps the cards as they were before it. It goes
+    // first, so that nothing slow stands between the look at the file and the
+    // rename that replaces it.
+    if (stamp_.present && !backup_done_ && dos.exists(database_file_name)) {
         if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
     }
+    if (unchanged_since(dos, database_file_name, stamp_)) return true;
+    // Not the file this store read: another program wrote it, or it was not read
+    // whole. It is kept under a name of its own before it is replaced.
+    if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
+    const std::string kept = keep_beside(dos, database_file_name);
+    if (kept.empty()) return false;
+    note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
+         kept);
     return true;
 }
 

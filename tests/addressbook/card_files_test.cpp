@@ -392,7 +392,7 @@ TEST(CardStoreLoad, AReadErrorIsNeverTakenForTheEndOfTheFile) {
         EXPECT_EQ(dir.read("HXCARD.001"), big) << nth;
         ASSERT_EQ(store.last_save_notes().size(), 1u);
         EXPECT_EQ(store.last_save_notes()[0].kind, SaveNote::Kind::kept_unread);
-        EXPECT_FALSE(dir.exists("HXCARD.BAK"));
+        EXPECT_EQ(dir.read("HXCARD.BAK"), big) << nth;
     }
 }
 

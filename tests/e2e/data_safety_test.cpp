@@ -117,6 +117,8 @@ constexpr const char* first_script = "type ine\nsnapshot typed\nwait 100000000\n
 TEST(DataSafety, ASecondHxcardNeverOverwritesTheFirst) {
     Options o;
     o.cards = three_cards;
+    // The first one saves when it ends, not by the hook while it waits.
+    o.settings.hook_interval_minutes = 0;
     int second_code = -1;
     o.alongside = [&](pid_t first, const fs::path& dir) {
         if (wait_for_the_first(dir)) {
@@ -155,6 +157,9 @@ key Esc Esc
 TEST(DataSafety, ALineAddedByAnotherProgramIsKept) {
     Options o;
     o.cards = three_cards;
+    // A writer that takes no lock can change the file at any moment; here it
+    // does so between two saves, not during one.
+    o.settings.hook_interval_minutes = 0;
     const std::string added = dbs_line({"Dave", "Docks"});
     o.alongside = [&](pid_t first, const fs::path& dir) {
         if (wait_for_the_first(dir)) {
