@@ -47,20 +47,20 @@ bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file) {
     Handle handle(dos, open_dict_file(dos, dirs, buffer, settings_file_name, dirs.network));
     if (handle.get() < 0) return false;
-    file.path = buffer.path;
+    // A file that cannot be read is not the settings: the built-in record stays,
+    // and the file is never written back (its header, record and tail are kept).
+    file.path.reset();
+    file.unreadable = true;
     if (dos.seek(handle.get(), static_cast<int64_t>(settings_file_header_size),
                  pc::SeekFrom::start) < 0) {
         return true;
     }
     std::array<uint8_t, settings_record_size> data{};
-    size_t got = 0;
-    while (got < data.size()) {
-        const int32_t n =
-            dos.read(handle.get(), data.data() + got, static_cast<uint32_t>(data.size() - got));
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    read_record_bytes(record, data.data(), got);
+    const int64_t got = read_up_to(dos, handle.get(), data.data(), data.size());
+    if (got < 0) return true;
+    file.unreadable = false;
+    file.path = buffer.path;
+    read_record_bytes(record, data.data(), static_cast<size_t>(got));
     check_settings_fields(record);
     return true;
 }

@@ -19,14 +19,18 @@ struct SettingsFile {
     // The full path under which HXSDK.CFG was found; only a record that came from
     // a file is written back.
     std::optional<std::string> path;
+    // HXSDK.CFG was found but a read of it failed: the built-in record is used
+    // and the file is left as it is.
+    bool unreadable = false;
 };
 
 // Finds HXSDK.CFG through the data-file search (the network directory first) and
 // reads up to 944 bytes at offset 64 over `record`: a short file leaves the rest
 // of the record as it was, and the marker is not checked; a field whose value is
 // none of its choices takes its built-in value (check_settings_fields). Without
-// a file the record stays as it is and nothing will be saved. Returns whether a
-// file was found.
+// a file the record stays as it is and nothing will be saved; the same for a
+// file whose read fails (marked unreadable), so a file that could not be read is
+// never written over. Returns whether a file was found.
 bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file);
 

@@ -28,7 +28,8 @@ struct Dictionaries {
 
 // Reads at most 30400 bytes of korinpy.dic (dictionary directory) into the shared
 // buffer that `d.pinyin.buffer` names, takes it and reads the tolerance table.
-// 0, or -1 when the file is not found or its bytes are no usable dictionary.
+// 0, or -1 when the file is not found, a read of it fails, or its bytes are no
+// usable dictionary.
 int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
                            Dictionaries& d, uint32_t ticks);
 
@@ -42,7 +43,8 @@ int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionari
 
 // Reads korinlx.dic (dictionary directory): the block of 4096 paragraphs is taken
 // on first use; 7576 bytes of index, then at most 65530 bytes of data. -1 when
-// the file is not found, the block cannot be had, or the index is incomplete.
+// the file is not found, the block cannot be had, a read fails, or the index is
+// incomplete.
 int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
                                 hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
                                 Dictionaries& d);

@@ -81,7 +81,7 @@ struct Runtime {
     // The critical-error question was answered "A": the save, the shutdown and
     // the exit follow at the next check point, after the failed call returned.
     bool abort_pending = false;
-    bool video_started = false;  // the input bar can show a question
+    bool video_started = false;  // the graphics screen is up: the input bar can show a question
     bool started = false;
     bool shut_down = false;
 
@@ -114,8 +114,9 @@ void install_break_handlers(Runtime& rt);
 // shuts down and ends the process with code 0).
 void ctrl_c_handler(Runtime& rt);
 // The critical-error handler: asks "DOS Critical Error: <text> (Retry/Abort)?"
-// on the input bar. Any key but A answers retry; A answers fail, so the failed
-// call returns at once, and asks for the abort at the next check point.
+// on the input bar (on the DOS console while the graphics screen is not up).
+// Any key but A answers retry; A answers fail, so the failed call returns at
+// once, and asks for the abort at the next check point.
 pc::CriticalAction critical_error_handler(Runtime& rt, const pc::CriticalError& error);
 // The question for an error code (its low four bits).
 std::string critical_error_question(uint8_t code);

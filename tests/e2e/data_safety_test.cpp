@@ -246,5 +246,73 @@ TEST(DataSafety, AFifoInPlaceOfADataFileNeverBlocks) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// HXSDK.CFG with a header and a tail of its own, so that any write shows.
+std::string own_settings_file(const hx::SettingsRecord& record) {
+    std::string bytes = settings_file(record);
+    bytes.replace(0, 10, "MY OWN CFG");
+    return bytes + "and bytes after the record";
+}
+
+// A read of HXSDK.CFG that fails at start-up: the built-in settings are used
+// and the file is never written over. A critical error there is asked on the
+// text screen before the graphics screen starts: Retry reads the file after
+// all, Abort ends the program without writing anything.
+TEST(DataSafety, ASettingsFileThatCannotBeReadIsNeverWritten) {
+    hx::SettingsRecord ascii = test_settings();  // input_method 0; the built-in one is PinYin
+    const std::string file = own_settings_file(ascii);
+    {
+        Options o;
+        o.settings_bytes = file;
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:fail";
+        const Result r = run_hxcard("snapshot main\nkey Alt+F6\nclick left 15 70\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_EQ(r.snapshot_rows("main")[24].rfind(u8s(u8"拼音"), 0), 0u) << r.snapshot("main");
+        EXPECT_EQ(r.file("HXSDK.CFG"), file);
+    }
+    {
+        Options o;
+        o.settings_bytes = file;
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:11";
+        const Result r = run_hxcard("snapshot asked\ntype r\nsnapshot main\nkey Alt+F5\nclick left 15 70\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_NE(r.snapshot("asked").find("DOS Critical Error: Read fault (Retry/Abort)?"), std::string::npos)
+            << r.snapshot("asked");
+        EXPECT_EQ(r.snapshot_rows("main")[24].rfind("ASCII", 0), 0u) << r.snapshot("main");
+        // Read after the retry, and written back with the method of the run.
+        const std::string saved = r.file("HXSDK.CFG");
+        ASSERT_EQ(saved.size(), file.size());
+        EXPECT_EQ(saved.substr(0, 10), "MY OWN CFG");
+        EXPECT_EQ(static_cast<uint8_t>(saved[64 + 80]), 1);
+    }
+    {
+        Options o;
+        o.settings_bytes = file;
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:11";
+        const Result r = run_hxcard("wait 5\ntype a\nwait 5\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_EQ(r.file("HXSDK.CFG"), file);
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    }
+}
+
+// A read of a dictionary that fails half way: the dictionary is not taken
+// (the start-up says it is unavailable) and the file is not written back cut
+// short at the end of the run.
+TEST(DataSafety, ADictionaryThatCannotBeReadIsNeverWrittenBack) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "korinlx.dic:read:fail:2";  // the index reads, the words do not
+    o.prepare = [](const fs::path& dir) {
+        fs::copy_file(fs::path(HX_PROGRAM_DIR) / "korinlx.dic", dir / "korinlx.dic");
+    };
+    const Result r = run_hxcard("snapshot wait\nwait 100\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.snapshot_rows("wait")[3].find(u8s(u8"联想内存不够")), std::string::npos) << r.snapshot("wait");
+    EXPECT_EQ(r.file("korinlx.dic"), read_file(fs::path(HX_PROGRAM_DIR) / "korinlx.dic"));
+}
+
 }  // namespace
 }  // namespace e2e
