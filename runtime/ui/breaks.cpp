@@ -97,7 +97,7 @@ void ctrl_c_handler(Runtime& rt) {
 }
 
 pc::CriticalAction critical_error_handler(Runtime& rt, const pc::CriticalError& error) {
-    if (rt.abort_pending || rt.shut_down) return pc::CriticalAction::fail;
+    if (rt.abort_pending) return pc::CriticalAction::fail;
     const std::string question = critical_error_question(error.code);
     int key = 0;
     if (rt.video_started) {

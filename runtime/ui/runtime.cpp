@@ -120,6 +120,7 @@ void runtime_shutdown(Runtime& rt) {
     font_close(rt.font);
     release_blocks(rt.pc.dos, rt.blocks);
     screen_text_mode(rt.io);
+    rt.video_started = false;
 }
 
 ScreenDescription runtime_screen_description(const Runtime& rt) {

@@ -298,6 +298,34 @@ TEST(DataSafety, ASettingsFileThatCannotBeReadIsNeverWritten) {
     }
 }
 
+// A critical error while the shutdown writes the dictionaries or the settings
+// is asked on the input bar as at any other time; Retry then saves them.
+TEST(DataSafety, CriticalErrorsOfTheShutdownAreAsked) {
+    struct Case {
+        const char* fault;
+        const char* question;
+        const char* written;  // the file that must be there, newly written
+    };
+    const Case cases[] = {
+        {"korinpy.dic.$$$:create:0", "Disk is write protected, please unprotect it", "korinpy.dic"},
+        {"korinlx.dic.$$$:create:2", "Drive is not ready, make sure door is closed", "korinlx.dic"},
+        {"HXSDK.CFG:open:0:2", "Disk is write protected, please unprotect it", "HXSDK.CFG"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.settings.input_method = 1;  // PinYin; ALT+F6 changes it, so the settings are written
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = c.fault;
+        const Result r = run_hxcard(std::string("key Alt+F6\nkey Esc Esc\nwait 10\nexpect 24 DOS Critical Error: ") +
+                                        c.question + " (Retry/Abort)?\ntype r\n",
+                                    o);
+        ASSERT_EQ(r.code, 0) << c.fault << r.stderr_text;
+        ASSERT_TRUE(r.has(c.written)) << c.fault;
+        EXPECT_EQ(static_cast<uint8_t>(r.file("HXSDK.CFG")[64 + 80]), 0) << c.fault;
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards) << c.fault;
+    }
+}
+
 // A read of a dictionary that fails half way: the dictionary is not taken
 // (the start-up says it is unavailable) and the file is not written back cut
 // short at the end of the run.
