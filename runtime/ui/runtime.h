@@ -82,6 +82,7 @@ struct Runtime {
     // the exit follow at the next check point, after the failed call returned.
     bool abort_pending = false;
     bool video_started = false;  // the graphics screen is up: the input bar can show a question
+    bool dictionaries_loaded = false;  // start-up got past the dictionaries
     bool started = false;
     bool shut_down = false;
 
@@ -95,7 +96,8 @@ struct Runtime {
 // Start-up, given the program's own path. Ends the process with exit code 1
 // when no 16-dot font opens.
 void runtime_start(Runtime& rt, const std::string& program_path);
-// Shutdown; a second call does nothing.
+// Shutdown; a second call does nothing. Only the steps whose start-up step ran
+// are done, so it also ends a start-up that was aborted half way.
 void runtime_shutdown(Runtime& rt);
 // The screen description of the running video type.
 ScreenDescription runtime_screen_description(const Runtime& rt);

@@ -342,5 +342,26 @@ TEST(DataSafety, ADictionaryThatCannotBeReadIsNeverWrittenBack) {
     EXPECT_EQ(r.file("korinlx.dic"), read_file(fs::path(HX_PROGRAM_DIR) / "korinlx.dic"));
 }
 
+// "A" at a critical error while the start-up reads korinpy.dic: the part of the
+// shutdown that applies runs, so the settings are written and the text mode
+// is back before the program ends with 0.
+TEST(DataSafety, AnAbortDuringTheStartUpShutsDownWhatStarted) {
+    Options o;
+    // The Super VGA screen clears mono_monitor at start-up: a record written
+    // back at the end shows it.
+    o.settings.super_vga = 1;
+    o.settings.mono_monitor = 1;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "korinpy.dic:read:11";
+    o.env["HXPC_SCREEN"] = "final.txt";
+    const Result r = run_hxcard("wait 10\nexpect 30 DOS Critical Error: Read fault (Retry/Abort)?\ntype a\nwait 5\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(static_cast<uint8_t>(r.file("HXSDK.CFG")[64 + 77]), 0);
+    // The text screen, blank: the graphics screen is gone.
+    const std::string final_screen = r.file("final.txt");
+    EXPECT_EQ(final_screen.find_first_not_of("\n"), std::string::npos) << final_screen;
+    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+}
+
 }  // namespace
 }  // namespace e2e
