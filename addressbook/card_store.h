@@ -104,6 +104,9 @@ public:
     // for the whole run). Returns whether the cards are on the disk; the notes
     // say where, when it was not simply HXCARD.DBS.
     bool save(pc::Dos& dos);
+    // Whether this store holds the card directory's lock (taken by load, or by
+    // a later save once the other program has let it go).
+    bool holds_lock() const { return lock_.held(); }
     // The notes of the last save, and every note of the run in order.
     const std::vector<SaveNote>& last_save_notes() const { return notes_; }
     const std::vector<SaveNote>& run_notes() const { return run_notes_; }

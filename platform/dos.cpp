@@ -448,7 +448,7 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
 std::optional<FileInfo> Dos::file_info(const std::string& path) {
     check_break();
     struct stat st{};
-    if (::lstat(resolve(path).c_str(), &st) != 0) return std::nullopt;
+    if (::stat(resolve(path).c_str(), &st) != 0) return std::nullopt;
     return info_of(st);
 }
 

@@ -218,7 +218,7 @@ public:
     // The same under a new unique name beside `existing` made from `label`, as
     // create_replacement makes one; sets `path`. False when no link can be made.
     bool link_beside(const std::string& existing, const std::string& label, std::string& path);
-    // The file under a name (a link is not followed) or of a handle.
+    // The file under a name (as open finds it: a link is followed) or of a handle.
     std::optional<FileInfo> file_info(const std::string& path);
     std::optional<FileInfo> file_info(int handle);
 
