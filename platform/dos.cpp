@@ -315,9 +315,15 @@ bool Dos::exists(const std::string& path) {
 
 // --- handles -------------------------------------------------------------------
 
-int Dos::open(const std::string& path, OpenMode mode) {
+int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags) {
     check_break();
     const std::string host = resolve(path);
+    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags); });
+    if (fd < 0) return -1;
+    return impl_->add_file(static_cast<int>(fd), host);
+}
+
+int Dos::open(const std::string& path, OpenMode mode) {
     // Not blocking: a FIFO in a file's place would wait for its other end.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
@@ -325,21 +331,11 @@ int Dos::open(const std::string& path, OpenMode mode) {
     case OpenMode::write: flags |= O_WRONLY; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
     }
-    int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
-        return open_plain_file(host, flags);
-    });
-    if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return open_host(FaultSpec::Op::open, path, flags);
 }
 
 int Dos::create(const std::string& path) {
-    check_break();
-    const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(FaultSpec::Op::create, host, [&]() -> int64_t {
-        return open_plain_file(host, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    });
-    if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
 }
 
 int Dos::create_replacement(const std::string& target, const std::string& label,
@@ -375,23 +371,11 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
 }
 
 int Dos::create_new(const std::string& path) {
-    check_break();
-    const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(FaultSpec::Op::create, host, [&]() -> int64_t {
-        return ::open(host.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
-    });
-    if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC);
 }
 
 int Dos::open_or_create(const std::string& path) {
-    check_break();
-    const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
-        return open_plain_file(host, O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
-    });
-    if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return open_host(FaultSpec::Op::open, path, O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
 }
 
 int Dos::commit(int handle) {

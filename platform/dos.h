@@ -282,6 +282,9 @@ public:
 private:
     friend class DosStream;
     struct Impl;
+    // Opens the resolved path with the host's flags as one DOS operation (the
+    // Ctrl-C check, injected faults, critical errors); a handle or -1.
+    int open_host(FaultSpec::Op op, const std::string& path, int flags);
     std::unique_ptr<Impl> impl_;
     std::string program_path_;
 };

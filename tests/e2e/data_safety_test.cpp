@@ -2,13 +2,10 @@
 // beside the files, private modes, damaged reads, other programs on the same
 // card directory.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include "tests/e2e/hxcard_run.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -58,35 +55,10 @@ TEST(DataSafety, SavesKeepModesAndNeverWriteThroughPlantedLinks) {
 // output files (NAME-script.txt, NAME-stderr.txt, NAME.txt screen); its exit code.
 int run_second(const fs::path& dir, const std::string& name, const std::string& script) {
     write_file(dir / (name + "-script.txt"), script);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0) continue;
-        env_text.push_back(entry);
-    }
-    env_text.push_back("HXPC_FRONTEND=headless");
-    env_text.push_back("HXPC_SCRIPT=" + name + "-script.txt");
-    env_text.push_back("HXPC_OUT=" + dir.string());
-    env_text.push_back("HXPC_SCREEN=" + name + ".txt");
-    env_text.push_back("HXNET=" + dir.string());
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
-    std::vector<char*> argv{program.data(), nullptr};
-    const std::string err = (dir / (name + "-stderr.txt")).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run_headless_in(dir, std::string(HX_PROGRAM_DIR) + "/hxcard", name + "-script.txt",
+                           {"HXPC_OUT=" + dir.string(), "HXPC_SCREEN=" + name + ".txt",
+                            "HXNET=" + dir.string()},
+                           "", name + "-stderr.txt");
 }
 
 // Waits until a running hxcard has typed its edit (its script takes the
@@ -260,22 +232,22 @@ std::string own_settings_file(const hx::SettingsRecord& record) {
 TEST(DataSafety, ASettingsFileThatCannotBeReadIsNeverWritten) {
     hx::SettingsRecord ascii = test_settings();  // input_method 0; the built-in one is PinYin
     const std::string file = own_settings_file(ascii);
-    {
+    auto run_with = [&file](const char* fault, const std::string& script) {
         Options o;
         o.settings_bytes = file;
         o.cards = three_cards;
-        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:fail";
-        const Result r = run_hxcard("snapshot main\nkey Alt+F6\nclick left 15 70\n", o);
+        o.env["HXPC_FAULT"] = fault;
+        return run_hxcard(script, o);
+    };
+    {
+        const Result r = run_with("HXSDK.CFG:read:fail", "snapshot main\nkey Alt+F6\nclick left 15 70\n");
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_EQ(r.snapshot_rows("main")[24].rfind(u8s(u8"拼音"), 0), 0u) << r.snapshot("main");
         EXPECT_EQ(r.file("HXSDK.CFG"), file);
     }
     {
-        Options o;
-        o.settings_bytes = file;
-        o.cards = three_cards;
-        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:11";
-        const Result r = run_hxcard("snapshot asked\ntype r\nsnapshot main\nkey Alt+F5\nclick left 15 70\n", o);
+        const Result r =
+            run_with("HXSDK.CFG:read:11", "snapshot asked\ntype r\nsnapshot main\nkey Alt+F5\nclick left 15 70\n");
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_NE(r.snapshot("asked").find("DOS Critical Error: Read fault (Retry/Abort)?"), std::string::npos)
             << r.snapshot("asked");
@@ -287,11 +259,7 @@ TEST(DataSafety, ASettingsFileThatCannotBeReadIsNeverWritten) {
         EXPECT_EQ(static_cast<uint8_t>(saved[64 + 80]), 1);
     }
     {
-        Options o;
-        o.settings_bytes = file;
-        o.cards = three_cards;
-        o.env["HXPC_FAULT"] = "HXSDK.CFG:read:11";
-        const Result r = run_hxcard("wait 5\ntype a\nwait 5\n", o);
+        const Result r = run_with("HXSDK.CFG:read:11", "wait 5\ntype a\nwait 5\n");
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_EQ(r.file("HXSDK.CFG"), file);
         EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);

@@ -4,8 +4,10 @@
 // snapshots the script took.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "settings/settings_record.h"
+
+extern char** environ;
 
 namespace e2e {
 
@@ -122,6 +126,47 @@ inline fs::path fresh_dir() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+// Runs `program` (a path) in `dir`, headless, with the script file `script`
+// (relative to dir): the test's own HXPC_, HXNET and HXDIC settings are left
+// out of its environment and the `env` entries ("NAME=value") put in. Its
+// standard output and error go to the files named (relative to dir; "" for
+// none). Returns its exit code, or 128 + the signal that ended it.
+inline int run_headless_in(const fs::path& dir, const std::string& program, const std::string& script,
+                           const std::vector<std::string>& env, const std::string& out = "",
+                           const std::string& err = "") {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0 || entry.rfind("HXDIC=", 0) == 0)
+            continue;
+        env_text.push_back(entry);
+    }
+    env_text.push_back("HXPC_FRONTEND=headless");
+    env_text.push_back("HXPC_SCRIPT=" + script);
+    env_text.insert(env_text.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    std::vector<char*> argv{path.data(), nullptr};
+    const std::string out_path = out.empty() ? "/dev/null" : (dir / out).string();
+    const std::string err_path = err.empty() ? "/dev/null" : (dir / err).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Runs hxcard with `script` (UTF-8 lines) and waits for it.

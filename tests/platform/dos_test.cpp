@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "dos_dir.h"
 #include "platform/keyboard.h"
 
 namespace pc {
@@ -16,31 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DosTest : public ::testing::Test {
+class DosTest : public DosDirTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/hxdos-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string file_bytes(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     std::string read_all(DosStream& s) {
         std::string out;
         for (int c; (c = s.getc()) >= 0;) out.push_back(static_cast<char>(c));
         return out;
     }
-
-    std::string dir;
-    Keyboard keyboard{true};
-    Dos dos{keyboard, 640};
 };
 
 TEST_F(DosTest, TextStreamsTranslateLineEndsBothWays) {

@@ -4,35 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "dos_dir.h"
 
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SafeSaveTest : public ::testing::Test {
+class SafeSaveTest : public DosDirTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/hxsave-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string file_bytes(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -44,10 +29,6 @@ protected:
         const std::span<const uint8_t> pieces[] = {piece};
         return replace_file(dos, path("DATA.DIC"), "DATA.$$$", pieces);
     }
-
-    std::string dir;
-    Keyboard keyboard{true};
-    Dos dos{keyboard, 640};
 };
 
 TEST_F(SafeSaveTest, ReplacesTheFileAndLeavesNothingElse) {
