@@ -16,6 +16,9 @@ extern "C" void on_quit_signal(int) { note_host_quit(); }
 
 bool is_text_mode(VideoMode m) { return m == VideoMode::text80x25 || m == VideoMode::mono80x25; }
 
+// The longest idle sleep, whatever the program waits for.
+constexpr int max_idle_wait_ms = 1000;
+
 }  // namespace
 
 void install_host_signal_handlers() {
@@ -57,6 +60,7 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
     // A program that installed no Ctrl-C handler of its own is ended by the
     // break, as DOS's own handler does, without saving anything.
     dos.set_unhandled_break([this] { exit(1); });
+    dos.set_drive_c(config_.drive_c);
     if (!config_.fault.empty()) {
         std::string error;
         if (auto faults = parse_faults(config_.fault, error)) dos.set_faults(std::move(*faults));
@@ -101,6 +105,15 @@ void Machine::poll_point() {
 
 void Machine::idle() {
     if (frontend_) frontend_->idle(*this);
+}
+
+void Machine::idle_until(uint32_t tick) {
+    if (!frontend_) return;
+    if (clock.is_virtual()) {
+        frontend_->idle(*this);
+        return;
+    }
+    frontend_->idle_for(*this, clock.ms_until(tick, max_idle_wait_ms));
 }
 
 uint16_t Machine::wait_key(bool enhanced) {

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -133,6 +134,7 @@ public:
 
     void pump(Machine& machine) override;
     void idle(Machine& machine) override;
+    void idle_for(Machine& machine, int wait_ms) override;
     void present(Machine& machine) override { refresh(machine, false); }
     void shutdown(Machine& machine) override;
     bool mirror_console() const override { return false; }
@@ -344,10 +346,12 @@ void TermFrontend::pump(Machine& machine) {
     refresh(machine, false);
 }
 
-void TermFrontend::idle(Machine& machine) {
+void TermFrontend::idle(Machine& machine) { idle_for(machine, idle_wait_ms); }
+
+void TermFrontend::idle_for(Machine& machine, int wait_ms) {
     if (dirty_) refresh(machine, true);
-    int wait = idle_wait_ms;
-    if (!pending_.empty()) wait = 1;  // an ESC may be waiting for its timeout
+    int wait = wait_ms;
+    if (!pending_.empty()) wait = std::min(wait, 1);  // an ESC may be waiting for its timeout
     read_input(wait);
 }
 

@@ -65,6 +65,11 @@ bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
     return true;
 }
 
+void keep_settings_in_network_directory(const Directories& dirs, SettingsFile& file) {
+    if (file.path && *file.path == join_path(dirs.program, settings_file_name))
+        file.path = join_path(dirs.network, settings_file_name);
+}
+
 bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFile& file) {
     if (!file.path) return false;
     const std::string& path = *file.path;

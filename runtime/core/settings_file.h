@@ -34,12 +34,18 @@ struct SettingsFile {
 bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file);
 
+// A user's own network directory (use_user_data_directory): a settings file
+// found in the shared program directory is written back into the network
+// directory instead, where the next start finds it first.
+void keep_settings_in_network_directory(const Directories& dirs, SettingsFile& file);
+
 // Writes the record back at offset 64 of the file it was loaded from: the header
 // and anything after the record stay as they were (a file shorter than the
-// header gets zeros up to the record; a file that has gone, hxsdkcfg's header).
-// The file is replaced whole through pc::FileReplacement, so a failed save
-// leaves it as it was; a file that is there but cannot be read is not
-// replaced. Returns false when there is no such file or the save failed.
+// header gets zeros up to the record; a file that is not there, gone or to be
+// made in the network directory, gets the standard header). The file is
+// replaced whole through pc::FileReplacement, so a failed save leaves it as it
+// was; a file that is there but cannot be read is not replaced. Returns false
+// when there is no such file or the save failed.
 bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFile& file);
 
 }  // namespace hx
