@@ -3,8 +3,9 @@
 // (video type, palette, font and its cache, dictionaries, input methods), the
 // main screen drawn with the current card and its hint, two Escapes through the
 // item screen, and the shutdown that writes the record and the dictionaries
-// back. The data files come from the program directory of the build; the
-// settings file and everything written go to a directory in memory.
+// back. The data files come from the program directory of the build, or the
+// one HX_FUZZ_PROGRAM_DIR names; the settings file and everything written go to
+// a directory in memory.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,6 +64,23 @@ const char* work_dir() {
     return dir;
 }
 
+// The program directory whose data files (fonts, dictionaries) the start-up reads.
+const std::string& program_dir() {
+    static const std::string dir = [] {
+        const char* chosen = std::getenv("HX_FUZZ_PROGRAM_DIR");
+        std::string d = chosen != nullptr && chosen[0] != '\0' ? chosen : HX_PROGRAM_DIR;
+        if (!std::filesystem::exists(d + "/CCLIB.16")) {
+            std::fprintf(stderr,
+                         "no data files in %s: build them (--target hx_data) or set "
+                         "HX_FUZZ_PROGRAM_DIR to a program directory that has them\n",
+                         d.c_str());
+            std::abort();
+        }
+        return d;
+    }();
+    return dir;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::PlatformConfig config;
     config.frontend = pc::FrontendKind::headless;
     pc::Machine machine(config, std::make_unique<EscapeFrontend>());
-    const std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
+    const std::string program = program_dir() + "/hxcard";
     machine.dos.set_program_path(program);
 
     book::MainScreen* screen = nullptr;
