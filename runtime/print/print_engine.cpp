@@ -348,6 +348,8 @@ int print_set_margins(Printer& p, int left, int right, int top, int bottom, int 
     job.top_margin = top;
     job.bottom_margin = bottom;
     job.line_spacing = spacing;
+    // A 9-pin line starts after the job's left margin, drawn as blank columns.
+    if (driver(p).printer_class == 0) job.line_start = left * 16;
     return 0;
 }
 

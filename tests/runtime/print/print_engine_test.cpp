@@ -93,6 +93,30 @@ TEST(PrintText, NarrowMarginsLeavingNoRoomDoNotLoopForever) {
     EXPECT_FALSE(values_of(hxtest::parse_nine_pin(rig.printed(), 2), 'K').empty());
 }
 
+// A 9-pin line starts after the job's left margin (blank columns): the one
+// print_set_margins gave, else the settings' one.
+TEST(PrintSetMargins, NinePinLineStartIsTheJobsLeftMargin) {
+    struct Case {
+        uint8_t settings_left;
+        int job_left;  // -1: print_set_margins is not called
+        int columns;   // of the line "A"
+    } cases[] = {{5, 0, 8}, {5, -1, 88}, {0, 3, 56}, {5, 5, 88}};
+    for (const Case& c : cases) {
+        PrintRig rig;
+        rig.use_driver(hxtest::nine_pin(40, c.settings_left));
+        ASSERT_EQ(hx::print_begin(rig.printer), 0);
+        if (c.job_left >= 0) hx::print_set_margins(rig.printer, c.job_left, 10, 0, 0, 6);
+        ASSERT_EQ(hx::print_text(rig.printer, "A"), 0);
+        const auto cmds = hxtest::parse_nine_pin(rig.printed(), 2);
+        ASSERT_FALSE(cmds.empty());
+        EXPECT_EQ(cmds[0].value, c.columns) << int(c.settings_left) << " " << c.job_left;
+        const auto& data = cmds[0].data;
+        ASSERT_EQ(data.size(), static_cast<size_t>(c.columns));
+        EXPECT_EQ(std::count(data.begin(), data.end() - 8, 0), c.columns - 8);
+        EXPECT_GT(std::count_if(data.end() - 8, data.end(), [](uint8_t b) { return b != 0; }), 0);
+    }
+}
+
 TEST(PrintText, LinesWiderThanTheRasterAreCut) {
     // 70 characters of paper: 1120 columns, the raster holds 1024.
     NinePinJob rig(70);
