@@ -6,7 +6,7 @@
 
 #include "platform/snapshot.h"
 #include "tests/e2e/hxcard_run.h"
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 namespace e2e {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "platform/snapshot.h"
 #include "runtime/print/driver_file.h"
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 #include <algorithm>
 #include <cstdio>
