@@ -1,6 +1,7 @@
 #include "platform/printrender/printrender.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace printrender {
@@ -26,7 +27,7 @@ public:
     Canvas(int dpi, PaperSize paper, int64_t unit) : dpi_(dpi), unit_(unit) {
         width_ = static_cast<int>(paper.width_inches * dpi);
         height_ = static_cast<int>(paper.length_inches * dpi);
-        length_units_ = static_cast<int64_t>(paper.length_inches * static_cast<double>(unit));
+        length_units_ = std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
     }
     // A dot of w x h units with its top left corner at (x, y).
     void dot(int64_t x, int64_t y, int64_t w, int64_t h) {
@@ -113,6 +114,7 @@ public:
     DotMatrix(Language lang, PaperSize paper)
         : lang_(lang), canvas_(language_dpi(lang), paper, fine) {
         reset();
+        y_ = std::max<int64_t>(0, std::llround(paper.start_inches * static_cast<double>(fine)));
     }
 
     Rendering run(std::span<const uint8_t> stream) {
@@ -483,6 +485,17 @@ int language_dpi(Language language) {
         case Language::pcl: return 300;
         default: return 180;
     }
+}
+
+PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int paper_length,
+                          int start_dots) {
+    const Language language = language_of_driver(printer_class, printer_subclass);
+    const double dot = language == Language::escp9 ? 1.0 / 216 : language == Language::pcl ? 1.0 / 150
+                                                                                          : 1.0 / 180;
+    PaperSize paper;
+    paper.length_inches = std::max(paper_length, 1) * 30 * dot;
+    paper.start_inches = std::max(start_dots, 0) * dot;
+    return paper;
 }
 
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper) {

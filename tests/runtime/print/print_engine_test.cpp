@@ -150,6 +150,52 @@ TEST(FlushLine, DoubleStrikePrintsEachBandTwiceOneDotLower) {
     EXPECT_EQ(rig.job.vpos - before, 23 + 2 + 6 + 24);
 }
 
+// What print_text_dots foretells is what print_text then moves the paper, on
+// a 9-pin (single and double strike) and a 24-pin printer, with line ends,
+// empty lines and lines that wrap.
+TEST(PrintTextDots, ForetellsThePaperMovementOfPrintText) {
+    const std::string long_text = std::string(30, 'a') + " " + std::string(30, 'b') + "\n\n中";
+    for (const char* driver : {"9-pin", "9-pin double", "epsonlq"}) {
+        for (const std::string& text : {std::string("A"), std::string(""), std::string(" "),
+                                        std::string("A\n\nB"), long_text}) {
+            PrintRig rig;
+            if (driver[0] == '9') rig.use_driver(hxtest::nine_pin(20));
+            else rig.use_shipped_driver(driver);
+            rig.write_fonts24();
+            rig.settings.double_strike = std::string(driver) == "9-pin double";
+            ASSERT_EQ(hx::print_begin(rig.printer), 0);
+            hx::print_set_margins(rig.printer, 0, 2, 0, 0, 6);
+            const int foretold = hx::print_text_dots(rig.printer, text.c_str());
+            const int before = rig.job.vpos;
+            ASSERT_EQ(hx::print_text(rig.printer, text.c_str()), 0);
+            EXPECT_EQ(foretold, rig.job.vpos - before) << driver << " \"" << text << "\"";
+        }
+    }
+}
+
+// The page is ended before what would pass the page length, and only then;
+// what does not fit on an empty page is printed across it.
+TEST(PrintKeepTogether, EndsThePageOnlyWhenNeededAndNeverAnEmptyOne) {
+    PrintRig rig;
+    rig.use_shipped_driver("epsonlq");  // 66 lines, margins of 3: page length 1890 dots
+    rig.write_fonts24();
+    ASSERT_EQ(hx::print_begin(rig.printer), 0);
+    hx::print_set_margins(rig.printer, 0, 10, 0, 0, 6);
+    EXPECT_EQ(rig.job.vpos, 90);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 5000), 0);  // taller than any page
+    EXPECT_EQ(rig.job.page_number, 1);
+    hx::print_text(rig.printer, "x");
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 1890 - 120), 0);  // just fits
+    EXPECT_EQ(rig.job.page_number, 1);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 1890 - 119), 0);  // does not
+    EXPECT_EQ(rig.job.page_number, 2);
+    EXPECT_EQ(rig.job.vpos, 60);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 5000), 0);  // nothing on the new page yet
+    EXPECT_EQ(rig.job.page_number, 2);
+    hx::print_end(rig.printer);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 10), -1);
+}
+
 TEST(PrintBegin, TwentyFourDotFontsAndFanti) {
     struct Case {
         bool ascii, simplified, traditional, fanti;
