@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 extern char** environ;
@@ -113,8 +115,74 @@ private:
     bool failed_ = false;
 };
 
-// Bytes go to the standard input of a command, which is started at the first
-// status read or byte of a job and sees the end of its input when the job ends.
+// The bytes of the job in progress, kept in an unnamed temporary file so that
+// a job whose command failed can be given whole to the next run. A job larger
+// than the limit is not kept (a retry then goes on from where the job is).
+class JobSpool {
+public:
+    static constexpr long limit_bytes = 256L * 1024 * 1024;
+    JobSpool() = default;
+    ~JobSpool() { clear(); }
+    JobSpool(const JobSpool&) = delete;
+    JobSpool& operator=(const JobSpool&) = delete;
+
+    void add(const uint8_t* data, size_t size) {
+        if (dropped_) return;
+        if (file_ == nullptr) file_ = std::tmpfile();
+        size_ += static_cast<long>(size);
+        if (file_ == nullptr || size_ > limit_bytes || std::fwrite(data, 1, size, file_) != size) {
+            clear();
+            dropped_ = true;
+        }
+    }
+    bool whole() const { return !dropped_; }
+    // Sends everything kept to `fd`; false when the descriptor fails.
+    bool replay(int fd) {
+        if (file_ == nullptr) return true;
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+        uint8_t chunk[16384];
+        bool ok = true;
+        for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+            ok = write_all(fd, chunk, n, true);
+        std::fseek(file_, 0, SEEK_END);
+        return ok;
+    }
+    void clear() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+        size_ = 0;
+        dropped_ = false;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    long size_ = 0;
+    bool dropped_ = false;
+};
+
+// Whether `program` names a file that can be run: a path, or a name found on
+// PATH, as posix_spawnp would find it.
+bool runnable(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t from = 0;
+    for (;;) {
+        const size_t colon = dirs.find(':', from);
+        std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        if (dir.empty()) dir = ".";
+        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) return false;
+        from = colon + 1;
+    }
+}
+
+// Bytes go to the standard input of a command, started at the first byte of a
+// job, which sees the end of its input when the job ends. A command that cannot
+// start, ends before the job does or ends with an error has failed the job: the
+// port reports it once (paper out and I/O error), and the next status read
+// (the user's Retry) gives the whole job, as far as it has come, to a new run.
+// A job the program gives up is dropped.
 class PipePrinter final : public PrinterBackend {
 public:
     explicit PipePrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
@@ -123,45 +191,47 @@ public:
     PipePrinter& operator=(const PipePrinter&) = delete;
 
     bool write(uint8_t byte) override {
-        if (fd_ < 0 && !start()) return false;
+        spool_.add(&byte, 1);
+        in_job_ = true;
+        if (failed_) return false;
+        if (fd_ < 0 && !start()) {
+            fail();
+            return false;
+        }
         buffer_.push_back(byte);
         if (buffer_.size() >= host_buffer_bytes) flush();
-        return fd_ >= 0;
+        return !failed_;
     }
     uint8_t status() override {
         flush();
-        if (fd_ >= 0 && child_ended()) lost();
-        if (lost_) {
-            // Reported once; the next read (the user's Retry) starts it again.
-            lost_ = false;
-            return unreachable;
+        if (fd_ >= 0 && child_ended()) fail();
+        if (failed_) {
+            if (!reported_) {
+                reported_ = true;
+                return unreachable;
+            }
+            return retry() ? ready : unreachable;
         }
-        if (fd_ < 0 && !start()) return unreachable;
+        if (fd_ < 0 && !runnable(argv_[0])) return unreachable;
         return ready;
     }
     void end_of_job() override {
         flush();
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
+        if (failed_) {
+            job_ended_ = true;  // kept for a retry
+            return;
         }
-        if (pid_ > 0) {
-            // The command is given time to finish its work; one that does not
-            // end is left running rather than holding the program.
-            int status = 0;
-            for (int waited = 0; waited < 30000; waited += 10) {
-                const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-                if (r == pid_ || r < 0) {
-                    if (r == pid_ && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-                        std::fprintf(stderr, "printer command \"%s\" ended with an error\n",
-                                     argv_[0].c_str());
-                    break;
-                }
-                sleep_ms(10);
-            }
-            pid_ = -1;
+        if (in_job_ && !finish_run()) {
+            std::fprintf(stderr, "printer command \"%s\" failed the job\n", argv_[0].c_str());
+            fail();
+            job_ended_ = true;
+            return;
         }
-        buffer_.clear();
+        reset_job();
+    }
+    void cancel_job() override {
+        stop();
+        reset_job();
     }
 
 private:
@@ -189,6 +259,45 @@ private:
         pid_ = pid;
         return true;
     }
+    // A new run for a failed job: the job so far, and its end when the program
+    // has ended it. True when the job is in good hands again.
+    bool retry() {
+        if (!start()) return false;
+        if (spool_.whole() && !spool_.replay(fd_)) {
+            stop();
+            return false;
+        }
+        failed_ = false;
+        reported_ = false;
+        if (!job_ended_) return true;
+        const bool ok = finish_run();
+        if (ok) reset_job();
+        else fail();
+        return ok;
+    }
+    // Ends the command's input and waits for it: true when it took the whole
+    // job (it was still running when its input ended) and ended without an
+    // error. The command is given time to finish its work; one that does not
+    // end is left running rather than holding the program.
+    bool finish_run() {
+        if (pid_ <= 0) return fd_ < 0;
+        const bool ended_early = child_ended();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (ended_early) return false;
+        bool ok = true;
+        int status = 0;
+        for (int waited = 0; waited < 30000; waited += 10) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_ || r < 0) {
+                ok = r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                break;
+            }
+            sleep_ms(10);
+        }
+        pid_ = -1;
+        return ok;
+    }
     bool child_ended() {
         if (pid_ <= 0) return true;
         int status = 0;
@@ -200,21 +309,40 @@ private:
     }
     void flush() {
         if (buffer_.empty()) return;
-        if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) lost();
+        if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) fail();
         buffer_.clear();
     }
-    void lost() {
+    // The run is over: its input closed, the command stopped if it still runs.
+    void stop() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-        lost_ = true;
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    void fail() {
+        stop();
+        buffer_.clear();
+        failed_ = true;
+        reported_ = false;
+    }
+    void reset_job() {
+        buffer_.clear();
+        spool_.clear();
+        in_job_ = failed_ = reported_ = job_ended_ = false;
     }
 
     std::vector<std::string> argv_;
     std::vector<uint8_t> buffer_;
+    JobSpool spool_;
     int fd_ = -1;
     pid_t pid_ = -1;
-    bool lost_ = false;
+    bool in_job_ = false;     // bytes of a job have come
+    bool failed_ = false;     // the job waits for a retry
+    bool reported_ = false;   // the failure has been shown once
+    bool job_ended_ = false;  // the program has ended the failed job
 };
 
 // A host printer device. Its status lines come from the parallel-port driver
@@ -302,5 +430,7 @@ uint8_t PrinterPort::init() { return backend_->status(); }
 uint8_t PrinterPort::status() { return backend_->status(); }
 
 void PrinterPort::end_of_job() { backend_->end_of_job(); }
+
+void PrinterPort::cancel_job() { backend_->cancel_job(); }
 
 }  // namespace pc

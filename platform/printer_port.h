@@ -4,7 +4,9 @@
 //   file:PATH       bytes appended to a file
 //   pipe:COMMAND    bytes to the standard input of a command (for example
 //                   "lp -o raw"), started without a shell from the words of
-//                   COMMAND split at blanks; one run of the command per job
+//                   COMMAND split at blanks; one run of the command per job,
+//                   and a job the command failed is reported through the
+//                   status and given whole to the next run
 //   device:PATH     a host printer device (/dev/usb/lp0, /dev/lp0)
 #pragma once
 
@@ -32,6 +34,9 @@ public:
     // The program has finished a job: everything goes out now (a command sees
     // the end of its input and ends, so the next job is a run of its own).
     virtual void end_of_job() {}
+    // The program gave the job up (the user answered Abort): what is kept of
+    // it for a retry is dropped.
+    virtual void cancel_job() {}
 };
 
 // Whether a setting text names a back-end (without opening anything); an error
@@ -47,6 +52,7 @@ public:
     uint8_t status();                // AH=02h
     // Not a BIOS service: the host side of "the job is complete" (see the back-end).
     void end_of_job();
+    void cancel_job();
 
 private:
     std::unique_ptr<PrinterBackend> backend_;

@@ -506,10 +506,12 @@ int print_end(Printer& p) {
     const PrinterDriver& d = driver(p);
     if (d.printer_class == 1 && d.printer_subclass == 2) send_setup(p);
     else send_reset(p);
-    if (pc::PrinterPort* port = p.io.settings.printer_port < p.io.pc.lpt.size()
-                                    ? p.io.pc.lpt[p.io.settings.printer_port].get()
-                                    : nullptr)
+    if (pc::PrinterPort* port = port_of(p)) {
         port->end_of_job();
+        // A printer that could not take the finished job (a print command that
+        // failed it) says so through its status: the user retries or gives up.
+        if (job.abort_flag == 0) check_printer_ready(p);
+    }
     show(p, "打印结束。", message_no_wait);
     job.ascii24.reset();
     job.cclib24.reset();

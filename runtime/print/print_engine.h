@@ -17,6 +17,10 @@
 #include "runtime/core/directories.h"
 #include "runtime/input/input_state.h"
 
+namespace pc {
+class PrinterPort;
+}
+
 namespace hx {
 
 inline constexpr std::size_t print_raster_bytes = 6000;
@@ -132,6 +136,8 @@ void advance_paper(Printer& p, int dots);
 int printer_send(Printer& p, const uint8_t* bytes, std::size_t count);
 uint8_t printer_putc(Printer& p, uint8_t byte);
 uint8_t printer_status(Printer& p);
+// The port of printer_port; null beyond LPT4.
+pc::PrinterPort* port_of(Printer& p);
 
 // Sends the current line (if anything was drawn) and advances by spacing + 24.
 int flush_print_line(Printer& p, int spacing);

@@ -192,6 +192,36 @@ key Esc Esc
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+// A print command that fails the job brings the not-ready prompt at the end of
+// the job: Retry gives the whole job to a new run, Abort gives it up.
+TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
+    // The command fails its first run and copies its input from then on.
+    const std::string flaky = "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\ntouch tried\nexit 1\n";
+    struct Case {
+        std::string command;
+        std::string answers;
+        bool printed;
+    } cases[] = {
+        {"./flaky", "type r\n", true},
+        {"false", u8s(u8"type r\nexpect 24 打印机没有准备好 (Retry/Abort)?\ntype a\n"), false},
+    };
+    for (const Case& c : cases) {
+        Options o = label_options(three_cards);
+        o.env["HXPC_LPT1"] = "pipe:" + c.command;
+        o.dir_files["flaky"] = flaky;
+        const Result r = run_hxcard(u8s(print_button) +
+                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\n") +
+                                        c.answers + "expect 2 3/3\nkey Esc Esc\n",
+                                    o);
+        ASSERT_EQ(r.code, 0) << c.command << r.stderr_text;
+        EXPECT_EQ(r.has("piped.prn"), c.printed) << c.command;
+        if (c.printed) {
+            EXPECT_EQ(read_escp24(r.file("piped.prn")).lines,
+                      label(1, {"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"}));
+        }
+    }
+}
+
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001
 // on, and far fewer than the cards.
 TEST(Labels, BreakStopsALongJob) {

@@ -82,18 +82,71 @@ TEST(PrinterPort, UnreachablePrintersReportPaperOutAndIoError) {
     EXPECT_NE(none.print_char('x') & PrinterStatus::timeout, 0);
 }
 
-TEST(PrinterPort, ACommandThatEndsEarlyIsReportedOnceThenStartedAgain) {
-    PrinterPort p = port("pipe:true");
-    EXPECT_EQ(p.status(), ready);
-    uint8_t s = ready;
-    for (int i = 0; i < 200 && s == ready; ++i) {
-        timespec t{0, 10000000L};
-        nanosleep(&t, nullptr);
-        send(p, "data");
-        s = p.status();
+// A print command that exits at once and fails the first time it is run, and
+// copies its input to `out` from then on.
+fs::path flaky_command(const fs::path& dir) {
+    const fs::path script = dir / "flaky";
+    std::ofstream(script) << "#!/bin/sh\n[ -e " << (dir / "tried").string() << " ] && exec cat > "
+                          << (dir / "out.prn").string() << "\ntouch " << (dir / "tried").string()
+                          << "\nexit 3\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+// A command that ends before the job, or ends with an error, fails the job: the
+// port says so once, and the next status read (the user's Retry) gives the
+// whole job to a new run, also after the program ended the job.
+TEST(PrinterPort, AFailedJobIsReportedOnceAndRetriedWhole) {
+    for (const bool ended_before_report : {false, true}) {
+        const auto dir = fresh_dir();
+        PrinterPort p = port("pipe:" + flaky_command(dir).string());
+        EXPECT_EQ(p.status(), ready);
+        const std::string job = std::string("\x1b@") + std::string(100000, 'x') + "end";
+        send(p, job.substr(0, 50000));
+        uint8_t s = ready;
+        // The first run's end shows at a status read during the job, or when
+        // the program ends the job.
+        if (!ended_before_report) {
+            for (int i = 0; i < 500 && s == ready; ++i) {
+                timespec t{0, 2000000L};
+                nanosleep(&t, nullptr);
+                s = p.status();
+            }
+            EXPECT_EQ(s & not_ready, not_ready);
+            EXPECT_EQ(p.status(), ready);  // Retry: a new run with the job so far
+            send(p, job.substr(50000));
+            p.end_of_job();
+        } else {
+            send(p, job.substr(50000));
+            p.end_of_job();
+            EXPECT_EQ(p.status() & not_ready, not_ready);
+            EXPECT_EQ(p.status(), ready);  // Retry: the whole job, to its end
+        }
+        EXPECT_EQ(contents(dir / "out.prn"), job) << ended_before_report;
     }
-    EXPECT_EQ(s & not_ready, not_ready);
-    EXPECT_EQ(p.status(), ready);  // the user's Retry: a new run
+}
+
+// A command that fails every run (pipe:false) keeps failing the Retry; a job
+// given up is dropped, and the next job is a run of its own.
+TEST(PrinterPort, AJobGivenUpIsDropped) {
+    const auto dir = fresh_dir();
+    PrinterPort failing = port("pipe:false");
+    send(failing, "job");
+    failing.end_of_job();
+    EXPECT_EQ(failing.status() & not_ready, not_ready);
+    EXPECT_EQ(failing.status() & not_ready, not_ready);  // the Retry failed too
+    failing.cancel_job();
+    EXPECT_EQ(failing.status(), ready);
+
+    PrinterPort p = port("pipe:" + flaky_command(dir).string());
+    send(p, "first");
+    p.end_of_job();
+    EXPECT_EQ(p.status() & not_ready, not_ready);
+    p.cancel_job();
+    send(p, "second");
+    p.end_of_job();
+    EXPECT_EQ(p.status(), ready);
+    EXPECT_EQ(contents(dir / "out.prn"), "second");
 }
 
 TEST(PrinterPort, DeviceTakesBytesAndSettingsAreChecked) {
