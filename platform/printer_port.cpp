@@ -1,8 +1,10 @@
 #include "platform/printer_port.h"
 
+#include "platform/host_command.h"
+#include "platform/job_spool.h"
+
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -14,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-extern char** environ;
 
 namespace pc {
 namespace {
@@ -34,42 +34,6 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
     if (s.size() <= p.size() || s.compare(0, p.size(), p) != 0) return false;
     rest = s.substr(p.size());
     return true;
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
-
-// Writes all of a buffer to a descriptor; false on any failure. Sockets are
-// written with MSG_NOSIGNAL, so a reader that went away is an error, not a
-// SIGPIPE that ends the program.
-bool write_all(int fd, const uint8_t* data, size_t size, bool socket) {
-    while (size > 0) {
-        const ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void sleep_ms(long ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
 }
 
 // A port with no printer attached: busy, paper out and selected read back as a
@@ -114,68 +78,6 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };
-
-// The bytes of the job in progress, kept in an unnamed temporary file so that
-// a job whose command failed can be given whole to the next run. A job larger
-// than the limit is not kept (a retry then goes on from where the job is).
-class JobSpool {
-public:
-    static constexpr long limit_bytes = 256L * 1024 * 1024;
-    JobSpool() = default;
-    ~JobSpool() { clear(); }
-    JobSpool(const JobSpool&) = delete;
-    JobSpool& operator=(const JobSpool&) = delete;
-
-    void add(const uint8_t* data, size_t size) {
-        if (dropped_) return;
-        if (file_ == nullptr) file_ = std::tmpfile();
-        size_ += static_cast<long>(size);
-        if (file_ == nullptr || size_ > limit_bytes || std::fwrite(data, 1, size, file_) != size) {
-            clear();
-            dropped_ = true;
-        }
-    }
-    bool whole() const { return !dropped_; }
-    // Sends everything kept to `fd`; false when the descriptor fails.
-    bool replay(int fd) {
-        if (file_ == nullptr) return true;
-        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
-        uint8_t chunk[16384];
-        bool ok = true;
-        for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
-            ok = write_all(fd, chunk, n, true);
-        std::fseek(file_, 0, SEEK_END);
-        return ok;
-    }
-    void clear() {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = nullptr;
-        size_ = 0;
-        dropped_ = false;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    long size_ = 0;
-    bool dropped_ = false;
-};
-
-// Whether `program` names a file that can be run: a path, or a name found on
-// PATH, as posix_spawnp would find it.
-bool runnable(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t from = 0;
-    for (;;) {
-        const size_t colon = dirs.find(':', from);
-        std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-        if (dir.empty()) dir = ".";
-        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        if (colon == std::string::npos) return false;
-        from = colon + 1;
-    }
-}
 
 // Bytes go to the standard input of a command, started at the first byte of a
 // job, which sees the end of its input when the job ends. A command that cannot
@@ -238,25 +140,14 @@ private:
     bool start() {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-        // The command's own messages ("request id is ...") stay off our screen.
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args;
-        for (std::string& a : argv_) args.push_back(a.data());
-        args.push_back(nullptr);
-        pid_t pid = -1;
-        const int r = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const bool started = command_.start(argv_, sv[1]);
         ::close(sv[1]);
-        if (r != 0) {
+        if (!started) {
             ::close(sv[0]);
             return false;
         }
         ::shutdown(sv[0], SHUT_RD);
         fd_ = sv[0];
-        pid_ = pid;
         return true;
     }
     // A new run for a failed job: the job so far, and its end when the program
@@ -280,33 +171,14 @@ private:
     // error. The command is given time to finish its work; one that does not
     // end is left running rather than holding the program.
     bool finish_run() {
-        if (pid_ <= 0) return fd_ < 0;
-        const bool ended_early = child_ended();
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return true;
+        const bool ended_early = !command_.running();
+        ::close(fd_);
         fd_ = -1;
         if (ended_early) return false;
-        bool ok = true;
-        int status = 0;
-        for (int waited = 0; waited < 30000; waited += 10) {
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_ || r < 0) {
-                ok = r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                break;
-            }
-            sleep_ms(10);
-        }
-        pid_ = -1;
-        return ok;
+        return !command_.wait(30000) || command_.succeeded();
     }
-    bool child_ended() {
-        if (pid_ <= 0) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return true;
-        }
-        return false;
-    }
+    bool child_ended() { return !command_.running(); }
     void flush() {
         if (buffer_.empty()) return;
         if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) fail();
@@ -316,11 +188,7 @@ private:
     void stop() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
+        command_.stop();
     }
     void fail() {
         stop();
@@ -336,9 +204,9 @@ private:
 
     std::vector<std::string> argv_;
     std::vector<uint8_t> buffer_;
-    JobSpool spool_;
+    JobSpool spool_{256LL * 1024 * 1024};  // larger jobs are not kept for a retry
+    HostCommand command_;
     int fd_ = -1;
-    pid_t pid_ = -1;
     bool in_job_ = false;     // bytes of a job have come
     bool failed_ = false;     // the job waits for a retry
     bool reported_ = false;   // the failure has been shown once

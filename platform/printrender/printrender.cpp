@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 namespace printrender {
 
@@ -22,23 +23,27 @@ std::string hex(uint8_t b) {
 }
 
 // The pages and the pen, in fine units (PCL in its own 1/300 units, see below).
+// A page is handed to the sink once the pen has left it for good; the pages
+// still open are kept from `first_` on.
 class Canvas {
 public:
-    Canvas(int dpi, PaperSize paper, int64_t unit) : dpi_(dpi), unit_(unit) {
+    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink)
+        : dpi_(dpi), unit_(unit), sink_(sink) {
         width_ = static_cast<int>(paper.width_inches * dpi);
-        height_ = static_cast<int>(paper.length_inches * dpi);
+        height_ = static_cast<int>(std::llround(paper.length_inches * dpi));
         length_units_ = std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
     }
     // A dot of w x h units with its top left corner at (x, y).
     void dot(int64_t x, int64_t y, int64_t w, int64_t h) {
-        // Past the foot of the page: on the next sheet.
-        const size_t page = static_cast<size_t>(page_base_ + (y < 0 ? 0 : y / length_units_));
         if (y < 0) return;
+        // Past the foot of the page: on the next sheet.
+        const int64_t page = page_base_ + y / length_units_;
+        if (page < first_) return;  // a page already handed on
         y %= length_units_;
-        while (pages_.size() <= page) new_page();
+        while (first_ + static_cast<int64_t>(pages_.size()) <= page) new_page();
         const int x0 = px(x), x1 = std::max(px(x + w), x0 + 1);
         const int y0 = px(y), y1 = std::max(px(y + h), y0 + 1);
-        Page& p = pages_[page];
+        Page& p = pages_[static_cast<size_t>(page - first_)];
         for (int yy = std::max(0, y0); yy < std::min(y1, p.height); ++yy)
             for (int xx = std::max(0, x0); xx < std::min(x1, p.width); ++xx)
                 p.dots[static_cast<size_t>(yy) * static_cast<size_t>(p.width) + static_cast<size_t>(xx)] = 1;
@@ -53,16 +58,21 @@ public:
     }
     void form_feed() {
         page_base_ += 1;
-        while (pages_.size() < static_cast<size_t>(page_base_)) new_page();
+        while (first_ + static_cast<int64_t>(pages_.size()) < page_base_) new_page();
     }
-    Rendering finish(std::vector<std::string> problems) {
-        if (pages_.empty()) new_page();
+    // The pen is at y (from page_base_): the pages above it are done.
+    void pen_at(int64_t y) {
+        const int64_t page = page_base_ + std::max<int64_t>(0, y) / length_units_;
+        while (first_ < page) {
+            if (pages_.empty()) new_page();
+            hand_on();
+        }
+    }
+    Summary finish(std::vector<std::string> problems) {
+        if (first_ == 0 && pages_.empty()) new_page();
+        while (!pages_.empty()) hand_on();
         if (clipped_) problems.push_back("dots beyond the right edge of the paper were not drawn");
-        Rendering r;
-        r.pages = std::move(pages_);
-        r.problems = std::move(problems);
-        r.dpi = dpi_;
-        return r;
+        return {static_cast<int>(first_), std::move(problems), dpi_};
     }
 
 private:
@@ -74,13 +84,20 @@ private:
         p.dots.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
         pages_.push_back(std::move(p));
     }
+    void hand_on() {
+        sink_(pages_.front());
+        pages_.pop_front();
+        first_ += 1;
+    }
     int dpi_;
     int64_t unit_;
+    const PageSink& sink_;
     int width_ = 0, height_ = 0;
     int64_t length_units_ = 0;
     int64_t page_base_ = 0;
+    int64_t first_ = 0;  // number of the first page still open
     bool clipped_ = false;
-    std::vector<Page> pages_;
+    std::deque<Page> pages_;
 };
 
 struct Reader {
@@ -111,15 +128,16 @@ std::string text_run(Reader& r, size_t start) {
 // set share the pen model: x from the left edge, y down the paper.
 class DotMatrix {
 public:
-    DotMatrix(Language lang, PaperSize paper)
-        : lang_(lang), canvas_(language_dpi(lang), paper, fine) {
+    DotMatrix(Language lang, PaperSize paper, const PageSink& sink)
+        : lang_(lang), canvas_(language_dpi(lang), paper, fine, sink) {
         reset();
         y_ = std::max<int64_t>(0, std::llround(paper.start_inches * static_cast<double>(fine)));
     }
 
-    Rendering run(std::span<const uint8_t> stream) {
+    Summary run(std::span<const uint8_t> stream) {
         Reader r{stream};
         while (r.i < stream.size()) {
+            canvas_.pen_at(y_);
             const size_t start = r.i;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
@@ -339,11 +357,12 @@ private:
 // chose, each moving the cursor down one raster row.
 class Pcl {
 public:
-    explicit Pcl(PaperSize paper) : canvas_(300, paper, 300) {}
+    Pcl(PaperSize paper, const PageSink& sink) : canvas_(300, paper, 300, sink) {}
 
-    Rendering run(std::span<const uint8_t> stream) {
+    Summary run(std::span<const uint8_t> stream) {
         Reader r{stream};
         while (r.i < stream.size()) {
+            canvas_.pen_at(0);
             const size_t start = r.i;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
@@ -498,9 +517,18 @@ PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int p
     return paper;
 }
 
+Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
+                     const PageSink& sink) {
+    if (language == Language::pcl) return Pcl(paper, sink).run(stream);
+    return DotMatrix(language, paper, sink).run(stream);
+}
+
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper) {
-    if (language == Language::pcl) return Pcl(paper).run(stream);
-    return DotMatrix(language, paper).run(stream);
+    Rendering r;
+    Summary s = render_pages(stream, language, paper, [&](Page& page) { r.pages.push_back(std::move(page)); });
+    r.problems = std::move(s.problems);
+    r.dpi = s.dpi;
+    return r;
 }
 
 std::vector<uint32_t> page_pixels(const Page& page) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,17 @@ PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int p
                           int start_dots);
 
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper = {});
+
+// The same a page at a time, for streams of many pages: each page goes to the
+// sink as soon as the stream has left it (the sink may take its dots away).
+using PageSink = std::function<void(Page&)>;
+struct Summary {
+    int pages = 0;
+    std::vector<std::string> problems;
+    int dpi = 0;
+};
+Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
+                     const PageSink& sink);
 
 // A page as 0x00RRGGBB pixels, black ink on white.
 std::vector<uint32_t> page_pixels(const Page& page);
