@@ -92,6 +92,9 @@ void Machine::follow_mode() {
 void Machine::poll_point() {
     follow_mode();
     if (frontend_) frontend_->pump(*this);
+    const uint32_t ticks = clock.ticks();
+    for (auto& port : lpt)
+        if (port) port->idle(ticks);
     dos.check_break();
 }
 
@@ -130,6 +133,9 @@ void Machine::finish() {
         }
     }
     speaker.close_log();
+    // A job the program left open still reaches its printer.
+    for (auto& port : lpt)
+        if (port) port->end_of_job();
     if (frontend_) frontend_->shutdown(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/host_command.h"
 #include "platform/job_spool.h"
+#include "platform/printer_render.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -261,14 +262,16 @@ private:
     int fd_ = -1;
 };
 
-const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH";
+const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH, pdf:DIR, cups, cups:PRINTER";
 
 }  // namespace
 
 bool valid_printer_backend(const std::string& setting, std::string& error) {
     std::string rest;
-    if (setting == "none" || starts_with(setting, "file:", rest) || starts_with(setting, "device:", rest))
+    if (setting == "none" || setting == "cups" || starts_with(setting, "file:", rest) ||
+        starts_with(setting, "device:", rest) || starts_with(setting, "pdf:", rest))
         return true;
+    if (starts_with(setting, "cups:", rest) && valid_cups_printer(rest)) return true;
     if (starts_with(setting, "pipe:", rest) && !split_words(rest).empty()) return true;
     error = "\"" + setting + "\" is not a printer port back-end; allowed: " + allowed_forms;
     return false;
@@ -280,6 +283,9 @@ std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting,
     if (starts_with(setting, "file:", rest)) return std::make_unique<FilePrinter>(rest);
     if (starts_with(setting, "pipe:", rest)) return std::make_unique<PipePrinter>(split_words(rest));
     if (starts_with(setting, "device:", rest)) return std::make_unique<DevicePrinter>(rest);
+    if (starts_with(setting, "pdf:", rest)) return make_pdf_printer(rest);
+    if (setting == "cups") return make_cups_printer("");
+    if (starts_with(setting, "cups:", rest)) return make_cups_printer(rest);
     return std::make_unique<NoPrinter>();
 }
 
@@ -300,5 +306,9 @@ uint8_t PrinterPort::status() { return backend_->status(); }
 void PrinterPort::end_of_job() { backend_->end_of_job(); }
 
 void PrinterPort::cancel_job() { backend_->cancel_job(); }
+
+void PrinterPort::idle(uint32_t ticks) { backend_->idle(ticks); }
+
+void PrinterPort::describe(const PrinterModel& model) { backend_->describe(model); }
 
 }  // namespace pc

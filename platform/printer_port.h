@@ -8,11 +8,14 @@
 //                   and a job the command failed is reported through the
 //                   status and given whole to the next run
 //   device:PATH     a host printer device (/dev/usb/lp0, /dev/lp0)
+//   pdf:DIR, cups, cups:PRINTER   each job drawn as a PDF (printer_render.h)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/printrender/printrender.h"
 
 namespace pc {
 
@@ -26,6 +29,13 @@ struct PrinterStatus {
     static constexpr uint8_t not_busy = 0x80;
 };
 
+// The printer a program drives, as a back-end that draws the jobs needs to
+// know it: its command language and its sheet (the program's driver says).
+struct PrinterModel {
+    printrender::Language language = printrender::Language::escp24;
+    printrender::PaperSize paper;
+};
+
 class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
@@ -37,6 +47,11 @@ public:
     // The program gave the job up (the user answered Abort): what is kept of
     // it for a retry is dropped.
     virtual void cancel_job() {}
+    // Called at every input poll with the BIOS tick count (a back-end that
+    // ends a job after a pause counts with it).
+    virtual void idle(uint32_t ticks) { (void)ticks; }
+    // The printer the program's driver describes, from the next job on.
+    virtual void describe(const PrinterModel& model) { (void)model; }
 };
 
 // Whether a setting text names a back-end (without opening anything); an error
@@ -53,6 +68,8 @@ public:
     // Not a BIOS service: the host side of "the job is complete" (see the back-end).
     void end_of_job();
     void cancel_job();
+    void idle(uint32_t ticks);
+    void describe(const PrinterModel& model);
 
 private:
     std::unique_ptr<PrinterBackend> backend_;

@@ -422,6 +422,12 @@ int print_begin(Printer& p) {
         job.chinese24 = nullptr;
         return -1;
     }
+    // A port that draws the job (a PDF) learns the printer's language and the
+    // sheet, with the head where the job starts on it.
+    if (pc::PrinterPort* port = port_of(p))
+        port->describe({printrender::language_of_driver(d.printer_class, d.printer_subclass),
+                        printrender::paper_of_driver(d.printer_class, d.printer_subclass,
+                                                     d.paper_length, job.vpos)});
     job.raster.fill(0);
     send_reset(p);
     send_setup(p);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/snapshot.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/e2e/hxcard_run.h"
 #include "platform/printrender/printrender.h"
 
@@ -222,6 +223,29 @@ TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
     }
 }
 
+// cups:PRINTER gives the job's PDF to "lp -d PRINTER FILE" (an lp of the
+// test's, first on PATH): an lp that fails brings the not-ready prompt, and
+// Retry hands the PDF over again.
+TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetry) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "cups:Office";
+    o.env["PATH"] = std::string(".:") + std::getenv("PATH");
+    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { touch tried; exit 1; }\n"
+                        "for a in \"$@\"; do echo \"$a\"; f=\"$a\"; done > lp.args\ncp \"$f\" given.pdf\n";
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\ntype r\n") +
+                                    "expect 2 3/3\nkey Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string args = r.file("lp.args");
+    EXPECT_EQ(args.rfind("-d\nOffice\n/", 0), 0u) << args;
+    EXPECT_NE(args.find("/labels-"), std::string::npos) << args;
+    const auto info = hxtest::pdf_info(r.dir / "given.pdf");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    EXPECT_DOUBLE_EQ(info->height_pt, 792);  // the 24-pin driver's 11-inch sheet
+}
+
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001
 // on, and far fewer than the cards.
 TEST(Labels, BreakStopsALongJob) {
@@ -283,8 +307,10 @@ std::string thirty_cards() {
 }
 
 // Thirty labels on every shipped driver: the page is ended before a label
-// that would not fit, so each sheet holds whole labels, as many as fit.
-TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriver) {
+// that would not fit, so each sheet holds whole labels, as many as fit. The
+// same job on a pdf: port is a PDF of those sheets at their size, whose pages
+// poppler draws dot for dot as the renderer does.
+TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
     struct Case {
         const char* driver;
         int pitch;  // pixels between printed lines at the renderer's resolution
@@ -310,6 +336,29 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriver) {
                                          d.top_margin * 30));
         EXPECT_TRUE(rendering.problems.empty()) << c.driver << ": " << rendering.problems.front();
         EXPECT_EQ(labels_per_page(rendering, c.pitch), c.labels) << c.driver;
+
+        o.env["HXPC_LPT1"] = "pdf:.";
+        const Result as_pdf = run_hxcard(u8s(print_button) + "type 1\nkey Esc Esc\n", o);
+        ASSERT_EQ(as_pdf.code, 0) << c.driver << as_pdf.stderr_text;
+        std::vector<fs::path> pdfs;
+        for (const auto& e : fs::directory_iterator(as_pdf.dir))
+            if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+        ASSERT_EQ(pdfs.size(), 1u) << c.driver;
+        const std::string name = pdfs[0].filename().string();
+        EXPECT_EQ(name.size(), std::string("labels-20240101-120000.pdf").size()) << name;
+        EXPECT_EQ(name.rfind("labels-", 0), 0u) << name;
+        const auto info = hxtest::pdf_info(pdfs[0]);
+        ASSERT_TRUE(info) << c.driver;
+        EXPECT_EQ(info->pages, static_cast<int>(c.labels.size())) << c.driver;
+        EXPECT_DOUBLE_EQ(info->width_pt, 612) << c.driver;
+        EXPECT_DOUBLE_EQ(info->height_pt, d.paper_length * 30 * 72.0 / (c.pitch == 53 ? 216 : c.pitch == 60 ? 150 : 180))
+            << c.driver;
+        for (int n = 1; n <= info->pages && n <= static_cast<int>(rendering.pages.size()); ++n) {
+            const auto drawn = hxtest::pdf_page(pdfs[0], n, rendering.dpi);
+            ASSERT_TRUE(drawn) << c.driver << " page " << n;
+            EXPECT_EQ(hxtest::differing_pixels(*drawn, rendering.pages[static_cast<size_t>(n - 1)]), 0)
+                << c.driver << " page " << n;
+        }
     }
 }
 

@@ -65,6 +65,7 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         {"HXPC_COM2", "tcp:host:99999", "tcp:HOST:PORT"},
         {"HXPC_LPT4", "file:", "none, file:PATH, pipe:COMMAND, device:PATH"},
         {"HXPC_LPT1", "pipe:   ", "pipe:COMMAND"},
+        {"HXPC_LPT2", "cups:-d", "pdf:DIR, cups, cups:PRINTER"},
         {"HXPC_DOS_MEMORY", "0", "1 to 1048576"},
         {"HXPC_DOS_MEMORY", "64k", "1 to 1048576"},
         {"HXPC_SCALE", "-1", "0 (fit the display) to 16"},
