@@ -99,6 +99,7 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         c.dos_memory_kb = static_cast<uint32_t>(kb);
     }
     if (get("HXPC_SOUND", v)) c.sound_log = v;
+    if (get("HXPC_MODEM_LOG", v)) c.modem_log = v;
     if (get("HXPC_LATENCY_LOG", v)) {
         // The name of a file to create; a directory name is refused here.
         if (v.find('\n') != std::string::npos || v.back() == '/')

@@ -87,9 +87,13 @@ bool HostCommand::wait(int timeout_ms) {
 
 void HostCommand::stop() {
     if (!running()) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    // Asked first, so a dialler can end its call; made to after half a second.
+    ::kill(pid_, SIGTERM);
+    if (!wait(500)) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     ended_ = true;
     exited_ok_ = false;
 }

@@ -36,7 +36,7 @@ public:
     // Ended with exit status 0.
     bool succeeded() const { return ended_ && exited_ok_; }
     bool ended() const { return ended_; }
-    // Ends it at once (SIGKILL) if it still runs.
+    // Ends it if it still runs: SIGTERM, and SIGKILL after half a second.
     void stop();
 
 private:

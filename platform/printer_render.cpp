@@ -193,8 +193,10 @@ private:
 
 bool valid_cups_printer(const std::string& name) {
     if (name.empty() || name[0] == '-') return false;
-    for (unsigned char c : name)
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c == 0x7F || c == '/' || c == '#') return false;
+    }
     return true;
 }
 

@@ -127,6 +127,23 @@ key Esc Esc
     EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
 }
 
+// modem:COMMAND: the emulated Hayes modem answers the dial text, runs the dial
+// command once with the number (prefix and number, digits only), and traces
+// the dialogue; the second line end leaves the call to the phone.
+TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
+    Options o = dial_options("(010) 6256-1234");
+    o.env["HXPC_COM1"] = "modem:./dialler tel:";
+    o.env["HXPC_MODEM_LOG"] = "modem.log";
+    o.dir_files["dialler"] = "#!/bin/sh\necho \"$@\" >> dialled\n";
+    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\nexpect 17 Dialing: 9-010 6256-1234\n" +
+                                    after_dial + "key Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("dialled"), "tel:901062561234\n");
+    EXPECT_EQ(r.file("modem.log"), "> atdt9-010 6256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n"
+                                   "(the call is left to the phone)\n");
+}
+
 // A modem on a serial line: the test holds the master side of a pseudo-terminal
 // and the program opens its other side as the host serial device. The peer
 // finds the line at 9600 baud, 8 data bits, no parity, 1 stop bit, and reads

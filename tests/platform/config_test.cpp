@@ -63,6 +63,7 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         {"HXPC_KEYBOARD", "101", "enhanced, basic"},
         {"HXPC_COM1", "tcp:host", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH"},
         {"HXPC_COM2", "tcp:host:99999", "tcp:HOST:PORT"},
+        {"HXPC_COM3", "modem: ", "modem:COMMAND"},
         {"HXPC_LPT4", "file:", "none, file:PATH, pipe:COMMAND, device:PATH"},
         {"HXPC_LPT1", "pipe:   ", "pipe:COMMAND"},
         {"HXPC_LPT2", "cups:-d", "pdf:DIR, cups, cups:PRINTER"},
