@@ -124,6 +124,14 @@ std::string text_run(Reader& r, size_t start) {
     return at(start, std::to_string(n) + " text bytes for the printer's own font, not drawn");
 }
 
+// A byte no command of the language starts: NUL is ignored by every one of
+// these printers; text and other control bytes are reported.
+void other_byte(Reader& r, size_t start, uint8_t b, std::vector<std::string>& problems) {
+    if (b == 0) return;
+    if (b >= 0x20 && b < 0x7F) problems.push_back(text_run(r, start));
+    else problems.push_back(at(start, "unknown control byte " + hex(b)));
+}
+
 // Dot-matrix printers: ESC/P (9 and 24 pins), the IBM X24 set and the TOSHIBA
 // set share the pen model: x from the left edge, y down the paper.
 class DotMatrix {
@@ -158,12 +166,8 @@ public:
                 y_ = 0;
             } else if (b == 0x18 && lang_ == Language::ibm24) {
                 // CAN: clears the line buffer, which holds nothing here.
-            } else if (b == 0) {
-                // NUL is ignored by every one of these printers.
-            } else if (b >= 0x20 && b < 0x7F) {
-                problems_.push_back(text_run(r, start));
             } else {
-                problems_.push_back(at(start, "unknown control byte " + hex(b)));
+                other_byte(r, start, b, problems_);
             }
         }
         return canvas_.finish(std::move(problems_));
@@ -376,11 +380,8 @@ public:
                 x_ = 0;
             } else if (b == '\n') {
                 y_ += 50;
-            } else if (b == 0) {
-            } else if (b >= 0x20 && b < 0x7F) {
-                problems_.push_back(text_run(r, start));
             } else {
-                problems_.push_back(at(start, "unknown control byte " + hex(b)));
+                other_byte(r, start, b, problems_);
             }
         }
         return canvas_.finish(std::move(problems_));

@@ -7,23 +7,16 @@
 #include <iterator>
 #include <time.h>
 
+#include "tests/support/test_files.h"
+
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = fs::path(::testing::TempDir()) / (std::string("hxlpt_") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir() { return hxtest::fresh_test_dir("hxlpt_"); }
 
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+std::string contents(const fs::path& p) { return hxtest::file_contents(p); }
 
 PrinterPort port(const std::string& setting) {
     std::string error;

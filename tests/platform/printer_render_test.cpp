@@ -12,18 +12,14 @@
 
 #include "tests/support/pdf_pages.h"
 
+#include "tests/support/test_files.h"
+
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = fs::path(::testing::TempDir()) / (std::string("hxpdf_") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir() { return hxtest::fresh_test_dir("hxpdf_"); }
 
 constexpr uint8_t ready = PrinterStatus::not_busy | PrinterStatus::selected;
 constexpr uint8_t not_ready = PrinterStatus::paper_out | PrinterStatus::io_error;
