@@ -3,17 +3,25 @@
 // the Escape confirmation.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "addressbook/card_directory.h"
 #include "addressbook/card_store.h"
 #include "addressbook/main_screen.h"
+#include "addressbook/usage.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/runtime.h"
 
 int main(int argc, char** argv) {
+    if (book::answer_usage(argc, argv, stdout)) return 0;
     std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
     pc::Dos& dos = machine->dos;
+    if (std::string error; !book::enter_card_directory(dos, error)) {
+        std::fprintf(stderr, "hxcard: %s\n", error.c_str());
+        machine->exit(1);
+    }
 
     // Messages of the store reach the message line once the screen exists.
     book::MainScreen* screen = nullptr;

@@ -1,6 +1,11 @@
 #include "platform/config.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -106,6 +111,14 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
             return fail(bad_value("HXPC_LATENCY_LOG", v, "the path of a file to create"));
         c.latency_log = v;
     }
+    if (get("HXPC_DRIVE_C", v)) {
+        // Paths are opened from whatever the current directory becomes, so the
+        // drive's directory is named from the root; and it must be there.
+        struct stat st {};
+        if (v[0] != '/' || ::stat(v.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return fail(bad_value("HXPC_DRIVE_C", v, "the absolute path of a host directory"));
+        c.drive_c = v;
+    }
     if (get("HXPC_FAULT", v)) {
         std::string error;
         if (!parse_faults(v, error))
@@ -116,6 +129,47 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
     }
     result.config = std::move(c);
     return result;
+}
+
+const SettingDoc platform_setting_docs[] = {
+    {"HXPC_FRONTEND", "sdl, term, headless (unset: sdl on a display, else term)"},
+    {"HXPC_SCRIPT", "input script of the headless front-end"},
+    {"HXPC_OUT", "directory for snapshots (default .)"},
+    {"HXPC_SCREEN", "file that receives the final screen text"},
+    {"HXPC_SCALE", "window scale 0-16 (default 0: fit the display)"},
+    {"HXPC_ADAPTER", "vga (default), ega, vga-mono, ega-mono"},
+    {"HXPC_MOUSE", "0 (no mouse), 2 (default) or 3 buttons"},
+    {"HXPC_KEYBOARD", "enhanced (default) or basic"},
+    {"HXPC_COM1..HXPC_COM4", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH, modem:CMD"},
+    {"HXPC_LPT1..HXPC_LPT4", "none, file:PATH, pipe:CMD, device:PATH, pdf:DIR, cups[:NAME]"},
+    {"HXPC_MODEM_LOG", "file that receives the AT dialogue of modem: ports"},
+    {"HXPC_DRIVE_C", "host directory that DOS drive C stands for (default /)"},
+    {"HXPC_DOS_MEMORY", "DOS memory in KB, 1-1048576 (default 16384)"},
+    {"HXPC_SOUND", "log file of the tones played"},
+    {"HXPC_LATENCY_LOG", "file of keystroke-to-screen times in microseconds"},
+    {"HXPC_FAULT", "critical errors to inject: NAME:OP:KIND[:NTH[:TIMES]];..."},
+};
+const size_t platform_setting_doc_count = std::size(platform_setting_docs);
+
+std::string platform_settings_help() {
+    // Names longer than this (the ranges) put their text on a line of its own.
+    constexpr size_t widest = 16;
+    size_t width = 0;
+    for (const SettingDoc& d : platform_setting_docs) {
+        const size_t n = std::strlen(d.name);
+        if (n <= widest) width = std::max(width, n);
+    }
+    std::string text;
+    for (const SettingDoc& d : platform_setting_docs) {
+        const size_t n = std::strlen(d.name);
+        text += "  ";
+        text += d.name;
+        if (n > width) text += "\n" + std::string(2 + width + 2, ' ');
+        else text.append(width + 2 - n, ' ');
+        text += d.text;
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace pc

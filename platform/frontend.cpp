@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/config.h"
 #include "platform/machine.h"
+#include "platform/program_path.h"
 
 namespace pc {
 
@@ -28,19 +28,6 @@ std::unique_ptr<Frontend> make_frontend(const PlatformConfig& config, std::strin
     return nullptr;
 }
 
-namespace {
-
-// The running executable's full path, as DOS hands a program its own path.
-std::string own_path(const char* argv0) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
-    if (argv0 != nullptr && ::realpath(argv0, buf) != nullptr) return buf;
-    return argv0 != nullptr ? argv0 : "";
-}
-
-}  // namespace
-
 std::unique_ptr<Machine> Machine::boot(int argc, char** argv) {
     ConfigResult cr = read_platform_config();
     if (!cr.config) {
@@ -55,7 +42,9 @@ std::unique_ptr<Machine> Machine::boot(int argc, char** argv) {
     }
     auto machine = std::make_unique<Machine>(*cr.config, std::move(fe));
     install_host_signal_handlers();
-    machine->dos.set_program_path(own_path(argc > 0 ? argv[0] : nullptr));
+    const ProgramLocation where = locate_program(executable_path(argc > 0 ? argv[0] : nullptr));
+    machine->dos.set_program_path(where.path);
+    machine->dos.set_program_installed(where.installed);
     return machine;
 }
 

@@ -13,10 +13,13 @@ packages=(
   # PDF labels (cairo), the desktop's printer (lp), and the tests that read PDFs back
   libcairo2-dev cups-client poppler-utils
   # data sources of the fonts, dictionaries and tables
-  unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming fonts-dejavu-core
+  unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
+  fonts-arphic-uming fonts-dejavu-core
   console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
-  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
+  # the Debian package and the checks of what it installs
+  dpkg-dev lintian man-db groff-base desktop-file-utils
 )
 
 missing=()

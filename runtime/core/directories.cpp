@@ -1,8 +1,10 @@
 #include "runtime/core/directories.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/dos.h"
+#include "platform/user_dirs.h"
 
 namespace hx {
 namespace {
@@ -18,9 +20,6 @@ bool starts_with_key(std::string_view line, std::string_view key) {
     }
     return true;
 }
-
-// fgets reads at most this many bytes a call (the buffer holds one more, the zero).
-constexpr size_t path_line_bytes = 79;
 
 }  // namespace
 
@@ -62,9 +61,9 @@ void apply_path_file_line(Directories& dirs, std::string_view line) {
 void apply_path_file_text(Directories& dirs, std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
-        // One fgets call: up to and including a line feed, at most 79 bytes.
+        // One fgets call: up to and including a line feed, at most path_file_line_bytes.
         size_t take = 0;
-        while (take < path_line_bytes && pos + take < text.size()) {
+        while (take < path_file_line_bytes && pos + take < text.size()) {
             if (text[pos + take++] == '\n') break;
         }
         std::string_view piece = text.substr(pos, take);
@@ -97,12 +96,28 @@ bool read_path_file_and_environment(Directories& dirs, pc::Dos& dos) {
         if (file) break;
     }
     if (file) {
-        char line[path_line_bytes + 1];
+        char line[path_file_line_bytes + 1];
         while (file->gets(line, sizeof line) != nullptr) apply_path_file_line(dirs, line);
     }
     apply_environment(dirs, dos);
     remove_trailing_separators(dirs);
     return file != nullptr;
+}
+
+bool network_directory_named(const pc::Dos& dos, bool path_file_read) {
+    auto set = [&dos](const char* name) {
+        const char* value = dos.getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    return path_file_read || set("HXNET") || set("HXDIC");
+}
+
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read) {
+    if (network_directory_named(dos, path_file_read)) return false;
+    std::optional<std::string> own = pc::user_network_directory(dos, dirs.program);
+    if (!own) return false;
+    dirs.network = std::move(*own);
+    return true;
 }
 
 }  // namespace hx

@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
-class Dos;
-}
+#include "platform/dos.h"
 
 namespace hx {
 
@@ -37,9 +35,14 @@ void set_program_directory(Directories& dirs, std::string_view program_path);
 // without regard to case.
 void apply_path_file_line(Directories& dirs, std::string_view line);
 
+// fgets reads at most this many bytes of the path file a call (the buffer holds
+// one more, the zero): the longest key, a value as long as a host path, and the
+// line feed.
+inline constexpr size_t path_file_line_bytes = 6 + pc::host_path_max + 1;
+
 // A whole path file's text (after the text-mode translation), read as fgets
-// would with its 80-byte buffer: a line longer than 79 bytes comes in pieces,
-// and every piece is matched as a line of its own. Stops at a NUL byte the way
+// would with a buffer of path_file_line_bytes and its zero: a longer line comes
+// in pieces, and every piece is matched as a line of its own. Stops at a NUL byte the way
 // the string functions do within each piece.
 void apply_path_file_text(Directories& dirs, std::string_view text);
 
@@ -48,6 +51,18 @@ void apply_environment(Directories& dirs, const pc::Dos& dos);
 
 // One trailing separator off the font, dictionary and network directories.
 void remove_trailing_separators(Directories& dirs);
+
+// Whether the environment or the path file names the network directory: a
+// path file was read, or HXNET or HXDIC (which sets it too) is set and not
+// empty.
+bool network_directory_named(const pc::Dos& dos, bool path_file_read);
+
+// When nothing names the network directory and the program directory is
+// shared (an installed program's, or one this process cannot write), the
+// network directory becomes the user's data directory ($XDG_DATA_HOME/hxcard,
+// made if missing), so that dictionaries and HXSDK.CFG are found there first
+// and written there. Returns whether it did.
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read);
 
 // The whole of the second start-up step: VELDOR.INI, else HXSDK.INI, in the
 // program directory (no other place); then the environment; then the trailing

@@ -51,12 +51,24 @@ bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
     return true;
 }
 
+void keep_settings_in_network_directory(const Directories& dirs, SettingsFile& file) {
+    if (file.path && *file.path == join_path(dirs.program, settings_file_name))
+        file.path = join_path(dirs.network, settings_file_name);
+}
+
 bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFile& file) {
     if (!file.path) return false;
     int h = dos.open(*file.path, pc::OpenMode::write);
-    if (h < 0) h = dos.create(*file.path);
+    const bool created = h < 0;
+    if (created) h = dos.create(*file.path);
     Handle handle(dos, h);
     if (handle.get() < 0) return false;
+    if (created) {
+        const auto& header = settings_file_header();
+        if (dos.write(handle.get(), header.data(), static_cast<uint32_t>(header.size())) !=
+            static_cast<int32_t>(header.size()))
+            return false;
+    }
     if (dos.seek(handle.get(), static_cast<int64_t>(settings_file_header_size),
                  pc::SeekFrom::start) < 0) {
         return false;

@@ -28,9 +28,16 @@ struct SettingsFile {
 bool load_settings(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
                    SettingsRecord& record, SettingsFile& file);
 
-// Writes the record back at offset 64 of the file it was loaded from, creating the
-// file if it has gone, never truncating it: the header and anything after the
-// record stay. Returns false when there is no such file or the write failed.
+// A user's own network directory (use_user_data_directory): a settings file
+// found in the shared program directory is written back into the network
+// directory instead, where the next start finds it first.
+void keep_settings_in_network_directory(const Directories& dirs, SettingsFile& file);
+
+// Writes the record back at offset 64 of the file it was loaded from, never
+// truncating it: the header and anything after the record stay. A file that
+// is not there (gone, or to be made in the network directory) is created
+// with the standard header. Returns false when there is no such file or the
+// write failed.
 bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFile& file);
 
 }  // namespace hx

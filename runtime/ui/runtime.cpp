@@ -84,10 +84,12 @@ void runtime_start(Runtime& rt, const std::string& program_path) {
     set_program_directory(rt.dirs, program_path);
     install_break_handlers(rt);
     ime_bind_hooks(rt.ime_context);
-    read_path_file_and_environment(rt.dirs, rt.pc.dos);
+    const bool path_file = read_path_file_and_environment(rt.dirs, rt.pc.dos);
+    const bool own_network_dir = use_user_data_directory(rt.dirs, rt.pc.dos, path_file);
     // The built-in record speaks here, before the settings file is read.
     if (kbd_enhanced_present(rt.io) == 0) rt.settings.enhanced_keyboard = 0;
     load_settings(rt.pc.dos, rt.dirs, rt.paths, rt.settings, rt.settings_file);
+    if (own_network_dir) keep_settings_in_network_directory(rt.dirs, rt.settings_file);
     start_video(rt);
 
     if (font_open(rt.font, rt.pc.dos, rt.settings, rt.font_sources) < 0) {

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "tests/e2e/hxcard_run.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -118,6 +119,7 @@ struct DeleteCase {
     std::string counter;
     std::string saved;
 };
+HXTEST_CASE_NAME(DeleteCase)
 
 class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
 
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"last", three_cards, "key Ctrl+End\n", "Bob", "2/2",
                    dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"})},
         DeleteCase{"only", dbs_line({"Solo"}), "", "Solo", "1/1", dbs_line({"Solo"})}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 TEST(Hxcard, DeleteAnsweredOtherwiseKeepsTheCard) {
     Options o;
@@ -379,7 +381,10 @@ TEST_P(SignalTest, StoresAndSaves) {
               dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
 
 TEST(Hxcard, MouseHitsButtonsWithinWidthPlusTwoAndFields) {
     Options o;
@@ -445,6 +450,56 @@ expect 3 Carol
 key Esc Esc
 )"), o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
+}
+
+TEST(Hxcard, RecordCounterLeavesNoStaleDigits) {
+    // From 1000 cards on, the counter's length changes as the user moves.
+    const auto cards = [](int n) {
+        std::string file;
+        char name[16];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(name, sizeof name, "N%05d", i);
+            file += dbs_line({name});
+        }
+        return file;
+    };
+    struct Case {
+        int cards;
+        std::string script;  // snapshots a, b, c
+        std::string a, b, c;
+    };
+    const Case cases[] = {
+        {1000, "key Ctrl+End PgUp\nsnapshot a\nclick left 9 70\ntype y\nsnapshot b\n"
+               "key Ctrl+Home\nsnapshot c\n",
+         "999/1000", "999/999", "  1/999"},
+        {10000, "snapshot a\nkey Ctrl+Home\nsnapshot b\nkey PgDn\nsnapshot c\n", "10000/10000",
+         "  1/10000", "  2/10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cards);
+        Options o;
+        o.cards = cards(c.cards);
+        const Result r = run_hxcard(c.script + "key Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::string place(53, ' ');
+        EXPECT_EQ(r.snapshot_rows("a")[2], place + c.a);
+        EXPECT_EQ(r.snapshot_rows("b")[2], place + c.b);
+        EXPECT_EQ(r.snapshot_rows("c")[2], place + c.c);
+    }
+}
+
+TEST(Hxcard, ScriptLinesThatCannotBeTypedAreRefused) {
+    // A script line whose text the keyboard cannot give stops the run before
+    // the program starts, naming the line, and leaves the cards alone.
+    const std::string lines[] = {std::string("type Al\0ce\n", 10), "text Al\xFF\xFE" "ce\n"};
+    for (const std::string& line : lines) {
+        Options o;
+        o.cards = three_cards;
+        const Result r = run_hxcard("key Ctrl+Home\n" + line + u8s(save_exit), o);
+        EXPECT_EQ(r.code, 2) << line;
+        EXPECT_NE(r.stderr_text.find("line 2: "), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // hxcard's start-up as a user meets it: video types, missing and damaged data
 // files, the built-in settings record in the executable.
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/e2e/hxcard_run.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -36,6 +38,7 @@ struct DictCase {
     std::map<std::string, std::string> damaged;  // written beside the program
     std::string message;                          // at row 3, or "" for none
 };
+HXTEST_CASE_NAME(DictCase)
 
 class DictionaryTest : public ::testing::TestWithParam<DictCase> {};
 
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         DictCase{"no_association", {"CCLIB.16", "ascii.16", "korinpy.dic"}, {}, assoc_missing},
         DictCase{"short_association", {"CCLIB.16", "ascii.16", "korinpy.dic"},
                  {{"korinlx.dic", std::string(500, '\0')}}, assoc_missing}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
     const std::string full = settings_file(test_settings());
@@ -87,12 +90,73 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
     }
 }
 
+// A directory of data files outside the program's own, at the given path.
+fs::path data_dir_at(const fs::path& dir, const std::vector<std::string>& files = all_data) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string& f : files) fs::copy_file(fs::path(HX_PROGRAM_DIR) / f, dir / f);
+    return dir;
+}
+
+// The data directories named by a path-file line keep their whole length: fonts
+// and dictionaries in a folder of 260 characters and more are found.
+TEST(Startup, DataFilesInDirectoriesAsLongAsHostPaths) {
+    const fs::path dir = data_dir_at(fs::path(::testing::TempDir()) / "hxcard_e2e_long_data" /
+                                     std::string(120, 'f') / std::string(120, 'g'));
+    Options o;
+    o.own_program = true;
+    o.program_dir_files = {{"VELDOR.INI", "HXZK=" + dir.string() + "\r\nHXDIC=" + dir.string() + "\r\n"}};
+    o.cards = dbs_line({"Solo"});
+    const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stdout_text << r.stderr_text;
+    EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << r.snapshot("main");
+    fs::remove_all(dir.parent_path().parent_path());
+}
+
+// An old install's paths: a drive letter, backslashes and upper case, in the
+// path file or the environment, name the host directories they stand for.
+TEST(Startup, AnOldInstallsDosPathsFindTheDataFiles) {
+    const fs::path drive = fs::path(::testing::TempDir()) / "hxcard_e2e_drive_c";
+    data_dir_at(drive / "hx" / "fonts", fonts);
+    data_dir_at(drive / "hx" / "dict", {"korinpy.dic", "korinlx.dic", "tolerate.dic"});
+    // The same from the host root: "C:\TMP\...\HX\FONTS\".
+    const auto from_root = [&drive](const char* dir) {
+        std::string text = "C:" + (drive / "HX" / dir).string() + "/";
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string path_file;  // VELDOR.INI; empty: none
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"path file", "HXZK=C:\\HX\\FONTS\\\r\nHXDIC=c:\\hx\\Dict\\\r\n",
+         {{"HXPC_DRIVE_C", drive.string()}}},
+        {"environment", "",
+         {{"HXPC_DRIVE_C", drive.string()}, {"HXZK", "C:\\HX\\FONTS\\"}, {"HXDIC", "C:\\HX\\DICT"}}},
+        {"drive C is the host root by default", "", {{"HXZK", from_root("FONTS")}, {"HXDIC", from_root("DICT")}}},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.own_program = true;
+        if (!c.path_file.empty()) o.program_dir_files = {{"VELDOR.INI", c.path_file}};
+        o.env = c.env;
+        o.cards = dbs_line({"Solo"});
+        const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << c.what << ": " << r.stdout_text << r.stderr_text;
+        EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << c.what << r.snapshot("main");
+    }
+    fs::remove_all(drive);
+}
+
 struct VideoCase {
     const char* name;
     const char* adapter;
     uint8_t vga_25_lines, mono_monitor, super_vga;
     size_t bar_row;
 };
+HXTEST_CASE_NAME(VideoCase)
 
 class VideoTypeTest : public ::testing::TestWithParam<VideoCase> {};
 
@@ -130,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoCase{"type5", "vga", 1, 1, 0, 24},
                       VideoCase{"type6", "vga", 1, 0, 0, 24},
                       VideoCase{"type7", "vga", 0, 1, 1, 30}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 // hxsdkcfg finds the built-in record by its three letters: they must stand in
 // hxcard exactly once, at the record, followed by a zero byte and the version.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace pc {
@@ -30,13 +31,14 @@ TEST(PlatformConfig, Defaults) {
     EXPECT_EQ(r.config->lpt[3], "none");
     EXPECT_EQ(r.config->out_dir, ".");
     EXPECT_EQ(r.config->latency_log, "");
+    EXPECT_EQ(r.config->drive_c, "/");
 }
 
 TEST(PlatformConfig, GoodValues) {
     env() = {{"HXPC_FRONTEND", "headless"}, {"HXPC_ADAPTER", "ega-mono"}, {"HXPC_MOUSE", "3"},
              {"HXPC_KEYBOARD", "basic"},    {"HXPC_COM2", "file:/tmp/m"}, {"HXPC_LPT1", "file:p.prn"},
              {"HXPC_DOS_MEMORY", "40"},     {"HXPC_SCALE", "2"}, {"HXPC_FAULT", "A:write:2"},
-             {"HXPC_LATENCY_LOG", "keys.log"}};
+             {"HXPC_LATENCY_LOG", "keys.log"}, {"HXPC_DRIVE_C", "/tmp"}};
     ConfigResult r = read_platform_config(lookup);
     ASSERT_TRUE(r.config) << r.error;
     EXPECT_EQ(r.config->frontend, FrontendKind::headless);
@@ -49,6 +51,7 @@ TEST(PlatformConfig, GoodValues) {
     EXPECT_EQ(r.config->scale, 2);
     EXPECT_EQ(r.config->fault, "A:write:2");
     EXPECT_EQ(r.config->latency_log, "keys.log");
+    EXPECT_EQ(r.config->drive_c, "/tmp");
 }
 
 TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
@@ -72,6 +75,8 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         {"HXPC_SCALE", "-1", "0 (fit the display) to 16"},
         {"HXPC_FAULT", "A:wrte:2", "NAME:OP:KIND"},
         {"HXPC_LATENCY_LOG", "/tmp/", "the path of a file to create"},
+        {"HXPC_DRIVE_C", "dos/c", "the absolute path of a host directory"},
+        {"HXPC_DRIVE_C", "/no/such/directory", "the absolute path of a host directory"},
     };
     for (const Case& c : cases) {
         env() = {{c.name, c.value}};
@@ -81,6 +86,45 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         EXPECT_NE(r.error.find(c.value), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.allowed), std::string::npos) << r.error;
     }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// --help and the manual pages list the settings from one table: it must name
+// exactly the settings the reader asks for.
+std::set<std::string>& asked() {
+    static std::set<std::string> names;
+    return names;
+}
+const char* record_name(const char* name) {
+    asked().insert(name);
+    return nullptr;
+}
+
+TEST(PlatformConfig, TheDocumentedSettingsAreTheOnesRead) {
+    asked().clear();
+    ASSERT_TRUE(read_platform_config(record_name).config);
+    std::set<std::string> documented;
+    for (size_t i = 0; i < platform_setting_doc_count; ++i) {
+        const std::string name = platform_setting_docs[i].name;
+        const size_t range = name.find("1..");
+        if (range == std::string::npos) {
+            documented.insert(name);
+            continue;
+        }
+        const std::string stem = name.substr(0, range);
+        ASSERT_EQ(name.substr(range + 3, stem.size()), stem) << name;
+        const int last = name.back() - '0';
+        for (int n = 1; n <= last; ++n) documented.insert(stem + std::to_string(n));
+    }
+    EXPECT_EQ(documented, asked());
+    const std::string help = platform_settings_help();
+    EXPECT_NE(help.find("  HXPC_FRONTEND     sdl, term, headless"), std::string::npos) << help;
+    EXPECT_NE(help.find("  HXPC_LATENCY_LOG  file of"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -112,10 +112,10 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
 int main(int argc, char** argv) {
     const int labels = argc > 1 ? std::atoi(argv[1]) : 10000;
     const bool pdf = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
-    const std::string program_dir = std::filesystem::path(argv[0]).parent_path().string();
+    const std::string program_dir = HX_PROGRAM_DIR;
     std::printf("%d labels of 9 lines to a %s back-end\n", labels, pdf ? "pdf:" : "file");
     for (const char* driver : {"epsonfx", "epsonlq", "ibmx24", "toshiba", "laserjet"}) {
-        const Run r = print_labels(program_dir.empty() ? "." : program_dir, driver, labels, pdf);
+        const Run r = print_labels(program_dir, driver, labels, pdf);
         std::printf("  %-9s %6.2f s  %8.1f labels/s  %6.1f MB\n", driver, r.seconds,
                     labels / r.seconds, static_cast<double>(r.bytes) / 1e6);
     }

@@ -2,6 +2,7 @@
 //
 //   printrender (--driver FILE.drv | --language NAME) [--width INCHES]
 //               [--length INCHES] [--pdf FILE] STREAM [PREFIX]
+//   printrender --help | --version
 //
 // Writes PREFIX-1.png, PREFIX-2.png, ... and names them on standard output;
 // with --pdf, the pages into FILE as well (PREFIX may then be left out). With
@@ -26,11 +27,41 @@
 
 namespace {
 
+constexpr const char* usage_lines =
+    "usage: printrender (--driver FILE.drv | --language NAME) [--width INCHES]\n"
+    "                   [--length INCHES] [--pdf FILE] STREAM [PREFIX]\n"
+    "       printrender --help | --version\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: printrender (--driver FILE.drv | --language escp9|escp24|ibm24|toshiba24|pcl)\n"
-                 "                   [--width INCHES] [--length INCHES] [--pdf FILE] STREAM [PREFIX]\n");
+    std::fputs(usage_lines, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(usage_lines, stdout);
+    std::fputs(R"(
+Draws a printer byte stream (as hxcard prints labels to HXPC_LPT1=file:PATH)
+as PNG pages at the printer's resolution: writes PREFIX-1.png, PREFIX-2.png,
+... and names them on standard output; with --pdf, as a PDF as well (PREFIX
+may then be left out), each page at the sheet's size showing the very dots.
+
+  --driver FILE.drv  the printer driver the stream was made for (epsonfx.drv,
+                     epsonlq.drv, ibmx24.drv, toshiba.drv, laserjet.drv in
+                     hxcard's data directory)
+  --language NAME    the printer language instead: escp9 (9-pin, 216 dpi),
+                     escp24, ibm24, toshiba24 (24-pin, 180 dpi), pcl (300 dpi)
+  --width INCHES     paper width, 1 to 40 (default 8.5)
+  --length INCHES    paper length, 1 to 40 (default 11, or the driver's
+                     sheet with --driver, the first line at its top margin)
+  --pdf FILE         the pages as a PDF into FILE
+
+Files: STREAM is read; PREFIX-N.png and the PDF are written (an existing file
+is replaced).
+Exit codes: 0 everything was drawn; 3 commands the renderer does not know were
+listed on standard error with their byte offset; 2 bad use, or a file that
+cannot be read or written.
+)", stdout);
+    return 0;
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
@@ -59,6 +90,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
+        if (a == "--help") return help();
+        if (a == "--version") {
+            std::printf("printrender %s\n", HX_VERSION);
+            return 0;
+        }
         if (a == "--language" && has_value) {
             language = printrender::language_named(argv[++i]);
             if (!language) return usage();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core_files.h"
@@ -43,6 +44,7 @@ TEST(ProgramDirectory, IsTheProgramPathCutAtItsLastSeparator) {
 }
 
 TEST(PathFile, KeysInFileOrderWithoutCase) {
+    const std::string longest = "/" + std::string(pc::host_path_max - 1, 'd');
     struct Case {
         const char* what;
         std::string text;
@@ -62,10 +64,13 @@ TEST(PathFile, KeysInFileOrderWithoutCase) {
         {"empty value", "HXDIC=\n", {"/p", "", ""}},
         {"other lines ignored", "[paths]\n;HXZK=/x\nHXZKX=/y\n", {"/p", "/p", "/p"}},
         {"no final line end", "HXNET=/n", {"/p", "/p", "/n"}},
-        // fgets takes 79 bytes a call: what follows is read as a line of its own.
-        {"long line comes in pieces", std::string(79, 'x') + "HXZK=/f\n", {"/f", "/p", "/p"}},
-        {"value cut at the piece", "HXZK=/" + std::string(80, 'f') + "\n",
-         {"/" + std::string(73, 'f'), "/p", "/p"}},
+        // A value may be as long as a host path.
+        {"value of a host path's length", "HXDIC=" + longest + "\n", {"/p", longest, longest}},
+        // A longer line comes in pieces, each read as a line of its own.
+        {"long line comes in pieces", std::string(path_file_line_bytes, 'x') + "HXZK=/f\n",
+         {"/f", "/p", "/p"}},
+        {"value cut at the piece", "HXZK=/" + std::string(path_file_line_bytes, 'f') + "\n",
+         {"/" + std::string(path_file_line_bytes - 6, 'f'), "/p", "/p"}},
         {"a zero byte ends the piece", std::string("HXZK=/f\0x\nHXNET=/n\n", 19), {"/f", "/p", "/n"}},
     };
     for (const Case& c : cases) {
@@ -125,6 +130,57 @@ TEST(Environment, AfterThePathFileInItsOrder) {
         set_program_directory(dirs, tree.path("prog/hxcard"));
         read_path_file_and_environment(dirs, tree.dos);
         EXPECT_EQ(dirs_of(dirs), c.result) << c.what;
+    }
+}
+
+// An installed program's directory is every user's: unless the environment
+// or a path file names the network directory, the user's data directory
+// (made on the way) takes its place; a program directory of the user's own
+// stays the network directory.
+TEST(UserDataDirectory, TakesTheNetworkDirectoryWhenNothingNamesIt) {
+    struct Case {
+        const char* what;
+        bool installed;
+        const char* path_file;  // VELDOR.INI's text, or null for none
+        const char *dic, *net, *data_home, *home;
+        const char* network;  // under the tree, or (from "/") as it is
+    };
+    const Case cases[] = {
+        {"installed", true, nullptr, nullptr, nullptr, "data", "home", "data/hxcard"},
+        {"installed, no XDG_DATA_HOME", true, nullptr, nullptr, nullptr, nullptr, "home",
+         "home/.local/share/hxcard"},
+        {"installed, a relative XDG_DATA_HOME", true, nullptr, nullptr, nullptr, "rel", "home",
+         "home/.local/share/hxcard"},
+        {"installed, HXNET", true, nullptr, nullptr, "/env-net", "data", "home", "/env-net"},
+        {"installed, HXDIC", true, nullptr, "/env-dic", nullptr, "data", "home", "/env-dic"},
+        {"installed, an empty HXNET names nothing", true, nullptr, nullptr, "", "data", "home",
+         "data/hxcard"},
+        {"installed, a path file", true, "HXZK=/f\r\n", nullptr, nullptr, "data", "home", "prog"},
+        {"the user's own program directory", false, nullptr, nullptr, nullptr, "data", "home", "prog"},
+    };
+    for (const Case& c : cases) {
+        TreeDirectory tree;
+        if (c.path_file) tree.write("prog/VELDOR.INI", c.path_file);
+        // A name in the tree (not made), except absolute and relative ones.
+        auto under = [&tree](const char* p) -> std::string {
+            if (p == nullptr) return "";
+            return p[0] == '/' || std::string(p) == "rel" ? p : tree.path(p);
+        };
+        const std::string data_home = under(c.data_home), home = under(c.home);
+        ScopedEnv dic("HXDIC", c.dic), net("HXNET", c.net),
+            xdg("XDG_DATA_HOME", c.data_home ? data_home.c_str() : nullptr), h("HOME", home.c_str());
+        tree.dos.set_program_installed(c.installed);
+        Directories dirs;
+        set_program_directory(dirs, tree.path("prog/hxcard"));
+        const bool path_file = read_path_file_and_environment(dirs, tree.dos);
+        const bool own = use_user_data_directory(dirs, tree.dos, path_file);
+        const std::string expected = c.network[0] == '/' ? c.network : under(c.network);
+        EXPECT_EQ(dirs.network, expected) << c.what;
+        EXPECT_EQ(own, expected != dirs.program && c.network[0] != '/') << c.what;
+        if (own) {
+            EXPECT_TRUE(std::filesystem::is_directory(expected)) << c.what;
+        }
+        EXPECT_EQ(dirs.dictionary, c.dic ? c.dic : dirs.program) << c.what;
     }
 }
 

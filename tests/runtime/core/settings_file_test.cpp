@@ -87,6 +87,31 @@ TEST(SettingsFile, NoFileKeepsTheBuiltInRecordAndSavesNothing) {
     EXPECT_FALSE(s.tree.exists("prog/HXSDK.CFG"));
 }
 
+// The user's own network directory: a settings file of the shared program
+// directory is read, and its record saved into the network directory, as a
+// file of its own with the standard header; the shared one stays as it was.
+TEST(SettingsFile, FromTheProgramDirectoryIntoTheUsersOwn) {
+    LoadState s;
+    const std::string shared = std::string(64, 'S') + std::string(944, '\x77');
+    s.tree.write("prog/HXSDK.CFG", shared);
+    ASSERT_TRUE(load_settings(s.tree.dos, s.dirs, s.buffer, s.record, s.file));
+    EXPECT_EQ(s.file.path, s.tree.path("prog/HXSDK.CFG"));
+    keep_settings_in_network_directory(s.dirs, s.file);
+    EXPECT_EQ(s.file.path, s.tree.path("net/HXSDK.CFG"));
+    ASSERT_TRUE(save_settings(s.tree.dos, s.record, s.file));
+    const auto& header = settings_file_header();
+    EXPECT_EQ(s.tree.read("net/HXSDK.CFG"),
+              std::string(header.begin(), header.end()) + std::string(944, '\x77'));
+    EXPECT_EQ(s.tree.read("prog/HXSDK.CFG"), shared);
+
+    // One found anywhere else (here the current directory) is written back there.
+    LoadState t;
+    t.tree.write("cwd/HXSDK.CFG", shared);
+    ASSERT_TRUE(load_settings(t.tree.dos, t.dirs, t.buffer, t.record, t.file));
+    keep_settings_in_network_directory(t.dirs, t.file);
+    EXPECT_EQ(t.file.path, "HXSDK.CFG");
+}
+
 TEST(MemoryBlocks, UpToEightThenReleasedTogether) {
     TreeDirectory tree;
     MemoryBlocks blocks;
