@@ -136,6 +136,7 @@ public:
         stop();
         reset_job();
     }
+    uint8_t refused_status() override { return unreachable; }
 
 private:
     bool start() {
@@ -294,7 +295,7 @@ PrinterPort::PrinterPort(std::unique_ptr<PrinterBackend> backend) : backend_(std
 }
 
 uint8_t PrinterPort::print_char(uint8_t ch) {
-    if (!backend_->write(ch)) return static_cast<uint8_t>(backend_->status() | PrinterStatus::timeout);
+    if (!backend_->write(ch)) return static_cast<uint8_t>(backend_->refused_status() | PrinterStatus::timeout);
     // A real port answers at once; the host's status is read when the program asks.
     return ready;
 }

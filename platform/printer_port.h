@@ -41,6 +41,10 @@ public:
     virtual ~PrinterBackend() = default;
     virtual bool write(uint8_t byte) = 0;  // false: the byte was not taken
     virtual uint8_t status() = 0;          // PrinterStatus bits as a real port gives them
+    // The status print_char returns for a byte that was not taken. Unlike a
+    // status read, it neither reports a failed job (that is left to the
+    // program's next status read) nor tries it again.
+    virtual uint8_t refused_status() { return status(); }
     // The program has finished a job: everything goes out now (a command sees
     // the end of its input and ends, so the next job is a run of its own).
     virtual void end_of_job() {}

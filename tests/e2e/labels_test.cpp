@@ -198,7 +198,7 @@ key Esc Esc
 // job to a new run, Abort gives it up.
 TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
     // The command fails its first run and copies its input from then on.
-    const std::string flaky = "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\ntouch tried\nexit 1\n";
+    const std::string flaky = "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\n: > tried\nexit 1\n";
     struct Case {
         std::string command;
         std::string answers;
@@ -231,7 +231,7 @@ TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetry) {
     Options o = label_options(three_cards);
     o.env["HXPC_LPT1"] = "cups:Office";
     o.env["PATH"] = std::string(".:") + std::getenv("PATH");
-    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { touch tried; exit 1; }\n"
+    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; exit 1; }\n"
                         "for a in \"$@\"; do echo \"$a\"; f=\"$a\"; done > lp.args\ncp \"$f\" given.pdf\n";
     const Result r = run_hxcard(u8s(print_button) +
                                     u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\ntype r\n") +

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <time.h>
+#include <unistd.h>
 
 #include "tests/support/test_files.h"
 
@@ -80,7 +81,7 @@ TEST(PrinterPort, UnreachablePrintersReportPaperOutAndIoError) {
 fs::path flaky_command(const fs::path& dir) {
     const fs::path script = dir / "flaky";
     std::ofstream(script) << "#!/bin/sh\n[ -e " << (dir / "tried").string() << " ] && exec cat > "
-                          << (dir / "out.prn").string() << "\ntouch " << (dir / "tried").string()
+                          << (dir / "out.prn").string() << "\n: > " << (dir / "tried").string()
                           << "\nexit 3\n";
     fs::permissions(script, fs::perms::owner_all);
     return script;
@@ -90,8 +91,10 @@ fs::path flaky_command(const fs::path& dir) {
 // port says so once, and the next status read (the user's Retry) gives the
 // whole job to a new run, also after the program ended the job.
 TEST(PrinterPort, AFailedJobIsReportedOnceAndRetriedWhole) {
+    const auto base = fresh_dir();
     for (const bool ended_before_report : {false, true}) {
-        const auto dir = fresh_dir();
+        const auto dir = base / (ended_before_report ? "at-the-end" : "during");
+        fs::create_directories(dir);
         PrinterPort p = port("pipe:" + flaky_command(dir).string());
         EXPECT_EQ(p.status(), ready);
         const std::string job = std::string("\x1b@") + std::string(100000, 'x') + "end";
@@ -117,6 +120,25 @@ TEST(PrinterPort, AFailedJobIsReportedOnceAndRetriedWhole) {
         }
         EXPECT_EQ(contents(dir / "out.prn"), job) << ended_before_report;
     }
+}
+
+// Bytes the program goes on sending after the command failed are kept for the
+// retry: they neither use up the report nor start runs of their own; the
+// program's next status read reports, the one after it runs the command again.
+TEST(PrinterPort, BytesAfterAFailureWaitForTheProgramsStatusRead) {
+    const auto dir = fresh_dir();
+    const fs::path script = dir / "fails";
+    std::ofstream(script) << "#!/bin/sh\necho run >> " << (dir / "runs").string() << "\nexit 3\n";
+    fs::permissions(script, fs::perms::owner_all);
+    PrinterPort p = port("pipe:" + script.string());
+    send(p, std::string(300000, 'x'));  // more than the connection holds unread
+    EXPECT_EQ(contents(dir / "runs"), "run\n");
+    EXPECT_EQ(p.status() & not_ready, not_ready);
+    EXPECT_EQ(contents(dir / "runs"), "run\n");
+    p.status();  // the Retry
+    for (int i = 0; i < 3000 && contents(dir / "runs") != "run\nrun\n"; ++i) ::usleep(1000);
+    EXPECT_EQ(contents(dir / "runs"), "run\nrun\n");
+    p.cancel_job();
 }
 
 // A command that fails every run (pipe:false) keeps failing the Retry; a job
