@@ -101,6 +101,9 @@ struct Options {
     std::vector<std::string> data_files;
     // Files to put beside the program copy: name and bytes.
     std::map<std::string, std::string> program_dir_files;
+    // Files to put into the run's directory: name and bytes (a script that
+    // starts with "#!" is made executable).
+    std::map<std::string, std::string> dir_files;
     // Runs on a thread of its own while the program runs (a peer on one of its
     // ports), given the program's directory and a flag set once it has ended.
     std::function<void(const fs::path& dir, const std::atomic<bool>& ended)> peer;
@@ -125,6 +128,10 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     if (!o.settings_bytes.empty()) write_file(r.dir / "HXSDK.CFG", o.settings_bytes);
     else if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
     if (o.write_cards || !o.cards.empty()) write_file(r.dir / "HXCARD.DBS", o.cards);
+    for (const auto& [name, bytes] : o.dir_files) {
+        write_file(r.dir / name, bytes);
+        if (bytes.rfind("#!", 0) == 0) fs::permissions(r.dir / name, fs::perms::owner_all);
+    }
     std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
     if (o.own_program) {
         const fs::path own = r.dir / "prog";
