@@ -52,7 +52,7 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
     }
     for (size_t i = 0; i < 4; ++i) {
         std::string error;
-        auto s = make_serial_backend(config_.com[i], error);
+        auto s = make_serial_backend(config_.com[i], error, config_.modem_log);
         com[i] = std::make_unique<SerialPort>(std::move(s));  // null: a port with nothing behind it
         auto p = make_printer_backend(config_.lpt[i], error);
         lpt[i] = std::make_unique<PrinterPort>(std::move(p));
@@ -100,6 +100,11 @@ void Machine::follow_mode() {
 void Machine::poll_point() {
     follow_mode();
     if (frontend_) frontend_->pump(*this);
+    const uint32_t ticks = clock.ticks();
+    for (auto& port : lpt)
+        if (port) port->idle(ticks);
+    for (auto& port : com)
+        if (port) port->idle();
     dos.check_break();
 }
 
@@ -150,6 +155,11 @@ void Machine::finish() {
         }
     }
     speaker.close_log();
+    // A job the program left open still reaches its printer.
+    for (auto& port : lpt)
+        if (port) port->end_of_job();
+    for (auto& port : com)
+        if (port) port->line_dropped();
     if (frontend_) frontend_->shutdown(*this);
 }
 

@@ -105,6 +105,9 @@ struct Options {
     std::vector<std::string> data_files;
     // Files to put beside the program copy: name and bytes.
     std::map<std::string, std::string> program_dir_files;
+    // Files to put into the run's directory: name and bytes (a script that
+    // starts with "#!" is made executable).
+    std::map<std::string, std::string> dir_files;
     // Runs in the program's directory after its files are written and before it
     // starts (links, modes, files of other kinds).
     std::function<void(const fs::path& dir)> prepare;
@@ -177,6 +180,10 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     if (!o.settings_bytes.empty()) write_file(r.dir / "HXSDK.CFG", o.settings_bytes);
     else if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
     if (o.write_cards || !o.cards.empty()) write_file(r.dir / "HXCARD.DBS", o.cards);
+    for (const auto& [name, bytes] : o.dir_files) {
+        write_file(r.dir / name, bytes);
+        if (bytes.rfind("#!", 0) == 0) fs::permissions(r.dir / name, fs::perms::owner_all);
+    }
     std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
     if (o.own_program) {
         const fs::path own = r.dir / "prog";

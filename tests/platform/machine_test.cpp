@@ -167,6 +167,34 @@ TEST_F(MachineTest, SerialAndPrinterPorts) {
     EXPECT_EQ(slurp(dir + "/lpt2.prn"), std::string("\x1B\x40\x00", 3));
 }
 
+// The machine's input polls give a pdf: port its pause: a job left open ends
+// once the program has waited about five seconds; one still open when the
+// machine finishes ends then.
+TEST_F(MachineTest, APrintJobLeftOpenEndsAfterAPauseOrAtTheEnd) {
+    PlatformConfig c;
+    c.lpt[0] = "pdf:" + dir;
+    auto m = make(c);
+    auto pdfs = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".pdf";
+        return n;
+    };
+    for (char ch : std::string("\x1b@\x1bJ\x10")) m->lpt[0]->print_char(static_cast<uint8_t>(ch));
+    for (int t = 0; t < 80; ++t) {
+        m->poll_point();
+        m->idle();
+    }
+    EXPECT_EQ(pdfs(), 0);
+    for (int t = 0; t < 20; ++t) {
+        m->poll_point();
+        m->idle();
+    }
+    EXPECT_EQ(pdfs(), 1);
+    m->lpt[0]->print_char(0x0C);
+    m->finish();
+    EXPECT_EQ(pdfs(), 2);
+}
+
 TEST_F(MachineTest, ScreenFileWrittenAtTheEnd) {
     PlatformConfig c;
     c.screen_file = dir + "/screen.txt";
