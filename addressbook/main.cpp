@@ -53,5 +53,9 @@ int main(int argc, char** argv) {
     hx::runtime_shutdown(rt);
     if (result >= 0 && !store.save(dos))
         std::fprintf(stderr, "hxcard: the cards could not be saved to %s\n", "HXCARD.DBS");
+    // Where the screen could not say it any more: cards that went elsewhere,
+    // versions kept beside.
+    for (const book::SaveNote& note : store.run_notes())
+        std::fprintf(stderr, "hxcard: %s\n", book::save_note_report(note).c_str());
     machine->exit(0);
 }

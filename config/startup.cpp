@@ -180,6 +180,8 @@ std::optional<int> load_record(Session& session) {
         put_text(term, "\nConfigure area for options not found.\n");
         return 1;
     }
+    // The dialogs show and index what the record holds.
+    hx::check_settings_fields(state.record);
     return std::nullopt;
 }
 

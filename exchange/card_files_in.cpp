@@ -65,7 +65,6 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
     if (!store.loaded_utf8_text()) return loaded;
     Utf8DatabaseDecoder decoder;
     store.load(dos, decoder.decoder());
-    store.keep_backup_at_next_save();
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();

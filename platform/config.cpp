@@ -104,6 +104,7 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         c.dos_memory_kb = static_cast<uint32_t>(kb);
     }
     if (get("HXPC_SOUND", v)) c.sound_log = v;
+    if (get("HXPC_MODEM_LOG", v)) c.modem_log = v;
     if (get("HXPC_LATENCY_LOG", v)) {
         // The name of a file to create; a directory name is refused here.
         if (v.find('\n') != std::string::npos || v.back() == '/')
@@ -139,8 +140,9 @@ const SettingDoc platform_setting_docs[] = {
     {"HXPC_ADAPTER", "vga (default), ega, vga-mono, ega-mono"},
     {"HXPC_MOUSE", "0 (no mouse), 2 (default) or 3 buttons"},
     {"HXPC_KEYBOARD", "enhanced (default) or basic"},
-    {"HXPC_COM1..HXPC_COM4", "serial: none, file:PATH, pty, tcp:HOST:PORT, device:PATH"},
-    {"HXPC_LPT1..HXPC_LPT4", "printer: none, file:PATH, pipe:COMMAND, device:PATH"},
+    {"HXPC_COM1..HXPC_COM4", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH, modem:CMD"},
+    {"HXPC_LPT1..HXPC_LPT4", "none, file:PATH, pipe:CMD, device:PATH, pdf:DIR, cups[:NAME]"},
+    {"HXPC_MODEM_LOG", "file that receives the AT dialogue of modem: ports"},
     {"HXPC_DRIVE_C", "host directory that DOS drive C stands for (default /)"},
     {"HXPC_DOS_MEMORY", "DOS memory in KB, 1-1048576 (default 16384)"},
     {"HXPC_SOUND", "log file of the tones played"},

@@ -64,7 +64,8 @@ public:
     // real clock the host may sleep until that tick begins (at most a second),
     // or until input arrives; on the virtual clock it is idle(), one tick.
     void idle_until(uint32_t tick);
-    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside).
+    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside). 0 when the
+    // wait ends without one because the program was asked to end (quit_requested).
     uint16_t wait_key(bool enhanced);
     // The picture may have changed: let the front-end show it.
     void present();

@@ -151,6 +151,7 @@ private:
 
     int in_fd_ = 0;
     int out_fd_ = 1;
+    bool input_gone_ = false;  // the terminal hung up: the program is asked to end
     TermDecodeOptions options_;
     std::string pending_;
     int64_t last_input_{};
@@ -245,11 +246,23 @@ void TermFrontend::write_out(const std::string& bytes) {
 }
 
 void TermFrontend::read_input(int wait_ms) {
+    if (input_gone_) {
+        // Nothing more will come; the wait still paces the program's timers.
+        ::poll(nullptr, 0, wait_ms);
+        return;
+    }
     pollfd pf{in_fd_, POLLIN, 0};
-    if (::poll(&pf, 1, wait_ms) <= 0 || (pf.revents & POLLIN) == 0) return;
+    if (::poll(&pf, 1, wait_ms) <= 0) return;
+    if ((pf.revents & POLLIN) == 0) {
+        // The terminal hung up (closed without a SIGHUP reaching us, or before):
+        // as a closed window.
+        if ((pf.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_gone_ = true;
+        return;
+    }
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+        if (n == 0) input_gone_ = true;  // end of the terminal's input
         if (n <= 0) break;
         if (pending_.size() + static_cast<size_t>(n) <= max_pending_input) {
             pending_.append(buf, static_cast<size_t>(n));
@@ -328,6 +341,7 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
 
 void TermFrontend::pump(Machine& machine) {
     read_input(0);
+    if (input_gone_ && !machine.quit_requested()) machine.request_quit();
     decode_input(machine);
     refresh(machine, false);
 }

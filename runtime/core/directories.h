@@ -32,7 +32,7 @@ void set_program_directory(Directories& dirs, std::string_view program_path);
 
 // One line of the path file (as fgets gives it): cut at the first byte that is
 // 32 or less as a signed byte, then "HXZK=", "HXDIC=" and "HXNET=" matched
-// without regard to case.
+// without regard to case. A key with nothing after it changes nothing.
 void apply_path_file_line(Directories& dirs, std::string_view line);
 
 // fgets reads at most this many bytes of the path file a call (the buffer holds
@@ -46,7 +46,8 @@ inline constexpr size_t path_file_line_bytes = 6 + pc::host_path_max + 1;
 // the string functions do within each piece.
 void apply_path_file_text(Directories& dirs, std::string_view text);
 
-// The environment after the path file: HXZK, then HXDIC, then HXNET.
+// The environment after the path file: HXZK, then HXDIC, then HXNET. A variable
+// set to the empty text counts as unset.
 void apply_environment(Directories& dirs, const pc::Dos& dos);
 
 // One trailing separator off the font, dictionary and network directories.

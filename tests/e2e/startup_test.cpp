@@ -2,6 +2,7 @@
 // files, the built-in settings record in the executable.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/e2e/hxcard_run.h"
 #include "tests/support/case_name.h"
@@ -87,6 +88,36 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
         // Written back at offset 64 without truncating; nothing before it changes.
         const std::string after = r.file("HXSDK.CFG");
         EXPECT_EQ(after.substr(0, std::min<size_t>(size, 64)), full.substr(0, std::min<size_t>(size, 64)));
+    }
+}
+
+// A settings file from elsewhere or damaged: fields out of their range start
+// with the built-in values, and the run goes on as with a good file.
+TEST(Startup, OutOfRangeSettingsFieldsTakeTheBuiltInValues) {
+    for (const uint8_t junk : {uint8_t{6}, uint8_t{255}}) {
+        hx::SettingsRecord s = test_settings();
+        s.input_method = junk;
+        s.screen_background = static_cast<uint8_t>(junk | 0x10);
+        s.message_color = static_cast<uint8_t>(junk | 0x10);
+        s.printer_port = junk;
+        s.fanti = junk;
+        Options o;
+        o.settings = s;
+        o.cards = dbs_line({"Solo"});
+        const Result r = run_hxcard("snapshot main\nkey Alt+F6\ntype !\nclick left 15 70\n", o);
+        ASSERT_EQ(r.code, 0) << int(junk) << r.stderr_text;
+        const auto rows = r.snapshot_rows("main");
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[24].rfind(u8s(u8"拼音"), 0), 0u) << rows[24];
+        EXPECT_NE(rows[3].find("Solo"), std::string::npos);
+        EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Solo!"}));
+        const std::string saved = r.file("HXSDK.CFG");
+        ASSERT_EQ(saved.size(), 64 + hx::settings_record_size);
+        hx::SettingsRecord back;
+        std::memcpy(&back, saved.data() + 64, sizeof back);
+        EXPECT_EQ(back.screen_background, hx::builtin_settings.screen_background);
+        EXPECT_EQ(back.printer_port, hx::builtin_settings.printer_port);
+        EXPECT_EQ(back.fanti, hx::builtin_settings.fanti);
     }
 }
 

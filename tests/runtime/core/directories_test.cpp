@@ -61,7 +61,8 @@ TEST(PathFile, KeysInFileOrderWithoutCase) {
         {"tab and CR end the value", "HXZK=/f\tx\nHXNET=/n\r\n", {"/f", "/p", "/n"}},
         {"byte from 80h up ends the value", "HXZK=/f\xB0\xA1x\n", {"/f", "/p", "/p"}},
         {"leading blank hides the key", " HXZK=/f\n", {"/p", "/p", "/p"}},
-        {"empty value", "HXDIC=\n", {"/p", "", ""}},
+        {"empty values change nothing", "HXZK=/f\nHXDIC=/d\nHXNET=/n\nHXZK=\nHXDIC=\r\nHXNET= x\n",
+         {"/f", "/d", "/n"}},
         {"other lines ignored", "[paths]\n;HXZK=/x\nHXZKX=/y\n", {"/p", "/p", "/p"}},
         {"no final line end", "HXNET=/n", {"/p", "/p", "/n"}},
         // A value may be as long as a host path.
@@ -122,7 +123,7 @@ TEST(Environment, AfterThePathFileInItsOrder) {
          {"/file-font", "/env-dic", "/env-dic"}},
         {"HXZK", "/env-font/", nullptr, nullptr, {"/env-font", "/file-dic", "/file-dic"}},
         {"one trailing separator only", "/root//", nullptr, "/", {"/root/", "/file-dic", ""}},
-        {"an empty value is a value", "", nullptr, nullptr, {"", "/file-dic", "/file-dic"}},
+        {"empty values count as unset", "", "", "", {"/file-font", "/file-dic", "/file-dic"}},
     };
     for (const Case& c : cases) {
         ScopedEnv zk("HXZK", c.zk), dic("HXDIC", c.dic), net("HXNET", c.net);
