@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) twice, in Release and with
-# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test in both;
+# compiles the fuzz targets with clang.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 "$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
 "$here/scripts/setup.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHX_SANITIZE=ON -DHX_BENCH=OFF
+# The fuzz targets are compiled with clang in the README's fuzz build, so they
+# never stop building unseen; running them stays a job done by hand.
+echo "== Fuzz targets (clang, built only)"
+cmake -S "$here" -B "$here/build-fuzz" -DHX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang >/dev/null
+cmake --build "$here/build-fuzz" --target fuzzers -j "$jobs"
 echo "== Release"
 (cd "$here/build" && ctest --output-on-failure -j "$jobs")
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

@@ -1,5 +1,6 @@
 #include "addressbook/main_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,14 @@ constexpr Label labels[] = {
 
 constexpr const char* title = "『天 鹤』 通 讯 录";
 
+// The menu panel on the right of the main panel, 19 line pitches high.
+constexpr int menu_panel_col = 62, menu_panel_width = 18, menu_panel_color = 7;
+constexpr int panel_rows = 19;
+constexpr int main_panel_color = 1;
+
+// The record counter's place.
+constexpr int counter_row = 2, counter_col = 53;
+
 constexpr hx::ItemColors screen_colors = {{15, 1}, {14, 3}, {0, 7}};
 
 }  // namespace
@@ -82,6 +91,8 @@ std::array<hx::Item, main_item_count> main_items() {
         it.value = r.value;
         std::snprintf(it.text, sizeof it.text, "%s", r.text);
         it.hint = r.hint;
+        // HXCARD.DBS has no escape for a quotation mark inside a value.
+        it.full_width_quote = it.is_field();
     }
     return items;
 }
@@ -113,10 +124,23 @@ void show_message(MainScreen& s, const char* text) {
 }
 
 void show_record_counter(MainScreen& s) {
+    hx::Display& d = s.rt.io;
     char text[32];
     std::snprintf(text, sizeof text, "%3d/%-3d", static_cast<int>(s.store.position()),
                   static_cast<int>(s.store.count()));
-    hx::place_text(s.rt.io, text, 2, 53, 14, 1);
+    const int length = static_cast<int>(std::strlen(text));
+    // From 1000 cards on the counter's length changes: the stretch the last one
+    // covered is cleared first, and where it reached over the menu panel the
+    // panel is put back, so no stale digit stays.
+    const int stretch = std::max(length, static_cast<int>(s.counter_length));
+    const int on_main_panel = std::min(stretch, menu_panel_col - counter_col);
+    hx::fill_text_row(d, counter_row, counter_col, on_main_panel, main_panel_color);
+    const int p = s.screen.line_pitch;
+    hx::framed_panel_part(d, 0, menu_panel_col, panel_rows * p, menu_panel_width,
+                          menu_panel_color, counter_row * p, p, counter_col + on_main_panel,
+                          stretch - on_main_panel);
+    hx::place_text(d, text, counter_row, counter_col, 14, main_panel_color);
+    s.counter_length = static_cast<uint16_t>(length);
 }
 
 void previous_card(MainScreen& s) {
@@ -162,7 +186,9 @@ const exchange::NameReadings* search_readings(MainScreen& s) {
 }  // namespace
 
 void search_by_name(MainScreen& s) {
-    if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0) != 0)
+    // A '"' typed goes in as the card fields keep it, so it can be found.
+    if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0, true) !=
+        0)
         return;
     Card* const start = s.store.current();
     if (start == nullptr) return;
@@ -287,8 +313,8 @@ int16_t main_callback(MainScreen& s, int key, int item) {
 void draw_main_screen(MainScreen& s) {
     hx::Display& d = s.rt.io;
     const int p = s.screen.line_pitch;
-    hx::framed_panel(d, 0, 0, 19 * p, 80, 1);
-    hx::framed_panel(d, 0, 62, 19 * p, 18, 7);
+    hx::framed_panel(d, 0, 0, panel_rows * p, 80, main_panel_color);
+    hx::framed_panel(d, 0, menu_panel_col, panel_rows * p, menu_panel_width, menu_panel_color);
     hx::place_text(d, title, 1, 20, 15, 1);
     for (const Label& l : labels) hx::place_text(d, l.text, l.row, 2, 11, 1);
     if (s.screen.bottom_row >= 21) hx::framed_panel(d, 19 * p + 8, 0, 4 * p, 80, 8);

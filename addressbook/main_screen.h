@@ -57,6 +57,7 @@ struct MainScreen {
     hx::ScreenDescription screen{};
     std::array<hx::Item, main_item_count> items{};
     uint16_t message_length = 0;
+    uint16_t counter_length = 0;  // columns of the record counter last drawn
     char search_pattern[search_width + 1] = {};
     DialState dial;
     // The label job, over the runtime's abort byte that Ctrl-C sets.

@@ -1,8 +1,10 @@
 # Compiler settings shared by every target of the project.
 
 set(HX_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-                -Woverloaded-virtual -Wformat=2
-                -Wno-restrict)  # GCC 12 reports false overlaps inside <string> at -O2
+                -Woverloaded-virtual -Wformat=2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND HX_WARNINGS -Wno-restrict)  # GCC 12 reports false overlaps inside <string> at -O2
+endif()
 
 if(HX_FUZZ)
   # Coverage for libFuzzer in every library; the fuzz targets link the runtime.

@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace cfg {
 
-// Width of one read of the path file; a longer line is read as further lines.
-inline constexpr int path_file_read_size = 80;
+// Width of one read of the path file (its zero included): a key, a value as long
+// as a host path and the line end. A longer line is read as further lines.
+inline constexpr int path_file_read_size = 6 + static_cast<int>(pc::host_path_max) + 2;
 
 enum class PathLine : uint8_t {
     other,  // nothing for the configuration program

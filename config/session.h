@@ -7,6 +7,7 @@
 
 #include "config/super_vga.h"
 #include "config/terminal.h"
+#include "platform/dos.h"
 #include "settings/settings_record.h"
 #include "std/text_screen.h"
 
@@ -22,8 +23,9 @@ inline constexpr std::array<uint8_t, 16> standard_palette = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
     0x38, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0xFF};
 
-// Paths are built in a buffer of this size (the longest path is one less).
-inline constexpr size_t path_buffer_size = 120;
+// Paths are built in a buffer of this size (the longest path is one less): as
+// long as the host's paths.
+inline constexpr size_t path_buffer_size = pc::host_path_max + 1;
 
 struct ConfigState {
     std::string program_dir;  // the program's own directory, no trailing separator

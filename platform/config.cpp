@@ -1,5 +1,7 @@
 #include "platform/config.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -104,6 +106,14 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         if (v.find('\n') != std::string::npos || v.back() == '/')
             return fail(bad_value("HXPC_LATENCY_LOG", v, "the path of a file to create"));
         c.latency_log = v;
+    }
+    if (get("HXPC_DRIVE_C", v)) {
+        // Paths are opened from whatever the current directory becomes, so the
+        // drive's directory is named from the root; and it must be there.
+        struct stat st {};
+        if (v[0] != '/' || ::stat(v.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return fail(bad_value("HXPC_DRIVE_C", v, "the absolute path of a host directory"));
+        c.drive_c = v;
     }
     if (get("HXPC_FAULT", v)) {
         std::string error;

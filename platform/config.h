@@ -29,6 +29,7 @@ struct PlatformConfig {
     std::string sound_log;                 // HXPC_SOUND: log file of tones
     std::string fault;                     // HXPC_FAULT: critical errors to inject
     std::string latency_log;               // HXPC_LATENCY_LOG: keystroke-to-screen times
+    std::string drive_c = "/";             // HXPC_DRIVE_C: host directory of DOS drive C
 };
 
 // Reads the HXPC_ variables through getenv. An unknown value gives an error

@@ -39,6 +39,15 @@ void Console::mirror(uint8_t ch) {
 }
 
 void Console::putc(uint8_t ch) {
+    if (ch == '\t') {
+        // DOS writes a tab as blanks up to the next multiple of 8 columns; the
+        // BIOS teletype below it would show the byte's glyph.
+        do {
+            machine_.video.teletype(' ');
+            if (mirror_) mirror(' ');
+        } while (machine_.vga.cursor_col() % tab_width != 0);
+        return;
+    }
     machine_.video.teletype(ch);
     if (mirror_) mirror(ch);
 }
@@ -81,6 +90,16 @@ bool Console::key_waiting() {
 int Console::read_line(char* buffer, int max_chars) {
     if (buffer == nullptr || max_chars < 0) return 0;
     int n = 0;
+    // Echoed tabs reach the next tab stop, so a rub-out needs to know how many
+    // columns each character took: count them from where the line began.
+    const int start_col = machine_.vga.cursor_col();
+    const auto echo_end = [&](int count) {
+        int col = start_col;
+        for (int i = 0; i < count; ++i) {
+            col = buffer[i] == '\t' ? (col / tab_width + 1) * tab_width : col + 1;
+        }
+        return col;
+    };
     for (;;) {
         uint8_t c = getch();
         if (c == 0) {
@@ -102,9 +121,11 @@ int Console::read_line(char* buffer, int max_chars) {
         if (c == 8 || c == 27) {
             for (int rub = c == 8 ? 1 : n; rub > 0 && n > 0; --rub) {
                 --n;
-                putc(8);
-                putc(' ');
-                putc(8);
+                for (int width = echo_end(n + 1) - echo_end(n); width > 0; --width) {
+                    putc(8);
+                    putc(' ');
+                    putc(8);
+                }
             }
             machine_.present();
             continue;

@@ -1,5 +1,5 @@
 // The DOS console: standard output as teletype onto the text screen (CR, LF,
-// BS, bell, scrolling), line input with echo (AH=0Ah) and key input without echo
+// BS, bell, scrolling, and a tab as blanks to the next multiple of 8), line input with echo (AH=0Ah) and key input without echo
 // (AH=07h/08h), and the key-waiting check (AH=0Bh).
 #pragma once
 
@@ -31,6 +31,8 @@ public:
     // Console output also goes to the host's standard output as UTF-8 when the
     // front-end does not own the terminal (headless, sdl).
     void set_mirror_to_host(bool on) { mirror_ = on; }
+
+    static constexpr int tab_width = 8;
 
 private:
     void mirror(uint8_t ch);

@@ -43,11 +43,20 @@ std::string base_name(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// DOS programs build paths with backslashes; on the host they are separators.
-std::string host_separators(const std::string& path) {
+// A DOS path as the host names it: backslashes are separators, and drive C
+// ("C:" in any case) is the host directory drive_c. "C:\HX" is HX in that
+// directory; "C:HX" and "C:" are relative to the current directory, which is
+// drive C's own. Another drive letter has nothing behind it and stays as given,
+// so nothing opens there.
+std::string host_form(const std::string& path, const std::string& drive_c) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
+    if (p.size() < 2 || p[1] != ':' || lower(p[0]) != 'c') return p;
+    std::string rest = p.substr(2);
+    if (rest.empty()) return ".";
+    if (rest[0] != '/') return rest;
+    if (drive_c == "/") return rest;
+    return rest == "/" ? drive_c : drive_c + rest;
 }
 
 bool path_exists(const std::string& p) {
@@ -108,6 +117,7 @@ struct Dos::Impl {
 
     Keyboard& keyboard;
     std::map<int, OpenFile> files;
+    std::string drive_c = "/";  // host directory of drive C, without a trailing "/"
 
     uint32_t arena_paragraphs;
     uint32_t used_paragraphs = 0;
@@ -208,8 +218,14 @@ Dos::~Dos() {
 
 // --- names -------------------------------------------------------------------
 
+void Dos::set_drive_c(const std::string& host_dir) {
+    std::string dir = host_dir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    impl_->drive_c = dir.empty() ? "/" : dir;
+}
+
 std::string Dos::resolve(const std::string& path) const {
-    std::string p = host_separators(path);
+    std::string p = host_form(path, impl_->drive_c);
     if (p.empty() || path_exists(p)) return p;
     // Walk the components: each one exact, else the first case-insensitive match.
     std::string out;
@@ -624,7 +640,7 @@ int DosStream::close() {
 
 bool Dos::find_first(const std::string& pattern, uint8_t attributes, FindData& data) {
     check_break();
-    std::string p = host_separators(pattern);
+    std::string p = host_form(pattern, impl_->drive_c);
     size_t cut = p.find_last_of('/');
     data.dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : resolve(p.substr(0, cut)));
     data.pattern = cut == std::string::npos ? p : p.substr(cut + 1);

@@ -3,11 +3,15 @@
 // blocks in paragraphs, the environment, the program's own path, the Ctrl-C
 // break state, critical errors, and running a program without a shell.
 //
-// Paths are host paths. Opening an existing file tries the exact name first and
-// then a case-insensitive match in the same directory, so files copied from DOS
-// media in upper case are found.
+// Paths are host paths, and DOS paths as an old install's files write them:
+// backslashes are separators, and drive C ("C:\HX\DICT") is a host directory
+// (HXPC_DRIVE_C, the host root by default, so "C:\X" and "/X" are one file).
+// Opening an existing file tries the exact name first and then a
+// case-insensitive match of each part, so files copied from DOS media in upper
+// case are found.
 #pragma once
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -19,6 +23,10 @@
 namespace pc {
 
 class Keyboard;
+
+// The longest path the host takes (its PATH_MAX less the terminating zero). The
+// programs' path buffers take this much, not the 80 or 120 bytes of a DOS buffer.
+inline constexpr size_t host_path_max = PATH_MAX - 1;
 
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };  // AL of AH=3Dh
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };      // AL of AH=42h
@@ -179,6 +187,8 @@ public:
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).
     std::string resolve(const std::string& path) const;
+    // The host directory that drive C stands for (default "/").
+    void set_drive_c(const std::string& host_dir);
 
     // --- directory search (AH=4Eh, 4Fh) ------------------------------------------
     bool find_first(const std::string& pattern, uint8_t attributes, FindData& data);

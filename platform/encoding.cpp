@@ -46,7 +46,7 @@ bool is_gb_byte(uint8_t b) {
 }
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
-size_t utf8_length(const std::string& s, size_t i) {
+size_t utf8_length(std::string_view s, size_t i) {
     const auto byte = [&s](size_t k) { return static_cast<uint8_t>(s[k]); };
     const uint8_t b = byte(i);
     size_t length;
@@ -69,6 +69,15 @@ size_t utf8_length(const std::string& s, size_t i) {
 }
 
 }  // namespace
+
+bool utf8_well_formed(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8_length(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
 
 std::string gb_to_utf8(const std::string& gb) {
     std::string out;

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pc {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool utf8_well_formed(std::string_view text);
 
 // GB2312 (EUC-CN) bytes to UTF-8. Bytes that are not valid GB2312 become U+FFFD.
 std::string gb_to_utf8(const std::string& gb);

@@ -53,6 +53,7 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
         auto p = make_printer_backend(config_.lpt[i], error);
         lpt[i] = std::make_unique<PrinterPort>(std::move(p));
     }
+    dos.set_drive_c(config_.drive_c);
     if (!config_.fault.empty()) {
         std::string error;
         if (auto faults = parse_faults(config_.fault, error)) dos.set_faults(std::move(*faults));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/encoding.h"
+
 namespace pc {
 namespace {
 
@@ -154,6 +156,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
             if (rest.empty()) return fail("type needs text");
             for (char c : rest) {
                 auto ch = static_cast<uint8_t>(c);
+                // A NUL is no character of the text: it would type Ctrl+Space.
+                if (ch == 0) return fail("type text contains a NUL byte");
                 std::optional<KeyStroke> k = ch < 0x80 ? ascii_key(ch) : std::nullopt;
                 if (!k) return fail("type takes ASCII characters only (use text for others)");
                 e.keys.push_back(*k);
@@ -183,6 +187,7 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
         } else if (verb == "text") {
             e.kind = ScriptEvent::Kind::text;
             if (rest.empty()) return fail("text needs text");
+            if (!utf8_well_formed(rest)) return fail("text is not valid UTF-8");
             e.text = std::string(rest);
         } else if (verb == "wait") {
             e.kind = ScriptEvent::Kind::wait;

@@ -1,9 +1,10 @@
 // The headless script: one input event per line, read from HXPC_SCRIPT.
 //
-//   type TEXT            each ASCII character of TEXT as the US-keyboard key
+//   type TEXT            each ASCII character of TEXT (no NUL) as the US-keyboard key
 //   key K ...            named keys with Shift+ / Ctrl+ / Alt+ prefixes
 //   raw HH ...           bytes (hex) into the keyboard buffer with scan code 0
-//   text UTF8            host input-method text, entered as GB2312 raw characters
+//   text UTF8            host input-method text (valid UTF-8), entered as GB2312
+//                        raw characters
 //   wait N               N ticks pass with no input
 //   mouse X Y            the pointer moves to pixel (X, Y)
 //   click B [ROW COL]    left / right / middle pressed and released (at a cell centre)

@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -62,6 +65,20 @@ ViewRect place_picture(int picture_width, int picture_height, ViewSize area) {
     return r;
 }
 
+WindowPlacement place_window(ViewSize shape, int scale_setting, const ViewRect& usable,
+                             const FrameBorders& borders) {
+    const int across = borders.left + borders.right;
+    const int down = borders.top + borders.bottom;
+    const int scale = scale_setting > 0
+                          ? scale_setting
+                          : fit_scale(shape, {usable.width - across, usable.height - down});
+    const int width = shape.width * scale;
+    const int height = shape.height * scale;
+    const int frame_x = usable.x + std::max(0, (usable.width - width - across) / 2);
+    const int frame_y = usable.y + std::max(0, (usable.height - height - down) / 2);
+    return {scale, {frame_x + borders.left, frame_y + borders.top, width, height}};
+}
+
 PicturePoint window_to_picture(int wx, int wy, const ViewRect& rect, int picture_width,
                                int picture_height) {
     if (rect.width <= 0 || rect.height <= 0) return {0, 0};
@@ -94,8 +111,11 @@ constexpr int64_t pump_interval_us = 2 * 1000;
 constexpr int64_t frame_interval_us = 10 * 1000;
 // The text-mode cursor blinks on and off at this pace, as the VGA's does.
 constexpr int64_t cursor_blink_us = 266 * 1000;
-// Room left around the window for the desktop's panels and decorations.
-constexpr int desktop_margin_px = 80;
+// The desktop when SDL cannot tell its usable area, and the decorations when it
+// cannot tell them (a window manager that has not reported them yet is
+// corrected when it does).
+constexpr ViewRect fallback_desktop{0, 0, 1024, 768};
+constexpr FrameBorders fallback_borders{32, 4, 4, 4};
 
 constexpr int audio_rate = 48000;
 constexpr int16_t tone_amplitude = 3000;  // a modest square wave
@@ -158,6 +178,29 @@ private:
     int fd_ = -1;
 };
 
+// Standard error goes nowhere while this lives.
+class HiddenStderr {
+public:
+    HiddenStderr() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~HiddenStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    HiddenStderr(const HiddenStderr&) = delete;
+    HiddenStderr& operator=(const HiddenStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 bool is_modifier(PcKey k) {
     return k == PcKey::lshift || k == PcKey::rshift || k == PcKey::lctrl || k == PcKey::rctrl ||
            k == PcKey::lalt || k == PcKey::ralt;
@@ -201,6 +244,7 @@ private:
     void show_rows(SDL_Surface* surface, int first_row, int last_row, SDL_Rect& shown);
     void output_size(int& w, int& h) const { SDL_GetWindowSizeInPixels(window_, &w, &h); }
     void fit_window(bool resize_window);
+    FrameBorders window_borders() const;
     void place_ime(Machine& machine);
     void screenshot(Machine& machine);
     void tone(bool on, double freq);
@@ -217,6 +261,10 @@ private:
     std::vector<int> column_of_;  // window column in the view -> picture column
     ViewRect view_{0, 0, 0, 0};
     bool fullscreen_ = false;
+    // The decorations the window was last placed with: when the window manager
+    // reports others (it does so after the window is shown), it is placed again.
+    FrameBorders placed_with_{};
+    bool placed_ = false;
     bool attached_ = false;
     Machine* machine_ = nullptr;  // for the speaker callback's lifetime only
 
@@ -333,6 +381,7 @@ void SdlFrontend::pump(Machine& machine) {
         last_look_ = now;
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) handle(machine, e);
+        if (placed_ && !fullscreen_ && window_borders() != placed_with_) fit_window(true);
     }
     feed_typing(machine);
     refresh(machine, false);
@@ -528,22 +577,33 @@ void SdlFrontend::fit_window(bool resize_window) {
     if (pic_w_ <= 0 || pic_h_ <= 0) return;
     const ViewSize shape = display_shape(pic_w_, pic_h_);
     if (resize_window && !fullscreen_) {
-        int scale = scale_setting_;
-        if (scale <= 0) {
-            SDL_Rect usable{0, 0, 1024, 768};
-            const int display = SDL_GetWindowDisplayIndex(window_);
-            if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
-                usable = {0, 0, 1024, 768};
-            }
-            scale = fit_scale(shape, {usable.w - desktop_margin_px / 2,
-                                      usable.h - desktop_margin_px});
+        // The desktop less its panels (the usable area) and the window's own
+        // decorations must hold the window; then it is centred there.
+        ViewRect usable = fallback_desktop;
+        SDL_Rect bounds{};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &bounds) == 0 && bounds.w > 0 &&
+            bounds.h > 0) {
+            usable = {bounds.x, bounds.y, bounds.w, bounds.h};
         }
-        SDL_SetWindowSize(window_, shape.width * scale, shape.height * scale);
+        placed_with_ = window_borders();
+        placed_ = true;
+        const WindowPlacement place = place_window(shape, scale_setting_, usable, placed_with_);
+        SDL_SetWindowSize(window_, place.inside.width, place.inside.height);
+        SDL_SetWindowPosition(window_, place.inside.x, place.inside.y);
     }
     int dw = 0, dh = 0;
     output_size(dw, dh);
     view_ = place_picture(pic_w_, pic_h_, {dw, dh});
     whole_window_ = true;
+}
+
+FrameBorders SdlFrontend::window_borders() const {
+    FrameBorders b;
+    if (SDL_GetWindowBordersSize(window_, &b.top, &b.left, &b.bottom, &b.right) != 0) {
+        return fallback_borders;
+    }
+    return b;
 }
 
 void SdlFrontend::refresh(Machine& machine, bool force) {
@@ -831,22 +891,33 @@ void SdlFrontend::tone(bool on, double freq) {
     if (!on || audio_ != 0 || audio_failed_) return;
     // The audio device opens with the first tone, so silent programs never wait
     // for a sound server.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        audio_failed_ = true;
-        return;
+    std::string why;
+    {
+        // The sound libraries tell standard error at length what hardware or
+        // server they miss; that is said once below instead.
+        const HiddenStderr hidden;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();
+        } else {
+            SDL_AudioSpec want{};
+            want.freq = audio_rate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            want.callback = audio_callback;
+            want.userdata = this;
+            SDL_AudioSpec have{};
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (audio_ == 0) {
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
     }
-    SDL_AudioSpec want{};
-    want.freq = audio_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (audio_ == 0) {
         audio_failed_ = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "sound: no audio output (%s); tones are not heard\n",
+                     why.empty() ? "no device" : why.c_str());
         return;
     }
     SDL_PauseAudioDevice(audio_, 0);

@@ -28,6 +28,24 @@ struct ViewRect {
 // too big.
 ViewRect place_picture(int picture_width, int picture_height, ViewSize area);
 
+// The decorations a window manager puts around a window, in pixels.
+struct FrameBorders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const FrameBorders&) const = default;
+};
+
+// Where the window goes on the desktop: the scale (a setting of 0 takes the
+// largest at which the picture and the decorations fit the usable area, at
+// least 1) and the window's inside, its frame centred in the usable area. A
+// frame larger than the area starts at the area's edge, so its title bar can
+// still be reached.
+struct WindowPlacement {
+    int scale;
+    ViewRect inside;
+};
+WindowPlacement place_window(ViewSize shape, int scale_setting, const ViewRect& usable,
+                             const FrameBorders& borders);
+
 // A window pixel as a pixel of the picture (clamped to it).
 struct PicturePoint {
     int x, y;

@@ -11,10 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libbz2-dev libfreetype-dev libsdl2-dev
   # data sources of the fonts, dictionaries and tables
-  unifont unicode-data rime-data-wubi rime-data-cangjie5 fonts-arphic-uming fonts-dejavu-core
+  unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
+  fonts-arphic-uming fonts-dejavu-core
   console-setup-linux
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
-  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
 )
 
 missing=()

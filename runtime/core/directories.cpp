@@ -19,9 +19,6 @@ bool starts_with_key(std::string_view line, std::string_view key) {
     return true;
 }
 
-// fgets reads at most this many bytes a call (the buffer holds one more, the zero).
-constexpr size_t path_line_bytes = 79;
-
 }  // namespace
 
 std::string join_path(std::string_view directory, std::string_view name) {
@@ -62,9 +59,9 @@ void apply_path_file_line(Directories& dirs, std::string_view line) {
 void apply_path_file_text(Directories& dirs, std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
-        // One fgets call: up to and including a line feed, at most 79 bytes.
+        // One fgets call: up to and including a line feed, at most path_file_line_bytes.
         size_t take = 0;
-        while (take < path_line_bytes && pos + take < text.size()) {
+        while (take < path_file_line_bytes && pos + take < text.size()) {
             if (text[pos + take++] == '\n') break;
         }
         std::string_view piece = text.substr(pos, take);
@@ -97,7 +94,7 @@ bool read_path_file_and_environment(Directories& dirs, pc::Dos& dos) {
         if (file) break;
     }
     if (file) {
-        char line[path_line_bytes + 1];
+        char line[path_file_line_bytes + 1];
         while (file->gets(line, sizeof line) != nullptr) apply_path_file_line(dirs, line);
     }
     apply_environment(dirs, dos);

@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
-class Dos;
-}
+#include "platform/dos.h"
 
 namespace hx {
 
@@ -37,9 +35,14 @@ void set_program_directory(Directories& dirs, std::string_view program_path);
 // without regard to case.
 void apply_path_file_line(Directories& dirs, std::string_view line);
 
+// fgets reads at most this many bytes of the path file a call (the buffer holds
+// one more, the zero): the longest key, a value as long as a host path, and the
+// line feed.
+inline constexpr size_t path_file_line_bytes = 6 + pc::host_path_max + 1;
+
 // A whole path file's text (after the text-mode translation), read as fgets
-// would with its 80-byte buffer: a line longer than 79 bytes comes in pieces,
-// and every piece is matched as a line of its own. Stops at a NUL byte the way
+// would with a buffer of path_file_line_bytes and its zero: a longer line comes
+// in pieces, and every piece is matched as a line of its own. Stops at a NUL byte the way
 // the string functions do within each piece.
 void apply_path_file_text(Directories& dirs, std::string_view text);
 

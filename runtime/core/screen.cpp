@@ -181,10 +181,9 @@ bool screen_set_mode(Display& d, int video_type, const FontSources& sources) {
     if (video_type == 7) {
         std::string tried;
         if (!font_load_ascii16(d.font, d.pc.dos, sources, tried)) {
-            char message[512];
-            std::snprintf(message, sizeof message, "Ascii font file does not exist: %s\n",
-                          tried.c_str());
-            d.pc.console.write(message);
+            // The path tried may be as long as a host path: no fixed buffer.
+            const std::string message = "Ascii font file does not exist: " + tried + "\n";
+            d.pc.console.write(message.c_str());
             d.pc.exit(0);
         }
     } else {

@@ -198,7 +198,7 @@ int cand_select(ImeContext& ctx, uint16_t key) {
         // A field without room for the entry refuses it before anything changes.
         const int bytes = cand_next_entry(ime.candidates, ime.candidate_length, found) - found;
         FieldState& f = ctx.field;
-        if (!f.text || f.length + bytes > f.width) {
+        if (!f.text || !f.fits(bytes)) {
             error_beep(ctx.io);
             return -1;
         }

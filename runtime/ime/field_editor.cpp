@@ -57,6 +57,9 @@ void full_width(QuoteFlags& q, uint8_t c, uint8_t out[2]) {
     }
 }
 
+// The full-width quotation mark a card field keeps for '"'.
+constexpr uint8_t full_width_quote_mark[2] = {0xA3, 0xA2};
+
 // Cuts a text to `limit` bytes without splitting a Chinese character.
 int cut_length(const char* text, int limit) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
@@ -198,7 +201,12 @@ void paste_clipboard(ImeContext& ctx) {
             ++i;
             continue;
         }
-        const int bytes = p[i] > 0xA0 ? 2 : 1;
+        int bytes = p[i] > 0xA0 ? 2 : 1;
+        if (piece[0] == '"' && ctx.field.full_width_quote) {
+            piece[0] = full_width_quote_mark[0];
+            piece[1] = full_width_quote_mark[1];
+            bytes = 2;
+        }
         if (field_insert(ctx, piece, -bytes) != 0) full = true;
         i += static_cast<size_t>(n);
     }
@@ -285,7 +293,7 @@ int field_insert(ImeContext& ctx, const uint8_t* text, int n) {
     if (!f.text || !text || n == 0) return -1;
     const bool raw = n < 0;
     const int count = raw ? -n : n;
-    if (f.length + count > f.width) return -1;
+    if (!f.fits(count)) return -1;
     std::memmove(f.text + f.cursor + count, f.text + f.cursor,
                  static_cast<size_t>(f.length - f.cursor + 1));
     for (int i = 0; i < count; ++i)
@@ -317,10 +325,27 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
     }
     if (key == 0 || key > 0xFF) return -1;
 
+    const FieldState::RawPair pending = f.raw_pair;
+    f.raw_pair = FieldState::RawPair::none;
+    if (raw && key > 0xA0) {
+        const uint8_t byte[1] = {static_cast<uint8_t>(key)};
+        // The second byte of a character whose lead went in has its room; that
+        // of a refused lead goes with it (the lead had the beep).
+        if (pending == FieldState::RawPair::taken) return field_insert(ctx, byte, -1);
+        if (pending == FieldState::RawPair::refused) return -1;
+        if (!f.fits(2)) {
+            f.raw_pair = FieldState::RawPair::refused;
+            error_beep(ctx.io);
+            return -1;
+        }
+        f.raw_pair = FieldState::RawPair::taken;
+        return field_insert(ctx, byte, -1);
+    }
+
     const SettingsRecord& s = ctx.io.settings;
     const bool wide = ctx.io.ime.input_active && s.pure_chinese && key >= 32 && key <= 126;
-    const int limit = wide ? f.width - 1 : f.width;
-    if (f.length >= limit) {
+    const bool quote = !wide && key == '"' && f.full_width_quote;
+    if (!f.fits(wide || quote ? 2 : 1)) {
         error_beep(ctx.io);
         return -1;
     }
@@ -329,11 +354,12 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
         full_width(ctx.quotes, bytes[0], bytes);
         return field_insert(ctx, bytes, -2);
     }
+    if (quote) return field_insert(ctx, full_width_quote_mark, -2);
     return field_insert(ctx, bytes, -1);
 }
 
 int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg, int bg,
-               int& cursor) {
+               int& cursor, bool full_width_quote) {
     const FieldState outer = ctx.field;
     Io& io = ctx.io;
     ImeState& ime = io.ime;
@@ -349,6 +375,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
     f.col = col;
     f.fg = fg;
     f.bg = bg;
+    f.full_width_quote = full_width_quote;
     bool select_all = cursor < -1;
     f.cursor = cursor < 0 ? f.length : char_boundary(f, std::min(cursor, f.length));
     draw_field(ctx, f);
@@ -366,6 +393,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             imode_redraw_bar(ctx);
         }
         const bool raw = io.input.raw_character;
+        if (!raw) f.raw_pair = FieldState::RawPair::none;
 
         if (select_all) {
             select_all = false;
@@ -392,17 +420,14 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
                 continue;
             }
         }
-        if (f.length < f.width || key == key::backspace) {
+        // A full field gives the method no keys; a raw character (from the
+        // host's input method) still goes to field_insert_key, which refuses it
+        // with the beep, since its byte value must not end the edit.
+        if (!f.full() || key == key::backspace || raw) {
             if (imode_key(ctx, key) == 0) {
                 draw_field(ctx, f);
                 continue;
             }
-        }
-        if (raw && key <= 0xFF) {
-            // A character from the host's input method into a full field: refused
-            // like a typed one (its byte value must not end the edit).
-            error_beep(io);
-            continue;
         }
         bool edited = true;
         switch (key) {
@@ -431,6 +456,8 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             continue;
         }
         if (ime.input_active && !on_bar) {
+            // Whatever the key does next, the entry typed so far is given up.
+            if (ime.entry_unfinished()) imode_cancel_entry(ctx);
             if (hot_key(ctx, key)) {
                 draw_field(ctx, f);
                 continue;
@@ -445,6 +472,9 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
         }
         error_beep(io);
     }
+    // Every way out of the field (Enter, Tab, a click, PgDn ...) leaves the
+    // entry behind, so what was typed here never lands in the next field.
+    if (ime.entry_unfinished()) imode_cancel_entry(ctx);
     cursor = f.cursor;
     ctx.field = outer;
     return result;

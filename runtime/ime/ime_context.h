@@ -95,9 +95,27 @@ struct FieldState {
     int cursor = 0;        // byte offset
     int row = 0;
     int col = 0;
-    int width = 0;         // columns, and the most bytes the text may hold
+    int width = 0;         // columns; the text comes in cut to this many bytes
     int fg = 15;
     int bg = 0;            // negative: a prompt on the bar row, in the bar colours
+
+    // Host text arrives as raw GB2312 bytes, one key each. After a lead byte
+    // (above A0h) comes its second byte: `taken` when the lead went in with
+    // room kept for it, `refused` when the lead found no room and the second
+    // byte is dropped with it, so no half character is left in the text.
+    enum class RawPair : uint8_t { none, taken, refused };
+    RawPair raw_pair = RawPair::none;
+
+    // The text is stored between quotation marks (a card's values): a '"' put
+    // in goes in as the full-width one (A3A2h), counted as its two bytes, so
+    // what the field shows is what is kept.
+    bool full_width_quote = false;
+
+    // Insertions keep the text at most width - 1 bytes, so a 51-column card
+    // field takes exactly the 50 bytes a card holds.
+    int most_bytes() const { return width > 0 ? width - 1 : 0; }
+    bool fits(int bytes) const { return length + bytes <= most_bytes(); }
+    bool full() const { return !fits(1); }
 };
 
 // Alternation flags of the full-width quotation marks, kept for the whole run

@@ -94,6 +94,9 @@ struct ImeState {
     uint8_t zhuyin_layout = 0;
 
     bool entry_open() const { return entry_state != EntryState::none; }
+    // An entry is open, or keys are typed that found nothing (the state is 0,
+    // the keys stay on the bar).
+    bool entry_unfinished() const { return entry_open() || key_count > 0; }
 
     // One key more in the key buffer, the zero after it kept; a key that would
     // leave no room for the zero is not taken (the methods' own limits are lower).

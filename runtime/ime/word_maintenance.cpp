@@ -59,6 +59,17 @@ int parse_answer(const char* answer, uint8_t& key, uint8_t& final_tone) {
     return 0;
 }
 
+// An answer to a prompt of the PinYin dialog: 0 on Enter, -1 on ESC (or a
+// quit request). Any other key that ends the edit (Tab, Up, ALT+F11 ...) goes
+// on editing the same answer: only ESC leaves the dialog unanswered.
+int bar_answer(ImeContext& ctx, char* answer, const char* prompt, int row, int width) {
+    for (;;) {
+        const int result = bar_prompt(ctx, answer, prompt, row, width);
+        if (result == 0) return 0;
+        if (result == -1 || result == quit_request) return -1;
+    }
+}
+
 }  // namespace
 
 int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int width) {
@@ -75,12 +86,15 @@ int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int w
     screen_set_default_colors(ctx.io, s.message_color, false, row);
     screen_draw_text(ctx.io, prompt, row, 0);
     const int col = static_cast<int>(std::strlen(prompt));
-    int room = ctx.io.screen.geo.columns - col;
-    if (width > room) width = room;
-    if (width > field_max_bytes) width = field_max_bytes;
-    if (width < 1) width = 1;
+    // The editor keeps one column more than the text: width characters fit.
+    int columns = width + 1;
+    const int room = ctx.io.screen.geo.columns - col;
+    if (columns > room) columns = room;
+    if (columns > field_max_bytes) columns = field_max_bytes;
+    if (columns < 1) columns = 1;
     int cursor = -1;
-    const int result = field_edit(ctx, buffer, row, col, width, s.bottom_line_color, -1, cursor);
+    const int result =
+        field_edit(ctx, buffer, row, col, columns, s.bottom_line_color, -1, cursor);
     screen_clear_rows(ctx.io, row, row);
     if (on_bar) {
         s.input_method = method;
@@ -104,7 +118,7 @@ int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direct
     } else {
         for (;;) {
             char answer[field_max_bytes + 1] = {0};
-            if (bar_prompt(ctx, answer, ask_gb_code_text, row, gb_prompt_width) != 0) {
+            if (bar_answer(ctx, answer, ask_gb_code_text, row, gb_prompt_width) != 0) {
                 imode_redraw_bar(ctx);
                 return -1;
             }
@@ -119,7 +133,7 @@ int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direct
     uint8_t key = 0, final_tone = 0;
     for (;;) {
         char answer[field_max_bytes + 1] = {0};
-        if (bar_prompt(ctx, answer, prompt, row, pinyin_prompt_width) != 0) {
+        if (bar_answer(ctx, answer, prompt, row, pinyin_prompt_width) != 0) {
             imode_redraw_bar(ctx);
             return -1;
         }

@@ -21,7 +21,7 @@ inline constexpr const char* word_removed_text = "消除：［%c%c%s］";
 inline constexpr int word_message_chars = 80;
 
 // Shows `prompt` at column 0 of `row` and edits `buffer` (room for width + 1
-// bytes) right after it. On the bar row the method is ASCII and pure-Chinese
+// bytes, of which the answer takes at most width) right after it. On the bar row the method is ASCII and pure-Chinese
 // mode off for the edit, both put back afterwards. The row is cleared before
 // and after. Returns the field editor's result (-1 for ESC).
 int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int width);

@@ -263,7 +263,7 @@ uint16_t input_get_key(Io& io) {
             code = 0;
         } else if (code == mouse_left && on_bar) {
             code = bar_click(io, column);
-        } else if (code == 27 && io.ime.entry_open()) {
+        } else if (code == 27 && io.ime.entry_unfinished()) {
             if (io.input.hooks.imode_cancel_entry) io.input.hooks.imode_cancel_entry();
             code = 0;
         } else if (io.input.raw_character && code == 225) {

@@ -1,5 +1,6 @@
 #include "runtime/ui/boxes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,37 +40,41 @@ void fill_text_row(Display& d, int row, int col, int width, int color) {
 }
 
 void framed_panel(Display& d, int y, int col, int height, int width, int color) {
+    framed_panel_part(d, y, col, height, width, color, y, height, col, width);
+}
+
+void framed_panel_part(Display& d, int y, int col, int height, int width, int color, int part_y,
+                       int part_height, int part_col, int part_width) {
+    const int y0 = std::max(y, part_y);
+    const int y_end = std::min(y + height, part_y + part_height);
+    const int c0 = std::max(col, part_col);
+    const int c_end = std::min(col + width, part_col + part_width);
+    if (y0 >= y_end || c0 >= c_end) return;
     const int k = std::abs(color) & 0x0F;
-    screen_fill_rect(d, y, col, height, width, k);
+    screen_fill_rect(d, y0, c0, y_end - y0, c_end - c0, k);
     if (height < 3 || width < 1) return;
     const int top = y + 1;
     const int bottom = y + height - 2;
     const int last = col + width - 1;
-    if (color >= 0) {
-        // White: the planes the face lacks are set where the frame runs.
-        screen_map_mask(d, static_cast<uint8_t>(k ^ 0x0F));
-        for (int py = top; py <= bottom; ++py) {
-            if (py == top || py == bottom) {
-                for (int c = col; c <= last; ++c) store(d, py, c, 0xFF);
-            } else if (col == last) {
-                store(d, py, col, 0xC3);
-            } else {
-                store(d, py, col, 0xC0);
-                store(d, py, last, 0x03);
-            }
-        }
-    } else {
-        // Black: the face's own planes are cleared where the frame runs.
-        screen_map_mask(d, static_cast<uint8_t>(k));
-        for (int py = top; py <= bottom; ++py) {
-            if (py == top || py == bottom) {
-                for (int c = col; c <= last; ++c) store(d, py, c, 0x00);
-            } else if (col == last) {
-                store(d, py, col, 0x99);
-            } else {
-                store(d, py, col, 0x9F);
-                store(d, py, last, 0xF9);
-            }
+    // White: the planes the face lacks are set where the frame runs. Black: the
+    // face's own planes are cleared there. Bytes for a row of the frame, the
+    // left and right columns, and a panel one column wide.
+    const bool white = color >= 0;
+    screen_map_mask(d, static_cast<uint8_t>(white ? k ^ 0x0F : k));
+    const uint8_t line = white ? 0xFF : 0x00;
+    const uint8_t left = white ? 0xC0 : 0x9F;
+    const uint8_t right = white ? 0x03 : 0xF9;
+    const uint8_t both = white ? 0xC3 : 0x99;
+    const bool left_in = col >= c0 && col < c_end;
+    const bool right_in = last >= c0 && last < c_end;
+    for (int py = std::max(top, y0); py <= bottom && py < y_end; ++py) {
+        if (py == top || py == bottom) {
+            for (int c = c0; c < c_end; ++c) store(d, py, c, line);
+        } else if (col == last) {
+            if (left_in) store(d, py, col, both);
+        } else {
+            if (left_in) store(d, py, col, left);
+            if (right_in) store(d, py, last, right);
         }
     }
 }

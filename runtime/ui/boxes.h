@@ -15,6 +15,11 @@ void fill_text_row(Display& d, int row, int col, int width, int color);
 // A rectangle in colour |k| with a white frame one pixel inside its edges, or
 // a black one when k is negative.
 void framed_panel(Display& d, int y, int col, int height, int width, int color);
+// Draws again, face and frame, the part of that panel that lies in pixel rows
+// [part_y, part_y + part_height) and columns [part_col, part_col + part_width):
+// for putting a panel back where something was drawn over it.
+void framed_panel_part(Display& d, int y, int col, int height, int width, int color, int part_y,
+                       int part_height, int part_col, int part_width);
 // A push button around text row `row`, `width` columns from `col`, raised or
 // sunk, highlighted (the focus) or plain; a null or empty caption leaves the
 // face as it is.

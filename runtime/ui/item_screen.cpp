@@ -34,10 +34,11 @@ int item_at(const Item* items, int count, int row, int col) {
     return -1;
 }
 
-int prompt(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg) {
+int prompt(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg,
+           bool full_width_quote = false) {
     int cursor = -1;
     for (;;) {
-        const int key = field_edit(ctx, buffer, row, col, width, fg, bg, cursor);
+        const int key = field_edit(ctx, buffer, row, col, width, fg, bg, cursor, full_width_quote);
         if (key == 0 || key == mouse_left_double) return 0;
         if (key == -1 || key == quit_request) return -1;
     }
@@ -110,7 +111,7 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
         if (item.is_field()) {
             input_bar_switch(ctx, true);
             key = field_edit(ctx, item.text, item.row, item.column, item.width, colors.focus.fg,
-                             colors.focus.bg, cursor);
+                             colors.focus.bg, cursor, item.full_width_quote);
             // Only the position counts. It is read without taking an event, so a
             // key typed right after the editor returned is not lost.
             mouse_position(io, key > 0 ? static_cast<uint16_t>(key) : uint16_t{0}, y, x);
@@ -238,9 +239,10 @@ int prompt_plain(ImeContext& ctx, char* buffer, int row, int col, int width, int
     return prompt(ctx, buffer, row, col, width, fg, bg);
 }
 
-int prompt_chinese(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg) {
+int prompt_chinese(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg,
+                   bool full_width_quote) {
     input_bar_switch(ctx, true);
-    const int result = prompt(ctx, buffer, row, col, width, fg, bg);
+    const int result = prompt(ctx, buffer, row, col, width, fg, bg, full_width_quote);
     input_bar_switch(ctx, false);
     return result;
 }

@@ -28,6 +28,9 @@ struct Item {
     uint8_t value = 0;       // toggle state (above 0 is on); buttons carry 1
     char text[item_text_size] = {};
     const char* hint = "";   // shown while the item is highlighted
+    // Input fields whose text is stored between quotation marks: '"' goes in
+    // as the full-width one (field_edit).
+    bool full_width_quote = false;
 
     bool is_field() const { return kind >= 0; }
 };
@@ -71,9 +74,11 @@ void input_bar_switch(ImeContext& ctx, bool on);
 // One line typed into `buffer` (room for width + 1 bytes) at (row, col), with
 // the cursor at the end, until Enter, keypad Enter or a left double click (0)
 // or Escape (-1); other keys are ignored. The plain prompt turns the input bar
-// off; the Chinese prompt keeps it on while editing and turns it off after.
+// off; the Chinese prompt keeps it on while editing and turns it off after
+// (full_width_quote as for field_edit).
 int prompt_plain(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg);
-int prompt_chinese(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg);
+int prompt_chinese(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg,
+                   bool full_width_quote = false);
 
 // Lets `ticks` timer ticks pass without taking any input.
 void pause_ticks(Io& io, int32_t ticks);

@@ -83,11 +83,12 @@ TEST_F(DialogRun, InstallsTheChosenDriverWithTheInstalledOneAsDefault) {
     EXPECT_EQ(saved.driver.top_margin, 0);  // the whole block comes from the file
     EXPECT_NE(r.out.find("\n\nPrinter driver currently installed: EPSONFX & Compat's\n"),
               std::string::npos);
+    // The list's leading tab is written through DOS, which makes it blanks.
     EXPECT_NE(r.out.find("\nPrinter Drivers Available:\n\n"
-                         "\t 0. a.drv           - Other printer       \n"
-                         "\t 1. b.drv           - EPSONFX & Compat's  \n"
-                         "\t 2. c.drv           - EPSONFX & Compat's  \n"
-                         "\t 3. d.drv           - EPSONFX & COMPAT'S  \n\n"
+                         "         0. a.drv           - Other printer       \n"
+                         "         1. b.drv           - EPSONFX & Compat's  \n"
+                         "         2. c.drv           - EPSONFX & Compat's  \n"
+                         "         3. d.drv           - EPSONFX & COMPAT'S  \n\n"
                          "Enter printer driver number  (0-  3) [  2]: 2\n"
                          "Now installing printer driver: c.drv - EPSONFX & Compat's\n"),
               std::string::npos)
@@ -143,7 +144,7 @@ TEST_F(DialogRun, OnlyTwentyDriversAreListed) {
     RunResult r;
     const hx::SettingsRecord saved =
         run_dialog("type I\ntype 20\nkey Enter\ntype 19\nkey Enter\n", r);
-    EXPECT_NE(r.out.find("\t19. p19.drv"), std::string::npos);
+    EXPECT_NE(r.out.find("        19. p19.drv"), std::string::npos);
     EXPECT_EQ(r.out.find("p20.drv"), std::string::npos);
     EXPECT_EQ(count_of(r.out, "Enter printer driver number  (0- 19) [ -1]: "), 2) << r.out;
     EXPECT_EQ(saved.driver.paper_width, 39);
@@ -181,11 +182,11 @@ TEST_F(DialogRun, SuperVgaChipSetsFromTheTable) {
     EXPECT_EQ(saved.super_vga, 1);
     EXPECT_EQ(saved.mono_monitor, 0);
     EXPECT_NE(r.out.find("List of Super VGA chip sets:\n"
-                         "\t 0. 0x4F02 0x0102 VESA compatible\n"
-                         "\t 1. 41 0 Built-in mode 29h\n"
-                         "\t 2.  * a blank first: a chip-set line\n"
-                         "\t 3. ------------------ None of above.\n"
-                         "\t 4. 0x0029 0x0000 ==== Keep old configuration\n"
+                         "         0. 0x4F02 0x0102 VESA compatible\n"
+                         "         1. 41 0 Built-in mode 29h\n"
+                         "         2.  * a blank first: a chip-set line\n"
+                         "         3. ------------------ None of above.\n"
+                         "         4. 0x0029 0x0000 ==== Keep old configuration\n"
                          "Identify your Super VGA Chip set (0-  4) [  4]: 0\n"
                          "Do you want to start Super VGA 800x600 mode as default.[YES]? YES\n"),
               std::string::npos)
@@ -198,7 +199,7 @@ TEST_F(DialogRun, SuperVgaChipSetsFromTheTable) {
                        r, {"-X"});
     EXPECT_EQ(saved.svga_mode_ax.get(), 0x0029);
     EXPECT_EQ(saved.svga_mode_bx.get(), 0x0000);
-    EXPECT_NE(r.out.find("\t 4. 0x4F02 0x0102 ==== Keep old configuration\n"), std::string::npos);
+    EXPECT_NE(r.out.find("         4. 0x4F02 0x0102 ==== Keep old configuration\n"), std::string::npos);
     EXPECT_NE(r.out.find("Chip set (0-  4) [  4]: 1\nAX=0x0029 BX=0x0000\n"), std::string::npos);
 
     // "-x" is not the switch; the unreadable line keeps the old pair.
@@ -221,8 +222,8 @@ TEST_F(DialogRun, CommentsOnlyKeepOldAndNoneOfAbove) {
     // Enter alone: "Keep old configuration" (1); mono_monitor is cleared all the same.
     hx::SettingsRecord saved =
         run_dialog("type V\ntype y\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
-    EXPECT_NE(r.out.find("\t 0. ------------------ None of above.\n"
-                         "\t 1. 0x4F02 0x0102 ==== Keep old configuration\n"
+    EXPECT_NE(r.out.find("         0. ------------------ None of above.\n"
+                         "         1. 0x4F02 0x0102 ==== Keep old configuration\n"
                          "Identify your Super VGA Chip set (0-  1) [  1]: 1\n"),
               std::string::npos)
         << r.out;
@@ -293,9 +294,9 @@ TEST_F(DialogRun, MoreThanThirtyChipSetsListTheFirstThirty) {
     RunResult r;
     const hx::SettingsRecord saved =
         run_dialog("type V\ntype y\ntype 29\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
-    EXPECT_NE(r.out.find("\t29. 129 29 card\n"
-                         "\t    (SUPER.VGA has more chip sets: only the first 30 are listed)\n"
-                         "\t30. ------------------ None of above.\n"),
+    EXPECT_NE(r.out.find("        29. 129 29 card\n"
+                         "            (SUPER.VGA has more chip sets: only the first 30 are listed)\n"
+                         "        30. ------------------ None of above.\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(saved.svga_mode_ax.get(), 129);

@@ -72,15 +72,17 @@ protected:
     fs::path root, prog, work;
 
     void SetUp() override {
-        // Short paths: the path file is read 79 characters at a time and paths
-        // are built in 120 bytes.
         char dir[] = "/tmp/hxcfg-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         root = dir;
-        prog = root / "prog";
         work = root / "work";
-        fs::create_directories(prog);
         fs::create_directories(work);
+        use_program_dir(root / "prog");
+    }
+    // Puts the program into dir, which the next runs start it from.
+    void use_program_dir(const fs::path& dir) {
+        prog = dir;
+        fs::create_directories(prog);
         const fs::path program = fs::path(HX_PROGRAM_DIR) / "hxsdkcfg";
         std::error_code ec;
         fs::create_hard_link(program, prog / "hxsdkcfg", ec);

@@ -1,6 +1,7 @@
 // hxsdkcfg from its start to its end: where the record comes from, where it goes,
 // and the exit codes.
 #include "e2e_runner.h"
+#include "platform/dos.h"
 
 namespace cfg {
 namespace {
@@ -216,6 +217,29 @@ TEST_F(HxsdkcfgRun, ConfigurationDirectoryFromThePathFileAndHxnet) {
     }
 }
 
+TEST_F(HxsdkcfgRun, AnOldInstallsDosPathsNameTheConfigurationDirectory) {
+    // The settings file of the old install, in lower case under drive C's directory,
+    // is read and saved over, never beside it in another case.
+    const fs::path drive = root / "drive";
+    const std::map<std::string, std::string> drive_c = {{"HXPC_DRIVE_C", drive.string()}};
+    write_file(prog / "HXSDK.INI", "HXDIC=C:\\HX\\DICT\\\r\n");
+    write_file(drive / "hx" / "dict" / "hxsdk.cfg", settings_file(sample_record()));
+    RunResult r = run(save, {}, drive_c);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(drive / "hx" / "dict" / "hxsdk.cfg").substr(0, 10), "HX Chinese") << r.out;
+    EXPECT_EQ(fs::directory_iterator(drive / "hx" / "dict")->path().filename(), "hxsdk.cfg");
+    EXPECT_FALSE(fs::exists(prog / "HXSDK.CFG"));
+
+    // HXNET in the same form; the record comes from the program directory.
+    fs::create_directories(drive / "net");
+    write_file(prog / "HXSDK.CFG", settings_file(sample_record()));
+    std::map<std::string, std::string> env = drive_c;
+    env["HXNET"] = "c:\\NET";
+    r = run(save, {}, env);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(drive / "net" / "HXSDK.CFG").substr(64), record_string(sample_record()));
+}
+
 TEST_F(HxsdkcfgRun, ASettingsFileInTheCurrentDirectoryLoadsButSavesToTheConfigDirectory) {
     write_file(prog / "HXSDK.INI", "HXNET=" + (root / "net").string() + "\n");
     fs::create_directories(root / "net");
@@ -236,16 +260,35 @@ TEST_F(HxsdkcfgRun, ASaveThatFailsIsReported) {
     EXPECT_NE(r.out.find("Can not save file: " + missing + "/HXSDK.CFG\n"), std::string::npos)
         << r.out;
 
-    // A directory too long for the path buffer: refused when loading (the record
+    // A directory too long for any host path: refused when loading (the record
     // comes from the program directory) and when saving.
-    const std::string long_dir = "/" + std::string(130, 'd');
+    const std::string long_dir = "/" + std::string(pc::host_path_max, 'd');
     r = run(save, {}, {{"HXNET", long_dir}});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(count_of(r.out, "Path too long (more than 119 characters): " + long_dir +
-                                  "/HXSDK.CFG\n"),
-              2)
-        << r.out;
+    EXPECT_EQ(count_of(r.out, "Path too long (more than " + std::to_string(pc::host_path_max) +
+                                  " characters): " + long_dir + "/HXSDK.CFG\n"),
+              2);
     EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+}
+
+TEST_F(HxsdkcfgRun, ProgramFolderAndPathFileValuesAsLongAsHostPaths) {
+    // A program folder of 400 characters and more: the record comes from the main
+    // program beside it and the settings file is saved there.
+    fs::path deep = root;
+    for (const char letter : {'a', 'b', 'c', 'd'}) deep /= std::string(100, letter);
+    use_program_dir(deep);
+    write_file(prog / "hxcard", executable_with(marker_record(301)));
+    RunResult r = run("type hxcard\nkey Enter\n" + std::string(save));
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), marker_record(301));
+
+    // A path-file value of 300 characters names the configuration directory whole.
+    const fs::path config_dir = root / std::string(150, 'x') / std::string(150, 'y');
+    write_file(prog / "HXSDK.INI", "HXNET=" + config_dir.string() + "\r\n");
+    write_file(config_dir / "HXSDK.CFG", settings_file(sample_record()));
+    r = run(save);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(config_dir / "HXSDK.CFG").substr(0, 10), "HX Chinese") << r.out;
 }
 
 }  // namespace

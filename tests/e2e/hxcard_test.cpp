@@ -447,5 +447,55 @@ key Esc Esc
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+TEST(Hxcard, RecordCounterLeavesNoStaleDigits) {
+    // From 1000 cards on, the counter's length changes as the user moves.
+    const auto cards = [](int n) {
+        std::string file;
+        char name[16];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(name, sizeof name, "N%05d", i);
+            file += dbs_line({name});
+        }
+        return file;
+    };
+    struct Case {
+        int cards;
+        std::string script;  // snapshots a, b, c
+        std::string a, b, c;
+    };
+    const Case cases[] = {
+        {1000, "key Ctrl+End PgUp\nsnapshot a\nclick left 9 70\ntype y\nsnapshot b\n"
+               "key Ctrl+Home\nsnapshot c\n",
+         "999/1000", "999/999", "  1/999"},
+        {10000, "snapshot a\nkey Ctrl+Home\nsnapshot b\nkey PgDn\nsnapshot c\n", "10000/10000",
+         "  1/10000", "  2/10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cards);
+        Options o;
+        o.cards = cards(c.cards);
+        const Result r = run_hxcard(c.script + "key Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::string place(53, ' ');
+        EXPECT_EQ(r.snapshot_rows("a")[2], place + c.a);
+        EXPECT_EQ(r.snapshot_rows("b")[2], place + c.b);
+        EXPECT_EQ(r.snapshot_rows("c")[2], place + c.c);
+    }
+}
+
+TEST(Hxcard, ScriptLinesThatCannotBeTypedAreRefused) {
+    // A script line whose text the keyboard cannot give stops the run before
+    // the program starts, naming the line, and leaves the cards alone.
+    const std::string lines[] = {std::string("type Al\0ce\n", 10), "text Al\xFF\xFE" "ce\n"};
+    for (const std::string& line : lines) {
+        Options o;
+        o.cards = three_cards;
+        const Result r = run_hxcard("key Ctrl+Home\n" + line + u8s(save_exit), o);
+        EXPECT_EQ(r.code, 2) << line;
+        EXPECT_NE(r.stderr_text.find("line 2: "), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

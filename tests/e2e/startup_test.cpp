@@ -1,5 +1,6 @@
 // hxcard's start-up as a user meets it: video types, missing and damaged data
 // files, the built-in settings record in the executable.
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/e2e/hxcard_run.h"
@@ -85,6 +86,66 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
         const std::string after = r.file("HXSDK.CFG");
         EXPECT_EQ(after.substr(0, std::min<size_t>(size, 64)), full.substr(0, std::min<size_t>(size, 64)));
     }
+}
+
+// A directory of data files outside the program's own, at the given path.
+fs::path data_dir_at(const fs::path& dir, const std::vector<std::string>& files = all_data) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string& f : files) fs::copy_file(fs::path(HX_PROGRAM_DIR) / f, dir / f);
+    return dir;
+}
+
+// The data directories named by a path-file line keep their whole length: fonts
+// and dictionaries in a folder of 260 characters and more are found.
+TEST(Startup, DataFilesInDirectoriesAsLongAsHostPaths) {
+    const fs::path dir = data_dir_at(fs::path(::testing::TempDir()) / "hxcard_e2e_long_data" /
+                                     std::string(120, 'f') / std::string(120, 'g'));
+    Options o;
+    o.own_program = true;
+    o.program_dir_files = {{"VELDOR.INI", "HXZK=" + dir.string() + "\r\nHXDIC=" + dir.string() + "\r\n"}};
+    o.cards = dbs_line({"Solo"});
+    const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stdout_text << r.stderr_text;
+    EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << r.snapshot("main");
+    fs::remove_all(dir.parent_path().parent_path());
+}
+
+// An old install's paths: a drive letter, backslashes and upper case, in the
+// path file or the environment, name the host directories they stand for.
+TEST(Startup, AnOldInstallsDosPathsFindTheDataFiles) {
+    const fs::path drive = fs::path(::testing::TempDir()) / "hxcard_e2e_drive_c";
+    data_dir_at(drive / "hx" / "fonts", fonts);
+    data_dir_at(drive / "hx" / "dict", {"korinpy.dic", "korinlx.dic", "tolerate.dic"});
+    // The same from the host root: "C:\TMP\...\HX\FONTS\".
+    const auto from_root = [&drive](const char* dir) {
+        std::string text = "C:" + (drive / "HX" / dir).string() + "/";
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string path_file;  // VELDOR.INI; empty: none
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"path file", "HXZK=C:\\HX\\FONTS\\\r\nHXDIC=c:\\hx\\Dict\\\r\n",
+         {{"HXPC_DRIVE_C", drive.string()}}},
+        {"environment", "",
+         {{"HXPC_DRIVE_C", drive.string()}, {"HXZK", "C:\\HX\\FONTS\\"}, {"HXDIC", "C:\\HX\\DICT"}}},
+        {"drive C is the host root by default", "", {{"HXZK", from_root("FONTS")}, {"HXDIC", from_root("DICT")}}},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.own_program = true;
+        if (!c.path_file.empty()) o.program_dir_files = {{"VELDOR.INI", c.path_file}};
+        o.env = c.env;
+        o.cards = dbs_line({"Solo"});
+        const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << c.what << ": " << r.stdout_text << r.stderr_text;
+        EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << c.what << r.snapshot("main");
+    }
+    fs::remove_all(drive);
 }
 
 struct VideoCase {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hx::apply_path_file_text(dirs, std::string_view(reinterpret_cast<const char*>(data), size));
     hx::remove_trailing_separators(dirs);
     for (const std::string* dir : {&dirs.font, &dirs.dictionary, &dirs.network}) {
-        if (dir->size() > 79) std::abort();
+        if (dir->size() > hx::path_file_line_bytes) std::abort();
         for (char c : *dir) {
             if (static_cast<signed char>(c) <= 32) std::abort();
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +160,42 @@ TEST_F(DosTest, ExactNameFirstThenCaseInsensitive) {
     fs::create_directory(path("DATA"));
     put_file("DATA/X.DIC", "d");
     EXPECT_TRUE(dos.exists(dir + "\\data\\x.dic"));
+}
+
+TEST_F(DosTest, DriveCIsAHostDirectoryAndDosPathsResolveInAnyCase) {
+    fs::create_directories(path("dos/hx/dict"));
+    put_file("dos/hx/dict/KORINPY.DIC", "k");
+    const std::string file = path("dos/hx/dict/KORINPY.DIC");
+    // By default drive C is the host root: an absolute path with a drive letter.
+    std::string dos_form = "C:" + file;
+    std::replace(dos_form.begin(), dos_form.end(), '/', '\\');
+    EXPECT_EQ(dos.resolve(dos_form), file);
+
+    dos.set_drive_c(path("dos") + "/");
+    const struct {
+        const char* dos_path;
+        std::string host;
+    } cases[] = {
+        {"C:\\HX\\DICT\\KORINPY.DIC", file},
+        {"c:/hx/Dict\\korinpy.dic", file},
+        {"C:\\HX\\DICT\\NEW.DIC", path("dos/hx/dict/NEW.DIC")},  // to be created
+        {"C:\\", path("dos")},
+        {"D:\\HX", "D:/HX"},  // no other drive
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos.resolve(c.dos_path), c.host) << c.dos_path;
+    EXPECT_EQ(dos.resolve(file), file);  // host paths stay as they are
+
+    EXPECT_EQ(read_all(*dos.fopen("C:\\HX\\DICT\\KORINPY.DIC", "rb")), "k");
+    FindData found;
+    ASSERT_TRUE(dos.find_first("C:\\hx\\dict\\*.dic", 0, found));
+    EXPECT_EQ(found.name, "KORINPY.DIC");
+
+    // "C:NAME" and "C:" are relative to the current directory.
+    const std::string before = dos.current_directory();
+    ASSERT_TRUE(dos.change_directory("C:\\HX"));
+    EXPECT_EQ(read_all(*dos.fopen("C:DICT\\korinpy.dic", "rb")), "k");
+    EXPECT_EQ(dos.resolve("C:"), ".");
+    EXPECT_TRUE(dos.change_directory(before));
 }
 
 TEST_F(DosTest, HandlesReadWriteSeekAndZeroLengthTruncate) {

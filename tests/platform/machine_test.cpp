@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/script.h"
 #include "platform/snapshot.h"
+#include "tests/support/utf8.h"
 
 namespace pc {
 namespace {
@@ -59,6 +61,38 @@ TEST_F(MachineTest, ConsoleTeletypeAndLineInputWithEcho) {
     EXPECT_EQ(text[0], "AB");
     EXPECT_EQ(text[1], "Cxz");
     EXPECT_EQ(text[2], "D");
+}
+
+TEST_F(MachineTest, ConsoleTabsReachTheNextMultipleOfEight) {
+    auto m = make();
+    m->video.set_mode(0x03);
+    // A tab at a tab stop still moves a whole stop; one at column 79 wraps.
+    m->console.write("a\tb\t\tc\r\n1234567\tX\r\n");
+    m->video.set_cursor_position(2, 76);
+    m->console.write("xyz\tZ");
+    // Line input echoes a tab the same way, and Backspace rubs out all its blanks.
+    m->video.set_cursor_position(5, 0);
+    for (PcKey k : {PcKey::a, PcKey::tab, PcKey::b, PcKey::backspace, PcKey::backspace, PcKey::c,
+                    PcKey::tab, PcKey::enter}) {
+        m->keyboard.press(k, {});
+    }
+    char line[8];
+    EXPECT_EQ(m->console.read_line(line, 7), 3);
+    EXPECT_STREQ(line, "ac\t");
+    m->console.write("!");
+    const std::vector<std::string> text = current_screen_text(*m);
+    ASSERT_GE(text.size(), 7u);
+    EXPECT_EQ(text[0], "a       b               c");
+    EXPECT_EQ(text[1], "1234567 X");
+    EXPECT_EQ(text[2], std::string(76, ' ') + "xyz");
+    EXPECT_EQ(text[3], "Z");
+    EXPECT_EQ(text[5], "ac");
+    EXPECT_EQ(text[6], "!");
+    // The BIOS teletype under the console keeps the byte: its glyph shows.
+    m->video.set_cursor_position(10, 0);
+    m->video.teletype('\t');
+    m->video.teletype('q');
+    EXPECT_EQ(current_screen_text(*m)[10], hxtest::utf8(U"\u25CBq"));
 }
 
 TEST_F(MachineTest, LineInputStopsAtItsLength) {
@@ -212,16 +246,18 @@ TEST(Script, ParsesEveryEvent) {
 }
 
 TEST(Script, MalformedLinesNameTheLine) {
-    const char* bad[] = {
+    using namespace std::string_view_literals;
+    const std::string_view bad[] = {
         "jump 3",         "key Hyper+a",  "key",          "raw 1G",        "raw 100",
         "wait",           "wait -1",      "mouse 1",      "click up",      "click left 3",
         "snapshot ../x",  "snapshot",     "expect x abc", "expect 3",      "break now",
-        "type \xE4\xB8\xAD",
+        "type \xE4\xB8\xAD", "type a\0b"sv,   "text \xFF",     "text \xE4\xB8",  "text \xC0\xAF",
+        "text \xED\xA0\x80",
     };
-    for (const char* line : bad) {
+    for (std::string_view line : bad) {
         Script s;
         std::string error;
-        std::string text = std::string("wait 1\n# two\n") + line + "\n";
+        std::string text = "wait 1\n# two\n" + std::string(line) + "\n";
         EXPECT_FALSE(parse_script(text, s, error)) << line;
         EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << line << " -> " << error;
     }

@@ -36,6 +36,41 @@ TEST(SdlView, ShapeScaleAndPlacement) {
     EXPECT_EQ(fit_scale({640, 480}, {100, 100}), 1);
 }
 
+TEST(SdlView, WindowFitsTheUsableDesktopWithItsDecorationsAndIsCentred) {
+    const FrameBorders none{};
+    const FrameBorders frame{30, 4, 4, 4};
+    struct Case {
+        const char* what;
+        ViewSize shape;
+        int scale_setting;
+        ViewRect usable;
+        FrameBorders borders;
+        WindowPlacement want;
+    };
+    const Case cases[] = {
+        {"wide desktop with a panel below", {640, 480}, 0, {0, 0, 1920, 1040}, frame,
+         {2, {320, 53, 1280, 960}}},
+        {"scale 2 just fits without decorations", {640, 480}, 0, {0, 0, 1280, 1024}, none,
+         {2, {0, 32, 1280, 960}}},
+        {"and not with them", {640, 480}, 0, {0, 0, 1280, 1024}, frame, {1, {320, 285, 640, 480}}},
+        {"panels left and top", {640, 480}, 0, {64, 27, 1856, 1053}, none,
+         {2, {352, 73, 1280, 960}}},
+        {"a set scale too big: the frame starts at the area's edge", {640, 480}, 2,
+         {0, 0, 1280, 1024}, frame, {2, {4, 45, 1280, 960}}},
+        {"larger than the desktop even at scale 1", {800, 600}, 0, {0, 0, 640, 480}, frame,
+         {1, {4, 30, 800, 600}}},
+        {"text mode", {720, 400}, 0, {0, 0, 1280, 1024}, none, {1, {280, 312, 720, 400}}},
+    };
+    for (const Case& c : cases) {
+        const WindowPlacement p = place_window(c.shape, c.scale_setting, c.usable, c.borders);
+        EXPECT_EQ(p.scale, c.want.scale) << c.what;
+        EXPECT_EQ(p.inside.x, c.want.inside.x) << c.what;
+        EXPECT_EQ(p.inside.y, c.want.inside.y) << c.what;
+        EXPECT_EQ(p.inside.width, c.want.inside.width) << c.what;
+        EXPECT_EQ(p.inside.height, c.want.inside.height) << c.what;
+    }
+}
+
 TEST(SdlView, WindowPixelsToPicturePixels) {
     // A 640x350 picture shown 1280x960 at (320, 60): 2 window pixels a column,
     // 960/350 a row.

@@ -2,8 +2,10 @@
 # the check for Xvfb, xdotool and xwd, a work directory, a display of the
 # test's own (Xvfb picks a free number and tells it on a descriptor), and the
 # clean-up of the program and the server. Source it after setting PROGRAM_NAME
-# (for messages); the test sets $program_pid once it has started the program.
-# Sets $work and DISPLAY.
+# (for messages), and XVFB_SCREEN for a desktop other than 1280x1024x24; the
+# test sets $program_pid once it has started the program. Sets $work and
+# DISPLAY. The server keeps what clients set on it (-noreset), such as the
+# desktop's work area, after they disconnect.
 for tool in Xvfb xdotool xwd; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (apt-get install xvfb xdotool x11-apps)"
@@ -26,7 +28,8 @@ fail() {
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+    3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.02; done
 [ -s "$work/display" ] || fail "Xvfb did not start"

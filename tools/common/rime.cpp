@@ -68,12 +68,32 @@ std::vector<RimeEntry> read_rime_dict(const std::string& path) {
     std::size_t n = split(line, '\t', cols, 4);
     if (n < 2 || cols[0].empty() || cols[1].empty()) lines.fail("expected \"text<TAB>code[<TAB>weight]\"");
     RimeEntry e{std::string(cols[0]), std::string(cols[1]), 0};
-    if (weight_column < n && !cols[weight_column].empty() && !parse_weight(cols[weight_column], e.weight)) {
-      lines.fail("bad weight \"" + std::string(cols[weight_column]) + "\"");
+    if (weight_column < n && !cols[weight_column].empty()) {
+      if (!parse_weight(cols[weight_column], e.weight)) lines.fail("bad weight \"" + std::string(cols[weight_column]) + "\"");
+      e.has_weight = true;
     }
     out.push_back(std::move(e));
   }
   if (!body) fail_at(path, lines.line_number(), "no \"...\" line ends the header");
+  return out;
+}
+
+std::vector<RimeEntry> read_rime_essay(const std::string& path) {
+  SourceFile src = read_source(path);
+  LineReader lines(src);
+  std::vector<RimeEntry> out;
+  std::string_view line;
+  while (lines.next(line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string_view cols[3];
+    RimeEntry e;
+    if (split(line, '\t', cols, 3) != 2 || cols[0].empty() || !parse_weight(cols[1], e.weight)) {
+      lines.fail("expected \"text<TAB>weight\"");
+    }
+    e.text = std::string(cols[0]);
+    e.has_weight = true;
+    out.push_back(std::move(e));
+  }
   return out;
 }
 

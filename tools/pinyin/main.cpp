@@ -1,21 +1,25 @@
 // Builds the PinYin dictionary korinpy.dic and the association dictionary
 // korinlx.dic.
 //
-// korinpy.dic lists every GB2312 hanzi under its readings: the readings of
-// modern usage with their frequencies (kHanyuPinlu), the customary reading
-// (kMandarin), and, while room is left, the further readings of the
-// dictionaries (kXHC1983, kHanyuPinyin), common characters first. Within a
-// syllable the more frequent character comes first; the use counts are seeded
-// from character frequency so that toneless lists also start with the common
-// character. The symbols a user picks from a list stand under the symbol key v.
+// korinpy.dic lists every GB2312 hanzi under the readings it has in
+// present-day use (usage.h), each syllable's characters in the order of that
+// reading's frequency; a reading any source gives a character stands in too
+// when no other character has its sound, so that every syllable can be typed.
+// The 100 commonest surnames stand on the first page of their syllable. The
+// use counts are seeded so that toneless lists show the same order and learn
+// from a few picks (seeding.h). The symbols a user picks from a list stand
+// under the symbol key v.
 //
 // korinlx.dic holds the most frequent words of the Wubi word list under their
-// first character.
+// first character, without the words of data/blocked_words.txt; a given name
+// of data/given_names.txt comes before the words typed with the same
+// syllables.
 //
-// Usage: hx_pinyin OUT_DIR Unihan_Readings.txt.bz2 wubi86.dict.yaml
+// Usage: hx_pinyin OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -32,7 +36,10 @@
 #include "tools/common/rime.h"
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
+#include "tools/common/word_list.h"
 #include "tools/pinyin/readings.h"
+#include "tools/pinyin/seeding.h"
+#include "tools/pinyin/usage.h"
 
 namespace {
 
@@ -44,118 +51,14 @@ constexpr std::uint32_t user_reserve_bytes = 1536;
 constexpr std::uint32_t assoc_reserve_bytes = 1024;
 // The symbol list: key v with the final a, first tone.
 constexpr Syllable symbol_syllable{dict::key_byte(dict::kInitialV), dict::final_tone_byte(0, 1)};
+// The last place of a list's first page (counted from 0) but one: surnames
+// further down move up to here.
+constexpr std::size_t surname_place = 9;
 
-struct Frequencies {
-  std::unordered_map<char32_t, double> pinlu_total;  // modern corpus count, all readings
-  std::unordered_map<char32_t, double> wubi;         // the word list's character weight
+struct Surname {
+  std::uint16_t gb;
+  Syllable reading;
 };
-
-// A character's place in frequency order: corpus count first, the Wubi weight
-// for characters the corpus does not count.
-struct CharRank {
-  double pinlu = 0;
-  double wubi = 0;
-  std::uint16_t gb = 0;
-  bool operator<(const CharRank& o) const {
-    if (pinlu != o.pinlu) return pinlu > o.pinlu;
-    if (wubi != o.wubi) return wubi > o.wubi;
-    return gb < o.gb;
-  }
-};
-
-struct Reading {
-  Syllable syllable;
-  double count = 0;  // corpus count of this reading
-};
-
-std::vector<std::string_view> words_of(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (!s.empty()) {
-    auto sp = s.find(' ');
-    if (sp != 0) out.push_back(s.substr(0, sp));
-    if (sp == std::string_view::npos) break;
-    s.remove_prefix(sp + 1);
-  }
-  return out;
-}
-
-// "0684.060:le,liǎo" -> the readings after the colon.
-std::vector<std::string_view> dictionary_readings(std::string_view value) {
-  std::vector<std::string_view> out;
-  for (std::string_view item : words_of(value)) {
-    auto colon = item.find(':');
-    std::string_view rs = colon == std::string_view::npos ? item : item.substr(colon + 1);
-    while (!rs.empty()) {
-      auto comma = rs.find(',');
-      out.push_back(rs.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rs.remove_prefix(comma + 1);
-    }
-  }
-  return out;
-}
-
-struct CharReadings {
-  std::vector<Reading> main;      // always listed
-  std::vector<Syllable> further;  // listed while room is left
-};
-
-void add_unique(std::vector<Reading>& v, Syllable s, double count) {
-  for (Reading& r : v) {
-    if (r.syllable == s) {
-      r.count += count;
-      return;
-    }
-  }
-  v.push_back({s, count});
-}
-
-CharReadings readings_of(char32_t c, const tools::UnihanFields& u, const std::string& path) {
-  CharReadings out;
-  auto field = [&](const char* name) -> const std::string* {
-    const auto& m = u.at(name);
-    auto it = m.find(c);
-    return it == m.end() ? nullptr : &it->second;
-  };
-  if (const std::string* v = field("kHanyuPinlu")) {
-    for (std::string_view item : words_of(*v)) {
-      auto open = item.find('(');
-      unsigned long n = 0;
-      if (open == std::string_view::npos || item.back() != ')' ||
-          !tools::parse_number(item.substr(open + 1, item.size() - open - 2), n)) {
-        tools::fail_at(path, 0, "bad kHanyuPinlu value \"" + *v + "\"");
-      }
-      if (auto s = tools::syllable_of_reading(item.substr(0, open))) add_unique(out.main, *s, static_cast<double>(n));
-    }
-  }
-  if (const std::string* v = field("kMandarin")) {
-    auto ws = words_of(*v);
-    if (!ws.empty()) {
-      if (auto s = tools::syllable_of_reading(ws[0])) add_unique(out.main, *s, 0);
-    }
-  }
-  // Further readings from the modern dictionary; the historical readings of
-  // kHanyuPinyin only for a character that has no other.
-  std::vector<Syllable> more;
-  for (const char* name : {"kXHC1983", "kHanyuPinyin"}) {
-    if (std::string_view(name) == "kHanyuPinyin" && (!out.main.empty() || !more.empty())) break;
-    if (const std::string* v = field(name)) {
-      for (std::string_view r : dictionary_readings(*v)) {
-        auto s = tools::syllable_of_reading(r);
-        if (!s) continue;
-        bool known = std::any_of(out.main.begin(), out.main.end(), [&](const Reading& m) { return m.syllable == *s; }) ||
-                     std::find(more.begin(), more.end(), *s) != more.end();
-        if (!known) more.push_back(*s);
-      }
-    }
-  }
-  if (out.main.empty() && !more.empty()) {
-    out.main.push_back({more.front(), 0});
-    more.erase(more.begin());
-  }
-  out.further = std::move(more);
-  return out;
-}
 
 // GB2312 punctuation and symbols offered under v: the punctuation and signs
 // of row 1, the full-width punctuation of row 3, the numbered forms of row 2
@@ -177,14 +80,6 @@ std::vector<std::uint16_t> symbol_codes(const tools::GbTable& gb) {
   return out;
 }
 
-std::uint16_t use_count_seed(const CharRank& r) {
-  // Logarithmic, so that a user's choices (11 a use) can still reorder lists;
-  // characters the corpus counts stand above those it does not.
-  if (r.pinlu > 0) return static_cast<std::uint16_t>(60 + std::lround(300.0 * std::log10(1.0 + r.pinlu)));
-  if (r.wubi > 0) return static_cast<std::uint16_t>(std::min(59L, std::lround(6.0 * std::log10(1.0 + r.wubi))));
-  return 0;
-}
-
 std::array<std::uint8_t, 64> header_of(const char* title) {
   std::array<std::uint8_t, 64> h{};
   std::size_t n = std::min<std::size_t>(std::strlen(title), 60);
@@ -193,68 +88,163 @@ std::array<std::uint8_t, 64> header_of(const char* title) {
   return h;
 }
 
-void build_korinpy(const std::string& out_dir, const tools::GbTable& gb, const tools::UnihanFields& u,
-                   const std::string& readings_path, const Frequencies& freq) {
-  struct Item {
-    std::uint16_t gb;
-    CharRank rank;
-    CharReadings readings;
-  };
-  std::vector<Item> items;
-  for (unsigned code = 0xB0A1; code <= 0xF7FE; ++code) {
-    auto g = static_cast<std::uint16_t>(code);
-    char32_t c = gb.unicode_of(g);
-    if (c == 0) continue;
-    CharRank rank{0, 0, g};
-    if (auto it = freq.pinlu_total.find(c); it != freq.pinlu_total.end()) rank.pinlu = it->second;
-    if (auto it = freq.wubi.find(c); it != freq.wubi.end()) rank.wubi = it->second;
-    CharReadings r = readings_of(c, u, readings_path);
-    if (r.main.empty()) {
-      tools::fail_at(readings_path, 0, "no usable reading for " + tools::utf8_of(c));
-    }
-    items.push_back({g, rank, std::move(r)});
-  }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rank < b.rank; });
+// The characters of each toned syllable, and of each toneless list the
+// runtime shows (all tones of a syllable; the whole class of o for a lone o).
+struct Filing {
+  std::uint16_t gb;
+  double count;  // of this reading
+  double total;  // of the character
+};
 
-  // (syllable) -> (reading count, rank position, code)
-  struct Member {
-    double count;
-    std::size_t rank;
-    std::uint16_t gb;
+bool filed_before(const Filing& a, const Filing& b) {
+  if (a.count != b.count) return a.count > b.count;
+  if (a.total != b.total) return a.total > b.total;
+  return a.gb < b.gb;
+}
+
+// The sounds (toneless syllables) each character is filed under.
+using Sounds = std::unordered_map<std::uint16_t, std::set<std::uint16_t>>;
+
+Sounds build_korinpy(const std::string& out_dir, const tools::GbTable& gb, std::vector<tools::CharacterUse> uses,
+                     const tools::UsageSources& src, const std::vector<Surname>& surnames) {
+  std::unordered_map<std::uint16_t, std::size_t> at;
+  for (std::size_t i = 0; i < uses.size(); ++i) at[uses[i].gb] = i;
+  auto has = [](const tools::CharacterUse& u, Syllable s) {
+    return std::any_of(u.readings.begin(), u.readings.end(), [&](const tools::ReadingCount& r) { return r.syllable == s; });
   };
-  std::map<Syllable, std::vector<Member>> table;
+  // A surname's reading is in use by every name that bears it.
+  std::set<std::pair<std::uint16_t, Syllable>> kept;
+  for (const Surname& s : surnames) {
+    tools::CharacterUse& u = uses[at.at(s.gb)];
+    if (!has(u, s.reading)) u.readings.push_back({s.reading, 0});
+    kept.insert({s.gb, s.reading});
+  }
+  // Every sound a reading gives: where no character in use has it, the
+  // characters that have that reading at all stand under it.
+  std::set<std::uint16_t> sounds_in_use;
+  for (const tools::CharacterUse& u : uses) {
+    for (const tools::ReadingCount& r : u.readings) sounds_in_use.insert(tools::toneless_of(r.syllable));
+  }
+  for (tools::CharacterUse& u : uses) {
+    for (Syllable s : tools::every_reading(u.c, src)) {
+      if (sounds_in_use.count(tools::toneless_of(s)) || has(u, s)) continue;
+      u.readings.push_back({s, 0});
+      kept.insert({u.gb, s});
+    }
+  }
+
+  std::map<Syllable, std::vector<Filing>> table;
   std::size_t chars = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    for (const Reading& r : items[i].readings.main) {
-      table[r.syllable].push_back({r.count, i, items[i].gb});
+  for (const tools::CharacterUse& u : uses) {
+    for (const tools::ReadingCount& r : u.readings) {
+      table[r.syllable].push_back({u.gb, r.count, u.total});
       ++chars;
     }
   }
   std::vector<std::uint16_t> symbols = symbol_codes(gb);
-  auto size_of = [&](std::size_t entries, std::size_t characters) {
-    return dict::kIndexOffset + dict::kIndexEntrySize * (entries + 2) + 2 * (characters + symbols.size());
+  auto size_of = [&]() {
+    return dict::kIndexOffset + dict::kIndexEntrySize * (table.size() + 2) + 2 * (chars + symbols.size());
   };
-  // Further readings, common characters first, while the reserve stays free.
-  const std::size_t limit = dict::kSharedBufferSize - user_reserve_bytes;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    for (const Syllable& s : items[i].readings.further) {
-      bool fresh = table.find(s) == table.end();
-      if (size_of(table.size() + (fresh ? 1 : 0), chars + 1) > limit) continue;
-      table[s].push_back({0, i, items[i].gb});
-      ++chars;
+  // Over the room: the least used further readings go first.
+  struct Further {
+    double count;
+    std::uint16_t gb;
+    Syllable syllable;
+  };
+  std::vector<Further> further;
+  for (const tools::CharacterUse& u : uses) {
+    for (std::size_t i = 1; i < u.readings.size(); ++i) {
+      if (!kept.count({u.gb, u.readings[i].syllable})) further.push_back({u.readings[i].count, u.gb, u.readings[i].syllable});
     }
   }
+  std::stable_sort(further.begin(), further.end(), [](const Further& a, const Further& b) { return a.count < b.count; });
+  const std::size_t limit = dict::kSharedBufferSize - user_reserve_bytes;
+  for (std::size_t k = 0; k < further.size() && size_of() > limit; ++k) {
+    auto& members = table[further[k].syllable];
+    if (members.size() < 2) continue;
+    members.erase(std::remove_if(members.begin(), members.end(), [&](const Filing& f) { return f.gb == further[k].gb; }),
+                  members.end());
+    --chars;
+  }
+  if (size_of() > limit) tools::fail_at(src.readings_path, 0, "korinpy.dic: the readings do not fit");
+
+  // Toneless lists, for the seeds.
+  std::map<std::uint16_t, std::map<std::uint16_t, Filing>> toneless;
+  for (const auto& [syl, members] : table) {
+    for (const Filing& f : members) {
+      auto [it, fresh] = toneless[tools::toneless_of(syl)].emplace(f.gb, f);
+      if (!fresh) it->second.count += f.count;
+    }
+  }
+  std::vector<std::vector<Filing>> lists;
+  std::map<std::uint16_t, std::size_t> list_of;
+  for (const auto& [t, members] : toneless) {
+    std::vector<Filing> l;
+    for (const auto& [g, f] : members) l.push_back(f);
+    std::sort(l.begin(), l.end(), filed_before);
+    list_of[t] = lists.size();
+    lists.push_back(std::move(l));
+  }
+  // A lone o lists the whole class of o: the syllable o first, then ou.
+  constexpr std::uint16_t sound_o = dict::key_byte(3) << 8 | 19;
+  if (list_of.count(sound_o)) {
+    std::vector<Filing> l = lists[list_of[sound_o]];
+    for (const auto& [t, i] : list_of) {
+      if (t >> 8 != dict::key_byte(3) || t == sound_o) continue;
+      for (const Filing& f : lists[i]) {
+        if (std::none_of(l.begin(), l.end(), [&](const Filing& x) { return x.gb == f.gb; })) l.push_back(f);
+      }
+    }
+    lists.push_back(std::move(l));
+  }
+  // Surnames further down than the first page's last places move up to
+  // them, the commoner first.
+  std::map<std::size_t, std::vector<std::uint16_t>> moved;
+  for (const Surname& s : surnames) {
+    const auto& l = lists[list_of.at(tools::toneless_of(s.reading))];
+    auto it = std::find_if(l.begin(), l.end(), [&](const Filing& f) { return f.gb == s.gb; });
+    if (it != l.end() && static_cast<std::size_t>(it - l.begin()) > surname_place) {
+      moved[list_of.at(tools::toneless_of(s.reading))].push_back(s.gb);
+    }
+  }
+  for (auto& [i, names] : moved) {
+    auto& l = lists[i];
+    const std::size_t place = surname_place + 1 - std::min(names.size(), surname_place);
+    const double count = l[place].count;
+    std::vector<Filing> lifted;
+    for (std::uint16_t g : names) {
+      auto it = std::find_if(l.begin(), l.end(), [&](const Filing& f) { return f.gb == g; });
+      lifted.push_back(*it);
+      lifted.back().count = count;
+      l.erase(it);
+    }
+    l.insert(l.begin() + static_cast<std::ptrdiff_t>(place), lifted.begin(), lifted.end());
+  }
+  std::vector<std::vector<tools::SeedMember>> seed_lists;
+  for (const auto& l : lists) {
+    std::vector<tools::SeedMember> m;
+    for (const Filing& f : l) {
+      int n = tools::level1_number(f.gb);
+      if (n >= 0) m.push_back({n, f.count});
+    }
+    if (!m.empty()) seed_lists.push_back(std::move(m));
+  }
+  std::vector<double> weight(dict::kLevel1Count, 0);
+  for (const tools::CharacterUse& u : uses) {
+    int n = tools::level1_number(u.gb);
+    if (n >= 0) weight[static_cast<std::size_t>(n)] = u.total;
+  }
+  tools::SeedResult seeds = tools::seed_use_counts(seed_lists, weight);
 
   std::vector<dict::PinyinEntry> entries;
+  Sounds sounds;
   for (auto& [syl, members] : table) {
-    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-      if (a.count != b.count) return a.count > b.count;
-      return a.rank < b.rank;
-    });
+    std::sort(members.begin(), members.end(), filed_before);
     dict::PinyinEntry e{syl.key, syl.final_tone, {}};
-    for (const Member& m : members) {
+    for (const Filing& m : members) {
       e.characters += static_cast<char>((m.gb >> 8) & 0x7F);
       e.characters += static_cast<char>(m.gb & 0x7F);
+      sounds[m.gb].insert(tools::toneless_of(syl));
     }
     entries.push_back(std::move(e));
   }
@@ -268,72 +258,88 @@ void build_korinpy(const std::string& out_dir, const tools::GbTable& gb, const t
     return a.key != b.key ? a.key < b.key : a.final_tone < b.final_tone;
   });
 
-  // Seeds fall strictly along the frequency order, so that two characters of
-  // nearly the same frequency never tie (ties lose their order when sorted): a
-  // part that falls by one from rank to rank keeps every level-1 character
-  // above zero (above the level-2 characters, which have no count), and the
-  // logarithmic part on top of it spaces the frequent ones apart.
-  std::vector<std::uint16_t> counts(dict::kLevel1Count, 0);
-  int rank = 0;
-  int previous = 0x10000;
-  for (const Item& it : items) {
-    int n = tools::level1_number(it.gb);
-    if (n < 0) continue;
-    int seed = static_cast<int>(dict::kLevel1Count) - rank + use_count_seed(it.rank);
-    ++rank;
-    seed = std::max(std::min(seed, previous - 1), 1);
-    previous = seed;
-    counts[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(seed);
-  }
   auto header = header_of("hxcard PinYin dictionary\r\n\x1a");
   std::vector<std::uint8_t> image;
   std::string error;
-  if (!dict::build_pinyin_dictionary(header, counts, entries, image, error)) {
-    tools::fail_at(readings_path, 0, "korinpy.dic: " + error);
+  if (!dict::build_pinyin_dictionary(header, seeds.counts, entries, image, error)) {
+    tools::fail_at(src.readings_path, 0, "korinpy.dic: " + error);
   }
   if (image.size() + 1000 > dict::kSharedBufferSize) tools::fail("korinpy.dic leaves less than 1000 bytes free");
   tools::write_file_atomic(out_dir + "/korinpy.dic", image);
+  if (std::getenv("HX_PINYIN_REPORT")) {
+    std::fprintf(stderr, "korinpy.dic: %zu bytes, %zu syllables, %zu filings, orders given up %zu, pages too far %zu, highest count %u\n",
+                 image.size(), table.size(), chars, seeds.orders_given_up, seeds.pages_too_far,
+                 static_cast<unsigned>(*std::max_element(seeds.counts.begin(), seeds.counts.end())));
+  }
+  return sounds;
+}
+
+std::uint16_t gb_at(const std::string& bytes, std::size_t i) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1]));
+}
+
+// A given name moves before the first word of its first character whose
+// second character shares a sound with the name's: the word the same keys
+// would offer first.
+void names_first(std::vector<std::string>& chosen, const std::set<std::string>& names, const Sounds& sounds) {
+  auto sounds_of = [&](std::uint16_t g) -> const std::set<std::uint16_t>* {
+    auto it = sounds.find(g);
+    return it == sounds.end() ? nullptr : &it->second;
+  };
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const std::string w = chosen[i];
+    if (w.size() != 4 || !names.count(w)) continue;
+    const std::set<std::uint16_t>* own = sounds_of(gb_at(w, 2));
+    if (!own) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::string& v = chosen[j];
+      if (v.size() != 4 || v.compare(0, 2, w, 0, 2) != 0 || names.count(v)) continue;
+      const std::set<std::uint16_t>* other = sounds_of(gb_at(v, 2));
+      if (!other || std::none_of(own->begin(), own->end(), [&](std::uint16_t t) { return other->count(t) > 0; })) continue;
+      chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(i));
+      chosen.insert(chosen.begin() + static_cast<std::ptrdiff_t>(j), w);
+      break;
+    }
+  }
 }
 
 void build_korinlx(const std::string& out_dir, const tools::GbTable& gb, const std::vector<tools::RimeEntry>& wubi,
-                   const std::string& wubi_path) {
+                   const std::string& wubi_path, const std::set<std::string>& blocked, const std::set<std::string>& names,
+                   const Sounds& sounds) {
   struct Word {
     std::string gb;
     double weight;
   };
   std::map<std::string, double> best;  // GB bytes -> weight
   for (const tools::RimeEntry& e : wubi) {
-    std::string bytes;
-    std::size_t pos = 0;
-    bool ok = true;
-    std::size_t n = 0;
-    while (ok && pos < e.text.size()) {
-      char32_t c = tools::next_utf8(e.text, pos);
-      std::uint16_t g = gb.gb_of(c);
-      ok = tools::is_hanzi(g);
-      bytes += static_cast<char>(g >> 8);
-      bytes += static_cast<char>(g & 0xFF);
-      ++n;
-    }
-    if (!ok || n < 2 || n > 8) continue;
-    if (tools::level1_number(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[0]) << 8 |
-                                                        static_cast<std::uint8_t>(bytes[1]))) < 0) {
-      continue;
-    }
+    std::string bytes = tools::hanzi_gb(gb, e.text);
+    std::size_t n = bytes.size() / 2;
+    if (n < 2 || n > 8 || blocked.count(bytes)) continue;
+    if (tools::level1_number(gb_at(bytes, 0)) < 0) continue;
     auto [it, fresh] = best.emplace(bytes, e.weight);
     if (!fresh) it->second = std::max(it->second, e.weight);
+  }
+  // Given names are words of their own here, whether the word list has
+  // them or not; they always have room.
+  std::size_t data = 0;
+  for (const std::string& n : names) {
+    if (tools::level1_number(gb_at(n, 0)) < 0) continue;
+    best.emplace(n, 0);
+    data += n.size() - 2;
   }
   std::vector<Word> words;
   for (auto& [w, weight] : best) words.push_back({w, weight});
   std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.weight > b.weight; });
   std::vector<std::string> chosen;
-  std::size_t data = 0;
   const std::size_t limit = dict::kAssocDataMax - assoc_reserve_bytes;
   for (const Word& w : words) {
-    if (data + w.gb.size() - 2 > limit) continue;
-    data += w.gb.size() - 2;
+    if (!names.count(w.gb)) {
+      if (data + w.gb.size() - 2 > limit) continue;
+      data += w.gb.size() - 2;
+    }
     chosen.push_back(w.gb);
   }
+  names_first(chosen, names, sounds);
   auto header = header_of("hxcard association dictionary\r\n\x1a");
   std::vector<std::uint8_t> image;
   std::string error;
@@ -347,34 +353,43 @@ void build_korinlx(const std::string& out_dir, const tools::GbTable& gb, const s
 
 int main(int argc, char** argv) {
   tools::set_program_name(argv[0]);
-  if (argc != 4) tools::fail("usage: hx_pinyin OUT_DIR Unihan_Readings.txt.bz2 wubi86.dict.yaml");
+  if (argc != 5) tools::fail("usage: hx_pinyin OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR");
   std::string out_dir = argv[1];
-  tools::UnihanFields u;
-  tools::read_unihan(argv[2], {"kHanyuPinlu", "kMandarin", "kXHC1983", "kHanyuPinyin"}, u);
-  std::vector<tools::RimeEntry> wubi = tools::read_rime_dict(argv[3]);
+  std::string unihan = argv[2];
+  std::string rime = argv[3];
+  std::string data = argv[4];
   tools::GbTable gb;
 
-  Frequencies freq;
-  for (auto& [c, v] : u.at("kHanyuPinlu")) {
-    double total = 0;
-    for (std::string_view item : words_of(v)) {
-      auto open = item.find('(');
-      unsigned long n = 0;
-      if (open != std::string_view::npos && item.back() == ')' &&
-          tools::parse_number(item.substr(open + 1, item.size() - open - 2), n)) {
-        total += static_cast<double>(n);
-      }
-    }
-    freq.pinlu_total[c] = total;
+  tools::UsageSources src;
+  src.readings_path = unihan + "/Unihan_Readings.txt.bz2";
+  src.variants_path = unihan + "/Unihan_Variants.txt.bz2";
+  tools::UnihanFields readings;
+  tools::read_unihan(src.readings_path, {"kHanyuPinlu", "kTGHZ2013", "kMandarin", "kXHC1983", "kHanyuPinyin"}, readings);
+  tools::UnihanFields variants;
+  tools::read_unihan(src.variants_path, {"kSimplifiedVariant"}, variants);
+  std::vector<tools::RimeEntry> luna = tools::read_rime_dict(rime + "/luna_pinyin.dict.yaml");
+  std::vector<tools::RimeEntry> essay = tools::read_rime_essay(rime + "/essay.txt");
+  src.readings = &readings;
+  src.variants = &variants;
+  src.luna = &luna;
+  src.essay = &essay;
+
+  std::string surname_path = data + "/surnames.txt";
+  std::vector<Surname> surnames;
+  for (const tools::WordLine& line : tools::read_word_list(surname_path)) {
+    std::string bytes = line.fields.size() == 2 ? tools::hanzi_gb(gb, line.fields[0]) : std::string();
+    auto reading = line.fields.size() == 2 ? tools::syllable_of_reading(line.fields[1]) : std::nullopt;
+    if (bytes.size() != 2 || !reading) tools::fail_at(surname_path, line.line, "expected a GB2312 hanzi and its reading");
+    surnames.push_back({gb_at(bytes, 0), *reading});
   }
-  for (const tools::RimeEntry& e : wubi) {
-    std::size_t pos = 0;
-    char32_t c = tools::next_utf8(e.text, pos);
-    if (pos != e.text.size()) continue;
-    double& w = freq.wubi[c];
-    w = std::max(w, e.weight);
-  }
-  build_korinpy(out_dir, gb, u, argv[2], freq);
-  build_korinlx(out_dir, gb, wubi, argv[3]);
+
+  // Every source is read before the first file is written.
+  const std::set<std::string> blocked = tools::read_word_set(gb, data + "/blocked_words.txt", 2);
+  const std::set<std::string> names = tools::read_word_set(gb, data + "/given_names.txt", 2);
+  std::string wubi_path = rime + "/wubi86.dict.yaml";
+  const std::vector<tools::RimeEntry> wubi = tools::read_rime_dict(wubi_path);
+
+  Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
+  build_korinlx(out_dir, gb, wubi, wubi_path, blocked, names, sounds);
   return 0;
 }

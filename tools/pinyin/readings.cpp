@@ -80,6 +80,14 @@ std::optional<Syllable> syllable_of_reading(std::string_view reading) {
   std::string letters;
   int tone = 5;
   if (!letters_and_tone(reading, letters, tone, false)) return std::nullopt;
+  return syllable_of_letters(std::move(letters), tone);
+}
+
+std::optional<Syllable> syllable_of_letters(std::string letters, int tone) {
+  if (tone < 1 || tone > 5) return std::nullopt;
+  for (std::size_t p = letters.find('v'); p != std::string::npos; p = letters.find('v', p + 2)) {
+    letters.replace(p, 1, "uu");
+  }
   // Syllabic nasals have no syllable code; they are typed as the syllables
   // they are heard closest to (嗯 en, 呣 mu, 哼 heng).
   if (letters == "n" || letters == "ng") letters = "en";
@@ -88,7 +96,14 @@ std::optional<Syllable> syllable_of_reading(std::string_view reading) {
   else if (letters == "hng") letters = "heng";
   int initial = 0;
   int fin = 0;
-  if (letters == "v" || dict::parse_pinyin(std::string_view(letters), initial, fin) != 0) return std::nullopt;
+  if (letters == "o") {
+    // A lone o is typed as its initial class (the parser gives an initial
+    // alone), but it is the syllable o of 哦 and stands in the class's list.
+    initial = 3;
+    fin = 19;
+  } else if (letters.empty() || letters == "uu" || dict::parse_pinyin(std::string_view(letters), initial, fin) != 0) {
+    return std::nullopt;
+  }
   if (initial < 0 || initial >= dict::kInitialV || fin < 0) return std::nullopt;
   Syllable s{dict::key_byte(initial), dict::final_tone_byte(fin, tone)};
   // Only readings that spell back as they were written: a syllable the parser

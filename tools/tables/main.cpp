@@ -1,16 +1,19 @@
 // Builds the table input methods, each a code table hxinput%c.dic (and for
 // Wubi a phrase file hxcizu%c.dic), under the letters of the method menu:
-//   B 五笔  Wubi 86 (rime-data-wubi), with the Wubi words as phrases
+//   B 五笔  Wubi 86 (rime-data-wubi): each character under its full code, its
+//           one-, two- and three-key short codes and the Wubi words as
+//           phrases (without the words of data/blocked_words.txt)
 //   C 仓颉  Cangjie 5 (rime-data-cangjie5)
 //   D 电报  Chinese telegraph code (Unihan kMainlandTelegraph)
 //   S 四角  four-corner code (Unihan kFourCornerCode)
 //   I 粤语  Cantonese in Jyutping with its tone digit (Unihan kCantonese)
 //   F 全拼  PinYin without tones (Unihan kMandarin)
 // Every table covers the hanzi rows 16-87, which fills the 27200-byte table.
-// Usage: hx_tables OUT_DIR UNIHAN_DIR RIME_DIR
+// Usage: hx_tables OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "tools/common/rime.h"
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
+#include "tools/common/word_list.h"
 #include "tools/pinyin/readings.h"
 
 namespace {
@@ -126,29 +130,31 @@ std::vector<dict::TableCode> unihan_codes(const std::map<char32_t, std::string>&
   return out;
 }
 
+// The Wubi phrase file: the words, and every shorter code a character has
+// besides the one of the code table (我 q, 生 tg, 我 trn). In selection mode
+// 2 the table offers no prefix lists, so these are what one, two or three
+// keys show.
 void write_wubi_phrases(const std::string& out_dir, const std::vector<tools::RimeEntry>& entries,
-                        const tools::GbTable& gb, const Method& m, const std::string& source) {
+                        const std::vector<dict::TableCode>& table, const tools::GbTable& gb, const Method& m,
+                        const std::set<std::string>& blocked, const std::string& source) {
   struct Phrase {
     dict::PhraseRecord record;
     double weight;
   };
+  std::map<std::uint16_t, std::string> table_keys;
+  for (const dict::TableCode& c : table) table_keys[static_cast<std::uint16_t>(c.first << 8 | c.second)] = c.keys;
   std::vector<Phrase> phrases;
-  std::map<std::pair<std::string, std::string>, bool> seen;
+  std::set<std::pair<std::string, std::string>> seen;
   for (const tools::RimeEntry& e : entries) {
     if (!keys_fit(m, e.code)) continue;
-    std::string word;
-    std::size_t pos = 0;
-    std::size_t n = 0;
-    bool ok = true;
-    while (ok && pos < e.text.size()) {
-      std::uint16_t g = gb.gb_of(tools::next_utf8(e.text, pos));
-      ok = g != 0;
-      word += static_cast<char>(g >> 8);
-      word += static_cast<char>(g & 0xFF);
-      ++n;
+    std::string word = tools::hanzi_gb(gb, e.text);
+    if (word.empty() || blocked.count(word)) continue;
+    if (word.size() == 2) {
+      auto g = static_cast<std::uint16_t>(static_cast<std::uint8_t>(word[0]) << 8 | static_cast<std::uint8_t>(word[1]));
+      auto t = table_keys.find(g);
+      if (t == table_keys.end() || e.code.size() >= t->second.size()) continue;
     }
-    if (!ok || n < 2) continue;
-    if (!seen.emplace(std::make_pair(e.code, word), true).second) continue;
+    if (!seen.emplace(e.code, word).second) continue;
     phrases.push_back({{e.code, word}, e.weight});
   }
   std::stable_sort(phrases.begin(), phrases.end(), [](const Phrase& a, const Phrase& b) { return a.weight > b.weight; });
@@ -175,14 +181,18 @@ void write_wubi_phrases(const std::string& out_dir, const std::vector<tools::Rim
 
 int main(int argc, char** argv) {
   tools::set_program_name(argv[0]);
-  if (argc != 4) tools::fail("usage: hx_tables OUT_DIR UNIHAN_DIR RIME_DIR");
+  if (argc != 5) tools::fail("usage: hx_tables OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR");
   std::string out_dir = argv[1];
   std::string unihan = argv[2];
   std::string rime = argv[3];
+  std::string data = argv[4];
   tools::GbTable gb;
+  const std::set<std::string> blocked = tools::read_word_set(gb, data + "/blocked_words.txt", 2);
 
   // z is the Wubi wildcard key; x and z begin the alternative Cangjie codes.
-  const Method wubi{'B', "五笔", dict::KeyKind::letters, 4, 1, 'a', 'y', "z"};
+  // Wubi is typed in selection mode 2: its short codes come from the phrase
+  // file, and comma and full stop are punctuation as on a Wubi keyboard.
+  const Method wubi{'B', "五笔", dict::KeyKind::letters, 4, 2, 'a', 'y', "z"};
   const Method cangjie{'C', "仓颉", dict::KeyKind::letters, 5, 1, 'a', 'z', "xz"};
   const Method telegraph{'D', "电报", dict::KeyKind::digits, 4, 1, '0', '9'};
   const Method four_corner{'S', "四角", dict::KeyKind::digits, 5, 1, '0', '9'};
@@ -193,8 +203,9 @@ int main(int argc, char** argv) {
 
   std::string wubi_path = rime + "/wubi86.dict.yaml";
   std::vector<tools::RimeEntry> wubi_entries = tools::read_rime_dict(wubi_path);
-  write_table(out_dir, wubi, rime_codes(wubi_entries, gb, wubi, true), wubi_path);
-  write_wubi_phrases(out_dir, wubi_entries, gb, wubi, wubi_path);
+  std::vector<dict::TableCode> wubi_codes = rime_codes(wubi_entries, gb, wubi, true);
+  write_table(out_dir, wubi, wubi_codes, wubi_path);
+  write_wubi_phrases(out_dir, wubi_entries, wubi_codes, gb, wubi, blocked, wubi_path);
 
   std::string cangjie_path = rime + "/cangjie5.dict.yaml";
   write_table(out_dir, cangjie, rime_codes(tools::read_rime_dict(cangjie_path), gb, cangjie, false), cangjie_path);

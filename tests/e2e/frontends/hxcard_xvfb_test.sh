@@ -30,8 +30,13 @@ HXNET="$work/win" HXPC_FRONTEND=sdl HXPC_SCALE=2 SDL_AUDIODRIVER=dummy \
 program_pid=$!
 win=$(timeout 20 xdotool search --sync --name '^hxcard$' | head -1)
 [ -n "$win" ] || fail "no hxcard window"
-# Without a window manager the window grows from where it was opened, partly
-# off the screen: put it in the corner, where xwd sees all of it.
+# The window in the corner once it has its size and has been centred (at 0,32
+# on this desktop), so that the pointer positions below are its own pixels.
+for _ in $(seq 250); do
+    [ "$(xdotool getwindowgeometry "$win" | awk '/Position|Geometry/ {printf "%s ", $2}')" = \
+        "0,32 1280x960 " ] && break
+    sleep 0.02
+done
 xdotool windowmove --sync "$win" 0 0 2>/dev/null
 # The pointer through the window's last pixel and out again: the driver's
 # pointer stays at the picture's corner, where only its tip shows.

@@ -43,6 +43,7 @@ TEST(ProgramDirectory, IsTheProgramPathCutAtItsLastSeparator) {
 }
 
 TEST(PathFile, KeysInFileOrderWithoutCase) {
+    const std::string longest = "/" + std::string(pc::host_path_max - 1, 'd');
     struct Case {
         const char* what;
         std::string text;
@@ -62,10 +63,13 @@ TEST(PathFile, KeysInFileOrderWithoutCase) {
         {"empty value", "HXDIC=\n", {"/p", "", ""}},
         {"other lines ignored", "[paths]\n;HXZK=/x\nHXZKX=/y\n", {"/p", "/p", "/p"}},
         {"no final line end", "HXNET=/n", {"/p", "/p", "/n"}},
-        // fgets takes 79 bytes a call: what follows is read as a line of its own.
-        {"long line comes in pieces", std::string(79, 'x') + "HXZK=/f\n", {"/f", "/p", "/p"}},
-        {"value cut at the piece", "HXZK=/" + std::string(80, 'f') + "\n",
-         {"/" + std::string(73, 'f'), "/p", "/p"}},
+        // A value may be as long as a host path.
+        {"value of a host path's length", "HXDIC=" + longest + "\n", {"/p", longest, longest}},
+        // A longer line comes in pieces, each read as a line of its own.
+        {"long line comes in pieces", std::string(path_file_line_bytes, 'x') + "HXZK=/f\n",
+         {"/f", "/p", "/p"}},
+        {"value cut at the piece", "HXZK=/" + std::string(path_file_line_bytes, 'f') + "\n",
+         {"/" + std::string(path_file_line_bytes - 6, 'f'), "/p", "/p"}},
         {"a zero byte ends the piece", std::string("HXZK=/f\0x\nHXNET=/n\n", 19), {"/f", "/p", "/n"}},
     };
     for (const Case& c : cases) {

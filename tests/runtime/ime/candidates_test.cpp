@@ -208,13 +208,14 @@ TEST(CandSelect, IntoTheFieldThenAssociationOrClose) {
         EXPECT_EQ(calls, c.assoc_calls);
         EXPECT_EQ(rig.ime.entry_state, c.after);
     }
-    // A field without room for the entry refuses it and keeps the list.
+    // A field without room for the entry refuses it and keeps the list: two
+    // columns hold one byte.
     ListRig rig;
     std::vector<uint8_t> list = chars(gb("的"));
     rig.show(list);
     std::array<char, 16> text{};
     rig.ctx.field.text = text.data();
-    rig.ctx.field.width = 1;
+    rig.ctx.field.width = 2;
     EXPECT_EQ(hx::cand_select(rig.ctx, ' '), -1);
     EXPECT_EQ(rig.ime.entry_state, hx::EntryState::candidates);
     EXPECT_EQ(rig.take_tones(), 1);

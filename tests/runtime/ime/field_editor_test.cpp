@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ime_rig.h"
 
 namespace {
@@ -65,18 +67,18 @@ TEST(FieldInsertKey, QuotesAlternateAcrossFieldsForTheWholeRun) {
     EXPECT_EQ(rig.edit("").text, bytes({0xA1, 0xB1, 0xA1, 0xAF, 0xA1, 0xB0}));
 }
 
-TEST(FieldInsertKey, LengthLimitAndFieldInsert) {
+TEST(FieldInsertKey, InsertionsKeepTheTextAtMostWidthLessOneBytes) {
     struct Case {
         const char* name;
         bool pure;
-        int length;  // of the text before the key, in a field of width 6
+        int length;  // of the text before the key, in a field of width 6 (5 bytes)
         bool inserted;
     };
     const Case cases[] = {
-        {"plain, one byte left", false, 5, true},
-        {"plain, full", false, 6, false},
-        {"pure, two bytes left", true, 4, true},
-        {"pure, one byte left", true, 5, false},
+        {"plain, one byte left", false, 4, true},
+        {"plain, at width - 1", false, 5, false},
+        {"pure, two bytes left", true, 3, true},
+        {"pure, one byte left", true, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,9 +91,9 @@ TEST(FieldInsertKey, LengthLimitAndFieldInsert) {
         EXPECT_EQ(rig.take_tones(), c.inserted ? 0 : 1);
     }
     // field_insert sets bit 7 of each byte, or copies unchanged with a negative
-    // count, and refuses what does not fit.
+    // count, and refuses what would pass width - 1 bytes.
     ImeRig rig;
-    open_field(rig, "ab", 6, 1);
+    open_field(rig, "ab", 7, 1);
     const uint8_t stored[] = {0x56, 0x50};
     EXPECT_EQ(hx::field_insert(rig.ctx, stored, 2), 0);
     EXPECT_EQ(std::string(rig.buffer.data()), "a" + gb("中") + "b");
@@ -100,6 +102,81 @@ TEST(FieldInsertKey, LengthLimitAndFieldInsert) {
     EXPECT_EQ(std::string(rig.buffer.data()), "a" + gb("中") + "xyb");
     EXPECT_EQ(hx::field_insert(rig.ctx, plain, 1), -1);
     EXPECT_EQ(rig.ctx.field.length, 6);
+}
+
+TEST(FieldEdit, HostTextGoesInByWholeCharacters) {
+    // Host input-method text comes as raw GB2312 bytes; a character goes in
+    // only when both of its bytes fit, and the rest of the text still does.
+    struct Case {
+        const char* name;
+        std::string text;  // in a field of width 6: 5 bytes
+        std::string result;
+        int tones;
+    };
+    const Case cases[] = {
+        {"room for both", "ab", "ab" + gb("中") + "x", 0},
+        {"one byte left: the character is refused, the letter goes in", "abcd", "abcdx", 1},
+        {"full", "abcde", "abcde", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.at(0, [](pc::Machine& m) {
+            m.keyboard.put_raw(0xD6);
+            m.keyboard.put_raw(0xD0);
+            m.keyboard.put_raw('x');
+        });
+        rig.at(8, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+        const auto e = rig.edit(c.text, 6);
+        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.text, c.result);
+        EXPECT_EQ(rig.take_tones(), c.tones);
+    }
+}
+
+TEST(FieldEdit, AQuotationMarkInACardFieldIsTheFullWidthOneOnEveryPath) {
+    const std::string mark = bytes({0xA3, 0xA2});
+    struct Case {
+        const char* name;
+        bool card_field;
+        bool pure;
+        std::string text;  // before, in a field of width 6 (5 bytes)
+        std::function<void(ImeRig&)> put;
+        std::string result;
+        int tones;
+    };
+    const auto typed = [](ImeRig& rig) { rig.type("\"b"); };
+    const Case cases[] = {
+        {"typed", true, false, "a", typed, "a" + mark + "b", 0},
+        {"typed into another field", false, false, "a", typed, "a\"b", 0},
+        {"pure Chinese keeps its own marks", true, true, "", typed,
+         bytes({0xA1, 0xB0, 0xA3, 0xE2}), 0},
+        {"counted as two bytes: refused with one byte left", true, false, "abcd", typed,
+         "abcdb", 1},
+        {"host text", true, false, "a",
+         [](ImeRig& rig) { rig.at(0, [](pc::Machine& m) { m.keyboard.put_raw('"'); }); },
+         "a" + mark, 0},
+        {"pasted", true, false, "a",
+         [](ImeRig& rig) {
+             rig.fe->clipboard = "\"b";
+             rig.at(0, [](pc::Machine& m) {
+                 m.keyboard.key_down(K::lshift);
+                 m.keyboard.press(K::ins, {});
+             });
+             rig.at(2, [](pc::Machine& m) { m.keyboard.key_up(K::lshift); });
+         },
+         "a" + mark + "b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        rig.settings.pure_chinese = c.pure ? 1 : 0;
+        rig.ime.input_active = true;
+        c.put(rig);
+        rig.at(12, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+        EXPECT_EQ(rig.edit(c.text, 6, -1, 5, c.card_field).text, c.result);
+        EXPECT_EQ(rig.take_tones(), c.tones);
+    }
 }
 
 TEST(FieldEdit, ChineseCharactersStayWhole) {
@@ -197,18 +274,19 @@ TEST(FieldEdit, EndingKeysAndRefusedKeys) {
         EXPECT_EQ(e.text, "ab");
         EXPECT_EQ(rig.take_tones(), c.tones);
     }
-    // A full field refuses printable keys with the beep; Backspace still works.
+    // A field holding width - 1 bytes is full: it refuses printable keys with
+    // the beep; Backspace still works.
     ImeRig rig;
     rig.keys({{K::x, {}}, {K::backspace, {}}, {K::enter, {}}});
-    auto e = rig.edit("abcd", 4);
-    EXPECT_EQ(e.text, "abc");
+    auto e = rig.edit("abc", 4);
+    EXPECT_EQ(e.text, "ab");
     EXPECT_EQ(rig.take_tones(), 1);
     // So are raw characters, whose byte values would otherwise end the edit.
     rig.at(0, [](pc::Machine& m) { m.keyboard.put_raw(0xB0); });
     rig.at(4, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
-    e = rig.edit("abcd", 4);
+    e = rig.edit("abc", 4);
     EXPECT_EQ(e.result, 0);
-    EXPECT_EQ(e.text, "abcd");
+    EXPECT_EQ(e.text, "abc");
     EXPECT_EQ(rig.take_tones(), 1);
 }
 

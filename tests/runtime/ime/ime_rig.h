@@ -68,8 +68,9 @@ struct ImeRig : Rig {
     static constexpr uint32_t key_gap = 4;
     void keys(std::vector<std::pair<pc::PcKey, pc::KeyMods>> list) {
         uint32_t after = 0;
-        for (auto [k, mods] : list) {
-            at(after, [k, mods](pc::Machine& m) { m.keyboard.press(k, mods); });
+        for (const auto& [k, mods] : list) {
+            // Copies, not the bindings themselves: clang 14 cannot capture those.
+            at(after, [key = k, held = mods](pc::Machine& m) { m.keyboard.press(key, held); });
             after += key_gap;
         }
     }
@@ -126,12 +127,14 @@ struct ImeRig : Rig {
         int result = 0;
         int cursor = 0;
     };
-    Edit edit(const std::string& text, int width = 20, int cursor = -1, int row = 5) {
+    Edit edit(const std::string& text, int width = 20, int cursor = -1, int row = 5,
+              bool full_width_quote = false) {
         Edit e;
         buffer.fill(0);
         std::copy(text.begin(), text.end(), buffer.begin());
         e.cursor = cursor;
-        e.result = hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor);
+        e.result = hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor,
+                                  full_width_quote);
         e.text = buffer.data();
         return e;
     }

@@ -98,6 +98,33 @@ TEST(WordMaintenance, PinyinDialogAsksUntilTheAnswerIsASyllableWithATone) {
     }
 }
 
+TEST(WordMaintenance, PinyinDialogPromptsEndOnlyOnEnterOrEscape) {
+    // A key that ends an edit elsewhere (Tab, Up, ALT+F11 ...) leaves both
+    // prompts open with the answer kept; the character is still added.
+    const std::pair<pc::PcKey, pc::KeyMods> ending[] = {
+        {pc::PcKey::tab, {}},        {pc::PcKey::up, {}},  {pc::PcKey::f11, {.alt = true}},
+        {pc::PcKey::tab, {.shift = true}}, {pc::PcKey::pgdn, {}}, {pc::PcKey::f5, {}},
+    };
+    for (const auto& key : ending) {
+        SCOPED_TRACE(static_cast<int>(key.first));
+        WordRig r;
+        r.field_is("ab");
+        std::vector<std::pair<pc::PcKey, pc::KeyMods>> keys;
+        const auto type = [&](const std::string& text) {
+            for (char c : text) keys.push_back(c == '\n' ? std::pair{pc::PcKey::enter, pc::KeyMods{}}
+                                                         : ImeRig::key_for(c));
+        };
+        type("b0");
+        keys.push_back(key);
+        type("a1\nan");
+        keys.push_back(key);
+        type("1\n");
+        r.ImeRig::keys(keys);
+        r.maintain(1);
+        EXPECT_EQ(r.syllable(0, 2, 1), gb("安啊"));
+    }
+}
+
 TEST(WordMaintenance, RemovingTheLastCharacterKeepsTheSyllable) {
     WordRig r;
     r.field_is(gb("国"));

@@ -205,6 +205,7 @@ struct BarRig : Rig {
         input.hooks.imode_cancel_entry = [this] {
             ++cancels;
             ime.entry_state = hx::EntryState::none;
+            ime.key_count = 0;
         };
         input.hooks.imode_switch = [this](int m) { switches.push_back(m); };
         input.hooks.cand_click_key = [](int column) { return static_cast<uint16_t>('0' + column % 10); };
@@ -304,6 +305,13 @@ TEST(GetKey, EscapeAndAltDigitsWithAndWithoutAnEntry) {
     rig.key(2, PcKey::esc);
     EXPECT_EQ(hx::input_get_key(*rig.io), 27);
     EXPECT_EQ(rig.cancels, 1);
+    // Keys typed that found nothing (no list, entry state 0) are an unfinished
+    // entry too: Escape clears them instead of reaching the field.
+    rig.ime.key_count = 3;
+    rig.key(0, PcKey::esc);
+    rig.key(1, PcKey::esc);
+    EXPECT_EQ(hx::input_get_key(*rig.io), 27);
+    EXPECT_EQ(rig.cancels, 2);
 }
 
 TEST(WaitTicks, EndsAfterNTicksOrAtTheFirstEvent) {

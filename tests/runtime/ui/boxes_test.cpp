@@ -63,6 +63,57 @@ TEST(FramedPanel, WhiteOrBlackFrameOnePixelInside) {
     }
 }
 
+// The colour of every pixel of a rectangle, from the planes.
+std::vector<int> colours(const Rig& rig, int x0, int y0, int w, int h) {
+    std::vector<int> out;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) out.push_back(rig.pixel(x, y));
+    return out;
+}
+
+TEST(FramedPanel, APartDrawnAgainIsThePanelAsItWas) {
+    // Something drawn over a panel, across its frame, then the panel's part
+    // under it drawn again: the panel as first drawn, and nothing outside the part.
+    struct Part {
+        const char* name;
+        int y, height, col, width;
+    };
+    const int y = 40, col = 4, h = 30, w = 6;
+    const Part parts[] = {
+        {"left frame", y + 8, 16, col - 2, 3},
+        {"right frame and beyond", y + 8, 16, col + w - 1, 4},
+        {"top frame", y - 4, 8, col + 1, 2},
+        {"bottom frame", y + h - 6, 10, col, w},
+    };
+    for (int colour : {7, -1}) {
+        for (const Part& part : parts) {
+            SCOPED_TRACE(std::string(part.name) + " " + std::to_string(colour));
+            Rig rig;
+            rig.settings.screen_background = 0;
+            rig.start_video(6);
+            hx::framed_panel(*rig.io, y, col, h, w, colour);
+            const auto fresh = colours(rig, 0, 0, 96, 96);
+            hx::screen_fill_rect(*rig.io, part.y, part.col, part.height, part.width, 4);
+            hx::framed_panel_part(*rig.io, y, col, h, w, colour, part.y, part.height, part.col,
+                                  part.width);
+            auto expected = fresh;
+            // Outside the panel the scribble stays: the part puts back only the panel.
+            for (int py = part.y; py < part.y + part.height; ++py)
+                for (int c = part.col; c < part.col + part.width; ++c)
+                    if (py < y || py >= y + h || c < col || c >= col + w)
+                        for (int x = c * 8; x < c * 8 + 8 && x < 96; ++x)
+                            expected[static_cast<size_t>(py * 96 + x)] = 4;
+            const auto now = colours(rig, 0, 0, 96, 96);
+            for (size_t i = 0; i < now.size(); ++i)
+                if (now[i] != expected[i]) {
+                    ADD_FAILURE() << "pixel " << i % 96 << "," << i / 96 << " is " << now[i]
+                                  << ", expected " << expected[i];
+                    break;
+                }
+        }
+    }
+}
+
 // The picture of a rectangle of the screen, as the monitor shows it.
 std::vector<uint32_t> crop(const pc::Machine& m, int x0, int y0, int w, int h) {
     std::vector<uint32_t> pixels;

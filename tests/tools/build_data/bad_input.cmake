@@ -8,7 +8,9 @@ set(cases
   "bad_field.drv|bad_field.def:3|${TOOLS}/hx_drivers|${WORK}|${FIXTURES}/bad_field.def"
   "tolerate.dic|bad_tolerate.dic:3|${TOOLS}/hx_textdata|${WORK}|${FIXTURES}/bad_tolerate.dic|${FIXTURES}/bad_super.vga"
   "SUPER.VGA|bad_super.vga:3|${TOOLS}/hx_textdata|${WORK}|${FIXTURES}/../../../../data/tolerate.dic|${FIXTURES}/bad_super.vga"
-  "CCLIB.16|bad_unifont.hex:2|${TOOLS}/hx_font16|${WORK}|${FIXTURES}/bad_unifont.hex|/nonexistent|/nonexistent")
+  "CCLIB.16|bad_unifont.hex:2|${TOOLS}/hx_font16|${WORK}|${FIXTURES}/bad_unifont.hex|/nonexistent|/nonexistent"
+  "korinpy.dic|surnames.txt:2|${TOOLS}/hx_pinyin|${WORK}|${UNIHAN}|${RIME}|${FIXTURES}/bad_words"
+  "hxinputB.dic|blocked_words.txt:2|${TOOLS}/hx_tables|${WORK}|${UNIHAN}|${RIME}|${FIXTURES}/bad_words")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 output)

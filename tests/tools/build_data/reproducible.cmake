@@ -9,8 +9,8 @@ foreach(run a b)
   set(commands
     "${TOOLS}/hx_font16^${out}^${UNIFONT}^${UNIHAN}/Unihan_Variants.txt.bz2^${PSF}"
     "${TOOLS}/hx_font24^${out}^${UMING}^${UNIHAN}/Unihan_Variants.txt.bz2^${LATIN}"
-    "${TOOLS}/hx_pinyin^${out}^${UNIHAN}/Unihan_Readings.txt.bz2^${RIME}/wubi86.dict.yaml"
-    "${TOOLS}/hx_tables^${out}^${UNIHAN}^${RIME}"
+    "${TOOLS}/hx_pinyin^${out}^${UNIHAN}^${RIME}^${SOURCE}/data"
+    "${TOOLS}/hx_tables^${out}^${UNIHAN}^${RIME}^${SOURCE}/data"
     "${TOOLS}/hx_textdata^${out}^${SOURCE}/data/tolerate.dic^${SOURCE}/data/SUPER.VGA"
     "${TOOLS}/hx_drivers^${out}^${defs}")
   foreach(cmd ${commands})

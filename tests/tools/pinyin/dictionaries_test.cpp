@@ -12,6 +12,7 @@
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/syllable_text.h"
 #include "tools/common/gb_table.h"
+#include "tools/common/word_list.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ TEST_F(Korinpy, PolyphonesStandUnderTheirCommonReadings) {
     int tone;
     const char* character;
   } cases[] = {{"le", 5, "了"}, {"liao", 3, "了"}, {"hang", 2, "行"}, {"xing", 2, "行"},
-               {"zhong", 1, "中"}, {"zhong", 4, "中"}, {"chang", 2, "长"}, {"zhang", 3, "长"}};
+               {"zhong", 1, "中"}, {"zhong", 4, "中"}, {"chang", 2, "长"}, {"zhang", 3, "长"},
+               {"zhong", 4, "重"}, {"chong", 2, "重"}, {"zhe", 5, "着"},   {"zhao", 2, "着"}};
   for (const Case& c : cases) {
     int initial = 0, fin = 0;
     ASSERT_EQ(dict::parse_pinyin(std::string_view(c.syllable), initial, fin), 0);
@@ -146,6 +148,53 @@ TEST(Korinlx, StartTableRisesToTheDataLength) {
   for (; i + 1 < n && words[i] < 0x80; i += 2) guo = guo || (words[i] == (0xB9 & 0x7F) && words[i + 1] == (0xFA & 0x7F));
   EXPECT_TRUE(guo);
   EXPECT_LT(i, n);  // longer words follow
+}
+
+TEST(Korinlx, LeavesOutTheBlockedWordsAndKeepsTheirInnocentNeighbours) {
+  tools::GbTable gb;
+  std::set<std::string> blocked = tools::read_word_set(gb, std::string(HX_SOURCE_DIR) + "/data/blocked_words.txt", 2);
+  auto file = read_file("korinlx.dic");
+  std::vector<std::uint8_t> block(dict::kAssocBlockSize);
+  dict::AssocDictionary a;
+  a.block = block;
+  ASSERT_EQ(dict::assoc_load_image(a, file), 0);
+  // Every word as GB2312 bytes, under its first character.
+  auto words_of = [&](std::uint8_t first, std::uint8_t second) {
+    std::set<std::string> out;
+    std::size_t n = 0;
+    const std::uint8_t* w = dict::find_words(a, first, second, n);
+    for (std::size_t p = 0; w && p < n;) {
+      std::string word{static_cast<char>(first | 0x80), static_cast<char>(second | 0x80)};
+      std::size_t q = p + 2;
+      if (w[p] >= 0x80) {
+        while (q < n && w[q] < 0x80) ++q;
+      }
+      for (std::size_t k = p; k < q && k < n; ++k) word += static_cast<char>(w[k] | 0x80);
+      out.insert(word);
+      p = q;
+    }
+    return out;
+  };
+  std::size_t words = 0;
+  for (int h = 0xB0; h <= 0xD7; ++h) {
+    for (int l = 0xA1; l <= 0xFE; ++l) {
+      for (const std::string& w : words_of(static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(l))) {
+        EXPECT_FALSE(blocked.count(w));
+        ++words;
+      }
+    }
+  }
+  EXPECT_GT(words, 10000u);
+  struct Case {
+    const char* first;  // GB2312
+    const char* kept;
+    const char* left_out;
+  } cases[] = {{"我", "我们", "我操"}, {"人", "人才", "人渣"}, {"操", "操作", "操蛋"}};
+  for (const Case& c : cases) {
+    std::set<std::string> w = words_of(static_cast<std::uint8_t>(c.first[0]), static_cast<std::uint8_t>(c.first[1]));
+    EXPECT_TRUE(w.count(c.kept)) << c.kept;
+    EXPECT_FALSE(w.count(c.left_out));
+  }
 }
 
 }  // namespace

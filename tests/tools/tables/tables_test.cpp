@@ -5,11 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "runtime/dict/table_dict.h"
 #include "tools/common/gb_table.h"
+#include "tools/common/word_list.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ TEST(Tables, EveryTableOpensAndKeepsTheMultiplierRule) {
   dict::CodeTable wubi;
   auto b = read_file("hxinputB.dic");
   ASSERT_EQ(dict::table_open(wubi, b), 0);
-  EXPECT_EQ(wubi.header.selection_mode, 1);
+  EXPECT_EQ(wubi.header.selection_mode, 2);  // short codes from the phrase file
   EXPECT_EQ(wubi.header.max_length, 4);
 }
 
@@ -73,13 +75,41 @@ TEST(Tables, WubiPhrasesAreFoundInTheirBuckets) {
   struct Case {
     const char* keys;
     const char* word;  // GB2312
-  } cases[] = {{"khlg", "中国"}, {"wwna", "人民"}, {"trwu", "我们"}};
+  } cases[] = {{"khlg", "中国"}, {"wwna", "人民"}, {"trwu", "我们"},
+               // one-, two- and three-key short codes
+               {"q", "我"}, {"g", "一"}, {"r", "的"}, {"k", "中"}, {"kh", "中"}, {"tg", "生"}, {"trn", "我"}};
   for (const Case& c : cases) {
     std::size_t n = dict::find_phrases(src, c.keys, scratch, out);
     std::string words(reinterpret_cast<const char*>(out.data()), n);
-    EXPECT_NE(words.find(c.word), std::string::npos) << c.keys;
+    EXPECT_EQ(words.find(c.word), 0u) << c.keys;  // the first offered
   }
   EXPECT_EQ(dict::find_phrases(src, "khlgq", scratch, out), 0u);  // no prefix matching
+  // A character's own table code is not repeated as a phrase.
+  EXPECT_EQ(dict::find_phrases(src, "khk", scratch, out), 0u);
+}
+
+TEST(Tables, WubiPhrasesLeaveOutTheBlockedWords) {
+  tools::GbTable gb;
+  std::set<std::string> blocked = tools::read_word_set(gb, std::string(HX_SOURCE_DIR) + "/data/blocked_words.txt", 2);
+  ASSERT_TRUE(blocked.count("我操"));
+  auto file = read_file("hxcizuB.dic");
+  dict::SpanPhraseSource src(file);
+  std::array<std::uint8_t, dict::kBucketScratchBytes> scratch{};
+  std::size_t words = 0;
+  for (std::size_t b = 0; b < dict::kBucketCount; ++b) {
+    const std::size_t n = dict::read_phrase_bucket(src, b, scratch);
+    for (std::size_t p = 0; p < n;) {
+      std::size_t q = p;
+      while (q < n && scratch[q] < 0x80) ++q;  // the keys
+      std::size_t e = q;
+      while (e < n && scratch[e] != 0) ++e;
+      std::string w(reinterpret_cast<const char*>(scratch.data() + q), e - q);
+      EXPECT_FALSE(blocked.count(w)) << b;
+      ++words;
+      p = e + 1;
+    }
+  }
+  EXPECT_GT(words, 10000u);
 }
 
 }  // namespace
