@@ -1,11 +1,13 @@
 #include "cli/card_directory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -26,6 +28,38 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool CardDos::take_fault_setting() {
+    const char* setting = std::getenv("HXPC_FAULT");
+    if (setting == nullptr || *setting == 0) return true;
+    std::string error;
+    std::optional<std::vector<pc::FaultSpec>> faults = pc::parse_faults(setting, error);
+    if (!faults) {
+        complain("HXPC_FAULT: " + error);
+        return false;
+    }
+    dos.set_faults(std::move(*faults));
+    return true;
+}
+
+CardDirectoryLock::~CardDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool CardDirectoryLock::acquire() {
+    if (fd_ >= 0) return true;
+    // Made when missing and never removed, so that every program locks the same file.
+    const int fd = ::open("HXCARD.LCK", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return false;
+        }
+    }
+    fd_ = fd;
+    return true;
+}
 
 std::optional<std::string> read_input(const std::string& path) {
     const bool standard_input = path == "-";

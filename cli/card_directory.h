@@ -17,6 +17,27 @@ namespace cli {
 struct CardDos {
     pc::Keyboard keyboard{true};
     pc::Dos dos{keyboard, 640};
+
+    // Takes the faults to inject from HXPC_FAULT, as the emulated PC does;
+    // false with a message when the setting is malformed.
+    bool take_fault_setting();
+};
+
+// The advisory lock on the card directory's HXCARD.LCK (beside HXCARD.DBS),
+// which hxcard holds while it runs: a program that cannot get it must leave
+// the card files alone. Held until the object goes.
+class CardDirectoryLock {
+public:
+    CardDirectoryLock() = default;
+    ~CardDirectoryLock();
+    CardDirectoryLock(const CardDirectoryLock&) = delete;
+    CardDirectoryLock& operator=(const CardDirectoryLock&) = delete;
+
+    // False when another program holds it (or the lock file cannot be made).
+    bool acquire();
+
+private:
+    int fd_ = -1;
 };
 
 // The largest input file read: far more than any address book.

@@ -1,0 +1,30 @@
+// The files of a sync read and written whole: the .vcf files of the vdir and
+// the state file HXCARD.UID. Every write replaces a file the way the cards are
+// saved: the new bytes go to a file of their own beside the old one, which is
+// renamed over it only once complete, so a failed write leaves the old file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace exchange {
+
+// The name the temporary file of a .vcf's write goes by. It does not end in
+// ".vcf", so vdirsyncer never takes it for a card.
+inline constexpr const char* vcf_temp_label = "HXCARD.$VC";
+
+// Replaces (or makes) the file `target` (a host path) with `bytes`. `label`
+// names the temporary file beside it. False when anything failed; the old
+// file is then as it was.
+bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes);
+
+// The bytes of a file, at most `max_bytes`; empty with `problem` set when it
+// cannot be opened or read to its end, or is larger.
+std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& path, size_t max_bytes,
+                                           std::string& problem);
+
+}  // namespace exchange

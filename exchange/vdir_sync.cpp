@@ -1,0 +1,433 @@
+#include "exchange/vdir_sync.h"
+
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+
+#include "exchange/sync_files.h"
+#include "exchange/sync_plan.h"
+#include "exchange/sync_state.h"
+#include "exchange/unicode.h"
+#include "exchange/vdir.h"
+
+namespace exchange {
+
+const char* const conflict_note = "同步冲突：这是服务器上的版本";
+
+namespace {
+
+using Kind = SyncChange::Kind;
+
+// Far more than the state of any address book.
+constexpr size_t max_state_bytes = size_t{256} << 20;
+
+// A .vcf of the vdir as read.
+struct Item {
+    VdirFile file;
+    std::string path;
+    uint64_t hash = 0;
+    VdirCard card;
+    book::CardFields fields = book::blank_card();  // the card it gives
+    std::vector<FieldNote> field_notes;            // what that card could not hold as it was
+};
+
+// What one step leaves in the state: one entry when HXCARD.DBS is saved (or the
+// step changes nothing here), another when the save fails.
+struct Outcome {
+    std::optional<SyncEntry> if_saved;
+    std::optional<SyncEntry> if_not_saved;
+};
+
+Outcome both(const SyncEntry& entry) { return {entry, entry}; }
+
+std::string name_of(const book::CardFields& card) {
+    const char* name = card.field(book::Field::name);
+    return name[0] != 0 ? card_text_to_utf8(name) : "(no name)";
+}
+
+// The fields in which two cards differ.
+FieldMask fields_changed(const book::CardFields& from, const book::CardFields& to) {
+    FieldMask mask{};
+    for (size_t f = 0; f < mask.size(); ++f) mask[f] = std::strcmp(from.text[f], to.text[f]) != 0;
+    return mask;
+}
+
+bool any(const FieldMask& mask) {
+    for (const bool b : mask)
+        if (b) return true;
+    return false;
+}
+
+// The card with the conflict note in its first empty note line (in front of
+// the third when none is empty); a card that has it already is left so.
+book::CardFields with_conflict_note(const book::CardFields& card) {
+    constexpr book::Field notes[] = {book::Field::note1, book::Field::note2, book::Field::note3};
+    for (const book::Field f : notes)
+        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return card;
+    book::CardFields out = card;
+    for (const book::Field f : notes) {
+        if (card.field(f)[0] == 0) {
+            book::set_field(out, f, conflict_note);
+            return out;
+        }
+    }
+    book::set_field(out, book::Field::note3, std::string(conflict_note) + " " + card.field(book::Field::note3));
+    return out;
+}
+
+class Sync {
+public:
+    Sync(pc::Dos& dos, book::CardStore& store, const std::string& vdir, const SyncOptions& options)
+        : dos_(dos), store_(store), vdir_(vdir), options_(options) {}
+
+    SyncResult run();
+
+private:
+    bool read_state();
+    bool read_vdir();
+    bool check_sides();
+    Outcome apply(const PlannedStep& step);
+    bool save_cards();
+    void save_state(const std::vector<Outcome>& outcomes, bool saved);
+
+    SyncEntry entry_for(const Item& item, const book::CardFields& card, uint64_t vcf,
+                        Pending pending = Pending::none) const {
+        return {item.card.uid, item.file.name, field_hashes(card), vcf, pending};
+    }
+    // A name for a new .vcf that no file of the vdir has in any letter case.
+    std::string unique_name(const std::string& wanted);
+    // Writes a .vcf (an existing one only while it holds the bytes read).
+    bool write_vcf(const std::string& name, const std::string& bytes, const Item* replaced);
+    bool remove_vcf(const Item& item);
+    bool still_as_read(const Item& item);
+    void change(Kind kind, const std::string& name, const std::string& file, const std::string& detail = {}) {
+        result_.changes.push_back({kind, name, file, detail});
+    }
+    void report_notes(const Item& item, const book::CardFields& card);
+
+    pc::Dos& dos_;
+    book::CardStore& store_;
+    std::string vdir_;
+    SyncOptions options_;
+    SyncResult result_;
+
+    SyncState state_;
+    std::string state_text_;  // as read, to write only a changed state
+    std::vector<Item> items_;
+    std::vector<book::Card*> cards_;  // the cards that carry anything, in list order
+    std::unordered_set<std::string> names_taken_;  // lower case
+
+    std::vector<book::CardFields> additions_;
+    std::vector<book::Card*> deletions_;
+    std::vector<Outcome> outcomes_extra_;  // of the new cards a conflict makes
+};
+
+bool Sync::read_state() {
+    if (!dos_.exists(sync_state_file_name)) return true;
+    std::string problem;
+    std::optional<std::string> bytes = read_whole_file(dos_, sync_state_file_name, max_state_bytes, problem);
+    if (!bytes) {
+        result_.refused = std::string(sync_state_file_name) + " " + problem;
+        return false;
+    }
+    ParsedState parsed = parse_sync_state(*bytes);
+    if (!parsed.known_format) {
+        result_.refused = std::string(sync_state_file_name) +
+                          " is not a file of hxcardctl sync; move it away to sync with a fresh one";
+        return false;
+    }
+    for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
+    state_text_ = std::move(*bytes);
+    state_ = std::move(parsed.state);
+    if (!state_.entries.empty() && state_.vdir != vdir_) {
+        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with " + state_.vdir +
+                                ": this sync with " + vdir_ +
+                                " starts afresh, ties together the cards that are equal on both sides and "
+                                "deletes none");
+        state_.entries.clear();
+    }
+    state_.vdir = vdir_;
+    return true;
+}
+
+bool Sync::read_vdir() {
+    std::vector<VdirFile> files;
+    std::string problem;
+    if (!list_vdir(vdir_, files, problem)) {
+        result_.refused = "cannot list the vdir " + vdir_ + ": " + problem;
+        return false;
+    }
+    CardTextConverter converter;
+    items_.reserve(files.size());
+    for (const VdirFile& file : files) {
+        Item& item = items_.emplace_back();
+        item.file = file;
+        item.path = vdir_ + "/" + file.name;
+        std::string lower = file.name;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        names_taken_.insert(lower);
+        if (!file.regular) {
+            item.card.problem = "is not a regular file";
+            continue;
+        }
+        std::optional<std::string> bytes = read_whole_file(dos_, item.path, max_vcf_bytes, problem);
+        if (!bytes) {
+            item.card.problem = problem;
+            continue;
+        }
+        item.hash = bytes_hash(*bytes);
+        item.card = read_vdir_card(*bytes);
+        if (item.card.readable) item.fields = converter.to_card(item.card.read.values, item.field_notes);
+    }
+    return true;
+}
+
+// A side that lost every card is more likely a vdir that vdirsyncer could not
+// fill, or a card directory in the wrong place, than a book emptied on purpose.
+bool Sync::check_sides() {
+    if (state_.entries.empty() || options_.force_delete) return true;
+    const std::string synced = std::to_string(state_.entries.size()) + " cards were synced with it";
+    if (items_.empty()) {
+        result_.refused = "the vdir " + vdir_ + " holds no card, but " + synced +
+                          ". If the address book was emptied on purpose, sync with --force-delete to delete "
+                          "them here too; else check the vdir and vdirsyncer";
+        return false;
+    }
+    if (cards_.empty()) {
+        result_.refused = "HXCARD.DBS holds no card, but " + synced + " (" + vdir_ +
+                          "). If the cards were deleted on purpose, sync with --force-delete to delete them "
+                          "from the vdir too";
+        return false;
+    }
+    return true;
+}
+
+std::string Sync::unique_name(const std::string& wanted) {
+    const std::string stem = wanted.substr(0, wanted.size() - std::strlen(vcf_extension));
+    std::string name = wanted;
+    for (int n = 2;; ++n) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (names_taken_.insert(lower).second) return name;
+        name = stem + "-" + std::to_string(n) + vcf_extension;
+    }
+}
+
+bool Sync::still_as_read(const Item& item) {
+    std::string problem;
+    const std::optional<std::string> bytes = read_whole_file(dos_, item.path, max_vcf_bytes, problem);
+    return bytes && bytes_hash(*bytes) == item.hash;
+}
+
+bool Sync::write_vcf(const std::string& name, const std::string& bytes, const Item* replaced) {
+    if (options_.dry_run) return true;
+    // vdirsyncer may have changed the file since it was read: that version is
+    // not overwritten; the next sync sees it.
+    if (replaced != nullptr && !still_as_read(*replaced)) {
+        result_.failures.push_back(name + " changed while the sync ran and was not written");
+        return false;
+    }
+    if (save_whole_file(dos_, vdir_ + "/" + name, vcf_temp_label, bytes)) return true;
+    result_.failures.push_back(name + " could not be written in " + vdir_);
+    return false;
+}
+
+bool Sync::remove_vcf(const Item& item) {
+    if (options_.dry_run) return true;
+    if (!still_as_read(item)) {
+        result_.failures.push_back(item.file.name + " changed while the sync ran and was not deleted");
+        return false;
+    }
+    if (dos_.remove(item.path)) return true;
+    result_.failures.push_back(item.file.name + " could not be deleted from " + vdir_);
+    return false;
+}
+
+void Sync::report_notes(const Item& item, const book::CardFields& card) {
+    for (const FieldNote& note : item.field_notes)
+        result_.notes.push_back(item.file.name + ":" + std::to_string(item.card.read.line) + ": " + name_of(card) +
+                                ": " + field_label(note.field) + ": " + note.text);
+}
+
+Outcome Sync::apply(const PlannedStep& step) {
+    const SyncEntry* old = step.entry >= 0 ? &state_.entries[static_cast<size_t>(step.entry)] : nullptr;
+    Item* item = step.item >= 0 ? &items_[static_cast<size_t>(step.item)] : nullptr;
+    book::Card* card = step.card >= 0 ? cards_[static_cast<size_t>(step.card)] : nullptr;
+
+    switch (step.step) {
+    case SyncStep::unchanged:
+    case SyncStep::adopt:
+    case SyncStep::agree: return both(entry_for(*item, card->fields, item->hash));
+
+    case SyncStep::pull_new:
+    case SyncStep::restore:
+        additions_.push_back(item->fields);
+        change(step.step == SyncStep::pull_new ? Kind::added_here : Kind::restored_here, name_of(item->fields),
+               item->file.name);
+        report_notes(*item, item->fields);
+        return {entry_for(*item, item->fields, item->hash),
+                old != nullptr ? std::optional<SyncEntry>(*old) : std::nullopt};
+
+    case SyncStep::pull_update:
+        deletions_.push_back(card);
+        additions_.push_back(item->fields);
+        change(Kind::changed_here, name_of(item->fields), item->file.name);
+        report_notes(*item, item->fields);
+        return {entry_for(*item, item->fields, item->hash), *old};
+
+    case SyncStep::pull_delete:
+        deletions_.push_back(card);
+        change(Kind::deleted_here, name_of(card->fields), old->file);
+        return {std::nullopt, *old};
+
+    case SyncStep::push_new: {
+        const std::string uid = new_card_uid();
+        const std::string name = unique_name(vcf_file_name(uid));
+        const std::string bytes = new_vcf(card_values(card->fields), uid);
+        change(Kind::added_to_vdir, name_of(card->fields), name);
+        if (!write_vcf(name, bytes, nullptr)) return {};
+        return both({uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none});
+    }
+
+    case SyncStep::push_update: {
+        const FieldMask changed = fields_changed(item->fields, card->fields);
+        // The .vcf already gives this card (a change only of what the card does
+        // not hold): nothing to write.
+        if (!any(changed)) return both(entry_for(*item, card->fields, item->hash));
+        const std::string bytes = update_vcard(item->card.card, item->card.read, card_values(card->fields),
+                                               version_of(item->card.card), changed);
+        change(Kind::changed_in_vdir, name_of(card->fields), item->file.name);
+        if (!write_vcf(item->file.name, bytes, item)) return both(entry_for(*item, card->fields, item->hash, Pending::local));
+        return both(entry_for(*item, card->fields, bytes_hash(bytes)));
+    }
+
+    case SyncStep::push_delete:
+        change(Kind::deleted_from_vdir, name_of(item->fields), item->file.name);
+        if (!remove_vcf(*item)) return both({old->uid, item->file.name, old->fields, item->hash, Pending::local});
+        return {};
+
+    case SyncStep::resend: {
+        const std::string uid = old->uid.empty() ? new_card_uid() : old->uid;
+        const std::string name = unique_name(vcf_file_name(uid));
+        const std::string bytes = new_vcf(card_values(card->fields), uid);
+        change(Kind::sent_again, name_of(card->fields), name);
+        if (!write_vcf(name, bytes, nullptr))
+            return both({old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local});
+        return both({uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none});
+    }
+
+    case SyncStep::conflict: {
+        // Here: the card as edited here, and the vdir's version as a second card
+        // with the note. In the vdir: that version with the note, under its own
+        // UID, and the version edited here as a new card that keeps what the
+        // .vcf holds beyond the fields.
+        const VcardVersion version = version_of(item->card.card);
+        const book::CardFields copy = with_conflict_note(item->fields);
+        additions_.push_back(copy);
+        change(Kind::conflict, name_of(card->fields), item->file.name);
+        report_notes(*item, copy);
+        uint64_t noted_hash = item->hash;
+        Pending noted_pending = Pending::none;
+        const FieldMask note_changed = fields_changed(item->fields, copy);
+        if (any(note_changed)) {
+            const std::string noted =
+                update_vcard(item->card.card, item->card.read, card_values(copy), version, note_changed);
+            if (write_vcf(item->file.name, noted, item)) noted_hash = bytes_hash(noted);
+            else noted_pending = Pending::local;
+        }
+        const std::string uid = new_card_uid();
+        const std::string name = unique_name(vcf_file_name(uid));
+        const std::string edited = update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
+                                                fields_changed(item->fields, card->fields), uid);
+        if (write_vcf(name, edited, nullptr))
+            outcomes_extra_.push_back(both({uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none}));
+        return {entry_for(*item, copy, noted_hash, noted_pending), *old};
+    }
+
+    case SyncStep::forget: return {};
+
+    case SyncStep::left_alone:
+        if (item != nullptr) change(Kind::left_alone, {}, item->file.name, item->card.problem);
+        if (old != nullptr) return both(*old);
+        return {};
+
+    case SyncStep::duplicate:
+        change(Kind::left_alone, {}, item->file.name, "has the UID of another .vcf of the vdir");
+        return {};
+    }
+    return {};
+}
+
+bool Sync::save_cards() {
+    if (additions_.empty() && deletions_.empty()) return true;
+    if (options_.dry_run) return true;
+    // A book without cards is one blank card, which the cards that come replace.
+    book::Card* placeholder =
+        store_.count() == 1 && book::is_blank(store_.head()->fields) ? store_.head() : nullptr;
+    if (store_.merge(additions_) != additions_.size()) {
+        result_.failures.push_back("the cards of the vdir do not all fit in memory; HXCARD.DBS is as it was");
+        return false;
+    }
+    if (placeholder != nullptr && !additions_.empty()) deletions_.push_back(placeholder);
+    for (book::Card* card : deletions_) {
+        // The last card is never deleted: an empty book is one blank card.
+        if (store_.count() == 1) store_.insert(book::blank_card());
+        store_.delete_card(card);
+    }
+    if (store_.save(dos_)) return true;
+    result_.failures.push_back("HXCARD.DBS could not be saved; it is as it was, and the next sync brings the "
+                               "vdir's changes again");
+    return false;
+}
+
+void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
+    SyncState next;
+    next.vdir = vdir_;
+    for (const Outcome& outcome : outcomes) {
+        const std::optional<SyncEntry>& entry = saved ? outcome.if_saved : outcome.if_not_saved;
+        if (entry) next.entries.push_back(*entry);
+    }
+    const std::string text = format_sync_state(next);
+    if (options_.dry_run || text == state_text_) return;
+    if (!save_whole_file(dos_, sync_state_file_name, sync_state_temp_label, text))
+        result_.failures.push_back(std::string(sync_state_file_name) +
+                                   " could not be written; the next sync ties the cards together again");
+}
+
+SyncResult Sync::run() {
+    if (!read_state() || !read_vdir()) return std::move(result_);
+    for (book::Card* c = store_.head(); c != nullptr; c = c->next)
+        if (!book::is_blank(c->fields)) cards_.push_back(c);
+    if (!check_sides()) return std::move(result_);
+
+    std::vector<FieldHashes> card_hashes;
+    card_hashes.reserve(cards_.size());
+    for (const book::Card* c : cards_) card_hashes.push_back(field_hashes(c->fields));
+    std::vector<VdirItemView> views;
+    views.reserve(items_.size());
+    for (const Item& item : items_)
+        views.push_back({item.card.uid, item.file.name, item.hash, item.card.readable, field_hashes(item.fields)});
+
+    std::vector<Outcome> outcomes;
+    size_t tied = 0;
+    for (const PlannedStep& step : plan_sync(state_.entries, card_hashes, views)) {
+        if (step.step == SyncStep::adopt) ++tied;
+        outcomes.push_back(apply(step));
+    }
+    outcomes.insert(outcomes.end(), outcomes_extra_.begin(), outcomes_extra_.end());
+    if (tied > 0)
+        result_.notes.push_back(std::to_string(tied) + (tied == 1 ? " card was" : " cards were") +
+                                " already on both sides and are tied together");
+    const bool saved = save_cards();
+    save_state(outcomes, saved);
+    return std::move(result_);
+}
+
+}  // namespace
+
+SyncResult sync_with_vdir(pc::Dos& dos, book::CardStore& store, const std::string& vdir,
+                          const SyncOptions& options) {
+    return Sync(dos, store, vdir, options).run();
+}
+
+}  // namespace exchange
