@@ -33,8 +33,9 @@ public:
     CardDirectoryLock(const CardDirectoryLock&) = delete;
     CardDirectoryLock& operator=(const CardDirectoryLock&) = delete;
 
-    // False when another program holds it (or the lock file cannot be made).
-    bool acquire();
+    // False when another program holds it, or the lock file cannot be made
+    // (then `problem` says why).
+    bool acquire(std::string& problem);
 
 private:
     int fd_ = -1;

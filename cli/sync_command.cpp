@@ -87,7 +87,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
 
     std::error_code error;
     const std::filesystem::path given(from_start(context.start_directory, parsed.operands.front()));
-    const std::filesystem::path vdir = std::filesystem::absolute(given, error).lexically_normal();
+    // The same vdir under every name it is given by, so that the state knows it.
+    const std::filesystem::path vdir = std::filesystem::canonical(given, error);
     if (error || !std::filesystem::is_directory(vdir, error)) {
         complain("the vdir " + parsed.operands.front() + " is no directory");
         return exit_bad_input;
@@ -98,9 +99,9 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
     CardDirectoryLock lock;
-    if (!lock.acquire()) {
-        complain("hxcard (or another hxcardctl) is using the cards of this directory: HXCARD.LCK is locked. "
-                 "Nothing was synced; sync again once it has ended");
+    std::string lock_problem;
+    if (!lock.acquire(lock_problem)) {
+        complain(lock_problem + ". Nothing was synced");
         return exit_bad_input;
     }
     if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "before the sync")) {

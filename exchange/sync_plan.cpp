@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace exchange {
 namespace {
 
 constexpr size_t name_field = static_cast<size_t>(book::Field::name);
-// An edit that changed at most this many fields is still the same card.
-constexpr int most_fields_edited = 2;
 // Beyond this many pairs of unknown cards and state entries only cards of the
 // same name are compared, so that a mass change stays quick.
 constexpr size_t most_pairs_compared = size_t{20} << 20;
@@ -24,8 +23,8 @@ struct FieldHashesHash {
 // Cards here not yet tied to anything, found by their fields.
 class FreeCards {
 public:
-    explicit FreeCards(const std::vector<FieldHashes>& cards) : taken_(cards.size(), false) {
-        for (size_t i = 0; i < cards.size(); ++i) by_fields_[cards[i]].push_back(static_cast<int>(i));
+    explicit FreeCards(const std::vector<CardView>& cards) : taken_(cards.size(), false) {
+        for (size_t i = 0; i < cards.size(); ++i) by_fields_[cards[i].fields].push_back(static_cast<int>(i));
         for (auto& [fields, list] : by_fields_) std::reverse(list.begin(), list.end());
     }
 
@@ -48,6 +47,38 @@ private:
     std::unordered_map<FieldHashes, std::vector<int>, FieldHashesHash> by_fields_;
     std::vector<bool> taken_;
 };
+
+// The words of a GB2312 name: each Chinese character, and each run of ASCII
+// letters and digits in lower case.
+std::vector<std::string> words_of_name(std::string_view name) {
+    std::vector<std::string> words;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    std::string run;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (book::is_gb_pair(bytes, i, name.size())) {
+            words.emplace_back(name.substr(i, 2));
+            ++i;
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            run += c;
+            continue;
+        } else if (c >= 'A' && c <= 'Z') {
+            run += static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        if (!run.empty()) words.push_back(std::move(run));
+        run.clear();
+    }
+    if (!run.empty()) words.push_back(std::move(run));
+    return words;
+}
+
+bool names_share_a_word(std::string_view a, std::string_view b) {
+    const std::vector<std::string> words = words_of_name(a);
+    for (const std::string& word : words_of_name(b))
+        if (std::find(words.begin(), words.end(), word) != words.end()) return true;
+    return false;
+}
 
 enum class Here { unchanged, edited, agreed, deleted };
 enum class There { unchanged, changed, deleted, unknown };
@@ -73,33 +104,47 @@ SyncStep decide(Here here, There there) {
 
 }  // namespace
 
-std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<FieldHashes>& cards,
+std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
                                    const std::vector<VdirItemView>& items) {
     std::vector<PlannedStep> steps;
 
-    // The vdir's files by UID, those without one by file name; a second file
-    // with a UID already seen is left alone.
-    std::unordered_map<std::string, int> by_uid, by_file;
-    std::vector<bool> item_used(items.size(), false);
+    // Each entry's file in the vdir: the file of its name, when that still
+    // holds its UID or cannot be read (vdirsyncer keeps a card's file name), else
+    // the file that holds its UID (a .vcf without one is known by its name alone).
+    std::unordered_map<std::string, int> by_file, by_uid;
     for (size_t i = 0; i < items.size(); ++i) {
-        const VdirItemView& item = items[i];
-        auto& index = item.uid.empty() ? by_file : by_uid;
-        const std::string& key = item.uid.empty() ? item.file : item.uid;
-        if (!index.emplace(key, static_cast<int>(i)).second) {
+        by_file.emplace(items[i].file, static_cast<int>(i));
+        if (!items[i].uid.empty()) by_uid.emplace(items[i].uid, static_cast<int>(i));
+    }
+    std::vector<bool> item_used(items.size(), false);
+    std::vector<int> entry_item(entries.size(), -1);
+    const auto tie = [&](size_t e, int i) {
+        entry_item[e] = i;
+        item_used[static_cast<size_t>(i)] = true;
+    };
+    for (size_t e = 0; e < entries.size(); ++e) {
+        auto found = by_file.find(entries[e].file);
+        if (found == by_file.end()) continue;
+        const VdirItemView& item = items[static_cast<size_t>(found->second)];
+        if (item.uid == entries[e].uid || !item.readable) tie(e, found->second);
+    }
+    std::unordered_set<std::string> synced_uids;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e].uid.empty()) continue;
+        synced_uids.insert(entries[e].uid);
+        if (entry_item[e] >= 0) continue;
+        auto found = by_uid.find(entries[e].uid);
+        if (found != by_uid.end() && !item_used[static_cast<size_t>(found->second)]) tie(e, found->second);
+    }
+    // A further file with the UID of a card already known, or of a file before
+    // it, is left alone.
+    std::unordered_set<std::string> new_uids;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (item_used[i] || items[i].uid.empty()) continue;
+        if (synced_uids.count(items[i].uid) > 0 || !new_uids.insert(items[i].uid).second) {
             steps.push_back({SyncStep::duplicate, -1, -1, static_cast<int>(i)});
             item_used[i] = true;
         }
-    }
-
-    // Each entry's file in the vdir.
-    std::vector<int> entry_item(entries.size(), -1);
-    for (size_t e = 0; e < entries.size(); ++e) {
-        const SyncEntry& entry = entries[e];
-        const auto& index = entry.uid.empty() ? by_file : by_uid;
-        auto found = index.find(entry.uid.empty() ? entry.file : entry.uid);
-        if (found == index.end() || item_used[static_cast<size_t>(found->second)]) continue;
-        entry_item[e] = found->second;
-        item_used[static_cast<size_t>(found->second)] = true;
     }
 
     // Each entry's card here: the same card first, then one both sides agree on.
@@ -135,13 +180,29 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
         int card;
     };
     std::vector<Pair> pairs;
-    const uint32_t empty_name = field_hashes(book::blank_card())[name_field];
+    const uint32_t empty_field = field_hashes(book::blank_card())[name_field];
     const auto consider = [&](size_t e, int c) {
         const FieldHashes& was = entries[e].fields;
-        const FieldHashes& is = cards[static_cast<size_t>(c)];
+        const CardView& card = cards[static_cast<size_t>(c)];
+        const FieldHashes& is = card.fields;
         const int differing = fields_differing(was, is);
-        const bool same_name = was[name_field] == is[name_field] && was[name_field] != empty_name;
-        if (same_name || differing <= most_fields_edited) pairs.push_back({differing, e, c});
+        if (was[name_field] == is[name_field]) {
+            if (was[name_field] != empty_field) pairs.push_back({differing, e, c});
+            return;
+        }
+        // A new name is the same card when nothing else changed and the card
+        // has more to be known by, or when one other field changed and the
+        // names share a word or a character (王五 and 王五一, not Amy and Bob):
+        // taking a new card for an edit would hand one person's photo and
+        // birthday to another, and an edit for a new card would drop them.
+        bool same_card = false;
+        if (differing == 1) {
+            for (size_t f = 0; f < was.size(); ++f)
+                if (f != name_field && was[f] != empty_field) same_card = true;
+        } else if (differing == 2 && entry_item[e] >= 0 && items[static_cast<size_t>(entry_item[e])].readable) {
+            same_card = names_share_a_word(items[static_cast<size_t>(entry_item[e])].name, card.name);
+        }
+        if (same_card) pairs.push_back({differing, e, c});
     };
     if (!open_entries.empty() && !open_cards.empty()) {
         if (open_entries.size() * open_cards.size() <= most_pairs_compared) {
@@ -149,7 +210,7 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
                 for (const int c : open_cards) consider(e, c);
         } else {
             std::unordered_multimap<uint32_t, int> by_name;
-            for (const int c : open_cards) by_name.emplace(cards[static_cast<size_t>(c)][name_field], c);
+            for (const int c : open_cards) by_name.emplace(cards[static_cast<size_t>(c)].fields[name_field], c);
             for (const size_t e : open_entries) {
                 auto [from, to] = by_name.equal_range(entries[e].fields[name_field]);
                 for (auto it = from; it != to; ++it) consider(e, it->second);

@@ -4,8 +4,9 @@
 //
 // A card of the state is found here by its field hashes: the same hashes, the
 // card as it was; else the card the vdir's version now equals (both sides made
-// the same change); else the most alike card left (the same name, or at most
-// two fields changed), edited; else none, deleted. It is found in the vdir by
+// the same change); else the most alike card left of the same name, or one
+// renamed (nothing else changed, or one field more and a word of the name
+// kept), edited; else none, deleted. It is found in the vdir by
 // its UID (a .vcf without one by its file name): the same bytes, unchanged;
 // other bytes with the same fields (a property hxcard does not hold changed,
 // or the server wrote it anew), unchanged for the card; other fields, changed;
@@ -38,6 +39,13 @@ struct VdirItemView {
     uint64_t hash = 0;
     bool readable = false;  // one vCard, read into `fields`
     FieldHashes fields{};   // of the card it gives
+    std::string name;       // that card's name (GB2312)
+};
+
+// A card here as the plan sees it.
+struct CardView {
+    FieldHashes fields{};
+    std::string name;  // GB2312
 };
 
 enum class SyncStep : uint8_t {
@@ -68,7 +76,7 @@ struct PlannedStep {
 // The steps, every entry, card and item in exactly one of them. `cards` are the
 // field hashes of the cards here that carry anything (blank cards are not
 // synced).
-std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<FieldHashes>& cards,
+std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
                                    const std::vector<VdirItemView>& items);
 
 }  // namespace exchange

@@ -66,6 +66,9 @@ VdirCard read_vdir_card(std::string_view bytes) {
         return out;
     }
     VcardFile file = parse_vcards(bytes);
+    // A file that cannot be taken still keeps its card's identity, so that its
+    // card here is not taken for another's.
+    if (!file.cards.empty()) out.uid = vcard_uid(file.cards.front());
     if (file.cards.size() != 1) {
         out.problem = "holds " + std::to_string(file.cards.size()) + " vCards, not one";
         return out;
@@ -76,7 +79,6 @@ VdirCard read_vdir_card(std::string_view bytes) {
     }
     out.card = std::move(file.cards.front());
     out.read = card_from_vcard(out.card, out.encoding);
-    out.uid = vcard_uid(out.card);
     out.readable = true;
     return out;
 }

@@ -177,7 +177,15 @@ bool Sync::read_vdir() {
         }
         item.hash = bytes_hash(*bytes);
         item.card = read_vdir_card(*bytes);
-        if (item.card.readable) item.fields = converter.to_card(item.card.read.values, item.field_notes);
+        if (!item.card.readable) continue;
+        item.fields = converter.to_card(item.card.read.values, item.field_notes);
+        // A card here without any text would not be synced back, and its .vcf
+        // would then look deleted here: such a .vcf (a photo alone, say) stays
+        // in the vdir untouched.
+        if (book::is_blank(item.fields)) {
+            item.card.readable = false;
+            item.card.problem = "holds nothing the card fields can show";
+        }
     }
     return true;
 }
@@ -400,17 +408,18 @@ SyncResult Sync::run() {
         if (!book::is_blank(c->fields)) cards_.push_back(c);
     if (!check_sides()) return std::move(result_);
 
-    std::vector<FieldHashes> card_hashes;
-    card_hashes.reserve(cards_.size());
-    for (const book::Card* c : cards_) card_hashes.push_back(field_hashes(c->fields));
+    std::vector<CardView> card_views;
+    card_views.reserve(cards_.size());
+    for (const book::Card* c : cards_) card_views.push_back({field_hashes(c->fields), c->fields.field(book::Field::name)});
     std::vector<VdirItemView> views;
     views.reserve(items_.size());
     for (const Item& item : items_)
-        views.push_back({item.card.uid, item.file.name, item.hash, item.card.readable, field_hashes(item.fields)});
+        views.push_back({item.card.uid, item.file.name, item.hash, item.card.readable, field_hashes(item.fields),
+                         item.fields.field(book::Field::name)});
 
     std::vector<Outcome> outcomes;
     size_t tied = 0;
-    for (const PlannedStep& step : plan_sync(state_.entries, card_hashes, views)) {
+    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views)) {
         if (step.step == SyncStep::adopt) ++tied;
         outcomes.push_back(apply(step));
     }
