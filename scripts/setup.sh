@@ -14,6 +14,9 @@ packages=(
   unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
   fonts-arphic-uming fonts-dejavu-core
   console-setup-linux
+  # two-way sync of the cards: the CardDAV server and the sync engine the
+  # end-to-end test runs, and the vCard parser its helper reads cards with
+  radicale vdirsyncer python3-vobject
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
 )
