@@ -38,7 +38,8 @@ bool CardDos::take_fault_setting() {
         complain("HXPC_FAULT: " + error);
         return false;
     }
-    dos.set_faults(std::move(*faults));
+    dos.set_faults(*faults);
+    host_files.set_faults(std::move(*faults));
     return true;
 }
 

@@ -114,7 +114,7 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     exchange::SyncOptions options;
     options.dry_run = parsed.has("dry-run");
     options.force_delete = parsed.has("force-delete");
-    const exchange::SyncResult result = exchange::sync_with_vdir(card_dos.dos, store, vdir_text, options);
+    const exchange::SyncResult result = exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
     if (!result.refused.empty()) {
         complain(result.refused);
         return exit_bad_input;

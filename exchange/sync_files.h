@@ -1,7 +1,8 @@
-// The files of a sync read and written whole: the .vcf files of the vdir and
-// the state file HXCARD.UID. Every write replaces a file the way the cards are
-// saved: the new bytes go to a file of their own beside the old one, which is
-// renamed over it only once complete, so a failed write leaves the old file.
+// The sync's own file beside the cards, HXCARD.UID, read and written whole
+// through the DOS layer as the cards are: the new bytes go to a file of their
+// own beside the old one, which is renamed over it only once complete, so a
+// failed write leaves the old file. (The .vcf files of the vdir are host files,
+// platform/host_file.h.)
 #pragma once
 
 #include <cstddef>
@@ -13,11 +14,11 @@
 
 namespace exchange {
 
-// The name the temporary file of a .vcf's write goes by. It does not end in
-// ".vcf", so vdirsyncer never takes it for a card.
+// The name the temporary files of a .vcf's write start with. They do not end
+// in ".vcf", so vdirsyncer never takes one for a card.
 inline constexpr const char* vcf_temp_label = "HXCARD.$VC";
 
-// Replaces (or makes) the file `target` (a host path) with `bytes`. `label`
+// Replaces (or makes) the file `target` (a DOS path) with `bytes`. `label`
 // names the temporary file beside it. False when anything failed; the old
 // file is then as it was.
 bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes);

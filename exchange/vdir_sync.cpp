@@ -31,14 +31,25 @@ struct Item {
     std::vector<FieldNote> field_notes;            // what that card could not hold as it was
 };
 
-// What one step leaves in the state: one entry when HXCARD.DBS is saved (or the
-// step changes nothing here), another when the save fails.
+using MaybeEntry = std::optional<SyncEntry>;
+
+// What one step leaves in the state, which depends on whether its .vcf was
+// written (`write` indexes the writes; -1: it writes none) and whether
+// HXCARD.DBS was saved (or needed no save).
 struct Outcome {
-    std::optional<SyncEntry> if_saved;
-    std::optional<SyncEntry> if_not_saved;
+    int write = -1;
+    MaybeEntry entries[2][2];  // [written][saved]
+
+    const MaybeEntry& entry(bool written, bool saved) const { return entries[written][saved]; }
 };
 
-Outcome both(const SyncEntry& entry) { return {entry, entry}; }
+Outcome both(const SyncEntry& entry) { return {-1, {{entry, entry}, {entry, entry}}}; }
+Outcome by_save(const MaybeEntry& if_saved, const MaybeEntry& if_not_saved) {
+    return {-1, {{if_not_saved, if_saved}, {if_not_saved, if_saved}}};
+}
+Outcome by_write(int write, const MaybeEntry& if_written, const MaybeEntry& if_not_written) {
+    return {write, {{if_not_written, if_not_written}, {if_written, if_written}}};
+}
 
 std::string name_of(const book::CardFields& card) {
     const char* name = card.field(book::Field::name);
@@ -77,8 +88,9 @@ book::CardFields with_conflict_note(const book::CardFields& card) {
 
 class Sync {
 public:
-    Sync(pc::Dos& dos, book::CardStore& store, const std::string& vdir, const SyncOptions& options)
-        : dos_(dos), store_(store), vdir_(vdir), options_(options) {}
+    Sync(pc::Dos& dos, pc::HostFiles& vdir_files, book::CardStore& store, const std::string& vdir,
+         const SyncOptions& options)
+        : dos_(dos), vdir_files_(vdir_files), store_(store), vdir_(vdir), options_(options) {}
 
     SyncResult run();
 
@@ -87,6 +99,7 @@ private:
     bool read_vdir();
     bool check_sides();
     Outcome apply(const PlannedStep& step);
+    void write_vdir();
     bool save_cards();
     void save_state(const std::vector<Outcome>& outcomes, bool saved);
 
@@ -96,8 +109,9 @@ private:
     }
     // A name for a new .vcf that no file of the vdir has in any letter case.
     std::string unique_name(const std::string& wanted);
-    // Writes a .vcf (an existing one only while it holds the bytes read).
-    bool write_vcf(const std::string& name, const std::string& bytes, const Item* replaced);
+    // Stages a .vcf to be written (an existing one only while it holds the
+    // bytes read); the index of the write.
+    int write_vcf(const std::string& name, const std::string& bytes, const Item* replaced);
     bool remove_vcf(const Item& item);
     bool still_as_read(const Item& item);
     void change(Kind kind, const std::string& name, const std::string& file, const std::string& detail = {}) {
@@ -106,6 +120,7 @@ private:
     void report_notes(const Item& item, const book::CardFields& card);
 
     pc::Dos& dos_;
+    pc::HostFiles& vdir_files_;
     book::CardStore& store_;
     std::string vdir_;
     SyncOptions options_;
@@ -120,6 +135,9 @@ private:
     std::vector<book::CardFields> additions_;
     std::vector<book::Card*> deletions_;
     std::vector<Outcome> outcomes_extra_;  // of the new cards a conflict makes
+    std::vector<bool> written_;             // per write: staged, then in place
+    std::vector<std::string> written_names_;
+    std::vector<size_t> staged_writes_;     // the writes staged, in order
 };
 
 bool Sync::read_state() {
@@ -170,7 +188,7 @@ bool Sync::read_vdir() {
             item.card.problem = "is not a regular file";
             continue;
         }
-        std::optional<std::string> bytes = read_whole_file(dos_, item.path, max_vcf_bytes, problem);
+        std::optional<std::string> bytes = vdir_files_.read(item.path, max_vcf_bytes, problem);
         if (!bytes) {
             item.card.problem = problem;
             continue;
@@ -223,21 +241,40 @@ std::string Sync::unique_name(const std::string& wanted) {
 
 bool Sync::still_as_read(const Item& item) {
     std::string problem;
-    const std::optional<std::string> bytes = read_whole_file(dos_, item.path, max_vcf_bytes, problem);
+    const std::optional<std::string> bytes = vdir_files_.read(item.path, max_vcf_bytes, problem);
     return bytes && bytes_hash(*bytes) == item.hash;
 }
 
-bool Sync::write_vcf(const std::string& name, const std::string& bytes, const Item* replaced) {
-    if (options_.dry_run) return true;
+int Sync::write_vcf(const std::string& name, const std::string& bytes, const Item* replaced) {
+    const int write = static_cast<int>(written_.size());
+    written_names_.push_back(name);
+    if (options_.dry_run) {
+        written_.push_back(true);
+        return write;
+    }
     // vdirsyncer may have changed the file since it was read: that version is
     // not overwritten; the next sync sees it.
     if (replaced != nullptr && !still_as_read(*replaced)) {
         result_.failures.push_back(name + " changed while the sync ran and was not written");
-        return false;
+        written_.push_back(false);
+        return write;
     }
-    if (save_whole_file(dos_, vdir_ + "/" + name, vcf_temp_label, bytes)) return true;
-    result_.failures.push_back(name + " could not be written in " + vdir_);
-    return false;
+    const bool staged = vdir_files_.stage(vdir_ + "/" + name, vcf_temp_label, bytes);
+    written_.push_back(staged);
+    if (staged) staged_writes_.push_back(static_cast<size_t>(write));
+    else result_.failures.push_back(name + " could not be written in " + vdir_);
+    return write;
+}
+
+void Sync::write_vdir() {
+    if (options_.dry_run) return;
+    const std::vector<bool> placed = vdir_files_.commit_staged();
+    for (size_t i = 0; i < staged_writes_.size(); ++i) {
+        const size_t write = staged_writes_[i];
+        if (i < placed.size() && placed[i]) continue;
+        written_[write] = false;
+        result_.failures.push_back(written_names_[write] + " could not be written in " + vdir_);
+    }
 }
 
 bool Sync::remove_vcf(const Item& item) {
@@ -246,7 +283,7 @@ bool Sync::remove_vcf(const Item& item) {
         result_.failures.push_back(item.file.name + " changed while the sync ran and was not deleted");
         return false;
     }
-    if (dos_.remove(item.path)) return true;
+    if (vdir_files_.remove(item.path)) return true;
     result_.failures.push_back(item.file.name + " could not be deleted from " + vdir_);
     return false;
 }
@@ -273,28 +310,27 @@ Outcome Sync::apply(const PlannedStep& step) {
         change(step.step == SyncStep::pull_new ? Kind::added_here : Kind::restored_here, name_of(item->fields),
                item->file.name);
         report_notes(*item, item->fields);
-        return {entry_for(*item, item->fields, item->hash),
-                old != nullptr ? std::optional<SyncEntry>(*old) : std::nullopt};
+        return by_save(entry_for(*item, item->fields, item->hash), old != nullptr ? MaybeEntry(*old) : std::nullopt);
 
     case SyncStep::pull_update:
         deletions_.push_back(card);
         additions_.push_back(item->fields);
         change(Kind::changed_here, name_of(item->fields), item->file.name);
         report_notes(*item, item->fields);
-        return {entry_for(*item, item->fields, item->hash), *old};
+        return by_save(entry_for(*item, item->fields, item->hash), *old);
 
     case SyncStep::pull_delete:
         deletions_.push_back(card);
         change(Kind::deleted_here, name_of(card->fields), old->file);
-        return {std::nullopt, *old};
+        return by_save(std::nullopt, *old);
 
     case SyncStep::push_new: {
         const std::string uid = new_card_uid();
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::added_to_vdir, name_of(card->fields), name);
-        if (!write_vcf(name, bytes, nullptr)) return {};
-        return both({uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none});
+        return by_write(write_vcf(name, bytes, nullptr),
+                        SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none}, std::nullopt);
     }
 
     case SyncStep::push_update: {
@@ -305,8 +341,8 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string bytes = update_vcard(item->card.card, item->card.read, card_values(card->fields),
                                                version_of(item->card.card), changed);
         change(Kind::changed_in_vdir, name_of(card->fields), item->file.name);
-        if (!write_vcf(item->file.name, bytes, item)) return both(entry_for(*item, card->fields, item->hash, Pending::local));
-        return both(entry_for(*item, card->fields, bytes_hash(bytes)));
+        return by_write(write_vcf(item->file.name, bytes, item), entry_for(*item, card->fields, bytes_hash(bytes)),
+                        entry_for(*item, card->fields, item->hash, Pending::local));
     }
 
     case SyncStep::push_delete:
@@ -319,9 +355,9 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::sent_again, name_of(card->fields), name);
-        if (!write_vcf(name, bytes, nullptr))
-            return both({old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local});
-        return both({uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none});
+        return by_write(write_vcf(name, bytes, nullptr),
+                        SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
+                        SyncEntry{old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local});
     }
 
     case SyncStep::conflict: {
@@ -334,22 +370,26 @@ Outcome Sync::apply(const PlannedStep& step) {
         additions_.push_back(copy);
         change(Kind::conflict, name_of(card->fields), item->file.name);
         report_notes(*item, copy);
-        uint64_t noted_hash = item->hash;
-        Pending noted_pending = Pending::none;
-        const FieldMask note_changed = fields_changed(item->fields, copy);
-        if (any(note_changed)) {
-            const std::string noted =
-                update_vcard(item->card.card, item->card.read, card_values(copy), version, note_changed);
-            if (write_vcf(item->file.name, noted, item)) noted_hash = bytes_hash(noted);
-            else noted_pending = Pending::local;
-        }
         const std::string uid = new_card_uid();
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string edited = update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
                                                 fields_changed(item->fields, card->fields), uid);
-        if (write_vcf(name, edited, nullptr))
-            outcomes_extra_.push_back(both({uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none}));
-        return {entry_for(*item, copy, noted_hash, noted_pending), *old};
+        outcomes_extra_.push_back(
+            by_write(write_vcf(name, edited, nullptr),
+                     SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none}, std::nullopt));
+        // The copy here has the note; the vdir's file gets it too, and until
+        // it does, the copy here counts as the newer.
+        const FieldMask note_changed = fields_changed(item->fields, copy);
+        if (!any(note_changed)) return by_save(entry_for(*item, copy, item->hash), *old);
+        const std::string noted =
+            update_vcard(item->card.card, item->card.read, card_values(copy), version, note_changed);
+        // Without the copy here, the old entry: the next sync finds the
+        // conflict again, or takes the vdir's version back.
+        Outcome outcome{write_vcf(item->file.name, noted, item), {}};
+        outcome.entries[1][1] = entry_for(*item, copy, bytes_hash(noted));
+        outcome.entries[0][1] = entry_for(*item, copy, item->hash, Pending::local);
+        outcome.entries[1][0] = outcome.entries[0][0] = *old;
+        return outcome;
     }
 
     case SyncStep::forget: return {};
@@ -392,7 +432,8 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
     SyncState next;
     next.vdir = vdir_;
     for (const Outcome& outcome : outcomes) {
-        const std::optional<SyncEntry>& entry = saved ? outcome.if_saved : outcome.if_not_saved;
+        const bool written = outcome.write < 0 || written_[static_cast<size_t>(outcome.write)];
+        const MaybeEntry& entry = outcome.entry(written, saved);
         if (entry) next.entries.push_back(*entry);
     }
     const std::string text = format_sync_state(next);
@@ -427,6 +468,7 @@ SyncResult Sync::run() {
     if (tied > 0)
         result_.notes.push_back(std::to_string(tied) + (tied == 1 ? " card was" : " cards were") +
                                 " already on both sides and are tied together");
+    write_vdir();
     const bool saved = save_cards();
     save_state(outcomes, saved);
     return std::move(result_);
@@ -434,9 +476,9 @@ SyncResult Sync::run() {
 
 }  // namespace
 
-SyncResult sync_with_vdir(pc::Dos& dos, book::CardStore& store, const std::string& vdir,
-                          const SyncOptions& options) {
-    return Sync(dos, store, vdir, options).run();
+SyncResult sync_with_vdir(pc::Dos& dos, pc::HostFiles& vdir_files, book::CardStore& store,
+                          const std::string& vdir, const SyncOptions& options) {
+    return Sync(dos, vdir_files, store, vdir, options).run();
 }
 
 }  // namespace exchange

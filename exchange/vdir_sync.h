@@ -14,6 +14,7 @@
 
 #include "addressbook/card_store.h"
 #include "platform/dos.h"
+#include "platform/host_file.h"
 
 namespace exchange {
 
@@ -54,11 +55,12 @@ struct SyncResult {
     std::vector<std::string> failures;
 };
 
-// The sync of the loaded store (the card files of the current directory) with
-// the vdir at `vdir` (a host path to an existing directory). The caller holds
-// the card directory's lock.
-SyncResult sync_with_vdir(pc::Dos& dos, book::CardStore& store, const std::string& vdir,
-                          const SyncOptions& options = {});
+// The sync of the loaded store (the card files of the current directory,
+// through `dos`) with the vdir at `vdir` (a host path to an existing
+// directory, its files read and written through `vdir_files`). The caller
+// holds the card directory's lock.
+SyncResult sync_with_vdir(pc::Dos& dos, pc::HostFiles& vdir_files, book::CardStore& store,
+                          const std::string& vdir, const SyncOptions& options = {});
 
 // The note a card kept from the other side of a conflict carries (GB2312).
 extern const char* const conflict_note;
