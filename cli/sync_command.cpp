@@ -1,6 +1,6 @@
 // hxcardctl sync: the cards of the directory and a vdir made alike both ways,
 // and with --vdirsyncer the whole round with the server: vdirsyncer sync, this
-// sync, vdirsyncer sync.
+// sync, and vdirsyncer sync again when this sync changed the vdir.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -157,7 +157,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         complain("the sync is not complete; the next one does the rest");
         return exit_bad_input;
     }
-    if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "after the sync")) {
+    // A vdir this sync did not change has nothing new for the server.
+    if (with_vdirsyncer && result.vdir_changed && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "after the sync")) {
         complain("the vdir holds this sync's changes; the next vdirsyncer sync sends them");
         return exit_bad_input;
     }

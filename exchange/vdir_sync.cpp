@@ -271,7 +271,10 @@ void Sync::write_vdir() {
     const std::vector<bool> placed = vdir_files_.commit_staged();
     for (size_t i = 0; i < staged_writes_.size(); ++i) {
         const size_t write = staged_writes_[i];
-        if (i < placed.size() && placed[i]) continue;
+        if (i < placed.size() && placed[i]) {
+            result_.vdir_changed = true;
+            continue;
+        }
         written_[write] = false;
         result_.failures.push_back(written_names_[write] + " could not be written in " + vdir_);
     }
@@ -283,7 +286,10 @@ bool Sync::remove_vcf(const Item& item) {
         result_.failures.push_back(item.file.name + " changed while the sync ran and was not deleted");
         return false;
     }
-    if (vdir_files_.remove(item.path)) return true;
+    if (vdir_files_.remove(item.path)) {
+        result_.vdir_changed = true;
+        return true;
+    }
     result_.failures.push_back(item.file.name + " could not be deleted from " + vdir_);
     return false;
 }

@@ -53,6 +53,9 @@ struct SyncResult {
     std::vector<std::string> notes;
     // Writes that failed; the next sync does their work again.
     std::vector<std::string> failures;
+    // Whether a .vcf was written or deleted: only then has vdirsyncer
+    // anything to send.
+    bool vdir_changed = false;
 };
 
 // The sync of the loaded store (the card files of the current directory,

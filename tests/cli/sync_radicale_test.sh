@@ -12,18 +12,16 @@ set -euo pipefail
 
 hxcardctl=$1
 python=$2
-cards_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sync_radicale_cards.py"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cards_py="$here/sync_radicale_cards.py"
+source "$here/radicale_server.sh"
 for tool in radicale vdirsyncer; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
-radicale_pid=
 cleanup() {
-  if [ -n "$radicale_pid" ]; then
-    kill "$radicale_pid" 2>/dev/null || true
-    wait "$radicale_pid" 2>/dev/null || true
-  fi
+  stop_radicale
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,55 +34,10 @@ fail() {
   exit 1
 }
 
-# --- the server ----------------------------------------------------------------
-port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export CARDDAV_PASSWORD_FILE="$work/password"
-(umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
-(umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
-cat > "$work/radicale.conf" <<EOF
-[server]
-hosts = 127.0.0.1:$port
-[auth]
-type = htpasswd
-htpasswd_filename = $work/users
-htpasswd_encryption = plain
-[storage]
-filesystem_folder = $work/storage
-[logging]
-level = warning
-EOF
-radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
-radicale_pid=$!
-server="http://127.0.0.1:$port"
-book="$server/card/contacts/"
-"$python" "$cards_py" wait "$server/" || fail "Radicale did not answer on port $port"
-"$python" "$cards_py" addressbook "$book" || fail "the address book could not be made"
-
-# --- two card directories, each with its vdir and vdirsyncer -------------------
+start_radicale "$work" "$python" || fail "Radicale did not start, or the address book could not be made"
 for side in A B; do
-  mkdir -p "$work/$side/cards" "$work/$side/vdir" "$work/$side/status"
-  cat > "$work/$side/vdirsyncer.conf" <<EOF
-[general]
-status_path = "$work/$side/status/"
-
-[pair cards]
-a = "cards_vdir"
-b = "cards_server"
-collections = null
-
-[storage cards_vdir]
-type = "filesystem"
-path = "$work/$side/vdir/"
-fileext = ".vcf"
-
-[storage cards_server]
-type = "carddav"
-url = "$book"
-username = "card"
-password.fetch = ["command", "cat", "$CARDDAV_PASSWORD_FILE"]
-EOF
-  vdirsyncer --config "$work/$side/vdirsyncer.conf" discover > "$work/$side/discover.log" 2>&1 ||
-    { cat "$work/$side/discover.log" >&2; fail "vdirsyncer discover ($side)"; }
+  mkdir -p "$work/$side/cards"
+  vdirsyncer_for "$work/$side" || fail "vdirsyncer discover ($side)"
 done
 
 # sync SIDE: the README's one command in that card directory.

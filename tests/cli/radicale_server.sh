@@ -1,0 +1,73 @@
+# Sourced by the scripts that sync card directories through a real Radicale:
+# a server on 127.0.0.1 (a free port, a temporary storage, the user "card" with
+# a random password) and a vdirsyncer configuration per card directory. The
+# caller calls stop_radicale from its EXIT trap.
+#
+#   start_radicale WORK PYTHON   sets $book (the address book's URL) and exports
+#                                CARDDAV_PASSWORD_FILE
+#   vdirsyncer_for DIR           DIR/vdirsyncer.conf for the vdir DIR/vdir, discovered
+#   stop_radicale
+
+radicale_cards_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sync_radicale_cards.py"
+radicale_pid=
+
+start_radicale() {
+  local work=$1 python=$2 port
+  radicale_python=$python
+  radicale_work=$work
+  port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  export CARDDAV_PASSWORD_FILE="$work/password"
+  (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
+  (umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
+  cat > "$work/radicale.conf" <<CONF
+[server]
+hosts = 127.0.0.1:$port
+[auth]
+type = htpasswd
+htpasswd_filename = $work/users
+htpasswd_encryption = plain
+[storage]
+filesystem_folder = $work/storage
+[logging]
+level = warning
+CONF
+  radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
+  radicale_pid=$!
+  book="http://127.0.0.1:$port/card/contacts/"
+  "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" || return 1
+  "$python" "$radicale_cards_py" addressbook "$book"
+}
+
+vdirsyncer_for() {
+  local dir=$1
+  mkdir -p "$dir/vdir" "$dir/status"
+  cat > "$dir/vdirsyncer.conf" <<CONF
+[general]
+status_path = "$dir/status/"
+
+[pair cards]
+a = "cards_vdir"
+b = "cards_server"
+collections = null
+
+[storage cards_vdir]
+type = "filesystem"
+path = "$dir/vdir/"
+fileext = ".vcf"
+
+[storage cards_server]
+type = "carddav"
+url = "$book"
+username = "card"
+password.fetch = ["command", "cat", "$CARDDAV_PASSWORD_FILE"]
+CONF
+  vdirsyncer --config "$dir/vdirsyncer.conf" discover > "$dir/discover.log" 2>&1 || { cat "$dir/discover.log" >&2; return 1; }
+}
+
+stop_radicale() {
+  if [ -n "$radicale_pid" ]; then
+    kill "$radicale_pid" 2>/dev/null || true
+    wait "$radicale_pid" 2>/dev/null || true
+    radicale_pid=
+  fi
+}
