@@ -18,12 +18,7 @@ python=/usr/bin/python3
 source "$root/tests/cli/radicale_server.sh"
 
 work=$(mktemp -d)
-cleanup() {
-  stop_radicale
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+clean_up_at_exit
 
 now() { date +%s.%N; }
 seconds() { "$python" -c "import sys; print('%.2f' % (float(sys.argv[2]) - float(sys.argv[1])))" "$1" "$2"; }

@@ -33,6 +33,8 @@ bool same_letters(const std::string& a, const std::string& b) {
     return true;
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -42,8 +44,6 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 void HostFiles::set_faults(std::vector<FaultSpec> faults) {
     faults_.clear();

@@ -19,6 +19,10 @@
 
 namespace pc {
 
+// Writes all the bytes to a host file descriptor, going on after interrupted
+// and short writes; false on an error.
+bool write_all(int fd, std::string_view bytes);
+
 class HostFiles {
 public:
     // Faults to inject, as HXPC_FAULT gives them: a replacement's "create" and

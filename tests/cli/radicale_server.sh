@@ -1,8 +1,9 @@
 # Sourced by the scripts that sync card directories through a real Radicale:
 # a server on 127.0.0.1 (a free port, a temporary storage, the user "card" with
-# a random password) and a vdirsyncer configuration per card directory. The
-# caller calls stop_radicale from its EXIT trap.
+# a random password) and a vdirsyncer configuration per card directory.
 #
+#   work=$(mktemp -d); clean_up_at_exit   Radicale stopped and $work removed however
+#                                the script ends
 #   start_radicale WORK PYTHON   sets $book (the address book's URL) and exports
 #                                CARDDAV_PASSWORD_FILE
 #   vdirsyncer_for DIR           DIR/vdirsyncer.conf for the vdir DIR/vdir, discovered
@@ -70,4 +71,9 @@ stop_radicale() {
     wait "$radicale_pid" 2>/dev/null || true
     radicale_pid=
   fi
+}
+
+clean_up_at_exit() {
+  trap 'stop_radicale; rm -rf "$work"' EXIT
+  trap 'exit 1' INT TERM HUP
 }

@@ -20,12 +20,7 @@ for tool in radicale vdirsyncer; do
 done
 
 work=$(mktemp -d)
-cleanup() {
-  stop_radicale
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+clean_up_at_exit
 
 fail() {
   echo "FAIL: $*" >&2
