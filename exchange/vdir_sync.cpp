@@ -319,6 +319,9 @@ Outcome Sync::apply(const PlannedStep& step) {
         return by_save(entry_for(*item, item->fields, item->hash), old != nullptr ? MaybeEntry(*old) : std::nullopt);
 
     case SyncStep::pull_update:
+        // A .vcf that gives the card as it is here (what a failed save left to
+        // take) changes nothing here.
+        if (!any(fields_changed(item->fields, card->fields))) return both(entry_for(*item, card->fields, item->hash));
         deletions_.push_back(card);
         additions_.push_back(item->fields);
         change(Kind::changed_here, name_of(item->fields), item->file.name);
