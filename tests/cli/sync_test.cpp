@@ -339,6 +339,54 @@ TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
     EXPECT_TRUE(files_of(d).empty());
 }
 
+// --vdirsyncer runs vdirsyncer before the sync and, when the sync changed the
+// vdir, after it; directly, so that a name with blanks or a ";" is one argument.
+TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    fs::create_directories(bin);
+    const fs::path log = d.vdir.parent_path() / "vdirsyncer.log";
+    // A stand-in that logs its arguments, one a line, and what the vdir holds,
+    // and fails when told to.
+    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
+                                   "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
+                                   "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
+                                   "exit \"${FAIL:-0}\"\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    const std::string config = (d.vdir.parent_path() / "my conf; $(touch pwned).conf").string();
+    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                              {"LOG", log.string()},
+                                              {"VDIR", d.vdir.string()}};
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
+
+    Outcome r = sync(d, {"--vdirsyncer-config", config, "--pair", "cards"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string run = "arg:--config\narg:" + config + "\narg:sync\narg:cards\n";
+    EXPECT_EQ(read_file(log), run + "files:0\n" + run + "files:1\n");
+    EXPECT_FALSE(fs::exists(d.cards / "pwned"));
+
+    // Nothing changed in the vdir: vdirsyncer has nothing to send after.
+    fs::remove(log);
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+
+    // vdirsyncer fails before: nothing is synced.
+    fs::remove(log);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}));
+    env["FAIL"] = "1";
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "vdirsyncer sync before the sync failed (exit code 1)")) << r.err;
+    EXPECT_EQ(files_of(d).size(), 1u);
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    // vdirsyncer missing altogether.
+    env["PATH"] = "/nonexistent";
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "could not be started")) << r.err;
+}
+
 TEST(Sync, DryRunAndBadArguments) {
     const SyncDirs d = sync_dirs();
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
