@@ -13,14 +13,15 @@ radicale_cards_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sync_radicale_c
 radicale_pid=
 
 start_radicale() {
-  local work=$1 python=$2 port
-  radicale_python=$python
-  radicale_work=$work
-  port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local work=$1 python=$2 port attempt
   export CARDDAV_PASSWORD_FILE="$work/password"
   (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
   (umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
-  cat > "$work/radicale.conf" <<CONF
+  # A free port may be taken by another program before Radicale binds it: then
+  # another one.
+  for attempt in 1 2 3; do
+    port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    cat > "$work/radicale.conf" <<CONF
 [server]
 hosts = 127.0.0.1:$port
 [auth]
@@ -32,11 +33,16 @@ filesystem_folder = $work/storage
 [logging]
 level = warning
 CONF
-  radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
-  radicale_pid=$!
-  book="http://127.0.0.1:$port/card/contacts/"
-  "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" || return 1
-  "$python" "$radicale_cards_py" addressbook "$book"
+    radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
+    radicale_pid=$!
+    if "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" "$radicale_pid"; then
+      book="http://127.0.0.1:$port/card/contacts/"
+      "$python" "$radicale_cards_py" addressbook "$book"
+      return
+    fi
+    stop_radicale
+  done
+  return 1
 }
 
 vdirsyncer_for() {

@@ -1,6 +1,7 @@
 """What the round with Radicale looks at, one card a line as "name|telephone|notes".
 
-  sync_radicale_cards.py wait URL           until the server answers (at most 10 s)
+  sync_radicale_cards.py wait URL [PID]     until the server answers (at most 10 s,
+                                            and only while process PID runs)
   sync_radicale_cards.py addressbook URL    makes the address book (MKCOL)
   sync_radicale_cards.py put URL FILE       stores a vCard as a phone would (PUT)
   sync_radicale_cards.py server URL         the cards of the address book, listed
@@ -74,7 +75,13 @@ def dbs_lines(path):
 def main():
     what, target = sys.argv[1], sys.argv[2]
     if what == "wait":
+        server = int(sys.argv[3]) if len(sys.argv) > 3 else 0
         for _ in range(100):
+            if server:
+                try:
+                    os.kill(server, 0)
+                except ProcessLookupError:
+                    return 1  # the server ended (its port was taken, say)
             try:
                 request("PROPFIND", target, None, {"Depth": "0"})
                 return 0
