@@ -53,14 +53,14 @@ void HostFiles::set_faults(std::vector<FaultSpec> faults) {
 bool HostFiles::injected(FaultSpec::Op op, const std::string& name) {
     bool fails = false;
     for (Fault& f : faults_) {
-        if (f.spec.op != FaultSpec::Op::any && f.spec.op != op) continue;
-        if (!same_letters(f.spec.name, name)) continue;
+        if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
+        if (!same_letters(f.fault.name, name)) continue;
         ++f.count;
         if (f.remaining != 0) {
             if (f.remaining > 0) --f.remaining;
             fails = true;
-        } else if (f.count == f.spec.nth) {
-            f.remaining = f.spec.times == 0 ? -1 : f.spec.times - 1;
+        } else if (f.count == f.fault.nth) {
+            f.remaining = f.fault.times == 0 ? -1 : f.fault.times - 1;
             fails = true;
         }
     }

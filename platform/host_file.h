@@ -62,7 +62,7 @@ private:
     std::vector<std::string> touched_directories_;
 
     struct Fault {
-        FaultSpec spec;
+        FaultSpec fault;
         int count = 0;
         int remaining = 0;  // failures still to come; -1 always
     };
