@@ -52,17 +52,9 @@ void HostFiles::set_faults(std::vector<FaultSpec> faults) {
 
 bool HostFiles::injected(FaultSpec::Op op, const std::string& name) {
     bool fails = false;
-    for (Fault& f : faults_) {
+    for (FaultCounter& f : faults_) {
         if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
-        if (!same_letters(f.fault.name, name)) continue;
-        ++f.count;
-        if (f.remaining != 0) {
-            if (f.remaining > 0) --f.remaining;
-            fails = true;
-        } else if (f.count == f.fault.nth) {
-            f.remaining = f.fault.times == 0 ? -1 : f.fault.times - 1;
-            fails = true;
-        }
+        if (same_letters(f.fault.name, name) && f.hit()) fails = true;
     }
     return fails;
 }

@@ -61,12 +61,7 @@ private:
     std::vector<Staged> staged_;
     std::vector<std::string> touched_directories_;
 
-    struct Fault {
-        FaultSpec fault;
-        int count = 0;
-        int remaining = 0;  // failures still to come; -1 always
-    };
-    std::vector<Fault> faults_;
+    std::vector<FaultCounter> faults_;
 };
 
 }  // namespace pc
