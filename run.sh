@@ -5,14 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
 demo="$here/demo"
-if [ -x "$here/build/bin/hxcard" ]; then
-  if [ ! -d "$demo" ]; then
-    mkdir -p "$demo"
-    cp "$here/data/samples/HXCARD.DBS" "$demo/" 2>/dev/null || true
-  fi
-  cd "$demo"
-  exec "$here/build/bin/hxcard" "$@"
-else
-  # Until the address book exists: the platform's own demo.
-  exec "$here/build/bin/pcdemo" "$@"
+if [ ! -d "$demo" ]; then
+  mkdir -p "$demo"
+  cp "$here/data/samples/HXCARD.DBS" "$demo/" 2>/dev/null || true
 fi
+cd "$demo"
+exec "$here/build/bin/hxcard" "$@"

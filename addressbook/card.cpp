@@ -36,7 +36,8 @@ void set_field(CardFields& card, Field field, std::string_view text) {
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     char* out = card.field(field);
-    const size_t keep = fit_whole_characters(text.data(), text.size());
+    // Text that fits is kept whole; only a longer one needs the walk to a character boundary.
+    const size_t keep = text.size() <= field_max_bytes ? text.size() : fit_whole_characters(text.data(), text.size());
     std::memcpy(out, text.data(), keep);
     std::memset(out + keep, 0, field_size - keep);
 }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/card_lock.h"
 #include "addressbook/card_store.h"
 #include "addressbook/dbs_format.h"
 #include "addressbook/listing.h"
 #include "addressbook/text_check.h"
 #include "platform/dos.h"
+#include "platform/safe_save.h"
 
 namespace book {
 namespace {
@@ -80,36 +82,42 @@ private:
     std::vector<SortKey> keys_;
 };
 
-// Writes gathered text to a new DOS text file in large blocks, and remembers
-// any failure.
+// Writes gathered text in large blocks to the DOS text file that is to replace
+// one of the store's files, and remembers any failure.
 class Output {
 public:
-    Output(pc::Dos& dos, const char* name) : stream_(dos.fopen(name, "wt")) {
+    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label) {
+        opened_ = file_.open("wt");
         text.reserve(write_chunk_bytes + 4096);
     }
 
-    bool opened() const { return stream_ != nullptr; }
+    bool opened() const { return opened_; }
+    // The hash of all the text written (before the text-mode translation).
+    uint64_t text_hash() const { return hash_.value(); }
     void flush_if_full() {
         if (text.size() >= write_chunk_bytes) flush();
     }
-    // Everything written and the file closed.
+    // Everything written and on the disk; the old file is still in place.
     bool finish() {
         flush();
-        if (stream_ != nullptr && stream_->close() != 0) ok_ = false;
-        stream_.reset();
-        return ok_;
+        return file_.finish() && ok_;
     }
+    // The new file in the old one's place.
+    bool install() { return file_.install(); }
 
     std::string text;
 
 private:
     void flush() {
-        if (ok_ && !text.empty() && stream_->write(text.data(), text.size()) != text.size())
+        hash_.add(text.data(), text.size());
+        if (ok_ && !text.empty() && file_.stream()->write(text.data(), text.size()) != text.size())
             ok_ = false;
         text.clear();
     }
 
-    std::unique_ptr<pc::DosStream> stream_;
+    pc::FileReplacement file_;
+    ContentHash hash_;
+    bool opened_ = false;
     bool ok_ = true;
 };
 
@@ -141,19 +149,66 @@ private:
     size_t records_ = 0;
 };
 
+// Reads every complete record of HXCARD.DBS, in file order, to on_card (each
+// through the decoder when there is one), and notes in the stamp what the file
+// was and whether all of it was read.
+DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
+                          const RecordDecoder& decoder, CardFileStamp& stamp) {
+    DatabaseRead read;
+    stamp = CardFileStamp{};
+    std::unique_ptr<pc::DosStream> in = dos.fopen(database_file_name, "rt");
+    if (!in) {
+        // A file that is there but does not open (no permission, a directory or
+        // a device in its place) is not an empty book.
+        stamp.present = dos.exists(database_file_name);
+        stamp.whole = !stamp.present;
+        return read;
+    }
+    stamp.present = true;
+    read.opened = true;
+    DbsReader reader;
+    DecodedRecords decoded(decoder);
+    TextCheck check;
+    ContentHash hash;
+    std::vector<char> chunk(read_chunk_bytes);
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        hash.add(chunk.data(), got);
+        if (decoder) {
+            decoded.feed(chunk.data(), got, on_card);
+        } else {
+            check.feed(chunk.data(), got);
+            reader.feed(chunk.data(), got, on_card);
+        }
+        if (got < chunk.size()) break;
+    }
+    // A read that failed is not the end of the file.
+    stamp.whole = !in->error();
+    stamp.text_hash = hash.value();
+    if (const std::optional<pc::FileInfo> info = dos.file_info(in->handle())) stamp.info = *info;
+    read.whole = stamp.whole;
+    read.utf8_text = !decoder && check.utf8_not_gb2312();
+    return read;
+}
+
 }  // namespace
+
+DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
+                           const RecordDecoder& decoder) {
+    CardFileStamp stamp;
+    return read_records(dos, on_card, decoder, stamp);
+}
 
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     clear();
-    loaded_utf8_text_ = false;
+    // The lock is held from the load to the end of the run; without it the
+    // cards are read all the same, and saves go to a file of their own.
+    lock_.acquire(dos);
     Staging staging;
     bool short_of_memory = false;
-    if (auto in = dos.fopen(database_file_name, "rt")) {
-        DbsReader reader;
-        DecodedRecords decoded(decoder);
-        TextCheck check;
-        std::vector<char> chunk(read_chunk_bytes);
-        auto on_card = [&](const CardFields& record) {
+    const DatabaseRead read = read_records(
+        dos,
+        [&](const CardFields& record) {
             if (staging.keys().size() >= card_limit_) {
                 short_of_memory = true;
                 return;
@@ -163,19 +218,9 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
             } catch (const std::bad_alloc&) {
                 short_of_memory = true;
             }
-        };
-        for (;;) {
-            const size_t got = in->read(chunk.data(), chunk.size());
-            if (decoder) {
-                decoded.feed(chunk.data(), got, on_card);
-            } else {
-                check.feed(chunk.data(), got);
-                reader.feed(chunk.data(), got, on_card);
-            }
-            if (got < chunk.size()) break;
-        }
-        loaded_utf8_text_ = !decoder && check.utf8_not_gb2312();
-    }
+        },
+        decoder, stamp_);
+    loaded_utf8_text_ = read.utf8_text;
 
     // The same list that inserting the records one by one would give, without
     // walking the list for every record.
@@ -201,19 +246,18 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     }
     position_card_ = nullptr;
     if (short_of_memory) show("纪录太多，内存不够！");
+    // Cards that did not fit are as good as unread: the file keeps them.
+    if (short_of_memory) stamp_.whole = false;
+    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
 
     if (count_ == 0) insert(blank_card());
 }
 
-bool CardStore::save(pc::Dos& dos) {
-    Output dbs(dos, database_temp_name);
+bool CardStore::write_files(pc::Dos& dos) {
+    Output dbs(dos, database_file_name, database_temp_name);
     if (!dbs.opened()) return false;
-    Output gb(dos, listing_temp_name);
-    if (!gb.opened()) {
-        dbs.finish();
-        dos.remove(database_temp_name);
-        return false;
-    }
+    Output gb(dos, listing_file_name, listing_temp_name);
+    if (!gb.opened()) return false;
 
     append_listing_title(gb.text);
     for (const Card* card = head_; card != nullptr; card = card->next) {
@@ -222,33 +266,59 @@ bool CardStore::save(pc::Dos& dos) {
         gb.flush_if_full();
         dbs.flush_if_full();
     }
+    // Both new files complete before either takes its old one's place; a save
+    // that fails on the way leaves both old files as they were.
     const bool dbs_done = dbs.finish();
     const bool gb_done = gb.finish();
-    if (!dbs_done || !gb_done) {
-        dos.remove(database_temp_name);
-        dos.remove(listing_temp_name);
-        return false;
+    if (!dbs_done || !gb_done) return false;
+    if (!keep_previous(dos)) return false;
+    if (!dbs.install()) return false;
+    stamp_ = CardFileStamp{};
+    stamp_.present = true;
+    stamp_.text_hash = dbs.text_hash();
+    if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
+    return gb.install();
+}
+
+bool CardStore::keep_previous(pc::Dos& dos) {
+    // The first save of the run keeps the cards as they were before it. It goes
+    // first, so that nothing slow stands between the look at the file and the
+    // rename that replaces it.
+    if (stamp_.present && !backup_done_ && dos.exists(database_file_name)) {
+        if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
+        backup_done_ = true;
     }
-    // The original of a converted file is kept before anything replaces it.
-    const bool backup = keep_backup_ && dos.exists(database_file_name);
-    if (backup && !dos.rename(database_file_name, backup_file_name)) {
-        dos.remove(database_temp_name);
-        dos.remove(listing_temp_name);
-        return false;
-    }
-    // An old file of either name in other letter case is the one replaced.
-    if (!dos.rename(database_temp_name, database_file_name)) {
-        if (backup) dos.rename(backup_file_name, database_file_name);
-        dos.remove(database_temp_name);
-        dos.remove(listing_temp_name);
-        return false;
-    }
-    keep_backup_ = false;
-    if (!dos.rename(listing_temp_name, listing_file_name)) {
-        dos.remove(listing_temp_name);
-        return false;
-    }
+    if (unchanged_since(dos, database_file_name, stamp_)) return true;
+    // Not the file this store read: another program wrote it, or it was not read
+    // whole. It is kept under a name of its own before it is replaced.
+    if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
+    const std::string kept = keep_beside(dos, database_file_name);
+    if (kept.empty()) return false;
+    note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
+         kept);
     return true;
+}
+
+bool CardStore::save_beside(pc::Dos& dos) {
+    if (side_file_.empty()) side_file_ = reserve_beside(dos);
+    if (side_file_.empty()) return false;
+    Output dbs(dos, side_file_.c_str(), database_temp_name);
+    if (!dbs.opened()) return false;
+    for (const Card* card = head_; card != nullptr; card = card->next) {
+        append_database_line(dbs.text, card->fields);
+        dbs.flush_if_full();
+    }
+    if (!dbs.finish() || !dbs.install()) return false;
+    note(SaveNote::Kind::saved_beside, side_file_);
+    return true;
+}
+
+bool CardStore::save(pc::Dos& dos) {
+    notes_.clear();
+    // Another program held the cards at the load, or still does: HXCARD.DBS is
+    // theirs until they end.
+    if (!lock_.acquire(dos)) return save_beside(dos);
+    return write_files(dos);
 }
 
 }  // namespace book

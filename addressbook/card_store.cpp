@@ -1,6 +1,7 @@
 #include "addressbook/card_store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -187,8 +188,50 @@ size_t CardStore::position() const {
 bool CardStore::autosave(pc::Dos& dos) {
     show("Autosaving DataBase...");
     const bool saved = save(dos);
-    show("");
+    show(notes_.empty() ? "" : save_note_message(notes_.front()).c_str());
     return saved;
+}
+
+void CardStore::note(SaveNote::Kind kind, const std::string& file) {
+    const SaveNote n{kind, file};
+    notes_.push_back(n);
+    // A note the run already has at its end (every autosave beside) is told once.
+    if (run_notes_.empty() || !(run_notes_.back() == n)) run_notes_.push_back(n);
+}
+
+std::string save_note_message(const SaveNote& note) {
+    switch (note.kind) {
+    case SaveNote::Kind::kept_changed: return "HXCARD.DBS已被另一程序改动，原文件已另存为" + note.file;
+    case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
+    case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
+    case SaveNote::Kind::no_backup: return "存盘时未能写" + note.file;
+    }
+    return "";
+}
+
+std::string save_note_report(const SaveNote& note) {
+    switch (note.kind) {
+    case SaveNote::Kind::kept_changed:
+        return "HXCARD.DBS had been changed by another program; that version is kept as " + note.file;
+    case SaveNote::Kind::kept_unread:
+        return "HXCARD.DBS had not been read to its end; the file as it was is kept as " + note.file;
+    case SaveNote::Kind::saved_beside:
+        return "HXCARD.DBS is in use by another program; the cards were saved to " + note.file;
+    case SaveNote::Kind::no_backup: return "the backup " + note.file + " could not be written";
+    }
+    return "";
+}
+
+std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
+                             bool lock_held) {
+    char text[128];
+    if (!stamp.whole) {
+        std::snprintf(text, sizeof text, "%s只读入%zu个纪录，存盘时原文件另存",
+                      short_of_memory ? "纪录太多，内存不够！" : "HXCARD.DBS未能读完：", cards);
+        return text;
+    }
+    if (!lock_held) return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
+    return "";
 }
 
 }  // namespace book

@@ -6,12 +6,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "addressbook/card.h"
+#include "addressbook/card_lock.h"
 
 namespace pc {
 class Dos;
@@ -22,11 +26,11 @@ namespace book {
 // The main screen's message line; the empty text clears it.
 using ShowMessage = std::function<void(const char* text)>;
 
-// The temporary files a save writes before it renames them over the old ones.
+// The names the temporary files of a save go by (for injected faults and
+// errors); each file itself gets a unique name made from them, beside the old
+// file it is renamed over.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
-// Where the file that a save replaces is kept when the store was told to keep it.
-inline constexpr const char* backup_file_name = "HXCARD.BAK";
 
 // Turns the eleven values of one record, as the file holds them (in file
 // order, each at most record_value_capacity bytes), into a card. For files
@@ -34,6 +38,35 @@ inline constexpr const char* backup_file_name = "HXCARD.BAK";
 using RecordDecoder = std::function<void(std::span<const std::string_view, card_field_count> values,
                                          size_t record_number, CardFields& card)>;
 inline constexpr size_t record_value_capacity = 1024;
+
+// What reading HXCARD.DBS found.
+struct DatabaseRead {
+    bool opened = false;     // there was a file
+    bool whole = true;       // all of it was read (a read error stops short)
+    bool utf8_text = false;  // it is UTF-8 text and no GB2312 (read without a decoder)
+};
+
+// Every complete record of HXCARD.DBS in the current directory, in file
+// order, as the load takes them (through the decoder when there is one):
+// for a reader that wants the cards without the store.
+DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
+                           const RecordDecoder& decoder = {});
+
+// What a save did besides writing HXCARD.DBS, which the user is told.
+struct SaveNote {
+    enum class Kind : uint8_t {
+        kept_changed,  // HXCARD.DBS had changed since it was read; that version is kept as `file`
+        kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
+        saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
+        no_backup,     // HXCARD.BAK could not be made; the save went on
+    };
+    Kind kind;
+    std::string file;
+    bool operator==(const SaveNote&) const = default;
+};
+// The note for the message line (GB2312) and for standard error (English).
+std::string save_note_message(const SaveNote& note);
+std::string save_note_report(const SaveNote& note);
 
 class CardStore {
 public:
@@ -86,25 +119,42 @@ public:
     // record is current. Without a file or without a complete record the store
     // gets one blank card. Any cards held before are dropped. With a decoder,
     // every record's values go through it instead of being taken as they are.
+    // The lock of the card directory (CardLock) is taken here and held for the
+    // run. What the load read is remembered: a file that could not be read to
+    // its end (or whose cards did not all fit) is never taken for the whole book.
     void load(pc::Dos& dos, const RecordDecoder& decoder = {});
 
     // Whether the file the last load read was well-formed UTF-8 holding more
     // than ASCII and no GB2312 text: written by a Linux editor or a
-    // spreadsheet, and to be loaded again through a decoder.
+    // spreadsheet, and to be loaded again through a decoder (whose load the
+    // first save then keeps as HXCARD.BAK, as every first save does).
     bool loaded_utf8_text() const { return loaded_utf8_text_; }
 
-    // The next save that replaces HXCARD.DBS first keeps the file it replaces
-    // as HXCARD.BAK: the original of a file that was converted on the way in.
-    void keep_backup_at_next_save() { keep_backup_ = true; }
-
-    // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a temporary file
-    // in the same directory first; only when both are complete are they renamed
-    // over the old files, so a failed save leaves the old files as they were.
-    // Returns whether the save succeeded.
+    // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a new file of
+    // its own in the same directory first (pc::FileReplacement); only when both
+    // are complete on the disk are they renamed over the old files, so a failed
+    // save leaves the old files as they were. Before HXCARD.DBS is replaced:
+    // - when it is not the file this store read or last wrote (another program
+    //   changed it, or it was not read whole), it is kept as HXCARD.001 ... first;
+    // - else the first save of the run keeps it as HXCARD.BAK.
+    // While another program holds the lock, HXCARD.DBS and HXCARD.GB are left
+    // alone and the cards go to a file of their own (HXCARD.001 ..., the same one
+    // for the whole run). Returns whether the cards are on the disk; the notes
+    // say where, when it was not simply HXCARD.DBS.
     bool save(pc::Dos& dos);
+    // Whether this store holds the card directory's lock (taken by load, or by
+    // a later save once the other program has let it go).
+    bool holds_lock() const { return lock_.held(); }
+    // The notes of the last save, and every note of the run in order.
+    const std::vector<SaveNote>& last_save_notes() const { return notes_; }
+    const std::vector<SaveNote>& run_notes() const { return run_notes_; }
+    // What the load found that the user must know (GB2312, for the message line
+    // once the screen is up): HXCARD.DBS not read to its end, or held by another
+    // program. Empty when nothing.
+    const std::string& load_notice() const { return load_notice_; }
 
     // The break callback: the save with "Autosaving DataBase..." on the message
-    // line while it runs.
+    // line while it runs, and its note after it.
     bool autosave(pc::Dos& dos);
 
     // The most cards the heap may hold, to test memory shortages.
@@ -116,6 +166,11 @@ private:
     void link_before(Card* card, Card* before);
     void show(const char* text) const;
     void clear();
+    // The parts of a save.
+    bool write_files(pc::Dos& dos);
+    bool keep_previous(pc::Dos& dos);
+    bool save_beside(pc::Dos& dos);
+    void note(SaveNote::Kind kind, const std::string& file);
 
     ShowMessage show_message_;
     Card* head_ = nullptr;
@@ -124,11 +179,22 @@ private:
     size_t count_ = 0;
     size_t card_limit_ = std::numeric_limits<size_t>::max();
     bool loaded_utf8_text_ = false;
-    bool keep_backup_ = false;
     // The current card's place when known, so that the record counter does not
     // walk the list after every move.
     mutable const Card* position_card_ = nullptr;
     mutable size_t position_ = 0;
+
+    CardLock lock_;
+    CardFileStamp stamp_;       // HXCARD.DBS as this store read or last wrote it
+    bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
+    std::string side_file_;     // where the cards go while another program holds the lock
+    std::string load_notice_;
+    std::vector<SaveNote> notes_;
+    std::vector<SaveNote> run_notes_;
 };
+
+// The notice of a load (see CardStore::load_notice).
+std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
+                             bool lock_held);
 
 }  // namespace book

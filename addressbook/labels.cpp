@@ -53,6 +53,12 @@ int print_labels(MainScreen& s) {
     char header[40];
     for (int number = 1; card != nullptr; ++number, card = card->next) {
         format_label_header(header, sizeof header, number);
+        // A label is never cut across a page: one that does not fit below
+        // what the page holds goes onto the next.
+        int dots = hx::print_text_dots(printer, header) +
+                   blank_lines * hx::print_text_dots(printer, " ");
+        for (Field f : label_fields) dots += hx::print_text_dots(printer, card->fields.field(f));
+        hx::print_keep_together(printer, dots);
         hx::print_text(printer, header);
         for (Field f : label_fields) hx::print_text(printer, card->fields.field(f));
         for (int i = 0; i < blank_lines; ++i) hx::print_text(printer, " ");

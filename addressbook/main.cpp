@@ -3,9 +3,12 @@
 // the Escape confirmation.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "addressbook/card_directory.h"
 #include "addressbook/card_store.h"
 #include "addressbook/main_screen.h"
+#include "addressbook/usage.h"
 #include "exchange/card_files_in.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"
@@ -13,8 +16,13 @@
 #include "runtime/ui/runtime.h"
 
 int main(int argc, char** argv) {
+    if (book::answer_usage(argc, argv, stdout)) return 0;
     std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
     pc::Dos& dos = machine->dos;
+    if (std::string error; !book::enter_card_directory(dos, error)) {
+        std::fprintf(stderr, "hxcard: %s\n", error.c_str());
+        machine->exit(1);
+    }
 
     // Messages of the store reach the message line once the screen exists.
     book::MainScreen* screen = nullptr;
@@ -45,5 +53,9 @@ int main(int argc, char** argv) {
     hx::runtime_shutdown(rt);
     if (result >= 0 && !store.save(dos))
         std::fprintf(stderr, "hxcard: the cards could not be saved to %s\n", "HXCARD.DBS");
+    // Where the screen could not say it any more: cards that went elsewhere,
+    // versions kept beside.
+    for (const book::SaveNote& note : store.run_notes())
+        std::fprintf(stderr, "hxcard: %s\n", book::save_note_report(note).c_str());
     machine->exit(0);
 }

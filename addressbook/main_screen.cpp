@@ -246,7 +246,13 @@ int16_t activated(MainScreen& s, int item) {
     case item_add: add_card(s); return result_redraw;
     case item_delete: delete_card(s); return result_redraw;
     case item_save_exit:
-        if (s.store.save(s.rt.pc.dos)) return result_end;
+        if (s.store.save(s.rt.pc.dos)) {
+            if (s.store.last_save_notes().empty()) return result_end;
+            // The cards are safe, but not simply in HXCARD.DBS: the program stays
+            // so the user can read where they are.
+            show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
+            return result_redraw;
+        }
         // A failed save stays in the program: nothing is lost.
         show_message(s, save_failed_text);
         return result_redraw;
@@ -322,16 +328,19 @@ void draw_main_screen(MainScreen& s) {
 
 int run_main_screen(MainScreen& s) {
     draw_main_screen(s);
+    // What the load found wrong stands on the message line in place of the
+    // first hint, until the next message.
+    bool notice_pending = !s.store.load_notice().empty();
     return hx::item_screen_run(
         s.rt.ime_context, screen_colors, s.items.data(), main_item_count, 0,
         [&s](int key, int item) { return main_callback(s, key, item); },
-        [&s](const char* text) {
-            if (!s.startup_message.empty()) {
-                show_message(s, s.startup_message.c_str());
-                s.startup_message.clear();
-                return;
-            }
-            show_message(s, text);
+        [&s, notice_pending](const char* text) mutable {
+            // The start-up's own message (a converted UTF-8 file) comes after it.
+            if (notice_pending) show_message(s, s.store.load_notice().c_str());
+            else if (!s.startup_message.empty()) show_message(s, s.startup_message.c_str());
+            else show_message(s, text);
+            if (!notice_pending) s.startup_message.clear();
+            notice_pending = false;
         });
 }
 

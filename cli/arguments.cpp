@@ -17,7 +17,7 @@ std::optional<std::string> ParsedArguments::value(std::string_view name) const {
     return found;
 }
 
-ParsedArguments parse_arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedArguments parse_arguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules) {
     ParsedArguments out;
     bool options_end = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -30,41 +30,41 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args, const std:
             options_end = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         std::string value;
         bool inline_value = false;
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            for (const OptionSpec& s : specs)
-                if (name == s.long_name) spec = &s;
+            for (const OptionRule& s : rules)
+                if (name == s.long_name) rule = &s;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
                 inline_value = true;
             }
         } else {
-            for (const OptionSpec& s : specs)
-                if (s.short_name == arg[1]) spec = &s;
+            for (const OptionRule& s : rules)
+                if (s.short_name == arg[1]) rule = &s;
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 inline_value = true;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             out.error = "unknown option " + arg;
             return out;
         }
-        if (spec->takes_value && !inline_value) {
+        if (rule->takes_value && !inline_value) {
             if (i + 1 >= args.size()) {
                 out.error = "option " + arg + " needs a value";
                 return out;
             }
             value = args[++i];
-        } else if (!spec->takes_value && inline_value) {
+        } else if (!rule->takes_value && inline_value) {
             out.error = "option " + arg + " takes no value";
             return out;
         }
-        out.options.emplace_back(spec->long_name, value);
+        out.options.emplace_back(rule->long_name, value);
     }
     return out;
 }

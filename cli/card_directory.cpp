@@ -1,7 +1,6 @@
 #include "cli/card_directory.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,31 +26,6 @@ bool CardDos::take_fault_setting() {
     }
     dos.set_faults(*faults);
     host_files.set_faults(std::move(*faults));
-    return true;
-}
-
-CardDirectoryLock::~CardDirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool CardDirectoryLock::acquire(std::string& problem) {
-    if (fd_ >= 0) return true;
-    // Made when missing and never removed, so that every program locks the same file.
-    const int fd = ::open("HXCARD.LCK", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        problem = std::string("HXCARD.LCK cannot be opened: ") + std::strerror(errno);
-        return false;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR) {
-            problem = errno == EWOULDBLOCK ? "hxcard (or another hxcardctl) is using the cards of this directory: "
-                                             "HXCARD.LCK is locked"
-                                           : std::string("HXCARD.LCK cannot be locked: ") + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-    }
-    fd_ = fd;
     return true;
 }
 

@@ -25,24 +25,6 @@ struct CardDos {
     bool take_fault_setting();
 };
 
-// The advisory lock on the card directory's HXCARD.LCK (beside HXCARD.DBS),
-// which hxcard holds while it runs: a program that cannot get it must leave
-// the card files alone. Held until the object goes.
-class CardDirectoryLock {
-public:
-    CardDirectoryLock() = default;
-    ~CardDirectoryLock();
-    CardDirectoryLock(const CardDirectoryLock&) = delete;
-    CardDirectoryLock& operator=(const CardDirectoryLock&) = delete;
-
-    // False when another program holds it, or the lock file cannot be made
-    // (then `problem` says why).
-    bool acquire(std::string& problem);
-
-private:
-    int fd_ = -1;
-};
-
 // The largest input file read: far more than any address book.
 inline constexpr size_t max_input_bytes = size_t{256} << 20;
 

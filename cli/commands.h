@@ -14,6 +14,7 @@ inline constexpr int exit_bad_input = 2;
 // What every command gets besides its arguments.
 struct Context {
     std::string program_path;  // hxcardctl's own, for the data-file search
+    bool program_installed = false;  // it runs from PREFIX/bin, its data in PREFIX/share/hxcard
     std::string start_directory;  // where relative file names are read from
 };
 

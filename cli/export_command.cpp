@@ -1,6 +1,8 @@
 // hxcardctl export: every card as vCard, CSV, or the listing in UTF-8.
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "addressbook/card_store.h"
 #include "addressbook/listing.h"
@@ -39,11 +41,12 @@ bool format_named(const std::string& name, Format& format) {
 }
 
 // The listing as hxcard writes it beside the cards, in UTF-8 with LF line ends.
-std::string listing_utf8(const book::CardStore& store) {
+std::string listing_utf8(const std::vector<book::CardFields>& cards) {
     std::string gb;
     book::append_listing_title(gb);
-    for (const book::Card* card = store.head(); card != nullptr; card = card->next)
-        book::append_listing_block(gb, card->fields);
+    // A book without a card file is one blank card, as hxcard shows it.
+    if (cards.empty()) book::append_listing_block(gb, book::blank_card());
+    for (const book::CardFields& card : cards) book::append_listing_block(gb, card);
     return exchange::card_text_to_utf8(gb);
 }
 
@@ -80,15 +83,21 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         if (charset == exchange::gb_encoding) charset = "GB2312";
     }
 
+    // The cards as the store's list has them after a load, read without
+    // taking the card directory's lock: an export writes no card file.
     CardDos card_dos;
-    book::CardStore store;
-    exchange::load_card_store(card_dos.dos, store);
+    std::vector<book::CardFields> cards;
+    exchange::for_each_stored_card(
+        card_dos.dos, [&](const book::CardFields& card) { cards.push_back(card); }, [&] { cards.clear(); });
+    std::stable_sort(cards.begin(), cards.end(), [](const book::CardFields& a, const book::CardFields& b) {
+        return book::name_before(a.field(book::Field::name), b.field(book::Field::name));
+    });
 
     std::string out;
     size_t written = 0;
     if (format == Format::listing) {
-        out = listing_utf8(store);
-        written = store.count();
+        out = listing_utf8(cards);
+        written = cards.size();
     } else {
         const bool csv = format == Format::thunderbird || format == Format::google;
         const auto columns = format == Format::google ? exchange::CsvColumns::google : exchange::CsvColumns::thunderbird;
@@ -99,14 +108,14 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         if (csv) exchange::append_csv_header(out, columns);
         size_t place = 0;
         std::map<exchange::CardValues, size_t> seen;  // equal cards so far, for their UIDs
-        for (const book::Card* card = store.head(); card != nullptr; card = card->next) {
+        for (const book::CardFields& card : cards) {
             ++place;
             // A card with nothing in it carries nothing to another program.
-            if (book::is_blank(card->fields)) continue;
+            if (book::is_blank(card)) continue;
             size_t bad = 0;
-            const exchange::CardValues values = exchange::card_values(card->fields, &bad);
+            const exchange::CardValues values = exchange::card_values(card, &bad);
             if (bad > 0)
-                complain("card " + std::to_string(place) + " (" + card_label(card->fields) + "): " +
+                complain("card " + std::to_string(place) + " (" + card_label(card) + "): " +
                          std::to_string(bad) + " bytes are no GB2312 text, written as U+FFFD");
             if (csv) exchange::append_csv_card(out, values, columns);
             else exchange::write_card(writer, values, exchange::card_uid(values, seen[values]++, version));

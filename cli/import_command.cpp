@@ -54,10 +54,22 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     CardDos card_dos;
     book::CardStore store;
     const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    // Only the one writer of the card directory writes: while an hxcard (or
+    // another program) holds its lock, nothing is imported.
+    if (!store.holds_lock() && !dry_run) {
+        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was "
+                 "imported");
+        return exit_bad_input;
+    }
+    if (store.holds_lock() && !store.load_notice().empty() && !dry_run) {
+        complain("HXCARD.DBS could not be read to its end; nothing was imported");
+        return exit_bad_input;
+    }
     // A book without cards is one blank card, which the imported ones replace.
-    const bool placeholder = store.count() == 1 && book::is_blank(store.head()->fields);
+    book::Card* const placeholder =
+        store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
     std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards
-    if (!placeholder)
+    if (placeholder == nullptr)
         for (const book::Card* c = store.head(); c != nullptr; c = c->next) ++existing[key_of(c->fields)];
 
     std::string report;
@@ -111,19 +123,22 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return exit_nothing;
     }
     if (dry_run) {
+        if (!store.holds_lock())
+            report += "another program (an hxcard) holds the cards of this directory: an import now would be "
+                      "refused\n";
         report += std::to_string(added.size()) + " cards would be added, " + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
         return write_output("", report) ? exit_done : exit_bad_input;
     }
     if (!added.empty()) {
-        book::CardStore merged;
-        book::CardStore& target = placeholder ? merged : store;
-        if (placeholder && loaded.converted) target.keep_backup_at_next_save();
-        if (target.merge(added) != added.size() || !target.save(card_dos.dos)) {
+        const bool merged = store.merge(added) == added.size();
+        if (merged && placeholder != nullptr) store.delete_card(placeholder);
+        if (!merged || !store.save(card_dos.dos)) {
             std::fputs(report.c_str(), stdout);
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
+        for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
     }
     report += std::to_string(added.size()) + " cards added to HXCARD.DBS, " + std::to_string(duplicates) +
               " skipped as already there\n";

@@ -1,13 +1,15 @@
 // hxcardctl query: the cards a text finds, by any field or by the PinYin of
 // the name, in the order hxcard shows them.
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "addressbook/card_store.h"
 #include "addressbook/listing.h"
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
+#include "cli/card_query.h"
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
 #include "exchange/name_readings.h"
@@ -15,21 +17,6 @@
 
 namespace cli {
 namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether GB2312 text holds the pattern (ASCII lower-cased) starting at a
-// character, ASCII letters in any case.
-bool contains(const char* text, std::string_view pattern) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const size_t length = std::strlen(text);
-    for (size_t i = 0; i + pattern.size() <= length; i += book::is_gb_pair(bytes, i, length) ? size_t{2} : size_t{1}) {
-        size_t k = 0;
-        while (k < pattern.size() && fold(text[i + k]) == pattern[k]) ++k;
-        if (k == pattern.size()) return true;
-    }
-    return false;
-}
 
 // The card as its listing block shows it, lines without a value left out.
 std::string card_text(const book::CardFields& card) {
@@ -68,20 +55,8 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     const bool mutt = parsed.has("mutt");
 
     CardDos card_dos;
-    book::CardStore store;
-    exchange::load_card_store(card_dos.dos, store);
-
-    // The text as the cards hold it; a character no card can hold finds nothing.
-    exchange::CardTextConverter converter;
-    std::vector<std::string> notes;
-    std::string pattern = converter.to_gb(text, notes);
-    bool by_text = true;
-    for (const std::string& note : notes)
-        if (note.starts_with("left out")) by_text = false;
-    for (char& c : pattern) c = fold(c);
-
+    card_dos.dos.set_program_installed(context.program_installed);
     std::optional<exchange::NameReadings> readings;
-    const exchange::PinyinPattern pinyin(text);
     if (exchange::is_pinyin_pattern(text)) {
         std::string looked_in;
         readings = exchange::load_name_readings(card_dos.dos, context.program_path, &looked_in);
@@ -89,15 +64,25 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
             complain("korinpy.dic was not found (looked in " + looked_in +
                      "): names are matched by their text only, not by PinYin");
     }
+    exchange::CardTextConverter converter;
+    const CardQuery query(text, converter, readings ? &*readings : nullptr);
+
+    // The cards are read one by one and only those found kept, then put in
+    // the order the store's list has after a load.
+    std::vector<book::CardFields> matches;
+    exchange::for_each_stored_card(
+        card_dos.dos,
+        [&](const book::CardFields& card) {
+            if (query.matches(card)) matches.push_back(card);
+        },
+        [&] { matches.clear(); });
+    std::stable_sort(matches.begin(), matches.end(), [](const book::CardFields& a, const book::CardFields& b) {
+        return book::name_before(a.field(book::Field::name), b.field(book::Field::name));
+    });
 
     std::string out;
     size_t found = 0;
-    for (const book::Card* card = store.head(); card != nullptr; card = card->next) {
-        const book::CardFields& f = card->fields;
-        bool match = false;
-        for (int i = 0; i < book::card_field_count && by_text && !match; ++i) match = contains(f.text[i], pattern);
-        if (!match && readings) match = pinyin.matches(*readings, f.field(book::Field::name));
-        if (!match) continue;
+    for (const book::CardFields& f : matches) {
         if (mutt) {
             if (f.field(book::Field::email)[0] == 0) continue;
             out += exchange::card_text_to_utf8(f.field(book::Field::email)) + "\t" +

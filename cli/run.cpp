@@ -7,7 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "platform/dos.h"
+#include "platform/program_path.h"
 
 namespace cli {
 namespace {
@@ -59,6 +59,7 @@ constexpr const char* usage_text =
     "Options:\n"
     "  -C, --directory DIR   the card directory (default: the current one)\n"
     "  -h, --help            this text\n"
+    "  --version             the version\n"
     "\n"
     "Exit codes: 0 done, 1 nothing matched (or no card to export or import),\n"
     "2 bad input or a failure (a sync that could not write everything: the next\n"
@@ -78,6 +79,10 @@ int run(int argc, char** argv) {
     for (; at < args.size(); ++at) {
         const std::string& a = args[at];
         if (a == "-h" || a == "--help") return usage(stdout, exit_done);
+        if (a == "--version") {
+            std::printf("hxcardctl %s\n", HX_VERSION);
+            return exit_done;
+        }
         if (a == "-C" || a == "--directory") {
             if (at + 1 >= args.size()) {
                 complain(a + " needs a directory");
@@ -116,7 +121,10 @@ int run(int argc, char** argv) {
     }
 
     Context context;
-    context.program_path = pc::own_program_path(argc > 0 ? argv[0] : nullptr);
+    // Found as hxcard is: an installed program's own path is in the data directory.
+    const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));
+    context.program_path = where.path;
+    context.program_installed = where.installed;
     std::error_code error;
     context.start_directory = std::filesystem::current_path(error).string();
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {

@@ -98,10 +98,18 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
-    CardDirectoryLock lock;
-    std::string lock_problem;
-    if (!lock.acquire(lock_problem)) {
-        complain(lock_problem + ". Nothing was synced");
+    const bool dry_run = parsed.has("dry-run");
+    // The load takes the card directory's lock, held to the end: only the one
+    // writer of the cards syncs them, and a book not read whole would look
+    // like cards deleted here.
+    book::CardStore store;
+    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    if (!store.holds_lock() && !dry_run) {
+        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was synced");
+        return exit_bad_input;
+    }
+    if (store.holds_lock() && !store.load_notice().empty()) {
+        complain("HXCARD.DBS could not be read to its end; nothing was synced");
         return exit_bad_input;
     }
     if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "before the sync")) {
@@ -109,10 +117,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         return exit_bad_input;
     }
 
-    book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
     exchange::SyncOptions options;
-    options.dry_run = parsed.has("dry-run");
+    options.dry_run = dry_run;
     options.force_delete = parsed.has("force-delete");
     const exchange::SyncResult result = exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
     if (!result.refused.empty()) {

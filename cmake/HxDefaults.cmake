@@ -17,6 +17,9 @@ if(HX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every program answers --version with the project's version.
+add_compile_definitions(HX_VERSION="${PROJECT_VERSION}")
+
 # hx_target(TARGET) gives a project target its warnings and the text encoding of
 # its literals: sources are UTF-8, narrow string literals become GB2312 bytes.
 # clang (used only for the fuzz build) cannot convert literals; fuzzed readers
@@ -49,4 +52,25 @@ function(hx_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
+endfunction()
+
+# Programs for developers (benchmarks, demos) build into their own folder,
+# build/dev, away from the programs and data files of the program directory,
+# and are never installed. Called once after every folder has joined the
+# build: each executable named bench_* or *demo, in any folder, goes there,
+# so a new benchmark needs no rule of its own. Those that need the data files
+# take them from HX_PROGRAM_DIR.
+set(HX_DEV_DIR ${CMAKE_BINARY_DIR}/dev)
+function(hx_developer_programs dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND t MATCHES "^bench_|demo$")
+      set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HX_DEV_DIR})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    hx_developer_programs(${d})
+  endforeach()
 endfunction()

@@ -4,7 +4,8 @@
 
 namespace cfg {
 
-// Closing the window ends the program as "Q" does: nothing is written before "S".
+// Closing the window, the terminal gone, SIGTERM or SIGHUP end the program as
+// "Q" does: nothing is written before "S".
 uint16_t MachineTerminal::read_key() {
     const uint16_t key = txt::read_key(machine_, reader_);
     if (key == 0) machine_.exit(1);
@@ -27,7 +28,9 @@ size_t MachineTerminal::read_line(char* buffer, size_t size) {
     if (size == 0) return 0;
     const int max_chars = size - 1 > 255 ? 255 : static_cast<int>(size - 1);
     const int got = machine_.console.read_line(buffer, max_chars);
-    const size_t length = got < 0 ? 0 : static_cast<size_t>(got);
+    // Asked to end while a line was being typed: as "Q", nothing is written.
+    if (got < 0) machine_.exit(1);
+    const size_t length = static_cast<size_t>(got);
     buffer[length] = 0;
     return length;
 }

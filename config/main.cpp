@@ -6,9 +6,11 @@
 #include "config/main_menu.h"
 #include "config/session.h"
 #include "config/startup.h"
+#include "config/usage.h"
 #include "platform/machine.h"
 
 int main(int argc, char** argv) {
+    if (cfg::answer_usage(argc, argv, stdout)) return 0;
     std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
     cfg::MachineTerminal term(*machine);
     cfg::ConfigState state;

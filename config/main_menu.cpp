@@ -5,6 +5,7 @@
 
 #include "config/dialogs.h"
 #include "platform/machine.h"
+#include "platform/safe_save.h"
 
 namespace cfg {
 namespace {
@@ -31,7 +32,8 @@ uint16_t upper(uint16_t key) {
 bool read_tail(pc::Dos& dos, const std::string& path, std::vector<uint8_t>& tail) {
     tail.clear();
     std::unique_ptr<pc::DosStream> old = dos.fopen(path, "rb");
-    if (!old) return true;
+    // No file, no tail; a file that is there but cannot be read is not replaced.
+    if (!old) return !dos.exists(path);
     const int64_t keep_from =
         static_cast<int64_t>(hx::settings_file_header_size + hx::settings_record_size);
     if (old->seek(0, pc::SeekFrom::end) != 0) return false;
@@ -49,28 +51,26 @@ int save_record(Session& session) {
     ConfigState& state = session.state;
     pc::Dos& dos = session.machine.dos;
     std::string path = hx::settings_file_name;
-    std::string temp = "HXSDK.$$$";
     if (!state.config_dir.empty()) {
         if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) return -1;
-        if (!build_path(session.term, state.config_dir, "HXSDK.$$$", temp)) return -1;
     }
     std::vector<uint8_t> tail;
     bool ok = read_tail(dos, path, tail);
     if (ok) {
-        std::unique_ptr<pc::DosStream> file = dos.fopen(temp, "wb");
-        ok = file != nullptr;
+        // The new file takes the old one's place only once it is whole on the disk.
+        pc::FileReplacement file(dos, path, hx::settings_temp_label);
+        ok = file.open("wb");
         if (ok) {
             state.record_position =
                 static_cast<int64_t>(hx::settings_file_header_size);
             const auto& header = hx::settings_file_header();
-            ok = file->write(header.data(), header.size()) == header.size() &&
-                 file->write(hx::record_bytes(state.record), hx::settings_record_size) ==
+            pc::DosStream& out = *file.stream();
+            ok = out.write(header.data(), header.size()) == header.size() &&
+                 out.write(hx::record_bytes(state.record), hx::settings_record_size) ==
                      hx::settings_record_size &&
-                 file->write(tail.data(), tail.size()) == tail.size();
-            ok = file->close() == 0 && ok;
+                 out.write(tail.data(), tail.size()) == tail.size();
+            ok = ok && file.commit();
         }
-        ok = ok && dos.rename(temp, path);
-        if (!ok) dos.remove(temp);
     }
     if (!ok) {
         print(session.term, "\nCan not save file: %s\n", path.c_str());

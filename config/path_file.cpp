@@ -21,6 +21,9 @@ PathLine apply_path_file_line(std::string_view line, std::string& config_dir) {
     line = line.substr(0, end);
     constexpr std::string_view hxdic = "HXDIC=";
     constexpr std::string_view hxnet = "HXNET=";
+    // A key without a value names no directory; the line counts as not there,
+    // the same as in the runtime's reading of the file.
+    if (line.size() == hxdic.size()) return PathLine::other;
     if (starts_with_key(line, hxdic)) {
         config_dir = std::string(line.substr(hxdic.size()));
         return PathLine::hxdic;

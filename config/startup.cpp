@@ -7,6 +7,7 @@
 #include "config/path_file.h"
 #include "config/record_search.h"
 #include "platform/machine.h"
+#include "platform/user_dirs.h"
 
 namespace cfg {
 namespace {
@@ -117,7 +118,15 @@ void find_config_dir(Session& session) {
     }
     // DOS cannot hold an empty variable, so an empty one counts as unset.
     const char* hxnet = dos.getenv("HXNET");
-    if (hxnet != nullptr && hxnet[0] != 0) state.config_dir = hxnet;
+    if (hxnet != nullptr && hxnet[0] != 0) {
+        state.config_dir = hxnet;
+    } else if (!file) {
+        // Nothing names the directory: an installed (or read-only) program
+        // directory is not the user's, so the user's data directory serves, as
+        // it does for hxcard's runtime.
+        if (std::optional<std::string> own = pc::user_network_directory(dos, state.program_dir))
+            state.config_dir = *own;
+    }
 }
 
 void print_banner(Terminal& term) {
@@ -171,6 +180,8 @@ std::optional<int> load_record(Session& session) {
         put_text(term, "\nConfigure area for options not found.\n");
         return 1;
     }
+    // The dialogs show and index what the record holds.
+    hx::check_settings_fields(state.record);
     return std::nullopt;
 }
 

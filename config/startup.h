@@ -16,7 +16,9 @@ bool diagnostic_switch(int argc, char** argv);
 std::string program_directory(const std::string& program_path);
 
 // The configuration directory: the program directory, unless the path file says
-// otherwise, unless HXNET is set.
+// otherwise, unless HXNET is set. Without a path file and HXNET, a shared
+// program directory (installed, or not writable) gives way to the user's data
+// directory, $XDG_DATA_HOME/hxcard.
 void find_config_dir(Session& session);
 
 void print_banner(Terminal& term);

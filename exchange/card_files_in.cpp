@@ -17,9 +17,9 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         // Values keep their own CHARSET (and what they cannot be read as is
         // noted with them): the bytes are parsed as they are.
         out.format = InputFormat::vcard;
-        VcardFile file = parse_vcards(bytes);
-        out.problems = std::move(file.problems);
-        for (const Vcard& card : file.cards) out.cards.push_back(card_from_vcard(card, out.encoding));
+        out.problems = for_each_vcard(bytes, [&](const Vcard& card) {
+            out.cards.push_back(card_from_vcard(card, out.encoding));
+        });
         return out;
     }
     std::optional<DecodedText> decoded = decode_text(bytes, out.encoding);
@@ -34,9 +34,10 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         out.problems.push_back({0, std::to_string(decoded->replaced) + " bytes were no " + out.encoding +
                                        " text and were left out"});
     if (format == InputFormat::vcard) {
-        VcardFile file = parse_vcards(decoded->utf8);
-        out.problems.insert(out.problems.end(), file.problems.begin(), file.problems.end());
-        for (const Vcard& card : file.cards) out.cards.push_back(card_from_vcard(card, utf8_encoding));
+        const std::vector<SourceNote> problems = for_each_vcard(decoded->utf8, [&](const Vcard& card) {
+            out.cards.push_back(card_from_vcard(card, utf8_encoding));
+        });
+        out.problems.insert(out.problems.end(), problems.begin(), problems.end());
     } else {
         out.cards = cards_from_csv(parse_csv(decoded->utf8));
     }
@@ -64,7 +65,19 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
     if (!store.loaded_utf8_text()) return loaded;
     Utf8DatabaseDecoder decoder;
     store.load(dos, decoder.decoder());
-    store.keep_backup_at_next_save();
+    loaded.converted = true;
+    loaded.simplified = decoder.simplified();
+    loaded.lossy = decoder.lossy();
+    return loaded;
+}
+
+LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+                                 const std::function<void()>& restart) {
+    LoadedCards loaded;
+    if (!book::read_database(dos, on_card).utf8_text) return loaded;
+    restart();
+    Utf8DatabaseDecoder decoder;
+    book::read_database(dos, on_card, decoder.decoder());
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();

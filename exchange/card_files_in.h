@@ -3,6 +3,7 @@
 // conversion.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,14 @@ struct LoadedCards {
 };
 
 // Loads the store from HXCARD.DBS. A file that is UTF-8 text and no GB2312 is
-// loaded again through the conversion, and the store keeps the original as
-// HXCARD.BAK when its next save replaces it.
+// loaded again through the conversion; the store's first save keeps the
+// original as HXCARD.BAK, as every first save does.
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
+
+// The same cards without the store: every record of HXCARD.DBS in file order,
+// a UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
+// is called and the cards come again from the first, converted.
+LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+                                 const std::function<void()>& restart);
 
 }  // namespace exchange

@@ -73,9 +73,14 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
         simplified += one_character(text[i]) + "\xE2\x86\x92" + one_character(c);  // →
         return true;
     };
+    // OpenCC is given the characters again as well-formed UTF-8, a NUL as a
+    // blank, so that it meets nothing it could misread.
+    std::string clean;
+    if (!missing.empty())
+        for (const char32_t c : text) append_utf8(clean, c == 0 ? U' ' : c);
     for (size_t which = 0; which < Simplifier::configs.size() && !missing.empty(); ++which) {
         // Whole text first, where the conversion keeps one character for one.
-        const std::vector<char32_t> whole = characters(simplifier_.convert(utf8, which));
+        const std::vector<char32_t> whole = characters(simplifier_.convert(clean, which));
         std::vector<size_t> left;
         for (const size_t i : missing) {
             if (whole.size() == text.size() && whole[i] != text[i] && take(i, whole[i])) continue;

@@ -57,6 +57,7 @@ enum class Role {
 struct Column {
     Role role = Role::none;
     int set = 0;  // which phone, e-mail or address of several (Google's numbers, Thunderbird's home/work)
+    bool several = false;  // Google's: one cell may hold several values, " ::: " between them
 };
 
 std::string lower_trimmed(std::string_view text) {
@@ -142,7 +143,7 @@ Column numbered_column(const std::string& name) {
         if (k.role == Role::address_type && name.starts_with("organization ")) return {k.role, 0};
         if (k.role == Role::organization || k.role == Role::department) return {number == 1 ? k.role : Role::none, 0};
         const int set = k.role == Role::email || k.role == Role::email_type ? number - 1 : 10 + number;
-        return {k.role, set};
+        return {k.role, set, true};
     }
     return {};
 }
@@ -197,7 +198,12 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
     IncomingCard in;
     in.line = row.line;
     std::string display, given, middle, family, organization, department, notes;
-    std::vector<std::pair<int, std::string>> emails;  // set, value
+    struct Email {
+        int set;
+        std::string text;
+        bool several;
+    };
+    std::vector<Email> emails;
     std::vector<std::pair<bool, std::string>> phones;  // fax?, value in column order
     std::map<int, std::string> phone_types, phone_values;
     std::map<int, Address> addresses;
@@ -215,11 +221,11 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         case Role::family: family = cell; break;
         case Role::organization: organization = cell; break;
         case Role::department: department = cell; break;
-        case Role::email: emails.emplace_back(col.set, cell); break;
+        case Role::email: emails.push_back({col.set, cell, col.several}); break;
         case Role::email_type: break;
         case Role::voice:
         case Role::fax:
-            for (std::string& v : cell_values(cell)) phones.emplace_back(col.role == Role::fax, std::move(v));
+            phones.emplace_back(col.role == Role::fax, cell);
             break;
         case Role::phone_type: phone_types[col.set] = cell; break;
         case Role::phone_value: phone_values[col.set] = cell; break;
@@ -248,10 +254,9 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
     value(v, Field::name) = !display.empty() ? display : join_name(family, join_words({given, middle}));
     value(v, Field::company) = join_words({organization, department});
 
-    std::stable_sort(emails.begin(), emails.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < emails.size(); ++i) {
-        for (std::string& e : cell_values(emails[i].second)) {
+    std::stable_sort(emails.begin(), emails.end(), [](const Email& a, const Email& b) { return a.set < b.set; });
+    for (const Email& email : emails) {
+        for (std::string& e : email.several ? cell_values(email.text) : std::vector<std::string>{email.text}) {
             if (value(v, Field::email).empty()) value(v, Field::email) = e;
             else in.notes.push_back({row.line, "another e-mail address, not stored: " + e});
         }

@@ -139,18 +139,14 @@ std::string detect_encoding(std::string_view bytes) {
     return gb_encoding;
 }
 
-std::optional<DecodedText> decode_text(std::string_view bytes, const std::string& encoding) {
-    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    DecodedText result;
-    result.encoding = encoding;
-    // What one unreadable unit is: a byte, or a code unit of UTF-16 and UTF-32.
-    const size_t unit = encoding.starts_with("UTF-16") ? 2 : encoding.starts_with("UTF-32") ? 4 : 1;
-    bytes.remove_prefix(bom_length(bytes, encoding));
-    std::string& out = result.utf8;
-    out.resize(bytes.size() * 2 + 16);
-    char* src = const_cast<char*>(bytes.data());
-    size_t src_left = bytes.size();
+// Runs iconv over all of `input`. At a sequence it cannot convert (or one the
+// end cuts off), `mark` appends its stand-in to `out` and returns how many
+// bytes of the input to step over.
+template <typename Mark>
+void convert_all(iconv_t cd, std::string_view input, std::string& out, Mark mark) {
+    out.resize(input.size() * 2 + 16);
+    char* src = const_cast<char*>(input.data());
+    size_t src_left = input.size();
     size_t used = 0;
     while (src_left > 0) {
         if (out.size() - used < 64) out.resize(out.size() * 2);
@@ -160,18 +156,30 @@ std::optional<DecodedText> decode_text(std::string_view bytes, const std::string
         used = out.size() - dst_left;
         if (r != static_cast<size_t>(-1)) break;
         if (errno == E2BIG) continue;
-        // A sequence that is no text (or cut off by the end): one replacement
-        // character for its first unit, then on with the next.
-        if (out.size() - used < 8) out.resize(out.size() * 2);
-        out.replace(used, 3, "\xEF\xBF\xBD");
-        used += 3;
-        ++result.replaced;
-        const size_t skip = std::min(unit, src_left);
+        out.resize(used);
+        const size_t skip = std::min(mark(std::string_view(src, src_left), out), src_left);
+        used = out.size();
         src += skip;
         src_left -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(used);
+}
+
+std::optional<DecodedText> decode_text(std::string_view bytes, const std::string& encoding) {
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    DecodedText result;
+    result.encoding = encoding;
+    // What one unreadable unit is: a byte, or a code unit of UTF-16 and UTF-32.
+    const size_t unit = encoding.starts_with("UTF-16") ? 2 : encoding.starts_with("UTF-32") ? 4 : 1;
+    bytes.remove_prefix(bom_length(bytes, encoding));
+    convert_all(cd, bytes, result.utf8, [&](std::string_view, std::string& out) {
+        // A sequence that is no text: one replacement character for its first unit.
+        out += "\xEF\xBF\xBD";
+        ++result.replaced;
+        return unit;
+    });
     iconv_close(cd);
     return result;
 }
@@ -179,27 +187,14 @@ std::optional<DecodedText> decode_text(std::string_view bytes, const std::string
 std::string encode_text(std::string_view utf8, const std::string& encoding) {
     iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* src = const_cast<char*>(utf8.data());
-    size_t src_left = utf8.size();
-    size_t used = 0;
-    while (src_left > 0) {
-        if (out.size() - used < 16) out.resize(out.size() * 2);
-        char* dst = out.data() + used;
-        size_t dst_left = out.size() - used;
-        const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-        used = out.size() - dst_left;
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
+    std::string out;
+    convert_all(cd, utf8, out, [](std::string_view rest, std::string& text) {
         // One character the encoding lacks: its UTF-8 bytes become one "?".
-        out[used++] = '?';
-        do {
-            ++src;
-            --src_left;
-        } while (src_left > 0 && (static_cast<uint8_t>(*src) & 0xC0) == 0x80);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(used);
+        text += '?';
+        size_t length = 1;
+        while (length < rest.size() && (static_cast<uint8_t>(rest[length]) & 0xC0) == 0x80) ++length;
+        return length;
+    });
     iconv_close(cd);
     return out;
 }

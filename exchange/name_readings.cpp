@@ -32,6 +32,7 @@ struct Unit {
 NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     NameReadings r;
     r.by_character_.resize(square * square);
+    r.first_letters_.resize(square * square);
     if (!d.plain || d.active_table != 0 || d.entry_count < 1) return r;
     std::unordered_map<std::string, uint16_t> known;
     const auto add = [&](size_t at, const std::string& text) {
@@ -40,6 +41,7 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
         const uint16_t index = found->second;
         std::vector<uint16_t>& list = r.by_character_[at];
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
+        r.first_letters_[at] |= 1u << (text[0] - 'a');
     };
     const uint8_t* index = d.index();
     for (uint32_t e = 0; e + 1 < d.entry_count; ++e) {
@@ -67,6 +69,11 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     return r;
 }
 
+uint32_t NameReadings::first_letters(uint8_t first, uint8_t second) const {
+    if (first < 0xA1 || first > 0xFE || second < 0xA1 || second > 0xFE || first_letters_.empty()) return 0;
+    return first_letters_[static_cast<size_t>((first - 0xA1) * square + (second - 0xA1))];
+}
+
 std::span<const uint16_t> NameReadings::of(uint8_t first, uint8_t second) const {
     if (first < 0xA1 || first > 0xFE || second < 0xA1 || second > 0xFE || by_character_.empty()) return {};
     return by_character_[static_cast<size_t>((first - 0xA1) * square + (second - 0xA1))];
@@ -76,7 +83,8 @@ std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& 
                                                std::string* looked_in) {
     hx::Directories dirs;
     hx::set_program_directory(dirs, program_path);
-    hx::read_path_file_and_environment(dirs, dos);
+    const bool path_file = hx::read_path_file_and_environment(dirs, dos);
+    hx::use_user_data_directory(dirs, dos, path_file);
     return load_name_readings(dos, dirs, looked_in);
 }
 
@@ -112,19 +120,26 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
     if (letters_.empty() || readings.empty()) return false;
     Unit units[max_units];
     size_t count = 0;
+    // Where the pattern can start: a piece whose readings begin with its first letter.
+    const uint32_t first_bit = 1u << (letters_[0] - 'a');
+    bool can_start = false;
     for (size_t i = 0; i < name.size() && count < std::size(units);) {
         const auto b = static_cast<uint8_t>(name[i]);
         if (b >= 0xA1 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) >= 0xA1) {
             const auto second = static_cast<uint8_t>(name[i + 1]);
             i += 2;
             if (b == 0xA1 && second == 0xA4) continue;  // the middle dot of foreign names
+            if (readings.first_letters(b, second) & first_bit) can_start = true;
             units[count++].readings = readings.of(b, second);
             continue;
         }
         ++i;
         if (b == ' ') continue;
-        units[count++].letter = is_letter(static_cast<char>(b)) ? lower(static_cast<char>(b)) : 0;
+        const char letter = is_letter(static_cast<char>(b)) ? lower(static_cast<char>(b)) : 0;
+        if (letter == letters_[0]) can_start = true;
+        units[count++].letter = letter;
     }
+    if (!can_start) return false;
 
     const size_t m = letters_.size();
     failed_.assign(count * (m + 1), 0);

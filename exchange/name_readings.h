@@ -32,16 +32,21 @@ public:
     // The readings of a character (both bytes A1h-FEh), as indexes for syllable().
     std::span<const uint16_t> of(uint8_t first, uint8_t second) const;
     const std::string& syllable(uint16_t index) const { return syllables_[index]; }
+    // The first letters of a character's readings, one bit a letter (a = bit 0).
+    uint32_t first_letters(uint8_t first, uint8_t second) const;
 
 private:
     std::vector<std::string> syllables_;
     std::vector<std::vector<uint16_t>> by_character_;  // 94 x 94, from A1A1
+    std::vector<uint32_t> first_letters_;               // the same places
 };
 
 // korinpy.dic found as the runtime finds it: the program directory of
-// `program_path`, VELDOR.INI or HXSDK.INI there, HXZK / HXDIC / HXNET, then the
-// data-file search (network directory, dictionary directory, current
-// directory, program directory). Empty when no usable file is found; then
+// `program_path`, VELDOR.INI or HXSDK.INI there, HXZK / HXDIC / HXNET, the
+// user's data directory when nothing names the network directory and the
+// program's is shared (an installed program), then the data-file search
+// (network directory, dictionary directory, current directory, program
+// directory): so the dictionary hxcard saved with the user's words comes first. Empty when no usable file is found; then
 // `looked_in` names the directories searched.
 std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& program_path,
                                                std::string* looked_in = nullptr);

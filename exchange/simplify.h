@@ -20,11 +20,10 @@ public:
     Simplifier(const Simplifier&) = delete;
     Simplifier& operator=(const Simplifier&) = delete;
 
-    // UTF-8 text through conversion `which` (an index of configs); empty when
-    // that conversion is not available.
-    std::string convert(std::string_view utf8, size_t which);
-    // Whether any conversion could be opened.
-    bool available();
+    // Well-formed UTF-8 text without NUL through conversion `which` (an index
+    // of configs); empty when that conversion is not available. OpenCC reads
+    // its input up to a terminating zero, which a std::string has.
+    std::string convert(const std::string& utf8, size_t which);
 
 private:
     bool open(size_t which);

@@ -1,28 +1,15 @@
 #include "exchange/sync_files.h"
 
 #include <memory>
+#include <span>
+
+#include "platform/safe_save.h"
 
 namespace exchange {
-namespace {
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes) {
-    const std::string temp = directory_of(target) + label;
-    std::unique_ptr<pc::DosStream> out = dos.fopen(temp, "wb");
-    if (!out) return false;
-    bool ok = out->write(bytes.data(), bytes.size()) == bytes.size();
-    if (out->close() != 0) ok = false;
-    out.reset();
-    if (ok && dos.rename(temp, target)) return true;
-    dos.remove(temp);
-    return false;
+    const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return pc::replace_file(dos, target, label, std::span<const std::span<const uint8_t>>(&piece, 1));
 }
 
 std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& path, size_t max_bytes,

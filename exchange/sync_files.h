@@ -1,8 +1,8 @@
 // The sync's own file beside the cards, HXCARD.UID, read and written whole
-// through the DOS layer as the cards are: the new bytes go to a file of their
-// own beside the old one, which is renamed over it only once complete, so a
-// failed write leaves the old file. (The .vcf files of the vdir are host files,
-// platform/host_file.h.)
+// through the DOS layer and the cards' own safe save (pc::FileReplacement): the
+// new bytes go to a file of their own beside the old one, which is renamed over
+// it only once complete on the disk, so a failed write leaves the old file.
+// (The .vcf files of the vdir are host files, platform/host_file.h.)
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ namespace exchange {
 inline constexpr const char* vcf_temp_label = "HXCARD.$VC";
 
 // Replaces (or makes) the file `target` (a DOS path) with `bytes`. `label`
-// names the temporary file beside it. False when anything failed; the old
-// file is then as it was.
+// names the temporary file beside it (and the faults injected into it). False
+// when anything failed; the old file is then as it was.
 bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes);
 
 // The bytes of a file, at most `max_bytes`; empty with `problem` set when it

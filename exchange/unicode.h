@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/encoding.h"
+
 namespace exchange {
 
 inline constexpr char32_t replacement_character = 0xFFFD;
 
 // Appends one character as UTF-8.
-void append_utf8(std::string& out, char32_t c);
+using pc::append_utf8;
 
 // The character of the UTF-8 sequence at text[at], moving `at` past it. A byte
 // that starts no well-formed sequence gives U+FFFD and moves on by one byte.

@@ -1,6 +1,8 @@
 #include "exchange/vcard.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 #include "addressbook/text_check.h"
 #include "exchange/encoding.h"
@@ -23,38 +25,73 @@ bool same_letters(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool contains_letters(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (same_letters(text.substr(i, word.size()), word)) return true;
-    return false;
-}
+// The lines of a text one at a time, with one line of lookahead. A line
+// ends with CR LF, LF or CR.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) { advance(); }
 
-struct Line {
-    std::string_view text;  // without its line end
-    std::string_view raw;   // with it
-    size_t number;
+    bool done() const { return start_ > text_.size(); }
+    std::string_view text() const { return line_; }  // without its line end
+    size_t start() const { return start_; }           // offset of the line
+    size_t end() const { return next_; }              // offset after its line end
+    size_t number() const { return number_; }
+    void take() {
+        ++number_;
+        advance();
+    }
+
+private:
+    void advance() {
+        start_ = next_;
+        if (start_ >= text_.size()) {
+            start_ = text_.size() + 1;
+            return;
+        }
+        size_t end = start_;
+        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+        line_ = text_.substr(start_, end - start_);
+        next_ = end;
+        if (next_ < text_.size() && text_[next_] == '\r') ++next_;
+        if (next_ < text_.size() && text_[next_] == '\n' && (next_ == end || text_[end] == '\r')) ++next_;
+    }
+
+    std::string_view text_;
+    std::string_view line_;
+    size_t start_ = 0, next_ = 0;
+    size_t number_ = 1;
 };
 
-std::vector<Line> split_lines_of(std::string_view text) {
-    std::vector<Line> lines;
-    size_t number = 1;
-    for (size_t at = 0; at < text.size(); ++number) {
-        size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        size_t next = end;
-        if (next < text.size() && text[next] == '\r') ++next;
-        if (next < text.size() && text[next] == '\n' && (next == end || text[end] == '\r')) ++next;
-        lines.push_back({text.substr(at, end - at), text.substr(at, next - at), number});
-        at = next;
+// Where the value of a logical line starts: its first colon outside quotation
+// marks (a quoted parameter value may hold colons), npos while there is none.
+size_t value_colon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) return i;
     }
-    return lines;
+    return std::string_view::npos;
 }
 
-// The part of a logical line before its value.
-std::string_view head_of(std::string_view line) {
-    const size_t colon = line.find(':');
-    return colon == std::string_view::npos ? line : line.substr(0, colon);
+// Whether a line's parameters (after the name) name an encoding:
+// "QUOTED-PRINTABLE" alone (2.1) or as ENCODING=..., without regard to case.
+bool names_encoding(std::string_view head, std::initializer_list<std::string_view> names) {
+    bool quoted = false;
+    size_t start = std::string_view::npos;  // the name is no parameter
+    for (size_t i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') quoted = !quoted;
+        if (i < head.size() && (head[i] != ';' || quoted)) continue;
+        if (start == std::string_view::npos) {
+            start = i + 1;
+            continue;
+        }
+        std::string_view param = head.substr(start, i - start);
+        start = i + 1;
+        if (param.size() > 9 && same_letters(param.substr(0, 9), "ENCODING=")) param.remove_prefix(9);
+        for (const std::string_view name : names)
+            if (same_letters(param, name)) return true;
+    }
+    return false;
 }
 
 int hex_digit(char c) {
@@ -153,9 +190,8 @@ bool parse_property(std::string_view line, VcardProperty& p) {
     return true;
 }
 
-bool is_base64(std::string_view head) {
-    return contains_letters(head, "BASE64") || contains_letters(head, "ENCODING=B");
-}
+bool is_base64(std::string_view head) { return names_encoding(head, {"BASE64", "B"}); }
+bool is_quoted_printable(std::string_view head) { return names_encoding(head, {"QUOTED-PRINTABLE"}); }
 
 }  // namespace
 
@@ -193,74 +229,96 @@ bool looks_like_vcard(std::string_view text) {
     return same_letters(text.substr(at, 11), "BEGIN:VCARD");
 }
 
-VcardFile parse_vcards(std::string_view text) {
+std::vector<SourceNote> for_each_vcard(std::string_view text, const std::function<void(const Vcard&)>& on_card) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    VcardFile file;
-    const std::vector<Line> lines = split_lines_of(text);
-    int depth = 0;          // cards open, a card inside a card counting
+    std::vector<SourceNote> problems;
+    LineReader lines(text);
+    Vcard card;
+    int depth = 0;           // cards open, a card inside a card counting
     bool version_21 = true;  // of the card being read, until VERSION says
-    for (size_t i = 0; i < lines.size();) {
-        const Line& first = lines[i];
-        std::string logical(first.text);
-        std::string raw(first.raw);
-        ++i;
-        for (;;) {
-            if (i >= lines.size()) break;
-            const Line& next = lines[i];
-            const std::string_view head = head_of(logical);
-            const bool head_done = logical.find(':') != std::string::npos;
-            if (!next.text.empty() && (next.text[0] == ' ' || next.text[0] == '\t')) {
-                logical.append(next.text.substr(1));
-            } else if (head_done && contains_letters(head, "QUOTED-PRINTABLE") && !logical.empty() &&
-                       logical.back() == '=') {
+    std::string logical;
+    // A card inside a card, and the lines up to its end, belong to the
+    // property before it: its lines then reach to here.
+    const auto extend_last = [&](size_t end) {
+        if (card.properties.empty()) return;
+        std::string_view& raw = card.properties.back().raw;
+        raw = text.substr(static_cast<size_t>(raw.data() - text.data()), end - static_cast<size_t>(raw.data() - text.data()));
+    };
+    while (!lines.done()) {
+        const size_t first_line = lines.number();
+        const size_t raw_start = lines.start();
+        logical.assign(lines.text());
+        size_t raw_end = lines.end();
+        lines.take();
+        while (!lines.done()) {
+            const std::string_view next = lines.text();
+            const size_t colon = value_colon(logical);
+            const bool head_done = colon != std::string::npos;
+            const std::string_view head = std::string_view(logical).substr(0, colon);
+            if (head_done && logical.back() == '=' && is_quoted_printable(head)) {
+                // A soft line break: the next line goes on as it is, a blank
+                // at its start included.
                 logical.pop_back();
-                logical.append(next.text);
-            } else if (head_done && version_21 && is_base64(head) && !next.text.empty() &&
-                       next.text.find(':') == std::string_view::npos) {
-                logical.append(next.text);
+                logical.append(next);
+            } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+                logical.append(next.substr(1));
+            } else if (head_done && version_21 && !next.empty() && next.find(':') == std::string_view::npos &&
+                       is_base64(head)) {
+                logical.append(next);
             } else {
                 break;
             }
-            raw.append(next.raw);
-            ++i;
+            raw_end = lines.end();
+            lines.take();
         }
 
         const bool blank = logical.find_first_not_of(" \t") == std::string::npos;
         if (same_letters(logical, "BEGIN:VCARD")) {
             if (depth++ == 0) {
-                file.cards.emplace_back();
-                file.cards.back().begin_line = first.number;
+                card.properties.clear();
+                card.begin_line = first_line;
+                card.end_line = 0;
                 version_21 = true;
-            } else if (!file.cards.back().properties.empty()) {
-                file.cards.back().properties.back().raw += raw;
+            } else {
+                extend_last(raw_end);
             }
             continue;
         }
         if (depth == 0) {
-            if (!blank) file.problems.push_back({first.number, "a line outside any card, left out"});
+            if (!blank) problems.push_back({first_line, "a line outside any card, left out"});
             continue;
         }
         if (same_letters(logical, "END:VCARD")) {
-            if (--depth == 0) file.cards.back().end_line = first.number;
-            else if (!file.cards.back().properties.empty()) file.cards.back().properties.back().raw += raw;
+            if (--depth == 0) {
+                card.end_line = first_line;
+                on_card(card);
+            } else {
+                extend_last(raw_end);
+            }
             continue;
         }
-        Vcard& card = file.cards.back();
         if (depth > 1) {
-            if (!card.properties.empty()) card.properties.back().raw += raw;
+            extend_last(raw_end);
             continue;
         }
         if (blank) continue;
         VcardProperty p;
-        p.line = first.number;
-        p.raw = std::move(raw);
+        p.line = first_line;
+        p.raw = text.substr(raw_start, raw_end - raw_start);
         if (!parse_property(logical, p)) {
-            file.problems.push_back({first.number, "a line that is no property, left out"});
+            problems.push_back({first_line, "a line that is no property, left out"});
             continue;
         }
         if (p.name == "VERSION") version_21 = p.value == "2.1";
         card.properties.push_back(std::move(p));
     }
+    if (depth > 0) on_card(card);  // the file ended first: end_line stays 0
+    return problems;
+}
+
+VcardFile parse_vcards(std::string_view text) {
+    VcardFile file;
+    file.problems = for_each_vcard(text, [&](const Vcard& card) { file.cards.push_back(card); });
     return file;
 }
 
@@ -272,6 +330,11 @@ std::string value_utf8(const VcardProperty& property, const std::string& file_en
     else bytes = property.value;
 
     std::string charset = property.param("CHARSET");
+    // The bytes of a UTF-8 file as they stand are UTF-8.
+    if (charset.empty() && encoding.empty() && file_encoding == utf8_encoding) {
+        if (unreadable != nullptr) *unreadable = 0;
+        return bytes;
+    }
     if (charset.empty()) {
         if (book::is_utf8(bytes)) {
             if (unreadable != nullptr) *unreadable = 0;
@@ -294,7 +357,7 @@ std::string unescape_text(std::string_view text, bool v21) {
             continue;
         }
         const char next = text[i + 1];
-        if (v21 && next != ';') {
+        if (v21 && next != ';' && next != '\\') {
             out += '\\';
         } else if (next == 'n' || next == 'N') {
             out += '\n';
@@ -313,7 +376,7 @@ std::vector<std::string> split_structured(std::string_view text, bool v21) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';')) {
+        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';' || text[i + 1] == '\\')) {
             ++i;
         } else if (text[i] == ';') {
             parts.push_back(unescape_text(text.substr(start, i - start), v21));
@@ -405,7 +468,10 @@ void VcardWriter::property(std::string_view head, std::string_view value) {
             piece = "=0D=0A";
         } else if (b == '\r') {
             continue;
-        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && i + 1 == bytes.size())) {
+        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && (i + 1 == bytes.size() || column == 0 ||
+                                                                       column + 1 > max_line - 1))) {
+            // A blank that would end or begin a line is encoded, so that no
+            // reader takes it away or for a folded line.
             piece = {'=', hex[b >> 4], hex[b & 0xF]};
         } else {
             piece = static_cast<char>(b);

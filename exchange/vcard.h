@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ struct VcardProperty {
     std::string name;   // upper case
     std::vector<VcardParam> params;
     std::string value;  // after unfolding, still escaped and encoded
-    std::string raw;    // the lines it stood on, line ends included
+    // The lines it stood on, line ends included: a view into the text that
+    // was parsed, which must outlive it.
+    std::string_view raw;
     size_t line = 0;    // of its first line, from 1
 
     // The first value of a parameter (upper-case name), empty when absent.
@@ -54,11 +57,14 @@ struct VcardFile {
 bool looks_like_vcard(std::string_view text);
 
 // Splits text whose syntax bytes are ASCII (UTF-8, GB18030, Big5 ...) into
-// cards. Lines end with CR LF, LF or CR. A line that starts with a blank or a
+// cards, handing each to `on_card` as it is read; returns the lines that
+// belong to no card. Lines end with CR LF, LF or CR. A line that starts with a blank or a
 // tab continues the one before (the blank is removed); a QUOTED-PRINTABLE value
 // whose line ends with "=" goes on in the next line; the lines of a 2.1 BASE64
 // value that were not indented go on up to a line that is empty or holds a
 // colon. A card inside a card (2.1 AGENT) belongs to the property before it.
+std::vector<SourceNote> for_each_vcard(std::string_view text, const std::function<void(const Vcard&)>& on_card);
+// The same, all cards at once.
 VcardFile parse_vcards(std::string_view text);
 
 // The value's bytes after its ENCODING (QUOTED-PRINTABLE, BASE64 or B), as
@@ -68,7 +74,7 @@ std::string value_utf8(const VcardProperty& property, const std::string& file_en
                        size_t* unreadable = nullptr);
 
 // Text values: \n (or \N) a line end, \\ \, \; \: the character; any other
-// backslash stays. In 2.1 (`v21`) only \; is an escape.
+// backslash stays. In 2.1 (`v21`) only \; and \\ are escapes.
 std::string unescape_text(std::string_view text, bool v21 = false);
 // Structured values (N, ADR, ORG): split at the semicolons no backslash
 // escapes, each part unescaped.

@@ -24,8 +24,13 @@ bool starts_with_letters(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-std::string without_scheme(std::string text, std::string_view scheme) {
-    if (starts_with_letters(text, scheme)) text.erase(0, scheme.size());
+// A TEL given as a URI (VALUE=uri, as vCard 4.0 writers do) holds its number
+// after "tel:"; as text, the value is the number as it is.
+std::string telephone_text(const VcardProperty& p, std::string text) {
+    std::string kind = p.param("VALUE");
+    for (char& c : kind)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (kind == "uri" && starts_with_letters(text, "tel:")) text.erase(0, 4);
     return text;
 }
 
@@ -50,7 +55,7 @@ std::string joined_structured(const std::vector<std::string>& parts, VcardVersio
         if (i > 0) out += ';';
         if (version == VcardVersion::v21) {
             for (const char c : parts[i]) {
-                if (c == ';') out += '\\';
+                if (c == ';' || c == '\\') out += '\\';
                 out += c;
             }
         } else {
@@ -60,8 +65,11 @@ std::string joined_structured(const std::vector<std::string>& parts, VcardVersio
     return out;
 }
 
+// A text value: escaped in 3.0 and 4.0; in 2.1 with the escapes of the
+// semicolon and the backslash only, so that any value reads back.
 std::string text_value(std::string_view text, VcardVersion version) {
-    return version == VcardVersion::v21 ? std::string(text) : escape_text(text);
+    if (version != VcardVersion::v21) return escape_text(text);
+    return joined_structured({std::string(text)}, version);
 }
 
 // One kind of property of a card into the writer (nothing when the card gives none).
@@ -269,12 +277,12 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         in.owned.push_back(pick);
     }
 
-    const auto pick_one = [&](const std::vector<size_t>& found, Field field, const char* what,
-                              std::string_view scheme) {
+    const auto pick_one = [&](const std::vector<size_t>& found, Field field, const char* what) {
         if (found.empty()) return;
         const size_t pick = chosen(card, found);
         for (const size_t i : found) {
-            std::string text = without_scheme(unescape(text_of(card.properties[i])), scheme);
+            std::string text = unescape(text_of(card.properties[i]));
+            if (card.properties[i].name == "TEL") text = telephone_text(card.properties[i], std::move(text));
             if (i == pick) {
                 value(in.values, field) = std::move(text);
                 in.owned.push_back(i);
@@ -283,9 +291,9 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
             }
         }
     };
-    pick_one(emails, Field::email, "another e-mail address", "mailto:");
-    pick_one(tels, Field::telephone, "another telephone number", "tel:");
-    pick_one(faxes, Field::fax, "another fax number", "tel:");
+    pick_one(emails, Field::email, "another e-mail address");
+    pick_one(tels, Field::telephone, "another telephone number");
+    pick_one(faxes, Field::fax, "another fax number");
 
     std::string note_text;
     for (const size_t i : notes) {

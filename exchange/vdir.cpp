@@ -50,17 +50,18 @@ VdirCard read_vdir_card(std::string_view bytes) {
     // As an import reads a file: text whose syntax bytes are ASCII is parsed
     // as it is, each value read from its CHARSET or the file's encoding; UTF-16
     // and UTF-32 are made UTF-8 first.
-    std::string decoded;
     if (out.encoding.starts_with("UTF-16") || out.encoding.starts_with("UTF-32")) {
         std::optional<DecodedText> text = decode_text(bytes, out.encoding);
         if (!text) {
             out.problem = "is in " + out.encoding + ", which iconv does not know";
             return out;
         }
-        decoded = std::move(text->utf8);
-        bytes = decoded;
+        out.text = std::make_shared<const std::string>(std::move(text->utf8));
         out.encoding = utf8_encoding;
+    } else {
+        out.text = std::make_shared<const std::string>(bytes);
     }
+    bytes = *out.text;
     if (!looks_like_vcard(bytes)) {
         out.problem = "holds no vCard";
         return out;

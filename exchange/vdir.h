@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct VdirCard {
     bool readable = false;
     std::string problem;  // why it is not
     std::string uid;
+    // The text parsed, which the properties of `card` point into.
+    std::shared_ptr<const std::string> text;
     Vcard card;          // as parsed, to write it again with changes
     IncomingCard read;   // its values and what they lack
     std::string encoding;

@@ -17,6 +17,10 @@ public:
     uint32_t ticks() const;
     bool is_virtual() const { return virtual_; }
     void advance(uint32_t n = 1);  // virtual clock only
+    // Milliseconds, rounded up, until the count reaches `tick` (0 when it has,
+    // read as a signed 32-bit distance), at most limit_ms. Real clock only:
+    // 0 on the virtual one.
+    int ms_until(uint32_t tick, int limit_ms) const;
 
 private:
     bool virtual_;

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -101,6 +104,7 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         c.dos_memory_kb = static_cast<uint32_t>(kb);
     }
     if (get("HXPC_SOUND", v)) c.sound_log = v;
+    if (get("HXPC_MODEM_LOG", v)) c.modem_log = v;
     if (get("HXPC_LATENCY_LOG", v)) {
         // The name of a file to create; a directory name is refused here.
         if (v.find('\n') != std::string::npos || v.back() == '/')
@@ -125,6 +129,47 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
     }
     result.config = std::move(c);
     return result;
+}
+
+const SettingDoc platform_setting_docs[] = {
+    {"HXPC_FRONTEND", "sdl, term, headless (unset: sdl on a display, else term)"},
+    {"HXPC_SCRIPT", "input script of the headless front-end"},
+    {"HXPC_OUT", "directory for snapshots (default .)"},
+    {"HXPC_SCREEN", "file that receives the final screen text"},
+    {"HXPC_SCALE", "window scale 0-16 (default 0: fit the display)"},
+    {"HXPC_ADAPTER", "vga (default), ega, vga-mono, ega-mono"},
+    {"HXPC_MOUSE", "0 (no mouse), 2 (default) or 3 buttons"},
+    {"HXPC_KEYBOARD", "enhanced (default) or basic"},
+    {"HXPC_COM1..HXPC_COM4", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH, modem:CMD"},
+    {"HXPC_LPT1..HXPC_LPT4", "none, file:PATH, pipe:CMD, device:PATH, pdf:DIR, cups[:NAME]"},
+    {"HXPC_MODEM_LOG", "file that receives the AT dialogue of modem: ports"},
+    {"HXPC_DRIVE_C", "host directory that DOS drive C stands for (default /)"},
+    {"HXPC_DOS_MEMORY", "DOS memory in KB, 1-1048576 (default 16384)"},
+    {"HXPC_SOUND", "log file of the tones played"},
+    {"HXPC_LATENCY_LOG", "file of keystroke-to-screen times in microseconds"},
+    {"HXPC_FAULT", "critical errors to inject: NAME:OP:KIND[:NTH[:TIMES]];..."},
+};
+const size_t platform_setting_doc_count = std::size(platform_setting_docs);
+
+std::string platform_settings_help() {
+    // Names longer than this (the ranges) put their text on a line of its own.
+    constexpr size_t widest = 16;
+    size_t width = 0;
+    for (const SettingDoc& d : platform_setting_docs) {
+        const size_t n = std::strlen(d.name);
+        if (n <= widest) width = std::max(width, n);
+    }
+    std::string text;
+    for (const SettingDoc& d : platform_setting_docs) {
+        const size_t n = std::strlen(d.name);
+        text += "  ";
+        text += d.name;
+        if (n > width) text += "\n" + std::string(2 + width + 2, ' ');
+        else text.append(width + 2 - n, ' ');
+        text += d.text;
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace pc

@@ -29,6 +29,7 @@ struct PlatformConfig {
     std::string sound_log;                 // HXPC_SOUND: log file of tones
     std::string fault;                     // HXPC_FAULT: critical errors to inject
     std::string latency_log;               // HXPC_LATENCY_LOG: keystroke-to-screen times
+    std::string modem_log;                 // HXPC_MODEM_LOG: the AT dialogue of modem: ports
     std::string drive_c = "/";             // HXPC_DRIVE_C: host directory of DOS drive C
 };
 
@@ -42,5 +43,18 @@ ConfigResult read_platform_config();
 
 // The same from a lookup function, for tests.
 ConfigResult read_platform_config(const char* (*lookup)(const char* name));
+
+// One platform setting as the programs' --help and the manual pages list it:
+// its name ("HXPC_COM1..HXPC_COM4" stands for four) and what it takes.
+struct SettingDoc {
+    const char* name;
+    const char* text;
+};
+// Every setting read_platform_config reads, in the order of the README.
+extern const SettingDoc platform_setting_docs[];
+extern const size_t platform_setting_doc_count;
+
+// The settings as lines for --help: "  NAME  text", the texts aligned.
+std::string platform_settings_help();
 
 }  // namespace pc

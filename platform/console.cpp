@@ -70,6 +70,7 @@ uint8_t Console::getch() {
     }
     machine_.present();
     uint16_t word = machine_.wait_key(machine_.keyboard.enhanced());
+    if (word == 0 && machine_.quit_requested()) return 0;
     auto ch = static_cast<uint8_t>(word & 0xFF);
     auto scan = static_cast<uint8_t>(word >> 8);
     if (ch == 0 || (ch == 0xE0 && scan != 0)) {
@@ -102,6 +103,10 @@ int Console::read_line(char* buffer, int max_chars) {
     };
     for (;;) {
         uint8_t c = getch();
+        if (c == 0 && machine_.quit_requested()) {
+            buffer[n] = '\0';
+            return -1;
+        }
         if (c == 0) {
             getch();  // the scan code of an extended key: not part of a line
             continue;

@@ -21,10 +21,12 @@ public:
     // rubbing out, Esc clearing the line; Enter ends it (not stored; echoed as
     // CR LF). A key beyond max_chars rings the bell. buffer gets the characters
     // and a terminating zero (so it holds max_chars + 1 bytes). Ctrl-C raises the
-    // DOS break. Returns the number of characters.
+    // DOS break. Returns the number of characters, or -1 (buffer holding what was
+    // typed) when the program was asked to end while it waited.
     int read_line(char* buffer, int max_chars);
     // AH=07h: waits, no echo. An extended key gives 0 and its scan code at the
-    // next call, as DOS does.
+    // next call, as DOS does. 0 also when the wait ended because the program was
+    // asked to end (Machine::quit_requested).
     uint8_t getch();
     bool key_waiting();                         // AH=0Bh (also a Ctrl-C check point)
 

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "platform/keyboard.h"
@@ -25,6 +29,8 @@ namespace {
 
 // Set by the host's SIGINT handler; taken by the next DOS check point.
 volatile std::sig_atomic_t host_interrupt = 0;
+// Set by the host's SIGTERM and SIGHUP handler; never cleared.
+volatile std::sig_atomic_t host_quit = 0;
 
 constexpr int first_handle = 5;  // 0-4 are the standard devices
 constexpr int max_handles = 255;
@@ -57,6 +63,61 @@ std::string host_form(const std::string& path, const std::string& drive_c) {
     if (rest[0] != '/') return rest;
     if (drive_c == "/") return rest;
     return rest == "/" ? drive_c : drive_c + rest;
+}
+
+std::string directory_of(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+FileInfo info_of(const struct stat& st) {
+    FileInfo i;
+    i.regular = S_ISREG(st.st_mode);
+    i.size = static_cast<uint64_t>(st.st_size);
+    i.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    i.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    i.device = static_cast<uint64_t>(st.st_dev);
+    i.inode = static_cast<uint64_t>(st.st_ino);
+    return i;
+}
+
+// Six letters and digits for a temporary file's name, from the host's random source.
+// `made` counts the names asked for, so two in a row differ without the source.
+std::string unique_suffix(uint64_t& made) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Without the random source: the process, the clock and a count; the
+        // exclusive create still guarantees the name is new.
+        uint64_t mix = (static_cast<uint64_t>(::getpid()) + ++made) * uint64_t{0x9E3779B97F4A7C15} ^
+                       static_cast<uint64_t>(::time(nullptr));
+        for (uint8_t& b : random) {
+            b = static_cast<uint8_t>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string out;
+    for (uint8_t b : random) out.push_back(letters[b % (sizeof letters - 1)]);
+    return out;
+}
+
+// Opens a plain file (never waiting on a FIFO or a device) and gives the
+// descriptor its blocking reads back; a directory, a device or a FIFO in a
+// file's place is refused, as DOS opens files only.
+int open_plain_file(const std::string& host, int flags) {
+    const int f = ::open(host.c_str(), flags, 0666);
+    if (f < 0) return -1;
+    struct stat st{};
+    if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
+        ::close(f);
+        errno = directory ? EISDIR : EINVAL;
+        return -1;
+    }
+    ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    return f;
 }
 
 bool path_exists(const std::string& p) {
@@ -98,6 +159,8 @@ bool dos_pattern_match(const std::string& pattern, const std::string& name) {
 }  // namespace
 
 void note_host_interrupt() { host_interrupt = 1; }
+void note_host_quit() { host_quit = 1; }
+bool host_quit_pending() { return host_quit != 0; }
 
 // ---------------------------------------------------------------------------
 
@@ -124,12 +187,14 @@ struct Dos::Impl {
     uint16_t next_segment = 0x1000;
 
     std::function<void()> ctrl_c_handler;
+    std::function<void()> unhandled_break;
     bool in_ctrl_c = false;
     bool break_raised = false;
 
     std::function<CriticalAction(const CriticalError&)> critical_handler;
     bool in_critical = false;
     std::vector<FaultCounter> faults;
+    uint64_t names_made = 0;  // temporary names asked for
 
     // -2: no fault; -1: plain failure; 0-12: a critical error with that code.
     int injected_fault(FaultSpec::Op op, const std::string& path) {
@@ -252,38 +317,132 @@ bool Dos::exists(const std::string& path) {
 
 // --- handles -------------------------------------------------------------------
 
-int Dos::open(const std::string& path, OpenMode mode) {
+int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags) {
     check_break();
     const std::string host = resolve(path);
-    int flags = O_CLOEXEC;
+    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags); });
+    if (fd < 0) return -1;
+    return impl_->add_file(static_cast<int>(fd), host);
+}
+
+int Dos::open(const std::string& path, OpenMode mode) {
+    // Not blocking: a FIFO in a file's place would wait for its other end.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::write: flags |= O_WRONLY; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
     }
-    int64_t fd = impl_->guarded(FaultSpec::Op::open, host, [&]() -> int64_t {
-        int f = ::open(host.c_str(), flags);
-        if (f < 0) return -1;
-        struct stat st{};
-        if (::fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS opens files only
-            ::close(f);
-            errno = EISDIR;
-            return -1;
-        }
-        return f;
-    });
-    if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return open_host(FaultSpec::Op::open, path, flags);
 }
 
 int Dos::create(const std::string& path) {
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
+}
+
+int Dos::create_replacement(const std::string& target, const std::string& label,
+                            std::string& path) {
     check_break();
-    const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(FaultSpec::Op::create, host, [&]() -> int64_t {
-        return ::open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666);
+    const std::string host_target = resolve(target);
+    const std::string dir = directory_of(host_target);
+    const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
+    struct stat old{};
+    const bool take_mode = ::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path = label_path + "." + unique_suffix(impl_->names_made);
+            // A new file private until it has the old one's mode; a file of its
+            // own, so no other program's file and no link is ever written through.
+            const int f = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC,
+                                 take_mode ? 0600 : 0666);
+            if (f < 0 && errno == EEXIST) continue;
+            if (f >= 0 && take_mode) {
+                // The group first, since giving it may clear the set-group bit. A
+                // user can give only groups of their own, and a file whose mode
+                // cannot be set stays private: neither loses anything.
+                [[maybe_unused]] const int grouped = ::fchown(f, static_cast<uid_t>(-1), old.st_gid);
+                [[maybe_unused]] const int moded = ::fchmod(f, old.st_mode & 07777);
+            }
+            return f;
+        }
+        errno = EEXIST;
+        return -1;
     });
     if (fd < 0) return -1;
-    return impl_->add_file(static_cast<int>(fd), host);
+    return impl_->add_file(static_cast<int>(fd), label_path);
+}
+
+int Dos::create_new(const std::string& path) {
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC);
+}
+
+int Dos::open_or_create(const std::string& path) {
+    return open_host(FaultSpec::Op::open, path, O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
+}
+
+int Dos::commit(int handle) {
+    check_break();
+    Impl::OpenFile* f = impl_->file(handle);
+    if (f == nullptr) return -1;
+    for (;;) {
+        if (::fsync(f->fd) == 0) return 0;
+        if (errno == EINTR) continue;
+        // The disk could not take the data: a write fault, as DOS reports it.
+        if (errno == EIO && impl_->ask(10, true, f->path) == CriticalAction::retry) continue;
+        return -1;
+    }
+}
+
+bool Dos::commit_directory(const std::string& path) {
+    check_break();
+    const std::string dir = directory_of(resolve(path));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool Dos::lock(int handle) {
+    check_break();
+    Impl::OpenFile* f = impl_->file(handle);
+    if (f == nullptr) return false;
+    while (::flock(f->fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool Dos::link(const std::string& existing, const std::string& new_path) {
+    check_break();
+    return ::link(resolve(existing).c_str(), host_form(new_path, impl_->drive_c).c_str()) == 0;
+}
+
+bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
+    check_break();
+    const std::string host = resolve(existing);
+    const std::string dir = directory_of(host);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
+        if (::link(host.c_str(), path.c_str()) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return false;
+}
+
+std::optional<FileInfo> Dos::file_info(const std::string& path) {
+    check_break();
+    struct stat st{};
+    if (::stat(resolve(path).c_str(), &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
+std::optional<FileInfo> Dos::file_info(int handle) {
+    Impl::OpenFile* f = impl_->file(handle);
+    struct stat st{};
+    if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
+    return info_of(st);
 }
 
 int32_t Dos::read(int handle, void* buffer, uint32_t count) {
@@ -398,6 +557,17 @@ std::unique_ptr<DosStream> Dos::fopen(const std::string& path, const char* mode)
     std::unique_ptr<DosStream> s(new DosStream(*this, handle, text, writable));
     s->readable_ = readable;
     s->append_ = kind == 'a';
+    return s;
+}
+
+std::unique_ptr<DosStream> Dos::fdopen(int handle, const char* mode) {
+    if (mode == nullptr || impl_->file(handle) == nullptr) return nullptr;
+    const char kind = mode[0];
+    if (kind != 'r' && kind != 'w') return nullptr;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    const bool text = std::strchr(mode, 'b') == nullptr;
+    std::unique_ptr<DosStream> s(new DosStream(*this, handle, text, kind == 'w' || plus));
+    s->readable_ = kind == 'r' || plus;
     return s;
 }
 
@@ -729,6 +899,10 @@ void Dos::set_program_path(const std::string& path) { program_path_ = path; }
 
 void Dos::set_ctrl_c_handler(std::function<void()> handler) { impl_->ctrl_c_handler = std::move(handler); }
 
+void Dos::set_unhandled_break(std::function<void()> end_program) {
+    impl_->unhandled_break = std::move(end_program);
+}
+
 void Dos::raise_break() { impl_->break_raised = true; }
 
 void Dos::check_break() {
@@ -741,7 +915,11 @@ void Dos::check_break() {
         hit = true;
     }
     m.break_raised = false;
-    if (!hit || !m.ctrl_c_handler) return;
+    if (!hit) return;
+    if (!m.ctrl_c_handler) {
+        if (m.unhandled_break) m.unhandled_break();
+        return;
+    }
     m.in_ctrl_c = true;
     m.ctrl_c_handler();
     m.in_ctrl_c = false;
@@ -869,6 +1047,17 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     }
     char buf[4096];
     for (;;) {
+        // Waits in short steps, so a request to end is seen while the program
+        // runs; the program is then ended too, and its result is a failure.
+        if (host_quit_pending()) {
+            ::kill(pid, SIGTERM);
+            ::close(pipe_fd[0]);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        pollfd pf{pipe_fd[0], POLLIN, 0};
+        if (::poll(&pf, 1, 100) <= 0) continue;
         ssize_t n = ::read(pipe_fd[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -881,14 +1070,6 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return -1;
-}
-
-std::string own_program_path(const char* argv0) {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
-    if (argv0 != nullptr && ::realpath(argv0, buf) != nullptr) return buf;
-    return argv0 != nullptr ? argv0 : "";
 }
 
 }  // namespace pc

@@ -86,6 +86,17 @@ struct DosBlock {
     uint32_t paragraphs = 0;
 };
 
+// What the host tells of a file beyond DOS's date and time (AH=57h) and size: enough
+// to see whether a name still holds the same file, unchanged.
+struct FileInfo {
+    bool regular = false;  // a plain file: no directory, device, FIFO or link
+    uint64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;  // the host's status change: also moves when the data do
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
 struct FindData {
     std::string name;       // file name (no directory)
     uint8_t attributes = 0;  // 10h directory, 20h archive, 01h read-only
@@ -124,6 +135,7 @@ public:
     bool eof() const { return eof_; }
     bool error() const { return error_; }
     int close();                // flush and close; 0 or -1 (also done by the destructor)
+    int handle() const { return handle_; }  // the DOS handle, -1 once closed
 
     static constexpr size_t buffer_size = 256 * 1024;
 
@@ -171,6 +183,11 @@ inline int DosStream::putc(int ch) {
 // The host's interrupt signal (SIGINT) as DOS sees Ctrl-C: only sets a flag, so it
 // is safe inside a signal handler; the next check point of any Dos takes it.
 void note_host_interrupt();
+// The host's SIGTERM and SIGHUP: only sets a flag. The machine takes it as a
+// request to end; DOS calls that wait on something outside (a program it
+// runs) stop waiting when it is set.
+void note_host_quit();
+bool host_quit_pending();
 
 class Dos {
 public:
@@ -178,8 +195,10 @@ public:
     ~Dos();
 
     // --- handles (AH=3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h) -----------------------------
+    // Only plain files open: a directory, a device or a FIFO in a file's place
+    // is refused at once, without waiting on it (for a writer, a reader).
     int open(const std::string& path, OpenMode mode);  // handle >= 5, or -1
-    int create(const std::string& path);               // create or truncate; -1
+    int create(const std::string& path);               // create or truncate; -1 (plain files only)
     int32_t read(int handle, void* buffer, uint32_t count);         // bytes, -1 on error
     int32_t write(int handle, const void* buffer, uint32_t count);  // bytes, -1 on error
     int64_t seek(int handle, int64_t offset, SeekFrom from);        // new position or -1
@@ -188,10 +207,45 @@ public:
     bool remove(const std::string& path);                            // AH=41h
     bool exists(const std::string& path);
 
+    // AH=5Ah, the file that is to take the place of `target`: created beside it,
+    // exclusively, under a new unique name made from `label` ("HXCARD.$DB.k3J9xQ"),
+    // never through a link, with the mode and group of the target when that is a
+    // plain file (else as any new file). Injected faults and critical errors
+    // name it by `label`, the name the program knows its temporary file by.
+    // Sets `path` to the host path made. Read-write; -1 on failure.
+    int create_replacement(const std::string& target, const std::string& label, std::string& path);
+    // AH=5Bh, create new file: fails when anything (a link too) has the name.
+    int create_new(const std::string& path);
+    // AH=6Ch, "open if it exists, else create": read-write, never truncating,
+    // never through a link. For lock files.
+    int open_or_create(const std::string& path);
+    // AH=68h, commit file: what was written through the handle is on the disk.
+    // 0 or -1.
+    int commit(int handle);
+    // The directory that holds `path` commits its entries (a rename is on the
+    // disk). False when the host refuses.
+    bool commit_directory(const std::string& path);
+    // AH=5Ch, lock the file of the handle for this program alone: at once or not
+    // at all. Advisory (programs that take the same lock exclude each other);
+    // held until the handle closes.
+    bool lock(int handle);
+    // A second name for an existing file (the host's hard link). Fails when
+    // `new_path` exists or the file system has no such links.
+    bool link(const std::string& existing, const std::string& new_path);
+    // The same under a new unique name beside `existing` made from `label`, as
+    // create_replacement makes one; sets `path`. False when no link can be made.
+    bool link_beside(const std::string& existing, const std::string& label, std::string& path);
+    // The file under a name (as open finds it: a link is followed) or of a handle.
+    std::optional<FileInfo> file_info(const std::string& path);
+    std::optional<FileInfo> file_info(int handle);
+
     // --- buffered streams -----------------------------------------------------------
     // mode as fopen's: "r", "w", "a", "r+", with "b" (binary) or "t" (text, the
     // default). Null when the file cannot be opened.
     std::unique_ptr<DosStream> fopen(const std::string& path, const char* mode);
+    // A stream over a handle already open (fdopen): mode "rb", "wb", "rt", "wt",
+    // "r+b"... The stream closes the handle. Null for an unknown handle or mode.
+    std::unique_ptr<DosStream> fdopen(int handle, const char* mode);
 
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).
@@ -218,11 +272,18 @@ public:
     const char* getenv(const char* name) const;
     void set_program_path(const std::string& path);  // full path, as DOS supplies argv[0]
     const std::string& program_path() const { return program_path_; }
+    // An installed program: its program directory is the data directory that
+    // every user of the machine shares (platform/program_path.h).
+    void set_program_installed(bool installed) { program_installed_ = installed; }
+    bool program_installed() const { return program_installed_; }
 
     // --- Ctrl-C (INT 23h) ----------------------------------------------------------
     // The handler runs at check points (every DOS call and every input poll)
     // after Ctrl+Break or the host's interrupt signal.
     void set_ctrl_c_handler(std::function<void()> handler);
+    // What a break does while no handler is installed: DOS ends the program
+    // (the machine makes this its exit). Nothing happens without one.
+    void set_unhandled_break(std::function<void()> end_program);
     void check_break();
     void raise_break();  // the host signal handler's flag, taken at the next check
 
@@ -235,18 +296,21 @@ public:
     // The program's standard output and error are passed to output (the console).
     // Returns its exit status, or -1 when it cannot be started.
     // program is run directly (a name without "/" is looked up in PATH), with
-    // argv[0] = program and args after it; standard input is /dev/null.
+    // argv[0] = program and args after it; standard input is /dev/null. When the
+    // program is asked to end meanwhile (SIGTERM, SIGHUP) the one it runs is
+    // ended and the result is -1.
     int exec(const std::string& program, const std::vector<std::string>& args,
              const std::function<void(const char* bytes, size_t count)>& output);
 
 private:
     friend class DosStream;
     struct Impl;
+    // Opens the resolved path with the host's flags as one DOS operation (the
+    // Ctrl-C check, injected faults, critical errors); a handle or -1.
+    int open_host(FaultSpec::Op op, const std::string& path, int flags);
     std::unique_ptr<Impl> impl_;
     std::string program_path_;
+    bool program_installed_ = false;
 };
-
-// The running executable's full path, as DOS hands a program its own path.
-std::string own_program_path(const char* argv0);
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 
 #include "platform/config.h"
 #include "platform/machine.h"
+#include "platform/program_path.h"
 
 namespace pc {
 
@@ -41,7 +42,9 @@ std::unique_ptr<Machine> Machine::boot(int argc, char** argv) {
     }
     auto machine = std::make_unique<Machine>(*cr.config, std::move(fe));
     install_host_signal_handlers();
-    machine->dos.set_program_path(own_program_path(argc > 0 ? argv[0] : nullptr));
+    const ProgramLocation where = locate_program(executable_path(argc > 0 ? argv[0] : nullptr));
+    machine->dos.set_program_path(where.path);
+    machine->dos.set_program_installed(where.installed);
     return machine;
 }
 

@@ -19,6 +19,12 @@ public:
     // The program found nothing to do: sleep briefly (real clock) or let a tick
     // pass (virtual clock).
     virtual void idle(Machine& machine) = 0;
+    // The same when the program knows its next timed job: sleep at most wait_ms,
+    // less when input arrives or the front-end has a timed job of its own.
+    virtual void idle_for(Machine& machine, int wait_ms) {
+        (void)wait_ms;
+        idle(machine);
+    }
     // The picture changed (or may have): show it.
     virtual void present(Machine& machine) { (void)machine; }
     // The process ends: restore the host terminal, close the window.

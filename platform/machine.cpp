@@ -10,13 +10,14 @@ namespace pc {
 
 namespace {
 
-// SIGTERM / SIGHUP: a polite quit, seen at the next check.
-volatile std::sig_atomic_t host_quit = 0;
-
 extern "C" void on_interrupt_signal(int) { note_host_interrupt(); }
-extern "C" void on_quit_signal(int) { host_quit = 1; }
+// SIGTERM / SIGHUP: a polite quit, seen at the next check.
+extern "C" void on_quit_signal(int) { note_host_quit(); }
 
 bool is_text_mode(VideoMode m) { return m == VideoMode::text80x25 || m == VideoMode::mono80x25; }
+
+// The longest idle sleep, whatever the program waits for.
+constexpr int max_idle_wait_ms = 1000;
 
 }  // namespace
 
@@ -26,6 +27,9 @@ void install_host_signal_handlers() {
     sa.sa_flags = SA_RESTART;
     sa.sa_handler = on_interrupt_signal;
     ::sigaction(SIGINT, &sa, nullptr);
+    // Not restarted: a host call that waits returns, so the program sees the
+    // request to end even while it is blocked.
+    sa.sa_flags = 0;
     sa.sa_handler = on_quit_signal;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
@@ -48,11 +52,14 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
     }
     for (size_t i = 0; i < 4; ++i) {
         std::string error;
-        auto s = make_serial_backend(config_.com[i], error);
+        auto s = make_serial_backend(config_.com[i], error, config_.modem_log);
         com[i] = std::make_unique<SerialPort>(std::move(s));  // null: a port with nothing behind it
         auto p = make_printer_backend(config_.lpt[i], error);
         lpt[i] = std::make_unique<PrinterPort>(std::move(p));
     }
+    // A program that installed no Ctrl-C handler of its own is ended by the
+    // break, as DOS's own handler does, without saving anything.
+    dos.set_unhandled_break([this] { exit(1); });
     dos.set_drive_c(config_.drive_c);
     if (!config_.fault.empty()) {
         std::string error;
@@ -93,6 +100,11 @@ void Machine::follow_mode() {
 void Machine::poll_point() {
     follow_mode();
     if (frontend_) frontend_->pump(*this);
+    const uint32_t ticks = clock.ticks();
+    for (auto& port : lpt)
+        if (port) port->idle(ticks);
+    for (auto& port : com)
+        if (port) port->idle();
     dos.check_break();
 }
 
@@ -100,10 +112,22 @@ void Machine::idle() {
     if (frontend_) frontend_->idle(*this);
 }
 
+void Machine::idle_until(uint32_t tick) {
+    if (!frontend_) return;
+    if (clock.is_virtual()) {
+        frontend_->idle(*this);
+        return;
+    }
+    frontend_->idle_for(*this, clock.ms_until(tick, max_idle_wait_ms));
+}
+
 uint16_t Machine::wait_key(bool enhanced) {
     for (;;) {
         poll_point();
         if (auto w = keyboard.read(enhanced)) return *w;
+        // No key will come for a program that is to end (the window closed, the
+        // terminal gone, SIGTERM): waiting on would hold it for ever.
+        if (quit_requested()) return 0;
         idle();
     }
 }
@@ -112,7 +136,7 @@ void Machine::present() {
     if (frontend_) frontend_->present(*this);
 }
 
-bool Machine::quit_requested() const { return quit_ || host_quit != 0; }
+bool Machine::quit_requested() const { return quit_ || host_quit_pending(); }
 
 void Machine::request_quit() { quit_ = true; }
 
@@ -131,6 +155,11 @@ void Machine::finish() {
         }
     }
     speaker.close_log();
+    // A job the program left open still reaches its printer.
+    for (auto& port : lpt)
+        if (port) port->end_of_job();
+    for (auto& port : com)
+        if (port) port->line_dropped();
     if (frontend_) frontend_->shutdown(*this);
 }
 

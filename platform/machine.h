@@ -60,7 +60,12 @@ public:
     // its handler. When the poll found nothing, the loop calls idle().
     void poll_point();
     void idle();
-    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside).
+    // idle() for a program whose next timed job falls due at `tick`: on the
+    // real clock the host may sleep until that tick begins (at most a second),
+    // or until input arrives; on the virtual clock it is idle(), one tick.
+    void idle_until(uint32_t tick);
+    // INT 16h AH=00h/10h: waits for a key (poll_point/idle inside). 0 when the
+    // wait ends without one because the program was asked to end (quit_requested).
     uint16_t wait_key(bool enhanced);
     // The picture may have changed: let the front-end show it.
     void present();

@@ -1,8 +1,11 @@
 #include "platform/printer_port.h"
 
+#include "platform/host_command.h"
+#include "platform/job_spool.h"
+#include "platform/printer_render.h"
+
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,10 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
-
-extern char** environ;
 
 namespace pc {
 namespace {
@@ -32,42 +35,6 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
     if (s.size() <= p.size() || s.compare(0, p.size(), p) != 0) return false;
     rest = s.substr(p.size());
     return true;
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
-
-// Writes all of a buffer to a descriptor; false on any failure. Sockets are
-// written with MSG_NOSIGNAL, so a reader that went away is an error, not a
-// SIGPIPE that ends the program.
-bool write_all(int fd, const uint8_t* data, size_t size, bool socket) {
-    while (size > 0) {
-        const ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void sleep_ms(long ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
 }
 
 // A port with no printer attached: busy, paper out and selected read back as a
@@ -113,8 +80,12 @@ private:
     bool failed_ = false;
 };
 
-// Bytes go to the standard input of a command, which is started at the first
-// status read or byte of a job and sees the end of its input when the job ends.
+// Bytes go to the standard input of a command, started at the first byte of a
+// job, which sees the end of its input when the job ends. A command that cannot
+// start, ends before the job does or ends with an error has failed the job: the
+// port reports it once (paper out and I/O error), and the next status read
+// (the user's Retry) gives the whole job, as far as it has come, to a new run.
+// A job the program gives up is dropped.
 class PipePrinter final : public PrinterBackend {
 public:
     explicit PipePrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
@@ -123,98 +94,125 @@ public:
     PipePrinter& operator=(const PipePrinter&) = delete;
 
     bool write(uint8_t byte) override {
-        if (fd_ < 0 && !start()) return false;
+        spool_.add(&byte, 1);
+        in_job_ = true;
+        if (failed_) return false;
+        if (fd_ < 0 && !start()) {
+            fail();
+            return false;
+        }
         buffer_.push_back(byte);
         if (buffer_.size() >= host_buffer_bytes) flush();
-        return fd_ >= 0;
+        return !failed_;
     }
     uint8_t status() override {
         flush();
-        if (fd_ >= 0 && child_ended()) lost();
-        if (lost_) {
-            // Reported once; the next read (the user's Retry) starts it again.
-            lost_ = false;
-            return unreachable;
+        if (fd_ >= 0 && child_ended()) fail();
+        if (failed_) {
+            if (!reported_) {
+                reported_ = true;
+                return unreachable;
+            }
+            return retry() ? ready : unreachable;
         }
-        if (fd_ < 0 && !start()) return unreachable;
+        if (fd_ < 0 && !runnable(argv_[0])) return unreachable;
         return ready;
     }
     void end_of_job() override {
         flush();
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
+        if (failed_) {
+            job_ended_ = true;  // kept for a retry
+            return;
         }
-        if (pid_ > 0) {
-            // The command is given time to finish its work; one that does not
-            // end is left running rather than holding the program.
-            int status = 0;
-            for (int waited = 0; waited < 30000; waited += 10) {
-                const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-                if (r == pid_ || r < 0) {
-                    if (r == pid_ && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-                        std::fprintf(stderr, "printer command \"%s\" ended with an error\n",
-                                     argv_[0].c_str());
-                    break;
-                }
-                sleep_ms(10);
-            }
-            pid_ = -1;
+        if (in_job_ && !finish_run()) {
+            std::fprintf(stderr, "printer command \"%s\" failed the job\n", argv_[0].c_str());
+            fail();
+            job_ended_ = true;
+            return;
         }
-        buffer_.clear();
+        reset_job();
     }
+    void cancel_job() override {
+        stop();
+        reset_job();
+    }
+    uint8_t refused_status() override { return unreachable; }
 
 private:
     bool start() {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-        // The command's own messages ("request id is ...") stay off our screen.
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args;
-        for (std::string& a : argv_) args.push_back(a.data());
-        args.push_back(nullptr);
-        pid_t pid = -1;
-        const int r = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const bool started = command_.start(argv_, sv[1]);
         ::close(sv[1]);
-        if (r != 0) {
+        if (!started) {
             ::close(sv[0]);
             return false;
         }
         ::shutdown(sv[0], SHUT_RD);
         fd_ = sv[0];
-        pid_ = pid;
         return true;
     }
-    bool child_ended() {
-        if (pid_ <= 0) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return true;
+    // A new run for a failed job: the job so far, and its end when the program
+    // has ended it. True when the job is in good hands again.
+    bool retry() {
+        if (!start()) return false;
+        if (spool_.whole() && !spool_.replay(fd_)) {
+            stop();
+            return false;
         }
-        return false;
+        failed_ = false;
+        reported_ = false;
+        if (!job_ended_) return true;
+        const bool ok = finish_run();
+        if (ok) reset_job();
+        else fail();
+        return ok;
     }
+    // Ends the command's input and waits for it: true when it took the whole
+    // job (it was still running when its input ended) and ended without an
+    // error. The command is given time to finish its work; one that does not
+    // end is left running rather than holding the program.
+    bool finish_run() {
+        if (fd_ < 0) return true;
+        const bool ended_early = !command_.running();
+        ::close(fd_);
+        fd_ = -1;
+        if (ended_early) return false;
+        return !command_.wait(30000) || command_.succeeded();
+    }
+    bool child_ended() { return !command_.running(); }
     void flush() {
         if (buffer_.empty()) return;
-        if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) lost();
+        if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) fail();
         buffer_.clear();
     }
-    void lost() {
+    // The run is over: its input closed, the command stopped if it still runs.
+    void stop() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-        lost_ = true;
+        command_.stop();
+    }
+    void fail() {
+        stop();
+        buffer_.clear();
+        failed_ = true;
+        reported_ = false;
+    }
+    void reset_job() {
+        buffer_.clear();
+        spool_.clear();
+        in_job_ = failed_ = reported_ = job_ended_ = false;
     }
 
     std::vector<std::string> argv_;
     std::vector<uint8_t> buffer_;
+    JobSpool spool_{256LL * 1024 * 1024};  // larger jobs are not kept for a retry
+    HostCommand command_;
     int fd_ = -1;
-    pid_t pid_ = -1;
-    bool lost_ = false;
+    bool in_job_ = false;     // bytes of a job have come
+    bool failed_ = false;     // the job waits for a retry
+    bool reported_ = false;   // the failure has been shown once
+    bool job_ended_ = false;  // the program has ended the failed job
 };
 
 // A host printer device. Its status lines come from the parallel-port driver
@@ -265,14 +263,16 @@ private:
     int fd_ = -1;
 };
 
-const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH";
+const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH, pdf:DIR, cups, cups:PRINTER";
 
 }  // namespace
 
 bool valid_printer_backend(const std::string& setting, std::string& error) {
     std::string rest;
-    if (setting == "none" || starts_with(setting, "file:", rest) || starts_with(setting, "device:", rest))
+    if (setting == "none" || setting == "cups" || starts_with(setting, "file:", rest) ||
+        starts_with(setting, "device:", rest) || starts_with(setting, "pdf:", rest))
         return true;
+    if (starts_with(setting, "cups:", rest) && valid_cups_printer(rest)) return true;
     if (starts_with(setting, "pipe:", rest) && !split_words(rest).empty()) return true;
     error = "\"" + setting + "\" is not a printer port back-end; allowed: " + allowed_forms;
     return false;
@@ -284,6 +284,9 @@ std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting,
     if (starts_with(setting, "file:", rest)) return std::make_unique<FilePrinter>(rest);
     if (starts_with(setting, "pipe:", rest)) return std::make_unique<PipePrinter>(split_words(rest));
     if (starts_with(setting, "device:", rest)) return std::make_unique<DevicePrinter>(rest);
+    if (starts_with(setting, "pdf:", rest)) return make_pdf_printer(rest);
+    if (setting == "cups") return make_cups_printer("");
+    if (starts_with(setting, "cups:", rest)) return make_cups_printer(rest);
     return std::make_unique<NoPrinter>();
 }
 
@@ -292,7 +295,7 @@ PrinterPort::PrinterPort(std::unique_ptr<PrinterBackend> backend) : backend_(std
 }
 
 uint8_t PrinterPort::print_char(uint8_t ch) {
-    if (!backend_->write(ch)) return static_cast<uint8_t>(backend_->status() | PrinterStatus::timeout);
+    if (!backend_->write(ch)) return static_cast<uint8_t>(backend_->refused_status() | PrinterStatus::timeout);
     // A real port answers at once; the host's status is read when the program asks.
     return ready;
 }
@@ -302,5 +305,11 @@ uint8_t PrinterPort::init() { return backend_->status(); }
 uint8_t PrinterPort::status() { return backend_->status(); }
 
 void PrinterPort::end_of_job() { backend_->end_of_job(); }
+
+void PrinterPort::cancel_job() { backend_->cancel_job(); }
+
+void PrinterPort::idle(uint32_t ticks) { backend_->idle(ticks); }
+
+void PrinterPort::describe(const PrinterModel& model) { backend_->describe(model); }
 
 }  // namespace pc

@@ -4,13 +4,18 @@
 //   file:PATH       bytes appended to a file
 //   pipe:COMMAND    bytes to the standard input of a command (for example
 //                   "lp -o raw"), started without a shell from the words of
-//                   COMMAND split at blanks; one run of the command per job
+//                   COMMAND split at blanks; one run of the command per job,
+//                   and a job the command failed is reported through the
+//                   status and given whole to the next run
 //   device:PATH     a host printer device (/dev/usb/lp0, /dev/lp0)
+//   pdf:DIR, cups, cups:PRINTER   each job drawn as a PDF (printer_render.h)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/printrender/printrender.h"
 
 namespace pc {
 
@@ -24,14 +29,33 @@ struct PrinterStatus {
     static constexpr uint8_t not_busy = 0x80;
 };
 
+// The printer a program drives, as a back-end that draws the jobs needs to
+// know it: its command language and its sheet (the program's driver says).
+struct PrinterModel {
+    printrender::Language language = printrender::Language::escp24;
+    printrender::PaperSize paper;
+};
+
 class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
     virtual bool write(uint8_t byte) = 0;  // false: the byte was not taken
     virtual uint8_t status() = 0;          // PrinterStatus bits as a real port gives them
+    // The status print_char returns for a byte that was not taken. Unlike a
+    // status read, it neither reports a failed job (that is left to the
+    // program's next status read) nor tries it again.
+    virtual uint8_t refused_status() { return status(); }
     // The program has finished a job: everything goes out now (a command sees
     // the end of its input and ends, so the next job is a run of its own).
     virtual void end_of_job() {}
+    // The program gave the job up (the user answered Abort): what is kept of
+    // it for a retry is dropped.
+    virtual void cancel_job() {}
+    // Called at every input poll with the BIOS tick count (a back-end that
+    // ends a job after a pause counts with it).
+    virtual void idle(uint32_t ticks) { (void)ticks; }
+    // The printer the program's driver describes, from the next job on.
+    virtual void describe(const PrinterModel& model) { (void)model; }
 };
 
 // Whether a setting text names a back-end (without opening anything); an error
@@ -47,6 +71,9 @@ public:
     uint8_t status();                // AH=02h
     // Not a BIOS service: the host side of "the job is complete" (see the back-end).
     void end_of_job();
+    void cancel_job();
+    void idle(uint32_t ticks);
+    void describe(const PrinterModel& model);
 
 private:
     std::unique_ptr<PrinterBackend> backend_;

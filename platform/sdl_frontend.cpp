@@ -216,6 +216,7 @@ public:
 
     void pump(Machine& machine) override;
     void idle(Machine& machine) override;
+    void idle_for(Machine& machine, int wait_ms) override;
     void present(Machine& machine) override;
     void shutdown(Machine& machine) override;
 
@@ -387,14 +388,24 @@ void SdlFrontend::pump(Machine& machine) {
     refresh(machine, false);
 }
 
-void SdlFrontend::idle(Machine& machine) {
+void SdlFrontend::idle(Machine& machine) { idle_for(machine, idle_wait_ms); }
+
+void SdlFrontend::idle_for(Machine& machine, int wait_ms) {
     attach(machine);
     if (window_ == nullptr) return;
     refresh(machine, dirty_);
+    int wait = wait_ms;
+    // Host text not yet typed goes in as the program takes keys.
+    if (!typing_.empty()) wait = std::min(wait, idle_wait_ms);
+    // The text-mode cursor blinks on the front-end's own clock.
+    if (is_text_mode(machine.vga.mode()) && machine.vga.cursor_visible()) {
+        const int64_t due_us = blink_at_ + cursor_blink_us - now_us();
+        wait = static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(0, (due_us + 999) / 1000)));
+    }
     // An event waiting is taken at once; a wait that ran out has just looked
     // at the host's queue itself.
-    int got = x_wait_.wait(idle_wait_ms);
-    if (got < 0) got = SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+    int got = x_wait_.wait(wait);
+    if (got < 0) got = SDL_WaitEventTimeout(nullptr, wait);
     if (got != 0) look_now_ = true;
     else last_look_ = now_us();
 }

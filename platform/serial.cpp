@@ -1,5 +1,8 @@
 #include "platform/serial.h"
 
+#include "platform/host_command.h"
+#include "platform/modem.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -296,7 +299,33 @@ private:
     uint8_t init_ = default_init_byte;
 };
 
-const char* const allowed_forms = "none, file:PATH, pty, tcp:HOST:PORT, device:PATH";
+// The Hayes modem on the port: what the program sends is its input, what it
+// answers waits to be received. The line is always there (the modem is); the
+// carrier is on while a call is up.
+class ModemSerial final : public SerialBackend {
+public:
+    ModemSerial(std::vector<std::string> command, std::string log) : modem_(std::move(command), std::move(log)) {}
+    bool send(uint8_t byte) override {
+        modem_.take(byte);
+        return true;
+    }
+    int receive() override { return data_waiting() ? modem_.next_output() : -1; }
+    bool connected() override { return true; }
+    bool data_waiting() override {
+        modem_.poll();
+        return modem_.has_output();
+    }
+    // Initialising the port again drops the line, as turning DTR off does.
+    void set_params(uint8_t) override { modem_.hang_up(); }
+    uint8_t modem_lines() override { return static_cast<uint8_t>(modem_cts | modem_dsr | (modem_.carrier() ? modem_dcd : 0)); }
+    void idle() override { modem_.poll(); }
+    void line_dropped() override { modem_.hang_up(); }
+
+private:
+    HayesModem modem_;
+};
+
+const char* const allowed_forms = "none, file:PATH, pty, tcp:HOST:PORT, device:PATH, modem:COMMAND";
 
 }  // namespace
 
@@ -313,13 +342,16 @@ bool valid_serial_backend(const std::string& setting, std::string& error) {
         starts_with(setting, "device:", rest))
         return true;
     if (starts_with(setting, "tcp:", rest) && split_host_port(rest, host, port)) return true;
+    if (starts_with(setting, "modem:", rest) && !split_words(rest).empty()) return true;
     error = "\"" + setting + "\" is not a serial port back-end; allowed: " + allowed_forms;
     return false;
 }
 
-std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error) {
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error,
+                                                   const std::string& modem_log) {
     if (!valid_serial_backend(setting, error)) return nullptr;
     std::string rest, host, port;
+    if (starts_with(setting, "modem:", rest)) return std::make_unique<ModemSerial>(split_words(rest), modem_log);
     if (starts_with(setting, "file:", rest)) return std::make_unique<FileSerial>(rest);
     if (starts_with(setting, "device:", rest)) return std::make_unique<DeviceSerial>(rest);
     if (starts_with(setting, "tcp:", rest) && split_host_port(rest, host, port))
@@ -347,7 +379,7 @@ uint16_t SerialPort::status() {
     if (!backend_->connected()) return ax(LineStatus::timeout, 0);
     uint8_t line = LineStatus::thr_empty | LineStatus::tsr_empty;
     if (backend_->data_waiting()) line |= LineStatus::data_ready;
-    return ax(line, modem_cts | modem_dsr | modem_dcd);
+    return ax(line, backend_->modem_lines());
 }
 
 uint16_t SerialPort::init(uint8_t params) {

@@ -8,6 +8,7 @@
 //                   ([ADDR]:PORT for IPv6); connected with a time-out
 //   device:PATH     a host serial port, set raw through termios with the speed
 //                   and framing of the INT 14h initialise byte (9600 8N1 at first)
+//   modem:COMMAND   a Hayes modem that dials through COMMAND (modem.h)
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,13 @@ public:
     virtual bool connected() = 0;                 // may try to (re)connect
     virtual bool data_waiting() { return false; }  // a byte is there for receive
     virtual void set_params(uint8_t init_byte) { (void)init_byte; }  // AL of AH=00h
+    // The modem status lines (AL of INT 14h): clear to send, data set ready and
+    // carrier detect, as a connected line gives them.
+    virtual uint8_t modem_lines() { return 0x10 | 0x20 | 0x80; }
+    // Called at every input poll.
+    virtual void idle() {}
+    // The program no longer drives the line (it ends).
+    virtual void line_dropped() {}
 };
 
 // What the INT 14h initialise byte asks for: bits 7-5 the speed (110 to 9600),
@@ -49,7 +57,9 @@ LineParams decode_init_byte(uint8_t init);
 // text listing the allowed forms when not.
 bool valid_serial_backend(const std::string& setting, std::string& error);
 // Makes a back-end from its setting text; null and an error text when invalid.
-std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error);
+// `modem_log`: where a modem: back-end traces its dialogue (empty: nowhere).
+std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, std::string& error,
+                                                   const std::string& modem_log = "");
 
 class SerialPort {
 public:
@@ -60,6 +70,9 @@ public:
     uint16_t receive();              // AH=02h; AL the byte
     uint16_t status();               // AH=03h
     uint8_t params() const { return params_; }
+    // Not BIOS services: the machine's input polls, and the program's end.
+    void idle() { backend_->idle(); }
+    void line_dropped() { backend_->line_dropped(); }
 
 private:
     std::unique_ptr<SerialBackend> backend_;

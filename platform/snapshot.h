@@ -13,6 +13,9 @@ class Machine;
 // 0x00RRGGBB pixels to an 8-bit RGB PNG file; false when it cannot be written.
 bool write_png(const std::string& path, const std::vector<uint32_t>& pixels, int width,
                int height);
+// 0xAARRGGBB pixels to an 8-bit RGBA PNG file (pictures on a transparent ground).
+bool write_png_rgba(const std::string& path, const std::vector<uint32_t>& pixels, int width,
+                    int height);
 // NAME.png and NAME.txt in dir.
 bool write_snapshot(Machine& machine, const std::string& dir, const std::string& name);
 // The screen text lines of the current mode (cells in graphics modes, text memory

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -133,6 +134,7 @@ public:
 
     void pump(Machine& machine) override;
     void idle(Machine& machine) override;
+    void idle_for(Machine& machine, int wait_ms) override;
     void present(Machine& machine) override { refresh(machine, false); }
     void shutdown(Machine& machine) override;
     bool mirror_console() const override { return false; }
@@ -149,6 +151,7 @@ private:
 
     int in_fd_ = 0;
     int out_fd_ = 1;
+    bool input_gone_ = false;  // the terminal hung up: the program is asked to end
     TermDecodeOptions options_;
     std::string pending_;
     int64_t last_input_{};
@@ -243,11 +246,23 @@ void TermFrontend::write_out(const std::string& bytes) {
 }
 
 void TermFrontend::read_input(int wait_ms) {
+    if (input_gone_) {
+        // Nothing more will come; the wait still paces the program's timers.
+        ::poll(nullptr, 0, wait_ms);
+        return;
+    }
     pollfd pf{in_fd_, POLLIN, 0};
-    if (::poll(&pf, 1, wait_ms) <= 0 || (pf.revents & POLLIN) == 0) return;
+    if (::poll(&pf, 1, wait_ms) <= 0) return;
+    if ((pf.revents & POLLIN) == 0) {
+        // The terminal hung up (closed without a SIGHUP reaching us, or before):
+        // as a closed window.
+        if ((pf.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_gone_ = true;
+        return;
+    }
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+        if (n == 0) input_gone_ = true;  // end of the terminal's input
         if (n <= 0) break;
         if (pending_.size() + static_cast<size_t>(n) <= max_pending_input) {
             pending_.append(buf, static_cast<size_t>(n));
@@ -326,14 +341,17 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
 
 void TermFrontend::pump(Machine& machine) {
     read_input(0);
+    if (input_gone_ && !machine.quit_requested()) machine.request_quit();
     decode_input(machine);
     refresh(machine, false);
 }
 
-void TermFrontend::idle(Machine& machine) {
+void TermFrontend::idle(Machine& machine) { idle_for(machine, idle_wait_ms); }
+
+void TermFrontend::idle_for(Machine& machine, int wait_ms) {
     if (dirty_) refresh(machine, true);
-    int wait = idle_wait_ms;
-    if (!pending_.empty()) wait = 1;  // an ESC may be waiting for its timeout
+    int wait = wait_ms;
+    if (!pending_.empty()) wait = std::min(wait, 1);  // an ESC may be waiting for its timeout
     read_input(wait);
 }
 

@@ -1,6 +1,8 @@
 // The text-cell record of the graphics screen, and screen text.
 #include "platform/text_cells.h"
 
+#include <algorithm>
+
 #include "platform/encoding.h"
 #include "platform/romfont/cp437.h"
 #include "platform/vga.h"
@@ -62,6 +64,16 @@ void TextCells::set_gb(int row, int col, uint8_t lead, uint8_t trail, uint8_t fg
 void TextCells::blank(int row, int col, uint8_t bg) {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
     cells_[static_cast<size_t>(row * cols_ + col)] = {TextCell::Kind::blank, 0, 7, bg};
+    ++generation_;
+}
+
+void TextCells::blank_run(int row, int col, int count, uint8_t bg) {
+    if (row < 0 || row >= rows_) return;
+    const int first = std::max(col, 0);
+    const int end = std::min(col + count, cols_);
+    if (first >= end) return;
+    const auto at = cells_.begin() + row * cols_;
+    std::fill(at + first, at + end, TextCell{TextCell::Kind::blank, 0, 7, bg});
     ++generation_;
 }
 

@@ -29,6 +29,8 @@ public:
     void set_ascii(int row, int col, uint8_t ch, uint8_t fg, uint8_t bg);
     void set_gb(int row, int col, uint8_t lead, uint8_t trail, uint8_t fg, uint8_t bg);
     void blank(int row, int col, uint8_t bg);
+    // Blanks count cells of a row from col on (those that lie on the record).
+    void blank_run(int row, int col, int count, uint8_t bg);
     const TextCell& at(int row, int col) const;
     uint64_t generation() const { return generation_; }
 

@@ -83,6 +83,12 @@ uint8_t alu(AluFunction function, uint8_t data, uint8_t latch) {
     return data;
 }
 
+// Rows of W bytes from consecutive data into the plane, stride bytes apart.
+template <uint32_t W>
+void store_rows(uint8_t* out, uint32_t stride, const uint8_t* data, int rows) {
+    for (int r = 0; r < rows; ++r, out += stride, data += W) std::memcpy(out, data, W);
+}
+
 uint8_t six_to_eight(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
@@ -303,6 +309,58 @@ void Vga::write(uint32_t offset, uint8_t value) {
     for (unsigned p = 0; p < 4; ++p)
         if (mask & (1u << p)) planes_[p][offset] = result[p];
     changed_bytes(offset, offset);
+}
+
+bool Vga::plain_copy() const {
+    const uint8_t mask = map_mask();
+    return (gc_[gc_mode] & 3u) == 0 && gc_[gc_data_rotate] == 0 && gc_[gc_bit_mask] == 0xFF &&
+           (gc_[gc_enable_set_reset] & mask & 0x0Fu) == 0;
+}
+
+void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int width,
+                      int rows) {
+    if (width <= 0 || rows <= 0) return;
+    const auto w = static_cast<uint32_t>(width);
+    offset &= plane_size - 1;
+    const uint64_t last = offset + static_cast<uint64_t>(rows - 1) * stride + w - 1;
+    if (!plain_copy() || last >= plane_size) {
+        // Through the write path, or past the end of the segment: byte by byte.
+        for (int r = 0; r < rows; ++r)
+            for (uint32_t b = 0; b < w; ++b)
+                write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
+        return;
+    }
+    const uint8_t mask = map_mask();
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        uint8_t* out = planes_[p].data() + offset;
+        // Glyph rows are one or two bytes wide: those widths get loops of their own.
+        if (w == 1) store_rows<1>(out, stride, data, rows);
+        else if (w == 2) store_rows<2>(out, stride, data, rows);
+        else
+            for (const uint8_t* in = data; in < data + w * static_cast<uint32_t>(rows); in += w, out += stride)
+                std::memcpy(out, in, w);
+    }
+    changed_bytes(offset, static_cast<uint32_t>(last));
+}
+
+void Vga::fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows, uint8_t value) {
+    if (width == 0 || rows <= 0) return;
+    offset &= plane_size - 1;
+    const uint64_t last = offset + static_cast<uint64_t>(rows - 1) * stride + width - 1;
+    if (last >= plane_size || width > stride) {
+        // Past the end of the segment, or rows that overlap: row by row.
+        for (int r = 0; r < rows; ++r) fill(offset + static_cast<uint32_t>(r) * stride, width, value);
+        return;
+    }
+    const auto result = write_result(value);
+    const uint8_t mask = map_mask();
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        uint8_t* out = planes_[p].data() + offset;
+        for (int r = 0; r < rows; ++r, out += stride) std::memset(out, result[p], width);
+    }
+    changed_bytes(offset, static_cast<uint32_t>(last));
 }
 
 void Vga::fill(uint32_t offset, uint32_t count, uint8_t value) {

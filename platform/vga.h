@@ -59,6 +59,15 @@ public:
     void write(uint32_t offset, uint8_t value);
     // String store (REP STOSB): the same as count writes of one value.
     void fill(uint32_t offset, uint32_t count, uint8_t value);
+    // A rectangle of rows x width bytes of one value, its rows stride bytes
+    // apart: the same as one string store of width bytes on each row.
+    void fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows, uint8_t value);
+    // A block of rows x width bytes from data (row after row), its rows
+    // stride bytes apart in the planes: the same as one write of each byte,
+    // row by row. With the registers as a plain copy leaves them (write mode
+    // 0, no rotation, the replace function, every bit, no set/reset on a
+    // written plane) the bytes are stored directly.
+    void write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int width, int rows);
     // Direct plane access for rendering and tests (no latches, no masks).
     // Writing through the mutable pointer is not tracked byte by byte: taking it
     // marks the whole picture changed.
@@ -131,6 +140,9 @@ private:
     // One write-path result byte per plane for the value written; depends only
     // on the value, the registers and the latches, never on the memory written.
     std::array<uint8_t, 4> write_result(uint8_t value) const;
+    // True when a write stores its value unchanged in every plane of the map
+    // mask.
+    bool plain_copy() const;
     void render_planar(std::vector<uint32_t>& pixels, int width, int first_row,
                        int last_row) const;
     void render_text(std::vector<uint32_t>& pixels, const uint8_t* font, int first_row,

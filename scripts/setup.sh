@@ -10,15 +10,25 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libbz2-dev libfreetype-dev libsdl2-dev
+  # PDF labels (cairo), the desktop's printer (lp), and the tests that read PDFs back
+  libcairo2-dev cups-client poppler-utils
   # data sources of the fonts, dictionaries and tables
   unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
   fonts-arphic-uming fonts-dejavu-core
   console-setup-linux
+  # cards in and out (hxcardctl): encoding detection, traditional-to-simplified
+  # conversion with its configurations, and the address-book programs the
+  # tests read the exported cards with
+  libuchardet-dev libopencc-dev libopencc-data python3-vobject khard
   # two-way sync of the cards: the CardDAV server and the sync engine the
-  # end-to-end test runs, and the vCard parser its helper reads cards with
-  radicale vdirsyncer python3-vobject
+  # end-to-end test runs
+  radicale vdirsyncer
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
+  # the Debian package and the checks of what it installs
+  dpkg-dev lintian man-db groff-base desktop-file-utils
+  # the peers and tools of the side-by-side benchmark (bench/compare.sh)
+  librime-dev abook time
 )
 
 missing=()

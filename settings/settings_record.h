@@ -1,7 +1,9 @@
 // The runtime's settings record: 944 bytes of options at fixed offsets, shared by
 // hxcard (which carries a built-in copy and loads HXSDK.CFG over it) and hxsdkcfg
-// (which edits it). The record is copied as raw bytes everywhere; nobody converts,
-// reorders or validates its fields on the way in or out.
+// (which edits it). The record is copied as raw bytes everywhere; nobody converts
+// or reorders its fields on the way in or out. Where a record is loaded, the
+// fields that choose among a few values or index a table are checked
+// (check_settings_fields).
 #pragma once
 
 #include <array>
@@ -213,6 +215,8 @@ extern const SettingsRecord builtin_settings;
 // Settings file HXSDK.CFG: a 64-byte text header, then the record.
 inline constexpr size_t settings_file_header_size = 64;
 inline constexpr const char* settings_file_name = "HXSDK.CFG";
+// The name the temporary file of a save of HXSDK.CFG goes by.
+inline constexpr const char* settings_temp_label = "HXSDK.$$$";
 
 // The header hxsdkcfg writes: 62 printable characters naming the runtime, CR LF.
 // Readers never look at it.
@@ -230,6 +234,13 @@ inline const uint8_t* record_bytes(const SettingsRecord& record) {
 // rest of the record keeps what it held (a short settings file leaves the tail as
 // it was). Returns the bytes copied.
 size_t read_record_bytes(SettingsRecord& record, const uint8_t* data, size_t size);
+
+// Replaces every enumerated or index field (colours, yes/no switches, the input
+// method, the printer port, class and subclass, the font cache, paper feed,
+// double strike, keyboard country) that holds a value outside its choices by the
+// built-in record's value of that field, so no reader indexes past a table.
+// Returns the number of fields replaced.
+int check_settings_fields(SettingsRecord& record);
 
 // Whether the first four bytes of `data` are the record's marker and a zero byte.
 bool has_settings_marker(const uint8_t* data, size_t size);

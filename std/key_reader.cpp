@@ -51,6 +51,8 @@ uint16_t poll_buttons(pc::Machine& machine, KeyReader& reader) {
     return 0;
 }
 
+constexpr uint8_t ctrl_c = 3;
+
 // Both buttons went down together: show the "X" until both are up again.
 void wait_both_released(pc::Machine& machine) {
     set_text_cursor(machine, both_buttons_cursor);
@@ -102,7 +104,15 @@ uint16_t read_key(pc::Machine& machine, KeyReader& reader) {
         const pc::Keyboard& keyboard = machine.keyboard;
         if (keyboard.buffer_head() != keyboard.buffer_tail()) {
             const uint8_t ch = machine.console.getch();
+            if (ch == 0 && machine.quit_requested()) return 0;
             reader.high_bit = ch > 127 ? 1 : 0;
+            if (ch == ctrl_c) {
+                // Ctrl-C typed at a prompt is DOS's break: the program's handler
+                // runs, or without one DOS ends the program.
+                machine.dos.raise_break();
+                machine.dos.check_break();
+                continue;
+            }
             if (ch == 0) return static_cast<uint16_t>(128 + machine.console.getch());
             return ch;
         }

@@ -47,7 +47,8 @@ struct KeyReader {
 
 // Waits for and returns the next code. Every poll passes through the machine's
 // poll point and lets it idle when nothing came. 0 only when the user closed the
-// window or the host asked the program to end.
+// window or the host asked the program to end. Ctrl-C is not returned: it
+// raises the DOS break (which ends a program without a Ctrl-C handler).
 uint16_t read_key(pc::Machine& machine, KeyReader& reader);
 
 }  // namespace txt

@@ -1,8 +1,10 @@
 #include "runtime/core/directories.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/dos.h"
+#include "platform/user_dirs.h"
 
 namespace hx {
 namespace {
@@ -46,13 +48,17 @@ void apply_path_file_line(Directories& dirs, std::string_view line) {
     while (end < line.size() && static_cast<signed char>(line[end]) > 32) ++end;
     line = line.substr(0, end);
 
+    // A key without a value names no directory and leaves it as it was: taken
+    // as "", it would send the dictionaries and the settings to the root.
     if (starts_with_key(line, "HXZK=")) {
-        dirs.font = std::string(line.substr(5));
+        if (line.size() > 5) dirs.font = std::string(line.substr(5));
     } else if (starts_with_key(line, "HXDIC=")) {
-        dirs.dictionary = std::string(line.substr(6));
-        dirs.network = dirs.dictionary;
+        if (line.size() > 6) {
+            dirs.dictionary = std::string(line.substr(6));
+            dirs.network = dirs.dictionary;
+        }
     } else if (starts_with_key(line, "HXNET=")) {
-        dirs.network = std::string(line.substr(6));
+        if (line.size() > 6) dirs.network = std::string(line.substr(6));
     }
 }
 
@@ -73,12 +79,17 @@ void apply_path_file_text(Directories& dirs, std::string_view text) {
 }
 
 void apply_environment(Directories& dirs, const pc::Dos& dos) {
-    if (const char* value = dos.getenv("HXZK")) dirs.font = value;
-    if (const char* value = dos.getenv("HXDIC")) {
+    // DOS cannot hold an empty variable, so an empty one counts as unset.
+    auto value_of = [&dos](const char* name) -> const char* {
+        const char* value = dos.getenv(name);
+        return value != nullptr && value[0] != '\0' ? value : nullptr;
+    };
+    if (const char* value = value_of("HXZK")) dirs.font = value;
+    if (const char* value = value_of("HXDIC")) {
         dirs.dictionary = value;
         dirs.network = value;
     }
-    if (const char* value = dos.getenv("HXNET")) dirs.network = value;
+    if (const char* value = value_of("HXNET")) dirs.network = value;
 }
 
 void remove_trailing_separators(Directories& dirs) {
@@ -100,6 +111,22 @@ bool read_path_file_and_environment(Directories& dirs, pc::Dos& dos) {
     apply_environment(dirs, dos);
     remove_trailing_separators(dirs);
     return file != nullptr;
+}
+
+bool network_directory_named(const pc::Dos& dos, bool path_file_read) {
+    auto set = [&dos](const char* name) {
+        const char* value = dos.getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    return path_file_read || set("HXNET") || set("HXDIC");
+}
+
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read) {
+    if (network_directory_named(dos, path_file_read)) return false;
+    std::optional<std::string> own = pc::user_network_directory(dos, dirs.program);
+    if (!own) return false;
+    dirs.network = std::move(*own);
+    return true;
 }
 
 }  // namespace hx

@@ -32,7 +32,7 @@ void set_program_directory(Directories& dirs, std::string_view program_path);
 
 // One line of the path file (as fgets gives it): cut at the first byte that is
 // 32 or less as a signed byte, then "HXZK=", "HXDIC=" and "HXNET=" matched
-// without regard to case.
+// without regard to case. A key with nothing after it changes nothing.
 void apply_path_file_line(Directories& dirs, std::string_view line);
 
 // fgets reads at most this many bytes of the path file a call (the buffer holds
@@ -46,11 +46,24 @@ inline constexpr size_t path_file_line_bytes = 6 + pc::host_path_max + 1;
 // the string functions do within each piece.
 void apply_path_file_text(Directories& dirs, std::string_view text);
 
-// The environment after the path file: HXZK, then HXDIC, then HXNET.
+// The environment after the path file: HXZK, then HXDIC, then HXNET. A variable
+// set to the empty text counts as unset.
 void apply_environment(Directories& dirs, const pc::Dos& dos);
 
 // One trailing separator off the font, dictionary and network directories.
 void remove_trailing_separators(Directories& dirs);
+
+// Whether the environment or the path file names the network directory: a
+// path file was read, or HXNET or HXDIC (which sets it too) is set and not
+// empty.
+bool network_directory_named(const pc::Dos& dos, bool path_file_read);
+
+// When nothing names the network directory and the program directory is
+// shared (an installed program's, or one this process cannot write), the
+// network directory becomes the user's data directory ($XDG_DATA_HOME/hxcard,
+// made if missing), so that dictionaries and HXSDK.CFG are found there first
+// and written there. Returns whether it did.
+bool use_user_data_directory(Directories& dirs, pc::Dos& dos, bool path_file_read);
 
 // The whole of the second start-up step: VELDOR.INI, else HXSDK.INI, in the
 // program directory (no other place); then the environment; then the trailing

@@ -47,18 +47,18 @@ void store_rows(pc::Machine& m, const ScreenGeometry& geo, int y, int rows, int 
     }
     width = std::min(width, geo.columns - col);
     if (width <= 0) return;
-    for (int r = 0; r < rows; ++r) {
-        int py = y + r;
-        if (!row_in_plane(geo, py)) continue;
-        if (width == geo.columns) {
-            // Whole rows: one string store for the rest of the rectangle.
-            int run = rows - r;
-            while (run > 0 && !row_in_plane(geo, py + run - 1)) --run;
-            m.vga.fill(byte_at(geo, py, 0), static_cast<uint32_t>(run * geo.columns), value);
-            return;
-        }
-        m.vga.fill(byte_at(geo, py, col), static_cast<uint32_t>(width), value);
+    // The rows that lie in the plane are one run (rows below the screen that
+    // would wrap round are left out).
+    const int first = std::max(y, 0);
+    const int last = std::min(y + rows - 1, static_cast<int>(pc::Vga::plane_size) / geo.columns - 1);
+    if (last < first) return;
+    if (width == geo.columns) {
+        // Whole rows: one string store for the rectangle.
+        m.vga.fill(byte_at(geo, first, 0), static_cast<uint32_t>((last - first + 1) * geo.columns), value);
+        return;
     }
+    m.vga.fill_block(byte_at(geo, first, col), static_cast<uint32_t>(geo.columns),
+                     static_cast<uint32_t>(width), last - first + 1, value);
 }
 
 // Blanks the recorded cells whose 16 glyph rows a fill covered.
@@ -68,8 +68,9 @@ void blank_cells(Display& d, int y, int rows, int col, int width, uint8_t bg) {
     for (int r = 0; r <= geo.bottom_row; ++r) {
         int top = row_y(geo, r);
         if (top < y || top + 16 > y + rows) continue;
-        for (int c = std::max(col, 0); c < std::min(col + width, geo.columns); ++c)
-            if (r < cells.rows() && c < cells.cols()) cells.blank(r, c, bg);
+        const int first = std::max(col, 0);
+        const int end = std::min(col + width, geo.columns);
+        if (first < end) cells.blank_run(r, first, end - first, bg);
     }
 }
 
@@ -103,16 +104,23 @@ void put_glyph(Display& d, const uint8_t* glyph, int bytes_per_row, int row, int
     const ScreenGeometry& geo = d.screen.geo;
     if (col < 0 || col + bytes_per_row > geo.columns) return;
     int y = row_y(geo, row);
+    const auto stride = static_cast<uint32_t>(geo.columns);
+    std::array<uint8_t, 32> inverse{};
     auto pass = [&](bool invert) {
-        for (int r = 0; r < 16; ++r) {
-            if (!row_in_plane(geo, y + r)) continue;
-            uint32_t at = byte_at(geo, y + r, col);
-            for (int b = 0; b < bytes_per_row; ++b) {
-                uint8_t v = glyph[r * bytes_per_row + b];
-                d.pc.vga.write(at + static_cast<uint32_t>(b),
-                               invert ? static_cast<uint8_t>(~v) : v);
-            }
+        const uint8_t* rows = glyph;
+        if (invert) {
+            for (int i = 0; i < 16 * bytes_per_row; ++i)
+                inverse[static_cast<size_t>(i)] = static_cast<uint8_t>(~glyph[i]);
+            rows = inverse.data();
         }
+        if (row_in_plane(geo, y) && row_in_plane(geo, y + 15)) {
+            d.pc.vga.write_block(byte_at(geo, y, col), stride, rows, bytes_per_row, 16);
+            return;
+        }
+        for (int r = 0; r < 16; ++r)
+            if (row_in_plane(geo, y + r))
+                d.pc.vga.write_block(byte_at(geo, y + r, col), stride, rows + r * bytes_per_row,
+                                     bytes_per_row, 1);
     };
     if (d.screen.colour_active && !geo.mono) {
         // Planes of both colours keep the background fill; the others get the

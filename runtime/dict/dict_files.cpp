@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/safe_save.h"
 
 namespace dict {
 namespace {
@@ -13,37 +14,26 @@ constexpr const char* association_file_name = "korinlx.dic";
 constexpr const char* tolerance_file_name = "tolerate.dic";
 constexpr uint32_t association_block_paragraphs = 4096;
 
-// Reads up to `count` bytes, in as many DOS reads as it takes.
-uint32_t read_up_to(pc::Dos& dos, int handle, uint8_t* into, uint32_t count) {
-    uint32_t got = 0;
+// Reads up to `count` bytes, in as many DOS reads as it takes. False when a read
+// failed: what came before it is not the whole file, and a dictionary taken
+// from it would be written back over the good one at the end of the run.
+bool read_up_to(pc::Dos& dos, int handle, uint8_t* into, uint32_t count, uint32_t& got) {
+    got = 0;
     while (got < count) {
         const int32_t n = dos.read(handle, into + got, count - got);
-        if (n <= 0) break;
+        if (n < 0) return false;
+        if (n == 0) break;
         got += static_cast<uint32_t>(n);
     }
-    return got;
+    return true;
 }
 
-// Writes the pieces to NAME in the network directory through a temporary file
-// renamed over the old one only when everything was written.
+// Writes the pieces as NAME in the network directory, in place of the old file
+// only once they are all on the disk (the temporary goes by NAME.$$$).
 bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
                  std::span<const std::span<const uint8_t>> pieces) {
-    const std::string path = hx::join_path(dirs.network, name);
-    const std::string temp = path + ".$$$";
-    const int handle = dos.create(temp);
-    if (handle < 0) return false;
-    bool ok = true;
-    for (std::span<const uint8_t> piece : pieces) {
-        if (piece.empty()) continue;
-        const int32_t n = dos.write(handle, piece.data(), static_cast<uint32_t>(piece.size()));
-        if (n != static_cast<int32_t>(piece.size())) ok = false;
-    }
-    if (dos.close(handle) != 0) ok = false;
-    if (!ok || !dos.rename(temp, path)) {
-        dos.remove(temp);
-        return false;
-    }
-    return true;
+    return pc::replace_file(dos, hx::join_path(dirs.network, name), std::string(name) + ".$$$",
+                            pieces);
 }
 
 }  // namespace
@@ -53,9 +43,10 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
     if (d.pinyin.buffer.size() < kSharedBufferSize) return -1;
     const int handle = hx::open_dict_file(dos, dirs, paths, pinyin_file_name, dirs.dictionary);
     if (handle < 0) return -1;
-    const uint32_t length = read_up_to(dos, handle, d.pinyin.buffer.data(), kSharedBufferSize);
+    uint32_t length = 0;
+    const bool read = read_up_to(dos, handle, d.pinyin.buffer.data(), kSharedBufferSize, length);
     dos.close(handle);
-    if (pinyin_take_loaded(d.pinyin, length, ticks) != 0) return -1;
+    if (!read || pinyin_take_loaded(d.pinyin, length, ticks) != 0) return -1;
 
     auto stream = hx::fopen_dict_file(dos, dirs, paths, tolerance_file_name, dirs.dictionary);
     if (stream) {
@@ -91,9 +82,11 @@ int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
         }
         a.block = {block, kAssocBlockSize};
     }
-    const uint32_t index = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize);
-    const uint32_t data = index < kAssocIndexSize ? 0 : read_up_to(dos, handle, a.block.data(), kAssocDataMax);
+    uint32_t index = 0, data = 0;
+    bool read = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize, index);
+    if (read && index == kAssocIndexSize) read = read_up_to(dos, handle, a.block.data(), kAssocDataMax, data);
     dos.close(handle);
+    if (!read) return -1;
     return assoc_take_loaded(a, index, data);
 }
 

@@ -28,12 +28,14 @@ struct Dictionaries {
 
 // Reads at most 30400 bytes of korinpy.dic (dictionary directory) into the shared
 // buffer that `d.pinyin.buffer` names, takes it and reads the tolerance table.
-// 0, or -1 when the file is not found or its bytes are no usable dictionary.
+// 0, or -1 when the file is not found, a read of it fails, or its bytes are no
+// usable dictionary.
 int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
                            Dictionaries& d, uint32_t ticks);
 
 // Writes the dictionary back as korinpy.dic in the network directory (through a
-// temporary file, so a failed write leaves the old file). -1 when there is
+// new file renamed over the old one, pc::FileReplacement, so a failed write
+// leaves the old file). -1 when there is
 // nothing to write (PinYin unavailable, a user table in the buffer); a file that
 // cannot be written is not reported, as the format of the run has no place to.
 int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
@@ -41,7 +43,8 @@ int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionari
 
 // Reads korinlx.dic (dictionary directory): the block of 4096 paragraphs is taken
 // on first use; 7576 bytes of index, then at most 65530 bytes of data. -1 when
-// the file is not found, the block cannot be had, or the index is incomplete.
+// the file is not found, the block cannot be had, a read fails, or the index is
+// incomplete.
 int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
                                 hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
                                 Dictionaries& d);

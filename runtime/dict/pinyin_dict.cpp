@@ -183,10 +183,20 @@ struct UseSorter {
         return lo;
     }
 
+    // True when the weights from lo to hi never rise. The partition of such a
+    // run finds every weight at or below the first and moves nothing, and so
+    // does every partition of the rest: the sort leaves it as it is, and
+    // stopping at once gives the same order without the quadratic walk.
+    bool settled(size_t lo, size_t hi) const {
+        for (size_t i = lo; i < hi; ++i)
+            if (w[i + 1] > w[i]) return false;
+        return true;
+    }
+
     // Recurses into the smaller side only, so the depth stays logarithmic; the
     // result is the same as sorting both sides recursively.
     void sort(size_t lo, size_t hi) {
-        while (lo < hi) {
+        while (lo < hi && !settled(lo, hi)) {
             const size_t p = partition(lo, hi);
             if (p - lo < hi - p) {
                 if (p > lo) sort(lo, p - 1);
@@ -200,6 +210,53 @@ struct UseSorter {
     }
 };
 
+void weigh(const PinyinDictionary& d, const uint8_t* chars, size_t count, uint16_t* weights) {
+    const uint8_t* counts = d.use_counts.data();
+    for (size_t i = 0; i < count; ++i) {
+        const int n = level1_number(chars[2 * i], chars[2 * i + 1]);
+        weights[i] = n < 0 ? 0 : load_u16(counts + 2 * n);
+    }
+}
+
+// Sorts the first count characters of chars by use, through the memo of
+// lists sorted before.
+void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
+    SortMemo& memo = *d.sort_memo;
+    const size_t bytes = 2 * count;
+    if (!memo.counts_taken || std::memcmp(memo.counts.data(), d.use_counts.data(), kUseCountBytes) != 0) {
+        std::memcpy(memo.counts.data(), d.use_counts.data(), kUseCountBytes);
+        memo.counts_taken = true;
+        for (SortMemo::Slot& slot : memo.slots) slot.checked = false;
+    }
+    ++memo.clock;
+    SortMemo::Slot* oldest = &memo.slots[0];
+    for (SortMemo::Slot& slot : memo.slots) {
+        if (slot.last_used < oldest->last_used) oldest = &slot;
+        if (slot.count != count || std::memcmp(slot.input.data(), chars, bytes) != 0) continue;
+        if (!slot.checked) {
+            weigh(d, chars, count, d.weights.data());
+            if (std::memcmp(slot.weights.data(), d.weights.data(), count * 2) != 0) {
+                // The same characters now weigh differently: sort them afresh.
+                oldest = &slot;
+                break;
+            }
+            slot.checked = true;
+        }
+        std::memcpy(chars, slot.output.data(), bytes);
+        slot.last_used = memo.clock;
+        return;
+    }
+    SortMemo::Slot& slot = *oldest;
+    std::memcpy(slot.input.data(), chars, bytes);
+    weigh(d, chars, count, d.weights.data());
+    std::memcpy(slot.weights.data(), d.weights.data(), count * 2);
+    UseSorter{d.weights.data(), chars}.sort(0, count - 1);
+    std::memcpy(slot.output.data(), chars, bytes);
+    slot.count = static_cast<uint16_t>(count);
+    slot.checked = true;
+    slot.last_used = memo.clock;
+}
+
 }  // namespace
 
 std::span<uint8_t> sort_by_use(PinyinDictionary& d, uint8_t* list, size_t byte_length,
@@ -212,12 +269,7 @@ std::span<uint8_t> sort_by_use(PinyinDictionary& d, uint8_t* list, size_t byte_l
         result = std::span<uint8_t>(d.copy_area.data(), n);
     }
     const size_t count = std::min(result.size() / 2, kSortWeightCount);
-    const uint8_t* counts = d.use_counts.data();
-    for (size_t i = 0; i < count; ++i) {
-        const int n = level1_number(result[2 * i], result[2 * i + 1]);
-        d.weights[i] = n < 0 ? 0 : load_u16(counts + 2 * n);
-    }
-    if (count > 1) UseSorter{d.weights.data(), result.data()}.sort(0, count - 1);
+    if (count > 1) sort_weighed(d, result.data(), count);
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,29 @@ inline constexpr size_t kSortCopyBytes = 2000;
 // descrambles with it and the saver scrambles with it.
 void pinyin_scramble(std::span<uint8_t> image);
 
+// Lists sorted before, kept for reuse. The sort's result depends only on the
+// characters given and their weights, and typing meets the same lists again
+// and again (every word that begins with zh looks up the zh group), so a list
+// whose characters and weights are those of a kept one takes the kept order
+// instead of being sorted again. The weights are checked against the use
+// counts as they stand at each call: a slot counts as checked only while the
+// counts equal the copy taken when it was last checked.
+struct SortMemo {
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        uint16_t count = 0;        // characters weighed; 0: the slot is empty
+        bool checked = false;      // weights known to match the counts copy
+        uint32_t last_used = 0;
+        std::array<uint8_t, kSortCopyBytes> input{};      // the characters as given
+        std::array<uint16_t, kSortWeightCount> weights{}; // their weights, in that order
+        std::array<uint8_t, kSortCopyBytes> output{};     // the sorted characters
+    };
+    std::array<uint8_t, kUseCountBytes> counts{};  // the use counts the checks were made on
+    bool counts_taken = false;
+    uint32_t clock = 0;
+    std::array<Slot, kSlots> slots{};
+};
+
 struct PinyinDictionary {
     std::span<uint8_t> buffer;       // the shared dictionary buffer, kSharedBufferSize bytes
     uint32_t length = 0;             // L: bytes read; a save writes exactly these
@@ -67,6 +91,8 @@ struct PinyinDictionary {
     bool association_unavailable = false;
     std::array<uint16_t, kSortWeightCount> weights{};
     std::array<uint8_t, kSortCopyBytes> copy_area{};
+    // Kept on the heap, taken once with the dictionary state: it is large.
+    std::unique_ptr<SortMemo> sort_memo = std::make_unique<SortMemo>();
 
     uint8_t* index() const { return buffer.data() + index_offset; }
     uint8_t* characters() const { return buffer.data() + chars_offset; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "runtime/core/screen.h"
 #include "runtime/ime/ime_state.h"
@@ -39,6 +40,8 @@ struct InputState {
     uint32_t last_blink_tick = 0;
     // Time of the last input event, for the screen saver.
     uint32_t last_input_tick = 0;
+    // The tick at which the timed wait in progress (input_wait_ticks) ends.
+    std::optional<uint32_t> wait_end;
 
     // Per-key flags, cleared by every read.
     bool keypad_digit = false;  // a digit or "." from the numeric keypad

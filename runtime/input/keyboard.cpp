@@ -1,5 +1,6 @@
 #include "runtime/input/keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -213,11 +214,30 @@ uint16_t kbd_read_key(Io& io) {
     return code;
 }
 
+uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
+                       int mouse_cell_row, int mouse_cell_col, int columns) {
+    uint32_t wait = max_idle_ticks;
+    // A job due at `tick`: no sleep past it (none at all once it is due).
+    auto due = [&](uint32_t tick) {
+        const auto ahead = static_cast<int32_t>(tick - now);
+        wait = std::min(wait, ahead > 0 ? static_cast<uint32_t>(ahead) : 0u);
+    };
+    const uint32_t interval = settings.hook_interval_minutes * ticks_per_minute;
+    if (interval != 0) due(in.last_break_tick + interval + 1);
+    if (settings.blinking_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
+    if (const uint32_t saver = screen_saver_due_ticks(settings, mouse_cell_row, mouse_cell_col, columns))
+        due(in.last_input_tick + saver);
+    if (in.wait_end) due(*in.wait_end);
+    return now + wait;
+}
+
 uint16_t input_poll(Io& io, int& y, int& x) {
     io.pc.poll_point();
     uint16_t code = kbd_read_key(io);
     mouse_position(io, code, y, x);
-    if (code == 0) io.pc.idle();
+    if (code == 0)
+        io.pc.idle_until(next_job_tick(io.input, io.settings, timer_ticks(io), y / 8, x / 8,
+                                       io.screen.geo.columns));
     return code;
 }
 
@@ -236,13 +256,18 @@ uint16_t input_poll_idle(Io& io, int& y, int& x) {
 
 uint16_t input_wait_ticks(Io& io, int32_t n) {
     const uint32_t start = timer_ticks(io);
+    const std::optional<uint32_t> outer_end = io.input.wait_end;
+    io.input.wait_end = start + static_cast<uint32_t>(std::max(n, 0));
     int y = 0, x = 0;
+    uint16_t code = 0;
     for (;;) {
-        uint16_t code = input_poll_idle(io, y, x);
-        if (code != 0) return code;
-        if (static_cast<int32_t>(timer_ticks(io) - start) >= n) return 0;
-        if (io.pc.quit_requested()) return 0;
+        code = input_poll_idle(io, y, x);
+        if (code != 0) break;
+        if (static_cast<int32_t>(timer_ticks(io) - start) >= n) break;
+        if (io.pc.quit_requested()) break;
     }
+    io.input.wait_end = outer_end;
+    return code;
 }
 
 uint16_t input_get_key(Io& io) {

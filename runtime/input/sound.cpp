@@ -47,6 +47,14 @@ void warning_tone(Io& io) {
     error_beep(io);
 }
 
+uint32_t screen_saver_due_ticks(const SettingsRecord& settings, int cell_row, int cell_col,
+                                int columns) {
+    if (settings.mono_monitor) return 0;
+    if (cell_row == 0 && cell_col > columns - 3) return hot_corner_ticks + 1;
+    const uint32_t minutes = settings.screen_saver_minutes;
+    return minutes == 0 ? 0 : minutes * ticks_per_minute + 1;
+}
+
 int screen_saver(Io& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row) {
     if (io.settings.mono_monitor) return 0;
     const int columns = io.screen.geo.columns;

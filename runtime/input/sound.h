@@ -21,5 +21,11 @@ void warning_tone(Io& io);
 // The saver check of an idle poll: 1 when it ran (or refused in a no-save
 // corner), else 0.
 int screen_saver(Io& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row);
+// How many ticks after the last input the saver check first runs, with the
+// mouse in that cell (the hot corner's wait, or the saver's minutes): the
+// check runs once the idle ticks pass the value returned less one. 0 when it
+// never runs.
+uint32_t screen_saver_due_ticks(const SettingsRecord& settings, int cell_row, int cell_col,
+                                int columns);
 
 }  // namespace hx

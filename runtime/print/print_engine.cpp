@@ -256,6 +256,95 @@ void send_line_page(Printer& p, int n) {
 
 void show(Printer& p, const char* text, int mode) { bar_message(p.io, text, mode); }
 
+// The dots a line moves the paper: a sent 9-pin line goes down 23 dots between
+// its two bands (one more for each second pass of double strike); every line,
+// sent or empty, then moves by the spacing and 24.
+int line_dots(Printer& p, bool sent) {
+    const int below = p.job.line_spacing + 24;
+    if (!sent || driver(p).printer_class != 0) return below;
+    return 23 + (p.io.settings.double_strike != 0 ? 2 : 0) + below;
+}
+
+// The line layout of print_text over `t`. The layout places glyphs through
+// `out` (which moves out.column by the cell width, twice that for a Chinese
+// character) and ends lines through out.line_end(newline), newline telling a
+// byte 10 from a line that is full; it stops with -1 when out.stopped() or a
+// line end failed. The line in progress when the text ends is left to the caller.
+template <class Layout>
+int lay_out_text(const PrintJob& job, const uint8_t* t, Layout& out) {
+    const int& column = out.column;
+    std::size_t i = 0;
+    while (t[i] != 0) {
+        const uint8_t b = t[i];
+        int failed = 0;
+        if (b == '\n') {
+            failed = out.line_end(true);
+            ++i;
+        } else if (b > 0xA0 && t[i + 1] != 0) {
+            const uint8_t s = t[i + 1];
+            if (!stays_on_line(b, s) && right_edge(job) - 2 * job.cell_width < column)
+                failed = out.line_end(false);
+            if (failed == 0) out.chinese(b, s);
+            i += 2;
+        } else if (b < 32 || b > 0xA0) {
+            // Control bytes (and a lead byte the text ends after) are single glyphs.
+            out.ascii(b);
+            if (column >= right_edge(job)) failed = out.line_end(false);
+            ++i;
+        } else {
+            std::size_t start = i;
+            if (b == '\\' && t[i + 1] == '\\') start = i + 1;
+            const int length = word_length(t + start, job.longest_word);
+            // A word that does not fit starts a new line; on a line that holds
+            // nothing yet it is drawn anyway (the margins leave no room at all).
+            if (column + length * job.cell_width > right_edge(job) && column > job.line_start)
+                failed = out.line_end(false);
+            if (failed == 0 && !out.stopped()) {
+                for (int k = 0; k < length; ++k) out.ascii(t[start + static_cast<std::size_t>(k)]);
+                if (column >= right_edge(job)) failed = out.line_end(false);
+            }
+            i = start + static_cast<std::size_t>(length);
+        }
+        if (out.stopped() || failed < 0) return -1;
+    }
+    return 0;
+}
+
+// The layout that prints: glyphs into the raster, lines to the printer.
+struct PrintingLayout {
+    Printer& p;
+    int& column;
+    void ascii(uint8_t a) { draw_ascii(p, a); }
+    void chinese(uint8_t f, uint8_t s) { draw_chinese(p, f, s); }
+    int line_end(bool newline) {
+        const PrintJob& job = p.job;
+        // A line end at the top of a fresh page (from page 2 on) is the blank
+        // line that would push the page's first line down: skipped.
+        if (newline && job.page_number >= 2 && job.column == job.line_start &&
+            job.vpos == job.top_margin * dots_per_line)
+            return 0;
+        return end_line(p);
+    }
+    bool stopped() const { return p.job.abort_flag != 0; }
+};
+
+// The layout that only adds up the dots the lines will move the paper.
+struct MeasuringLayout {
+    const PrintJob& job;
+    int sent_line_dots;
+    int empty_line_dots;
+    int column;
+    int dots = 0;
+    void ascii(uint8_t) { column += job.cell_width; }
+    void chinese(uint8_t, uint8_t) { column += 2 * job.cell_width; }
+    int line_end(bool) {
+        dots += column > job.line_start ? sent_line_dots : empty_line_dots;
+        column = job.line_start;
+        return 0;
+    }
+    bool stopped() const { return false; }
+};
+
 }  // namespace
 
 int flush_print_line(Printer& p, int spacing) {
@@ -323,6 +412,7 @@ int print_begin(Printer& p) {
 
     job.longest_word = (d.paper_width - job.right_margin - job.left_margin) * 2;
     job.vpos = job.top_margin * dots_per_line;
+    job.page_top = job.vpos;
     job.abort_flag = 0;
 
     if (check_printer_ready(p) < 0) {
@@ -332,6 +422,12 @@ int print_begin(Printer& p) {
         job.chinese24 = nullptr;
         return -1;
     }
+    // A port that draws the job (a PDF) learns the printer's language and the
+    // sheet, with the head where the job starts on it.
+    if (pc::PrinterPort* port = port_of(p))
+        port->describe({printrender::language_of_driver(d.printer_class, d.printer_subclass),
+                        printrender::paper_of_driver(d.printer_class, d.printer_subclass,
+                                                     d.paper_length, job.vpos)});
     job.raster.fill(0);
     send_reset(p);
     send_setup(p);
@@ -348,6 +444,8 @@ int print_set_margins(Printer& p, int left, int right, int top, int bottom, int 
     job.top_margin = top;
     job.bottom_margin = bottom;
     job.line_spacing = spacing;
+    // A 9-pin line starts after the job's left margin, drawn as blank columns.
+    if (driver(p).printer_class == 0) job.line_start = left * 16;
     return 0;
 }
 
@@ -357,50 +455,27 @@ int print_text(Printer& p, const char* text) {
     const auto* t = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
     job.column = job.line_start;
     show(p, printing_message, message_no_wait);
-
-    std::size_t i = 0;
-    while (t[i] != 0) {
-        const uint8_t b = t[i];
-        int failed = 0;
-        if (b == '\n') {
-            // A line end at the top of a fresh page (from page 2 on) is the
-            // blank line that would push the page's first line down: skipped.
-            const bool fresh_page = job.page_number >= 2 && job.column == job.line_start &&
-                                    job.vpos == job.top_margin * dots_per_line;
-            if (!fresh_page) failed = end_line(p);
-            ++i;
-        } else if (b > 0xA0 && t[i + 1] != 0) {
-            const uint8_t s = t[i + 1];
-            if (!stays_on_line(b, s) &&
-                right_edge(job) - 2 * job.cell_width < job.column)
-                failed = end_line(p);
-            if (failed == 0) draw_chinese(p, b, s);
-            i += 2;
-        } else if (b < 32 || b > 0xA0) {
-            // Control bytes (and a lead byte the text ends after) are single glyphs.
-            draw_ascii(p, b);
-            if (job.column >= right_edge(job)) failed = end_line(p);
-            ++i;
-        } else {
-            std::size_t start = i;
-            if (b == '\\' && t[i + 1] == '\\') start = i + 1;
-            const int length = word_length(t + start, job.longest_word);
-            // A word that does not fit starts a new line; on a line that holds
-            // nothing yet it is drawn anyway (the margins leave no room at all).
-            if (job.column + length * job.cell_width > right_edge(job) &&
-                job.column > job.line_start)
-                failed = end_line(p);
-            if (failed == 0 && job.abort_flag == 0) {
-                for (int k = 0; k < length; ++k)
-                    draw_ascii(p, t[start + static_cast<std::size_t>(k)]);
-                if (job.column >= right_edge(job)) failed = end_line(p);
-            }
-            i = start + static_cast<std::size_t>(length);
-        }
-        if (job.abort_flag != 0 || failed < 0) return -1;
-    }
+    PrintingLayout out{p, job.column};
+    if (lay_out_text(job, t, out) < 0) return -1;
     if (flush_print_line(p, job.line_spacing) < 0 || job.abort_flag != 0) return -1;
     return 0;
+}
+
+int print_text_dots(Printer& p, const char* text) {
+    const PrintJob& job = p.job;
+    const auto* t = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
+    MeasuringLayout m{job, line_dots(p, true), line_dots(p, false), job.line_start};
+    lay_out_text(job, t, m);
+    m.line_end(false);  // the last line, flushed when the text ends
+    return m.dots;
+}
+
+int print_keep_together(Printer& p, int dots) {
+    PrintJob& job = p.job;
+    if (!job.active || job.abort_flag != 0) return -1;
+    // What does not fit even on a fresh page is printed across the page end.
+    if (job.vpos + dots <= job.page_length || job.vpos <= job.page_top) return 0;
+    return print_end_page(p, 0);
 }
 
 int print_end_page(Printer& p, int no_prompt) {
@@ -413,6 +488,7 @@ int print_end_page(Printer& p, int no_prompt) {
     else advance_paper(p, d.paper_length * dots_per_line - job.vpos);
     job.vpos = 0;
     advance_paper(p, 60);
+    job.page_top = job.vpos;
     if (s.paper_feed == 0 && no_prompt == 0 && d.printer_class < 2) {
         // Until the printer has taken everything; a printer that reports an
         // error or paper out is as far as it will get.
@@ -436,10 +512,12 @@ int print_end(Printer& p) {
     const PrinterDriver& d = driver(p);
     if (d.printer_class == 1 && d.printer_subclass == 2) send_setup(p);
     else send_reset(p);
-    if (pc::PrinterPort* port = p.io.settings.printer_port < p.io.pc.lpt.size()
-                                    ? p.io.pc.lpt[p.io.settings.printer_port].get()
-                                    : nullptr)
+    if (pc::PrinterPort* port = port_of(p)) {
         port->end_of_job();
+        // A printer that could not take the finished job (a print command that
+        // failed it) says so through its status: the user retries or gives up.
+        if (job.abort_flag == 0) check_printer_ready(p);
+    }
     show(p, "打印结束。", message_no_wait);
     job.ascii24.reset();
     job.cclib24.reset();

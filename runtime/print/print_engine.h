@@ -17,6 +17,10 @@
 #include "runtime/core/directories.h"
 #include "runtime/input/input_state.h"
 
+namespace pc {
+class PrinterPort;
+}
+
 namespace hx {
 
 inline constexpr std::size_t print_raster_bytes = 6000;
@@ -84,6 +88,7 @@ struct PrintJob {
     int line_start = 0;       // first column of a line
     int column = 0;           // next free column (hpos)
     int vpos = 0;             // dots from the top of the page
+    int page_top = 0;         // vpos where the current page's first line goes
     int page_number = 1;
 
     FontHandle ascii24;
@@ -113,6 +118,13 @@ int print_begin(Printer& p);
 int print_set_margins(Printer& p, int left, int right, int top, int bottom, int spacing);
 int print_text(Printer& p, const char* text);
 int print_end_page(Printer& p, int no_prompt);
+// The dots print_text would move the paper for `text` now (the line end at the
+// top of a fresh page that print_text skips is counted).
+int print_text_dots(Printer& p, const char* text);
+// Keeps the next `dots` on one page: ends the page first (print_end_page with
+// the paper prompt) when they would take the paper past the page length, unless
+// nothing is on the page yet. 0, or -1 when aborted or no job is active.
+int print_keep_together(Printer& p, int dots);
 int print_end(Printer& p);
 
 // The Retry/Abort loop while the printer reports paper out or an I/O error.
@@ -124,6 +136,8 @@ void advance_paper(Printer& p, int dots);
 int printer_send(Printer& p, const uint8_t* bytes, std::size_t count);
 uint8_t printer_putc(Printer& p, uint8_t byte);
 uint8_t printer_status(Printer& p);
+// The port of printer_port; null beyond LPT4.
+pc::PrinterPort* port_of(Printer& p);
 
 // Sends the current line (if anything was drawn) and advances by spacing + 24.
 int flush_print_line(Printer& p, int spacing);

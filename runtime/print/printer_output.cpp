@@ -17,13 +17,13 @@ constexpr int message_no_wait = -1;
 // is not there (time-out and I/O error), so the not-ready prompt appears.
 constexpr uint8_t no_port_status = pc::PrinterStatus::timeout | pc::PrinterStatus::io_error;
 
+}  // namespace
+
 pc::PrinterPort* port_of(Printer& p) {
     const uint8_t n = p.io.settings.printer_port;
     if (n >= p.io.pc.lpt.size()) return nullptr;
     return p.io.pc.lpt[n].get();
 }
-
-}  // namespace
 
 void FontHandle::reset() {
     if (handle_ >= 0 && dos_ != nullptr) dos_->close(handle_);
@@ -59,6 +59,7 @@ int check_printer_ready(Printer& p) {
         const int key = bar_message(p.io, "打印机没有准备好 (Retry/Abort)?", 1);
         if (key == 'A' || key == key::esc) {
             p.job.abort_flag = 1;
+            if (pc::PrinterPort* port = port_of(p)) port->cancel_job();
             return -1;
         }
         bar_message(p.io, "正在打印 ……", message_no_wait);

@@ -52,6 +52,25 @@ constexpr int question_mode = 1;  // wait for a key
     rt.pc.exit(0);
 }
 
+// The question on the DOS console, the key upper-cased (quit_request when the
+// program is asked to end meanwhile).
+int console_question(Runtime& rt, const std::string& question) {
+    pc::Console& console = rt.pc.console;
+    console.write("\a\r\n");
+    console.write(question.c_str());
+    for (;;) {
+        const uint8_t c = console.getch();
+        if (c == 0 && rt.pc.quit_requested()) return quit_request;
+        if (c == 0) {
+            console.getch();  // the scan code of an extended key
+            continue;
+        }
+        console.putc(c);
+        console.write("\r\n");
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    }
+}
+
 }  // namespace
 
 std::string critical_error_question(uint8_t code) {
@@ -78,10 +97,15 @@ void ctrl_c_handler(Runtime& rt) {
 }
 
 pc::CriticalAction critical_error_handler(Runtime& rt, const pc::CriticalError& error) {
-    if (rt.abort_pending || !rt.video_started || rt.shut_down) return pc::CriticalAction::fail;
+    if (rt.abort_pending) return pc::CriticalAction::fail;
     const std::string question = critical_error_question(error.code);
-    speaker_tone(rt.io, critical_beep_hz, critical_beep_ticks);
-    const int key = bar_message(rt.io, question.c_str(), question_mode);
+    int key = 0;
+    if (rt.video_started) {
+        speaker_tone(rt.io, critical_beep_hz, critical_beep_ticks);
+        key = bar_message(rt.io, question.c_str(), question_mode);
+    } else {
+        key = console_question(rt, question);
+    }
     // Closing the window while the question stands is taken as an abort: the
     // program can then still save and end.
     if (key == 'A' || key == quit_request) {

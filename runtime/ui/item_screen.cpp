@@ -49,7 +49,8 @@ int prompt(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, i
 void pause_ticks(Io& io, int32_t ticks) {
     io.pc.present();
     const uint32_t start = timer_ticks(io);
-    while (static_cast<int32_t>(timer_ticks(io) - start) < ticks) io.pc.idle();
+    while (static_cast<int32_t>(timer_ticks(io) - start) < ticks)
+        io.pc.idle_until(start + static_cast<uint32_t>(ticks));
 }
 
 void input_bar_switch(ImeContext& ctx, bool on) {

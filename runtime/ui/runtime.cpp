@@ -84,10 +84,12 @@ void runtime_start(Runtime& rt, const std::string& program_path) {
     set_program_directory(rt.dirs, program_path);
     install_break_handlers(rt);
     ime_bind_hooks(rt.ime_context);
-    read_path_file_and_environment(rt.dirs, rt.pc.dos);
+    const bool path_file = read_path_file_and_environment(rt.dirs, rt.pc.dos);
+    const bool own_network_dir = use_user_data_directory(rt.dirs, rt.pc.dos, path_file);
     // The built-in record speaks here, before the settings file is read.
     if (kbd_enhanced_present(rt.io) == 0) rt.settings.enhanced_keyboard = 0;
     load_settings(rt.pc.dos, rt.dirs, rt.paths, rt.settings, rt.settings_file);
+    if (own_network_dir) keep_settings_in_network_directory(rt.dirs, rt.settings_file);
     start_video(rt);
 
     if (font_open(rt.font, rt.pc.dos, rt.settings, rt.font_sources) < 0) {
@@ -96,6 +98,7 @@ void runtime_start(Runtime& rt, const std::string& program_path) {
         rt.pc.exit(1);
     }
     load_dictionaries(rt);
+    rt.dictionaries_loaded = true;
     // The methods whose dictionaries loaded plug into the input bar; the others
     // stay unavailable and switching to them falls back.
     if (!rt.ime.pinyin_unavailable) pinyin_install(rt.ime_context, rt.pinyin);
@@ -104,22 +107,29 @@ void runtime_start(Runtime& rt, const std::string& program_path) {
 }
 
 void runtime_shutdown(Runtime& rt) {
-    if (!rt.started || rt.shut_down) return;
+    // Each step runs when what it ends was started: an abort during the
+    // start-up ends with the settings saved and the text mode back as well.
+    if (rt.shut_down) return;
     rt.shut_down = true;
-    dict::Dictionaries& d = rt.dictionaries;
-    if (!rt.ime.association_unavailable) dict::save_association_dictionary(rt.pc.dos, rt.dirs, d);
-    if (!rt.ime.pinyin_unavailable && d.pinyin.active_table == 0 && !rt.ime.table_loaded)
-        dict::save_pinyin_dictionary(rt.pc.dos, rt.dirs, d, timer_ticks(rt.io));
-    // A table method gives the shared buffer back to PinYin.
-    MethodHandler& table = rt.ime_context.methods[static_cast<size_t>(InputMethod::table)];
-    if (rt.ime.table_loaded && table.leave) {
-        table.leave();
-        rt.ime.table_loaded = false;
+    if (rt.dictionaries_loaded) {
+        dict::Dictionaries& d = rt.dictionaries;
+        if (!rt.ime.association_unavailable) dict::save_association_dictionary(rt.pc.dos, rt.dirs, d);
+        if (!rt.ime.pinyin_unavailable && d.pinyin.active_table == 0 && !rt.ime.table_loaded)
+            dict::save_pinyin_dictionary(rt.pc.dos, rt.dirs, d, timer_ticks(rt.io));
+        // A table method gives the shared buffer back to PinYin.
+        MethodHandler& table = rt.ime_context.methods[static_cast<size_t>(InputMethod::table)];
+        if (rt.ime.table_loaded && table.leave) {
+            table.leave();
+            rt.ime.table_loaded = false;
+        }
     }
     save_settings(rt.pc.dos, rt.settings, rt.settings_file);
     font_close(rt.font);
     release_blocks(rt.pc.dos, rt.blocks);
-    screen_text_mode(rt.io);
+    if (rt.video_started) {
+        screen_text_mode(rt.io);
+        rt.video_started = false;
+    }
 }
 
 ScreenDescription runtime_screen_description(const Runtime& rt) {

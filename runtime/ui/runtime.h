@@ -81,7 +81,8 @@ struct Runtime {
     // The critical-error question was answered "A": the save, the shutdown and
     // the exit follow at the next check point, after the failed call returned.
     bool abort_pending = false;
-    bool video_started = false;  // the input bar can show a question
+    bool video_started = false;  // the graphics screen is up: the input bar can show a question
+    bool dictionaries_loaded = false;  // start-up got past the dictionaries
     bool started = false;
     bool shut_down = false;
 
@@ -95,7 +96,8 @@ struct Runtime {
 // Start-up, given the program's own path. Ends the process with exit code 1
 // when no 16-dot font opens.
 void runtime_start(Runtime& rt, const std::string& program_path);
-// Shutdown; a second call does nothing.
+// Shutdown; a second call does nothing. Only the steps whose start-up step ran
+// are done, so it also ends a start-up that was aborted half way.
 void runtime_shutdown(Runtime& rt);
 // The screen description of the running video type.
 ScreenDescription runtime_screen_description(const Runtime& rt);
@@ -114,8 +116,9 @@ void install_break_handlers(Runtime& rt);
 // shuts down and ends the process with code 0).
 void ctrl_c_handler(Runtime& rt);
 // The critical-error handler: asks "DOS Critical Error: <text> (Retry/Abort)?"
-// on the input bar. Any key but A answers retry; A answers fail, so the failed
-// call returns at once, and asks for the abort at the next check point.
+// on the input bar (on the DOS console while the graphics screen is not up).
+// Any key but A answers retry; A answers fail, so the failed call returns at
+// once, and asks for the abort at the next check point.
 pc::CriticalAction critical_error_handler(Runtime& rt, const pc::CriticalError& error);
 // The question for an error code (its low four bits).
 std::string critical_error_question(uint8_t code);

@@ -40,6 +40,12 @@ public:
         return bytes.str();
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+    // Whether a temporary file of a save ("HXCARD.$DB.xxxxxx") was left behind.
+    bool has_temporaries() const {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().find(".$") != std::string::npos) return true;
+        return false;
+    }
     const std::filesystem::path& path() const { return dir_; }
 
     pc::Keyboard keyboard{true};

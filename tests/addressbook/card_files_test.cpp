@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -193,26 +194,6 @@ TEST(CardStoreLoad, TellsUtf8TextAndLoadsItThroughADecoder) {
     EXPECT_FALSE(store.loaded_utf8_text());
 }
 
-TEST(CardStoreSave, KeepsTheReplacedFileAsBackupOnceWhenAsked) {
-    CardDirectory dir;
-    dir.write("HXCARD.DBS", record("original"));
-    CardStore store;
-    store.load(dir.dos);
-    ASSERT_TRUE(store.save(dir.dos));
-    EXPECT_FALSE(dir.exists(backup_file_name));
-
-    store.keep_backup_at_next_save();
-    set_field(store.head()->fields, Field::name, "first");
-    ASSERT_TRUE(store.save(dir.dos));
-    EXPECT_EQ(dir.read(backup_file_name), record("original"));
-    EXPECT_EQ(dir.read("HXCARD.DBS"), record("first"));
-
-    set_field(store.head()->fields, Field::name, "second");
-    ASSERT_TRUE(store.save(dir.dos));
-    EXPECT_EQ(dir.read(backup_file_name), record("original"));
-    EXPECT_EQ(dir.read("HXCARD.DBS"), record("second"));
-}
-
 const char blank_listing[] =
     "              『天 鹤』 通 讯 录\r\n"
     "\r\n"
@@ -237,8 +218,7 @@ TEST(CardStoreSave, OneBlankCardByteForByte) {
     ASSERT_TRUE(store.save(dir.dos));
     EXPECT_EQ(dir.read("HXCARD.DBS"), "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
     EXPECT_EQ(dir.read("HXCARD.GB"), blank_listing);
-    EXPECT_FALSE(dir.exists(database_temp_name));
-    EXPECT_FALSE(dir.exists(listing_temp_name));
+    EXPECT_FALSE(dir.has_temporaries());
 }
 
 TEST(CardStoreSave, WritesListOrderWithCrLfOnEveryLine) {
@@ -331,8 +311,7 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
         ++failures;
         ASSERT_EQ(dir.read("HXCARD.DBS"), old_dbs) << "write " << nth;
         ASSERT_EQ(dir.read("HXCARD.GB"), old_gb) << "write " << nth;
-        ASSERT_FALSE(dir.exists(database_temp_name));
-        ASSERT_FALSE(dir.exists(listing_temp_name));
+        ASSERT_FALSE(dir.has_temporaries());
     }
     EXPECT_GE(failures, 3);
     CardStore again;
@@ -343,13 +322,152 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
 TEST(CardStoreSave, ListingThatCannotBeCreatedKeepsBothOldFiles) {
     CardDirectory dir;
     dir.write("HXCARD.DBS", record("old"));
-    std::filesystem::create_directory(dir.path() / listing_temp_name);
+    pc::FaultSpec fault;
+    fault.name = listing_temp_name;
+    fault.op = pc::FaultSpec::Op::create;
+    dir.dos.set_faults({fault});
     CardStore store;
     store.insert(blank_card());
     EXPECT_FALSE(store.save(dir.dos));
     EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
     EXPECT_FALSE(dir.exists("HXCARD.GB"));
-    EXPECT_FALSE(dir.exists(database_temp_name));
+    EXPECT_FALSE(dir.has_temporaries());
+}
+
+// A link planted where the temporary files were once made is never written
+// through, and a private card file stays private.
+TEST(CardStoreSave, WritesOnlyFilesOfItsOwnAndKeepsTheModes) {
+    CardDirectory dir;
+    dir.write("victim", "must stay");
+    dir.write("HXCARD.DBS", record("old"));
+    dir.write("HXCARD.GB", "old listing\r\n");
+    for (const char* name : {database_temp_name, listing_temp_name})
+        std::filesystem::create_symlink(dir.path() / "victim", dir.path() / name);
+    for (const char* name : {"HXCARD.DBS", "HXCARD.GB"})
+        std::filesystem::permissions(dir.path() / name, std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("victim"), "must stay");
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
+    EXPECT_NE(dir.read("HXCARD.GB").find("old"), std::string::npos);
+    for (const char* name : {"HXCARD.DBS", "HXCARD.GB"}) {
+        EXPECT_EQ(std::filesystem::status(dir.path() / name).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+}
+
+// The first save of a run keeps the file it replaces as HXCARD.BAK; later saves
+// of the run leave that backup alone, the next run makes its own.
+TEST(CardStoreSave, TheFirstSaveOfARunKeepsTheOldCardsAsTheBackup) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("before"));
+    dir.write("HXCARD.BAK", "an older backup");
+    {
+        CardStore store;
+        store.load(dir.dos);
+        set_field(store.current()->fields, Field::name, "first");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
+        set_field(store.current()->fields, Field::name, "second");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty());
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
+        EXPECT_EQ(dir.read("HXCARD.DBS"), record("second"));
+    }
+    CardStore next_run;
+    next_run.load(dir.dos);
+    ASSERT_TRUE(next_run.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("second"));
+    EXPECT_FALSE(dir.has_temporaries());
+    // Without an old file there is nothing to keep.
+    CardDirectory empty;
+    CardStore fresh;
+    fresh.load(empty.dos);
+    ASSERT_TRUE(fresh.save(empty.dos));
+    EXPECT_FALSE(empty.exists("HXCARD.BAK"));
+}
+
+// Another program changed HXCARD.DBS after the load: its version is kept under
+// a name of its own, and the save says so.
+TEST(CardStoreSave, AFileChangedSinceTheLoadIsKeptBeside) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("mine"));
+    CardStore store;
+    store.load(dir.dos);
+    const std::string theirs = record("mine") + record("added elsewhere");
+    dir.write("HXCARD.DBS", theirs);
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("mine"));
+    EXPECT_EQ(dir.read("HXCARD.001"), theirs);
+    ASSERT_EQ(store.last_save_notes().size(), 1u);
+    EXPECT_EQ(store.last_save_notes()[0], (SaveNote{SaveNote::Kind::kept_changed, "HXCARD.001"}));
+    // The file is the store's own now: the next save replaces it plainly.
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    EXPECT_FALSE(dir.exists("HXCARD.002"));
+    EXPECT_EQ(store.run_notes().size(), 1u);
+}
+
+// A read that fails at the start of the file or in the middle: the cards read
+// so far are shown, the notice says the book is not whole, and the first save
+// keeps the file as it was beside before it writes.
+TEST(CardStoreLoad, AReadErrorIsNeverTakenForTheEndOfTheFile) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += record("card " + std::to_string(i), std::string(40, 'n'));
+    ASSERT_GT(big.size(), 2 * pc::DosStream::buffer_size);
+    for (const int nth : {1, 2}) {
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", big);
+        pc::FaultSpec fault;
+        fault.name = "HXCARD.DBS";
+        fault.op = pc::FaultSpec::Op::read;
+        fault.nth = nth;
+        fault.times = 0;
+        dir.dos.set_faults({fault});
+        CardStore store;
+        store.load(dir.dos);
+        dir.dos.set_faults({});
+        EXPECT_LT(store.count(), 6000u) << nth;
+        if (nth == 2) {
+            EXPECT_GT(store.count(), 1000u);  // the cards before the failed read
+        }
+        EXPECT_NE(store.load_notice().find("HXCARD.DBS"), std::string::npos) << nth;
+        ASSERT_TRUE(store.save(dir.dos)) << nth;
+        EXPECT_EQ(dir.read("HXCARD.001"), big) << nth;
+        ASSERT_EQ(store.last_save_notes().size(), 1u);
+        EXPECT_EQ(store.last_save_notes()[0].kind, SaveNote::Kind::kept_unread);
+        EXPECT_EQ(dir.read("HXCARD.BAK"), big) << nth;
+    }
+}
+
+// While another program holds the lock the store writes a file of its own and
+// leaves HXCARD.DBS and HXCARD.GB alone; once the lock is free it saves as usual.
+TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("shared"));
+    auto holder = std::make_unique<CardStore>();
+    holder->load(dir.dos);
+    CardStore second;
+    second.load(dir.dos);
+    EXPECT_NE(second.load_notice().find("HXCARD.DBS"), std::string::npos);
+    set_field(second.current()->fields, Field::name, "second's edit");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(second.save(dir.dos));
+        ASSERT_EQ(second.last_save_notes().size(), 1u);
+        EXPECT_EQ(second.last_save_notes()[0], (SaveNote{SaveNote::Kind::saved_beside, "HXCARD.001"}));
+    }
+    EXPECT_EQ(second.run_notes().size(), 1u);
+    EXPECT_EQ(dir.read("HXCARD.001"), record("second's edit"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("shared"));
+    EXPECT_FALSE(dir.exists("HXCARD.GB"));
+    holder.reset();
+    ASSERT_TRUE(second.save(dir.dos));
+    EXPECT_TRUE(second.last_save_notes().empty());
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("second's edit"));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("shared"));
 }
 
 TEST(CardStoreAutosave, SavesWithItsMessage) {

@@ -1,5 +1,6 @@
 // Runs the built hxcardctl in a directory of its own and gives back what a
 // user sees: the exit code, standard output and standard error, and the files.
+// The file helpers are those of hxcard's end-to-end runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,30 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/hxcard_run.h"
+
 namespace cardctl {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// A database line (GB2312, as the narrow literals are) of eleven values in file order.
-inline std::string dbs_line(std::vector<std::string> values) {
-    values.resize(11);
-    std::string line;
-    for (size_t i = 0; i < values.size(); ++i) line += (i ? ",\"" : "\"") + values[i] + "\"";
-    return line + "\r\n";
-}
+using e2e::dbs_line;
+using e2e::read_file;
+using e2e::u8s;
+using e2e::write_file;
 
 // Cards in the order a save writes them, with every character the formats
 // escape or encode, a full value of 50 bytes, and a card without a name.

@@ -1,6 +1,7 @@
 // hxcardctl as a user runs it: export, import and query on card directories.
 #include <unistd.h>
 
+#include "addressbook/card_lock.h"
 #include "addressbook/card_store.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -57,9 +58,9 @@ TEST(Hxcardctl, RoundTripsGiveTheSameBytes) {
     write_file(from / "HXCARD.DBS", sorted_cards());
     {
         // The fixture is as a save writes it.
-        book::CardStore store;
         pc::Keyboard keyboard(true);
         pc::Dos dos(keyboard, 640);
+        book::CardStore store;  // holds the lock through the DOS above until it goes
         const fs::path old = fs::current_path();
         fs::current_path(from);
         store.load(dos);
@@ -167,6 +168,38 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     const Outcome none = run(dir, {"import", "-", "-f", "csv"}, "Display Name\n");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("no card found"), std::string::npos);
+}
+
+// While an hxcard holds the card directory, an import writes nothing; reading
+// goes on.
+TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
+    const fs::path dir = fresh_dir();
+    const std::string cards = dbs_line({"张三"});
+    write_file(dir / "HXCARD.DBS", cards);
+    write_file(dir / "in.csv", "Display Name\nBob\n");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    pc::Keyboard keyboard(true);
+    pc::Dos dos(keyboard, 640);
+    book::CardLock lock;
+    ASSERT_TRUE(lock.acquire(dos));
+    fs::current_path(old);
+
+    const Outcome refused = run(dir, {"import", "in.csv"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("holds the cards of this directory"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), cards);
+    const Outcome dry = run(dir, {"import", "--dry-run", "in.csv"});
+    EXPECT_EQ(dry.code, 0);
+    EXPECT_NE(dry.out.find("an import now would be refused"), std::string::npos) << dry.out;
+    EXPECT_EQ(run(dir, {"query", "zs"}).code, 0);
+    EXPECT_EQ(run(dir, {"export"}).code, 0);
+
+    lock.release();
+    const Outcome done = run(dir, {"import", "in.csv"});
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + cards);
+    EXPECT_EQ(read_file(dir / "HXCARD.BAK"), cards);
 }
 
 TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {

@@ -314,7 +314,7 @@ TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
         const Outcome r = sync(d);
         ::close(fd);
         EXPECT_EQ(r.code, 2);
-        EXPECT_TRUE(holds(r.err, "HXCARD.LCK is locked")) << r.err;
+        EXPECT_TRUE(holds(r.err, "holds the cards of this directory (HXCARD.LCK)")) << r.err;
         EXPECT_TRUE(files_of(d).empty());
         EXPECT_FALSE(fs::exists(d.cards / "HXCARD.UID"));
     }

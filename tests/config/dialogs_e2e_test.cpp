@@ -1,6 +1,11 @@
 // The printer, driver and video dialogs end to end: files in the program
 // directory, keys, and the record as it is saved.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "e2e_runner.h"
 
@@ -285,6 +290,35 @@ TEST_F(DialogRun, TheDetectionProgramRunsBeforeTheList) {
     EXPECT_NE(r.out.find("Can not run " + (prog / "WHICHVGA").string() + "\nList of Super VGA"),
               std::string::npos)
         << r.out;
+}
+
+// SIGTERM while the detection program runs (and would run for long): the
+// wait ends, the detection program is ended too, and hxsdkcfg ends as with Q.
+TEST_F(DialogRun, ARequestToEndStopsTheWaitForTheDetectionProgram) {
+    write_file(prog / "SUPER.VGA", "41 0 built-in\n");
+    write_file(prog / "WHICHVGA", "#!/bin/sh\necho $PPID > " + (root / "hxsdkcfg.pid").string() +
+                                      "\necho $$ > " + (root / "whichvga.pid").string() +
+                                      "\nkill -TERM $PPID\nexec sleep 300\n");
+    fs::permissions(prog / "WHICHVGA", fs::perms::owner_all);
+    const std::string original = settings_file(start);
+    write_file(prog / "HXSDK.CFG", original);
+    // A program still waiting long after is stuck: it is ended, and fails.
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 2000 && !ended; ++i) usleep(10000);
+        const std::string stuck = read_file(root / "hxsdkcfg.pid");
+        if (!ended && !stuck.empty()) ::kill(std::stoi(stuck), SIGKILL);
+    });
+    const RunResult r = run("type V\ntype y\nkey Enter\nkey Enter\n" + std::string(keyboard_enter) + "type S\n");
+    ended = true;
+    watchdog.join();
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG"), original);
+    const std::string pid = read_file(root / "whichvga.pid");
+    ASSERT_FALSE(pid.empty());
+    // The detection program is gone (reaped, or at most a zombie).
+    const std::string stat = read_file("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
 }
 
 TEST_F(DialogRun, MoreThanThirtyChipSetsListTheFirstThirty) {

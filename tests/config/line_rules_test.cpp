@@ -40,6 +40,8 @@ TEST(PathFile, HxdicOverridesUntilTheFirstHxnet) {
          "/t"},
         {"leading blank does not match", {" HXDIC=/x\n"}, "/prog"},
         {"other keys are ignored", {"HXZK=/fonts\n", "; HXNET=/n\n"}, "/prog"},
+        {"a key without a value is no line", {"HXDIC=/dic\n", "HXNET=\n", "HXDIC=\r\n", "HXNET=/n\n"},
+         "/n"},
         {"GB2312 bytes stay in the directory", {"HXDIC=/\xD6\xD0\xCE\xC4\n"}, "/\xD6\xD0\xCE\xC4"},
     };
     for (const PathFileCase& c : cases) EXPECT_EQ(config_dir_after(c.lines), c.expected) << c.name;

@@ -1,5 +1,7 @@
 // hxsdkcfg from its start to its end: where the record comes from, where it goes,
 // and the exit codes.
+#include <sys/stat.h>
+
 #include "e2e_runner.h"
 #include "platform/dos.h"
 
@@ -135,6 +137,22 @@ TEST_F(HxsdkcfgRun, TruncatedOrForeignSettingsFiles) {
     EXPECT_EQ(saved.substr(64), record_string(zero_tail));
 }
 
+TEST_F(HxsdkcfgRun, FieldsOutOfTheirRangeLoadAsTheBuiltInValues) {
+    hx::SettingsRecord damaged = sample_record();
+    damaged.input_method = 9;
+    damaged.cursor_color = 200;
+    damaged.driver.printer_class = 7;
+    damaged.reserved_124[3] = 0xEE;  // reserved bytes are carried as they are
+    write_file(prog / "HXSDK.CFG", settings_file(damaged));
+    const RunResult r = run(save);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    hx::SettingsRecord expected = damaged;
+    expected.input_method = hx::builtin_settings.input_method;
+    expected.cursor_color = hx::builtin_settings.cursor_color;
+    expected.driver.printer_class = hx::builtin_settings.driver.printer_class;
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), record_string(expected));
+}
+
 TEST_F(HxsdkcfgRun, SavingOverALongerFileKeepsItsTail) {
     const std::string tail = "bytes after the record\r\n";
     write_file(prog / "HXSDK.CFG", settings_file(sample_record()) + tail);
@@ -146,6 +164,22 @@ TEST_F(HxsdkcfgRun, SavingOverALongerFileKeepsItsTail) {
                                                64));
     EXPECT_EQ(saved.substr(64, 944), record_string(sample_record()));
     EXPECT_EQ(saved.substr(1008), tail);
+}
+
+// A private settings file stays private, and a link planted where the
+// temporary file used to be made is not written through.
+TEST_F(HxsdkcfgRun, SavingKeepsTheModeAndWritesNoOtherFile) {
+    write_file(prog / "HXSDK.CFG", settings_file(sample_record()));
+    ASSERT_EQ(::chmod((prog / "HXSDK.CFG").c_str(), 0600), 0);
+    write_file(root / "victim", "must stay");
+    fs::create_symlink(root / "victim", prog / "HXSDK.$$$");
+    const RunResult r = run(save);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(read_file(root / "victim"), "must stay");
+    EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), record_string(sample_record()));
+    struct stat st{};
+    ASSERT_EQ(::stat((prog / "HXSDK.CFG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(HxsdkcfgRun, QuitWritesNothingAndTheMenuIgnoresOtherKeys) {

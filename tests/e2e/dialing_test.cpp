@@ -127,6 +127,64 @@ key Esc Esc
     EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
 }
 
+// modem:COMMAND: the emulated Hayes modem answers the dial text, runs the dial
+// command once with the number (prefix and number, digits only), and traces
+// the dialogue; the second line end leaves the call to the phone.
+TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
+    Options o = dial_options("(010) 6256-1234");
+    o.env["HXPC_COM1"] = "modem:./dialler tel:";
+    o.env["HXPC_MODEM_LOG"] = "modem.log";
+    o.dir_files["dialler"] = "#!/bin/sh\necho \"$@\" >> dialled\n";
+    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\nexpect 17 Dialing: 9-010 6256-1234\n" +
+                                    after_dial + "key Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("dialled"), "tel:901062561234\n");
+    EXPECT_EQ(r.file("modem.log"), "> atdt9-010 6256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n"
+                                   "(the call is left to the phone)\n");
+}
+
+// tcp:HOST:PORT against hxmodem, the same Hayes modem listening on a TCP port
+// (the README's example): the dial reaches its command with the number.
+TEST(Dialing, TcpPortReachesAHayesModemListeningOnTcp) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "hxcard_e2e_hxmodem";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_file(dir / "dialler", "#!/bin/sh\necho \"$@\" >> " + (dir / "dialled").string() + "\n");
+    fs::permissions(dir / "dialler", fs::perms::owner_all);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string program = std::string(HX_PROGRAM_DIR) + "/hxmodem";
+    const std::string log = (dir / "modem.log").string(), dialler = (dir / "dialler").string();
+    const pid_t modem = fork();
+    if (modem == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "127.0.0.1:0", dialler.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(out[1]);
+    char line[128] = {};
+    ASSERT_GT(::read(out[0], line, sizeof line - 1), 0);
+    ::close(out[0]);
+    unsigned port = 0;
+    ASSERT_EQ(std::sscanf(line, "listening on 127.0.0.1:%u", &port), 1) << line;
+
+    Options o = dial_options("123");
+    o.env["HXPC_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
+    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial + "key Esc Esc\n", o);
+    for (int i = 0; i < 3000 && read_file(dir / "dialled").empty(); ++i) ::usleep(1000);
+    ::kill(modem, SIGTERM);
+    int status = 0;
+    ::waitpid(modem, &status, 0);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(read_file(dir / "dialled"), "9123\n");
+    EXPECT_EQ(read_file(dir / "modem.log").rfind("> atdt9-123\nrun " + dialler + " 9123\n", 0), 0u)
+        << read_file(dir / "modem.log");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A modem on a serial line: the test holds the master side of a pseudo-terminal
 // and the program opens its other side as the host serial device. The peer
 // finds the line at 9600 baud, 8 data bits, no parity, 1 stop bit, and reads

@@ -4,8 +4,10 @@
 // snapshots the script took.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "settings/settings_record.h"
+
+extern char** environ;
 
 namespace e2e {
 
@@ -101,9 +105,19 @@ struct Options {
     std::vector<std::string> data_files;
     // Files to put beside the program copy: name and bytes.
     std::map<std::string, std::string> program_dir_files;
+    // Files to put into the run's directory: name and bytes (a script that
+    // starts with "#!" is made executable).
+    std::map<std::string, std::string> dir_files;
+    // Runs in the program's directory after its files are written and before it
+    // starts (links, modes, files of other kinds).
+    std::function<void(const fs::path& dir)> prepare;
     // Runs on a thread of its own while the program runs (a peer on one of its
     // ports), given the program's directory and a flag set once it has ended.
     std::function<void(const fs::path& dir, const std::atomic<bool>& ended)> peer;
+    // Runs on the test's thread once the program has started, given its process
+    // id (another program in its directory, a signal when that is done); the
+    // wait for the program's end follows.
+    std::function<void(pid_t pid, const fs::path& dir)> alongside;
 };
 
 inline fs::path fresh_dir() {
@@ -117,6 +131,47 @@ inline fs::path fresh_dir() {
     return dir;
 }
 
+// Runs `program` (a path) in `dir`, headless, with the script file `script`
+// (relative to dir): the test's own HXPC_, HXNET and HXDIC settings are left
+// out of its environment and the `env` entries ("NAME=value") put in. Its
+// standard output and error go to the files named (relative to dir; "" for
+// none). Returns its exit code, or 128 + the signal that ended it.
+inline int run_headless_in(const fs::path& dir, const std::string& program, const std::string& script,
+                           const std::vector<std::string>& env, const std::string& out = "",
+                           const std::string& err = "") {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0 || entry.rfind("HXDIC=", 0) == 0)
+            continue;
+        env_text.push_back(entry);
+    }
+    env_text.push_back("HXPC_FRONTEND=headless");
+    env_text.push_back("HXPC_SCRIPT=" + script);
+    env_text.insert(env_text.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    std::vector<char*> argv{path.data(), nullptr};
+    const std::string out_path = out.empty() ? "/dev/null" : (dir / out).string();
+    const std::string err_path = err.empty() ? "/dev/null" : (dir / err).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs hxcard with `script` (UTF-8 lines) and waits for it.
 inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     Result r;
@@ -125,6 +180,10 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     if (!o.settings_bytes.empty()) write_file(r.dir / "HXSDK.CFG", o.settings_bytes);
     else if (o.write_settings) write_file(r.dir / "HXSDK.CFG", settings_file(o.settings));
     if (o.write_cards || !o.cards.empty()) write_file(r.dir / "HXCARD.DBS", o.cards);
+    for (const auto& [name, bytes] : o.dir_files) {
+        write_file(r.dir / name, bytes);
+        if (bytes.rfind("#!", 0) == 0) fs::permissions(r.dir / name, fs::perms::owner_all);
+    }
     std::string program = std::string(HX_PROGRAM_DIR) + "/hxcard";
     if (o.own_program) {
         const fs::path own = r.dir / "prog";
@@ -135,6 +194,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         for (const auto& [name, bytes] : o.program_dir_files) write_file(own / name, bytes);
         program = (own / "hxcard").string();
     }
+    if (o.prepare) o.prepare(r.dir);
     const fs::path err = r.dir / "stderr.txt";
     const fs::path out = r.dir / "stdout.txt";
 
@@ -162,6 +222,7 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
         kill(pid, o.signal);
     }
+    if (o.alongside) o.alongside(pid, r.dir);
     int status = 0;
     waitpid(pid, &status, 0);
     ended = true;

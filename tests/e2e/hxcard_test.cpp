@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "tests/e2e/hxcard_run.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -118,6 +119,7 @@ struct DeleteCase {
     std::string counter;
     std::string saved;
 };
+HXTEST_CASE_NAME(DeleteCase)
 
 class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
 
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"last", three_cards, "key Ctrl+End\n", "Bob", "2/2",
                    dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"})},
         DeleteCase{"only", dbs_line({"Solo"}), "", "Solo", "1/1", dbs_line({"Solo"})}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 TEST(Hxcard, DeleteAnsweredOtherwiseKeepsTheCard) {
     Options o;
@@ -379,7 +381,10 @@ TEST_P(SignalTest, StoresAndSaves) {
               dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
 
 TEST(Hxcard, MouseHitsButtonsWithinWidthPlusTwoAndFields) {
     Options o;

@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "platform/snapshot.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/e2e/hxcard_run.h"
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 namespace e2e {
 namespace {
@@ -17,10 +18,11 @@ constexpr const char8_t* print_button = u8"click left 17 70\n";
 constexpr int bar_row = 24;
 const std::string header_blanks(25, ' ');
 
-// The test settings with the shipped 24-pin ESC/P driver on LPT1.
-hx::SettingsRecord label_settings() {
+// The test settings with a shipped driver (the 24-pin ESC/P one unless named)
+// on LPT1.
+hx::SettingsRecord label_settings(const std::string& driver = "epsonlq") {
     hx::SettingsRecord r = test_settings();
-    const std::string drv = read_file(fs::path(HX_PROGRAM_DIR) / "epsonlq.drv");
+    const std::string drv = read_file(fs::path(HX_PROGRAM_DIR) / (driver + ".drv"));
     EXPECT_GE(drv.size(), 4 + sizeof r.driver);
     if (drv.size() >= 4 + sizeof r.driver) std::memcpy(&r.driver, drv.data() + 4, sizeof r.driver);
     r.printer_port = 0;
@@ -136,10 +138,18 @@ key Esc Esc
 )"), label_options(cards));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     want[9 + 1] = "Card02X";
+    // Six labels fill the first sheet (66 lines, the page ending 3 above its
+    // foot, the first line 3 below its top); the paper then goes on to the
+    // next sheet, 60 dots into it, before #007.
+    const size_t page_end = 6 * 9;
+    want.insert(want.begin() + page_end, 4, "");
     const Printed p = read_escp24(r.file(printer_file));
     EXPECT_EQ(p.problem, "");
     EXPECT_EQ(p.lines, want);
-    EXPECT_EQ(p.advances.size(), 12u * 9u);
+    ASSERT_EQ(p.advances.size(), 12u * 9u + 4u);
+    const int fed = p.advances[page_end] + p.advances[page_end + 1] + p.advances[page_end + 2] +
+                    p.advances[page_end + 3];
+    EXPECT_EQ(90 + 6 * 270 + fed, 66 * 30 + 60);
 }
 
 // Escape and other keys ask again; X in either case ends without printing.
@@ -183,6 +193,60 @@ key Esc Esc
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+// A print command that fails the job brings the not-ready prompt (during the
+// job, or at its end when the failure shows only then): Retry gives the whole
+// job to a new run, Abort gives it up.
+TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
+    // The command fails its first run and copies its input from then on.
+    const std::string flaky = "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\n: > tried\nexit 1\n";
+    struct Case {
+        std::string command;
+        std::string answers;
+        bool printed;
+    } cases[] = {
+        {"./flaky", "type r\n", true},
+        {"false", "type a\n", false},
+    };
+    for (const Case& c : cases) {
+        Options o = label_options(three_cards);
+        o.env["HXPC_LPT1"] = "pipe:" + c.command;
+        o.dir_files["flaky"] = flaky;
+        const Result r = run_hxcard(u8s(print_button) +
+                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\n") +
+                                        c.answers + "expect 2 3/3\nkey Esc Esc\n",
+                                    o);
+        ASSERT_EQ(r.code, 0) << c.command << r.stderr_text;
+        EXPECT_EQ(r.has("piped.prn"), c.printed) << c.command;
+        if (c.printed) {
+            EXPECT_EQ(read_escp24(r.file("piped.prn")).lines,
+                      label(1, {"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"}));
+        }
+    }
+}
+
+// cups:PRINTER gives the job's PDF to "lp -d PRINTER FILE" (an lp of the
+// test's, first on PATH): an lp that fails brings the not-ready prompt, and
+// Retry hands the PDF over again.
+TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetry) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "cups:Office";
+    o.env["PATH"] = std::string(".:") + std::getenv("PATH");
+    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; exit 1; }\n"
+                        "for a in \"$@\"; do echo \"$a\"; f=\"$a\"; done > lp.args\ncp \"$f\" given.pdf\n";
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\ntype r\n") +
+                                    "expect 2 3/3\nkey Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string args = r.file("lp.args");
+    EXPECT_EQ(args.rfind("-d\nOffice\n/", 0), 0u) << args;
+    EXPECT_NE(args.find("/labels-"), std::string::npos) << args;
+    const auto info = hxtest::pdf_info(r.dir / "given.pdf");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    EXPECT_DOUBLE_EQ(info->height_pt, 792);  // the 24-pin driver's 11-inch sheet
+}
+
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001
 // on, and far fewer than the cards.
 TEST(Labels, BreakStopsALongJob) {
@@ -204,6 +268,99 @@ TEST(Labels, BreakStopsALongJob) {
     EXPECT_EQ(p.lines[1], "Name1001");
     // The break callback saved the cards on its way.
     EXPECT_TRUE(r.has("HXCARD.DBS"));
+}
+
+// The labels on each page of a rendering: groups of ink rows parted by more
+// than two lines of paper (labels end with three blank lines). A group that is
+// not the height of a label's six printed lines (`pitch` pixels apart) is a
+// label cut by a page end, counted as -1.
+std::vector<int> labels_per_page(const printrender::Rendering& r, int pitch) {
+    std::vector<int> counts;
+    for (const printrender::Page& page : r.pages) {
+        int labels = 0, first = -1, last = -1;
+        auto close_group = [&] {
+            if (first < 0) return;
+            const int height = last - first + 1;
+            labels += height > 9 * pitch / 2 && height <= 6 * pitch ? 1 : -1000;
+            first = -1;
+        };
+        for (int y = 0; y < page.height; ++y) {
+            bool ink = false;
+            for (int x = 0; x < page.width && !ink; ++x) ink = page.at(x, y) != 0;
+            if (!ink) continue;
+            if (first >= 0 && y - last > 2 * pitch) close_group();
+            if (first < 0) first = y;
+            last = y;
+        }
+        close_group();
+        counts.push_back(labels < 0 ? -1 : labels);
+    }
+    return counts;
+}
+
+std::string thirty_cards() {
+    std::string cards;
+    for (int n = 1; n <= 30; ++n) {
+        const std::string k = std::to_string(100 + n);
+        cards += dbs_line({"Name" + k, "Firm" + k, k + " Main St", "Town" + k, "Land" + k});
+    }
+    return cards;
+}
+
+// Thirty labels on every shipped driver: the page is ended before a label
+// that would not fit, so each sheet holds whole labels, as many as fit. The
+// same job on a pdf: port is a PDF of those sheets at their size, whose pages
+// poppler draws dot for dot as the renderer does.
+TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
+    struct Case {
+        const char* driver;
+        int pitch;  // pixels between printed lines at the renderer's resolution
+        std::vector<int> labels;
+    } cases[] = {
+        {"epsonlq", 30, {6, 6, 6, 6, 6}},
+        {"ibmx24", 30, {6, 6, 6, 6, 6}},
+        {"toshiba", 30, {6, 6, 6, 6, 6}},
+        {"laserjet", 60, {5, 5, 5, 5, 5, 5}},
+        {"epsonfx", 53, {4, 4, 4, 4, 4, 4, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        Options o = label_options(thirty_cards());
+        o.settings = label_settings(c.driver);
+        const Result r = run_hxcard(u8s(print_button) + "type 1\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << c.driver << r.stderr_text;
+        const std::string stream = r.file(printer_file);
+        const hx::PrinterDriver& d = o.settings.driver;
+        const auto rendering = printrender::render_stream(
+            std::span(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()),
+            printrender::language_of_driver(d.printer_class, d.printer_subclass),
+            printrender::paper_of_driver(d.printer_class, d.printer_subclass, d.paper_length,
+                                         d.top_margin * 30));
+        EXPECT_TRUE(rendering.problems.empty()) << c.driver << ": " << rendering.problems.front();
+        EXPECT_EQ(labels_per_page(rendering, c.pitch), c.labels) << c.driver;
+
+        o.env["HXPC_LPT1"] = "pdf:.";
+        const Result as_pdf = run_hxcard(u8s(print_button) + "type 1\nkey Esc Esc\n", o);
+        ASSERT_EQ(as_pdf.code, 0) << c.driver << as_pdf.stderr_text;
+        std::vector<fs::path> pdfs;
+        for (const auto& e : fs::directory_iterator(as_pdf.dir))
+            if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+        ASSERT_EQ(pdfs.size(), 1u) << c.driver;
+        const std::string name = pdfs[0].filename().string();
+        EXPECT_EQ(name.size(), std::string("labels-20240101-120000.pdf").size()) << name;
+        EXPECT_EQ(name.rfind("labels-", 0), 0u) << name;
+        const auto info = hxtest::pdf_info(pdfs[0]);
+        ASSERT_TRUE(info) << c.driver;
+        EXPECT_EQ(info->pages, static_cast<int>(c.labels.size())) << c.driver;
+        EXPECT_DOUBLE_EQ(info->width_pt, 612) << c.driver;
+        EXPECT_DOUBLE_EQ(info->height_pt, d.paper_length * 30 * 72.0 / (c.pitch == 53 ? 216 : c.pitch == 60 ? 150 : 180))
+            << c.driver;
+        for (int n = 1; n <= info->pages && n <= static_cast<int>(rendering.pages.size()); ++n) {
+            const auto drawn = hxtest::pdf_page(pdfs[0], n, rendering.dpi);
+            ASSERT_TRUE(drawn) << c.driver << " page " << n;
+            EXPECT_EQ(hxtest::differing_pixels(*drawn, rendering.pages[static_cast<size_t>(n - 1)]), 0)
+                << c.driver << " page " << n;
+        }
+    }
 }
 
 // The picture of one label with a Chinese name, as the printer puts it on paper

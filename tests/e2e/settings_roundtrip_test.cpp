@@ -1,15 +1,10 @@
 // The two programs share one settings file: what hxsdkcfg stores, hxcard starts
 // with, and what hxcard changes while it runs it writes back.
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "tests/e2e/hxcard_run.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -17,35 +12,8 @@ namespace {
 // Runs hxsdkcfg from `prog` in `work` with a script; returns its exit code.
 int run_hxsdkcfg(const fs::path& prog, const fs::path& work, const std::string& script) {
     write_file(work / "cfg-script.txt", script);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0 ||
-            entry.rfind("HXDIC=", 0) == 0)
-            continue;
-        env_text.push_back(entry);
-    }
-    env_text.push_back("HXPC_FRONTEND=headless");
-    env_text.push_back("HXPC_SCRIPT=" + (work / "cfg-script.txt").string());
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (prog / "hxsdkcfg").string();
-    std::vector<char*> argv{program.data(), nullptr};
-    const std::string out = (work / "cfg-stdout.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_headless_in(work, (prog / "hxsdkcfg").string(), (work / "cfg-script.txt").string(), {},
+                           "cfg-stdout.txt");
 }
 
 // The pixel at (x, y) of a snapshot PNG, as 0xRRGGBB.

@@ -2,8 +2,10 @@
 // files, the built-in settings record in the executable.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/e2e/hxcard_run.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -37,6 +39,7 @@ struct DictCase {
     std::map<std::string, std::string> damaged;  // written beside the program
     std::string message;                          // at row 3, or "" for none
 };
+HXTEST_CASE_NAME(DictCase)
 
 class DictionaryTest : public ::testing::TestWithParam<DictCase> {};
 
@@ -71,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         DictCase{"no_association", {"CCLIB.16", "ascii.16", "korinpy.dic"}, {}, assoc_missing},
         DictCase{"short_association", {"CCLIB.16", "ascii.16", "korinpy.dic"},
                  {{"korinlx.dic", std::string(500, '\0')}}, assoc_missing}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
     const std::string full = settings_file(test_settings());
@@ -85,6 +88,36 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
         // Written back at offset 64 without truncating; nothing before it changes.
         const std::string after = r.file("HXSDK.CFG");
         EXPECT_EQ(after.substr(0, std::min<size_t>(size, 64)), full.substr(0, std::min<size_t>(size, 64)));
+    }
+}
+
+// A settings file from elsewhere or damaged: fields out of their range start
+// with the built-in values, and the run goes on as with a good file.
+TEST(Startup, OutOfRangeSettingsFieldsTakeTheBuiltInValues) {
+    for (const uint8_t junk : {uint8_t{6}, uint8_t{255}}) {
+        hx::SettingsRecord s = test_settings();
+        s.input_method = junk;
+        s.screen_background = static_cast<uint8_t>(junk | 0x10);
+        s.message_color = static_cast<uint8_t>(junk | 0x10);
+        s.printer_port = junk;
+        s.fanti = junk;
+        Options o;
+        o.settings = s;
+        o.cards = dbs_line({"Solo"});
+        const Result r = run_hxcard("snapshot main\nkey Alt+F6\ntype !\nclick left 15 70\n", o);
+        ASSERT_EQ(r.code, 0) << int(junk) << r.stderr_text;
+        const auto rows = r.snapshot_rows("main");
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[24].rfind(u8s(u8"拼音"), 0), 0u) << rows[24];
+        EXPECT_NE(rows[3].find("Solo"), std::string::npos);
+        EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Solo!"}));
+        const std::string saved = r.file("HXSDK.CFG");
+        ASSERT_EQ(saved.size(), 64 + hx::settings_record_size);
+        hx::SettingsRecord back;
+        std::memcpy(&back, saved.data() + 64, sizeof back);
+        EXPECT_EQ(back.screen_background, hx::builtin_settings.screen_background);
+        EXPECT_EQ(back.printer_port, hx::builtin_settings.printer_port);
+        EXPECT_EQ(back.fanti, hx::builtin_settings.fanti);
     }
 }
 
@@ -154,6 +187,7 @@ struct VideoCase {
     uint8_t vga_25_lines, mono_monitor, super_vga;
     size_t bar_row;
 };
+HXTEST_CASE_NAME(VideoCase)
 
 class VideoTypeTest : public ::testing::TestWithParam<VideoCase> {};
 
@@ -191,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoCase{"type5", "vga", 1, 1, 0, 24},
                       VideoCase{"type6", "vga", 1, 0, 0, 24},
                       VideoCase{"type7", "vga", 0, 1, 1, 30}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    hxtest::case_name);
 
 // hxsdkcfg finds the built-in record by its three letters: they must stand in
 // hxcard exactly once, at the record, followed by a zero byte and the version.

@@ -34,6 +34,9 @@ TEST(CardTextConverter, StoresWhatGb2312HasAndNamesEveryChange) {
          u8s(u8"traditional forms made simplified: 張→张|left out, GB2312 has no such character: 😀 U+1F600|")},
         {"bytes that were no text", u8s(u8"a\uFFFD"), "a",
          "left out: 1 bytes that were no text in the file's encoding|"},
+        // OpenCC must never see the cut-off sequence: it would read past the end.
+        {"a traditional form before a sequence the end cuts off", u8s(u8"張") + "\xE5\xBC", "张",
+         u8s(u8"traditional forms made simplified: 張→张|left out: 2 bytes that were no text in the file's encoding|")},
         {"line ends and tabs become blanks, NUL goes", std::string("a\r\nb\tc\0d", 8), "a  b cd", ""},
         {"the modern dashes and dots", u8s(u8"a—b·c"), "a\xA1\xAA" "b\xA1\xA4" "c", ""},
         {"full-width forms", u8s(u8"（１）"), "（１）", ""},

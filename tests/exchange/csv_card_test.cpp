@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/exchange/incoming.h"
 #include "tests/support/utf8.h"
 
 namespace exchange {
@@ -9,29 +10,9 @@ namespace {
 
 using book::Field;
 using hxtest::u8s;
-
-std::string& at(CardValues& v, Field f) { return v[static_cast<size_t>(f)]; }
-
-std::string notes_of(const IncomingCard& in) {
-    std::string out;
-    for (const SourceNote& n : in.notes) out += std::to_string(n.line) + " " + n.text + "|";
-    return out;
-}
-
-CardValues full_card() {
-    CardValues v;
-    at(v, Field::name) = u8s(u8"张三 Zhang San");
-    at(v, Field::company) = u8s(u8"天鹤公司, \"R&D\"");
-    at(v, Field::address1) = u8s(u8"北京路1号");
-    at(v, Field::address2) = u8s(u8"北京市 100000");
-    at(v, Field::address3) = u8s(u8"中国");
-    at(v, Field::email) = "zs@example.com";
-    at(v, Field::telephone) = "010-12345678";
-    at(v, Field::fax) = "010-87654321";
-    at(v, Field::note1) = u8s(u8"第一行");
-    at(v, Field::note3) = " third";
-    return v;
-}
+using testing::at;
+using testing::awkward_card;
+using testing::notes_of;
 
 TEST(CsvCard, BothColumnSetsGiveTheCardBack) {
     CardValues phone_only;
@@ -39,10 +20,10 @@ TEST(CsvCard, BothColumnSetsGiveTheCardBack) {
     for (const CsvColumns columns : {CsvColumns::thunderbird, CsvColumns::google}) {
         std::string text;
         append_csv_header(text, columns);
-        for (const CardValues& card : {full_card(), phone_only}) append_csv_card(text, card, columns);
+        for (const CardValues& card : {awkward_card(), phone_only}) append_csv_card(text, card, columns);
         const std::vector<IncomingCard> back = cards_from_csv(parse_csv(text));
         ASSERT_EQ(back.size(), 2u) << text;
-        EXPECT_EQ(back[0].values, full_card()) << text;
+        EXPECT_EQ(back[0].values, awkward_card()) << text;
         EXPECT_EQ(back[1].values, phone_only) << text;
         EXPECT_EQ(notes_of(back[0]) + notes_of(back[1]), "") << text;
     }
@@ -76,7 +57,7 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     CardValues outlook;
     at(outlook, Field::name) = "John Smith";
     at(outlook, Field::email) = "john@example.com";
-    at(outlook, Field::telephone) = "555-0123";
+    at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
     CardValues plain;
     at(plain, Field::name) = u8s(u8"王五");
@@ -103,7 +84,7 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
              "+86 10 1111,Home,\"人民路8号\n上海\",人民路8号,上海,* myContacts\n"),
          google, "2 another telephone number, not stored: +86 139 1111 1111|2 not stored: Labels: * myContacts|"},
         {"Outlook",
-         "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123\r\n",
+         "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123 ::: 7\r\n",
          outlook, ""},
         {"no header: the fields in HXCARD.DBS order",
          u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain, "1 not stored: column 12: extra|"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/exchange/incoming.h"
 #include "tests/support/utf8.h"
 
 namespace exchange {
@@ -9,8 +10,9 @@ namespace {
 
 using book::Field;
 using hxtest::u8s;
-
-std::string& at(CardValues& v, Field f) { return v[static_cast<size_t>(f)]; }
+using testing::at;
+using testing::awkward_card;
+using testing::notes_of;
 
 IncomingCard read_one(const std::string& text) {
     const VcardFile file = parse_vcards(text);
@@ -18,33 +20,18 @@ IncomingCard read_one(const std::string& text) {
     return file.cards.empty() ? IncomingCard{} : card_from_vcard(file.cards[0], "UTF-8");
 }
 
-std::string notes_of(const IncomingCard& in) {
-    std::string out;
-    for (const SourceNote& n : in.notes) out += std::to_string(n.line) + " " + n.text + "|";
-    return out;
-}
-
-// Values that need every escape the formats have.
-CardValues awkward_card() {
-    CardValues v;
-    at(v, Field::name) = u8s(u8"欧阳修 Ouyang, Xiu");
-    at(v, Field::company) = u8s(u8"天鹤;研发部\\");
-    at(v, Field::address1) = u8s(u8"中关村大街1号, 3层");
-    at(v, Field::address2) = u8s(u8"北京市 海淀区 100080");
-    at(v, Field::address3) = u8s(u8"中国");
-    at(v, Field::email) = "ouyang@example.com";
-    at(v, Field::telephone) = "+86 10 6275-1234";
-    at(v, Field::fax) = "+86 10 6275-9999";
-    at(v, Field::note1) = u8s(u8"第一行: a=b");
-    at(v, Field::note3) = u8s(u8"第三行；全角");
-    return v;
-}
-
 TEST(VcardCard, EveryVersionGivesTheCardBack) {
     CardValues sparse;
     at(sparse, Field::name) = u8s(u8"李四");
     at(sparse, Field::address2) = u8s(u8"上海");
-    for (const CardValues& card : {awkward_card(), sparse, CardValues{}}) {
+    // Blanks where a 2.1 line of QUOTED-PRINTABLE breaks must not be taken
+    // for folding.
+    CardValues blanks;
+    at(blanks, Field::note1) = u8s(u8"备注");
+    at(blanks, Field::note2) = std::string(48, ' ') + "x";
+    // A backslash before a separator is no escape of it, in 2.1 too.
+    at(blanks, Field::address1) = "C:\\dir\\";
+    for (const CardValues& card : {awkward_card(), sparse, blanks, CardValues{}}) {
         for (const VcardVersion version : {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
             VcardWriter writer(version);
             write_card(writer, card);
@@ -65,9 +52,9 @@ TEST(VcardCard, WritesTheDocumentedProperties) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find(u8s(u8"\r\nFN:欧阳修 Ouyang\\, Xiu\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nN:欧阳;修;;;\r\n")), std::string::npos);
-    EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部\\\\\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部 \"R&D\"\\\\\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"ADR;LABEL=\"中关村大街1号, 3层\\n北京市 海淀区 100080\\n中国\":;;")), std::string::npos);
-    EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n第三行；全角\r\n")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n 第三行；全角\r\n")), std::string::npos);
 
     VcardWriter v30(VcardVersion::v30);
     write_card(v30, awkward_card());
@@ -132,7 +119,7 @@ TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {
         {"an empty FN leaves N", u8s(u8"FN:\r\nN:王;五;;;\r\n"), Field::name, u8s(u8"王五")},
         {"a tel: URI", "TEL;VALUE=uri;TYPE=voice:tel:+86-10-1234\r\n", Field::telephone, "+86-10-1234"},
         {"a 2.1 fax", "TEL;FAX:555\r\n", Field::fax, "555"},
-        {"a mailto: address", "EMAIL:mailto:x@example.com\r\n", Field::email, "x@example.com"},
+        {"tel: in a text value stays", "TEL:tel:5\r\n", Field::telephone, "tel:5"},
         {"LABEL without ADR", "LABEL:1 Main St\\nSpringfield\\nUSA\r\n", Field::address2, "Springfield"},
         {"a grouped property", "item1.EMAIL;type=INTERNET:g@example.com\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n",
          Field::email, "g@example.com"},

@@ -20,6 +20,10 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
         "NOTE:line\r\n"
         "\t two\r\n"
         "X-CUSTOM;X-A=1:kept\n"
+        // A quoted parameter may hold a colon and the word QUOTED-PRINTABLE:
+        // the value, which ends with "=", is no soft line break.
+        "ADR;LABEL=\"ENCODING=QUOTED-PRINTABLE:a\":;;x=\r\n"
+        " y\r\n"
         "end:vcard\r\n"
         "stray\r\n"
         "BEGIN:VCARD\r\n"
@@ -29,8 +33,8 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
     const Vcard& card = file.cards[0];
     EXPECT_EQ(card.version(), "3.0");
     EXPECT_EQ(card.begin_line, 1u);
-    EXPECT_EQ(card.end_line, 8u);
-    ASSERT_EQ(card.properties.size(), 4u);
+    EXPECT_EQ(card.end_line, 10u);
+    ASSERT_EQ(card.properties.size(), 5u);
     const VcardProperty& tel = card.properties[1];
     EXPECT_EQ(tel.group, "item1");
     EXPECT_EQ(tel.name, "TEL");
@@ -44,8 +48,10 @@ TEST(ParseVcards, UnfoldsAndKeepsEveryPropertyWithItsLines) {
     EXPECT_EQ(card.properties[2].value, "line two");
     EXPECT_EQ(card.properties[3].param("X-A"), "1");
     EXPECT_EQ(card.properties[3].raw, "X-CUSTOM;X-A=1:kept\n");
+    EXPECT_EQ(card.properties[4].value, ";;x=y");
+    EXPECT_EQ(card.properties[4].param("LABEL"), "ENCODING=QUOTED-PRINTABLE:a");
     ASSERT_EQ(file.problems.size(), 1u);
-    EXPECT_EQ(file.problems[0].line, 9u);
+    EXPECT_EQ(file.problems[0].line, 11u);
     EXPECT_EQ(file.cards[1].end_line, 0u);  // the file ended first
 }
 
@@ -105,9 +111,9 @@ TEST(VcardText, EscapesAndSplitsStructuredValues) {
     EXPECT_EQ(unescape_text("a\\,b\\;c\\\\d\\ne\\Nf\\:g\\x"), "a,b;c\\d\ne\nf:g\\x");
     EXPECT_EQ(split_structured("a\\;b;c\\,d;;e"), (std::vector<std::string>{"a;b", "c,d", "", "e"}));
     EXPECT_EQ(split_structured("a;b\\"), (std::vector<std::string>{"a", "b\\"}));
-    // 2.1 knows only the escaped semicolon.
-    EXPECT_EQ(unescape_text("a\\nb\\;c\\\\", true), "a\\nb;c\\\\");
-    EXPECT_EQ(split_structured("C:\\dir;x\\;y", true), (std::vector<std::string>{"C:\\dir", "x;y"}));
+    // 2.1 knows only the escaped semicolon and backslash.
+    EXPECT_EQ(unescape_text("a\\nb\\;c\\\\", true), "a\\nb;c\\");
+    EXPECT_EQ(split_structured("C:\\dir;x\\;y;z\\\\;w", true), (std::vector<std::string>{"C:\\dir", "x;y", "z\\", "w"}));
 }
 
 TEST(VcardWriter, FoldsLongLinesWithoutSplittingCharacters) {

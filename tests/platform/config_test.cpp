@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace pc {
@@ -65,8 +66,10 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         {"HXPC_KEYBOARD", "101", "enhanced, basic"},
         {"HXPC_COM1", "tcp:host", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH"},
         {"HXPC_COM2", "tcp:host:99999", "tcp:HOST:PORT"},
+        {"HXPC_COM3", "modem: ", "modem:COMMAND"},
         {"HXPC_LPT4", "file:", "none, file:PATH, pipe:COMMAND, device:PATH"},
         {"HXPC_LPT1", "pipe:   ", "pipe:COMMAND"},
+        {"HXPC_LPT2", "cups:-d", "pdf:DIR, cups, cups:PRINTER"},
         {"HXPC_DOS_MEMORY", "0", "1 to 1048576"},
         {"HXPC_DOS_MEMORY", "64k", "1 to 1048576"},
         {"HXPC_SCALE", "-1", "0 (fit the display) to 16"},
@@ -83,6 +86,45 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         EXPECT_NE(r.error.find(c.value), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.allowed), std::string::npos) << r.error;
     }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// --help and the manual pages list the settings from one table: it must name
+// exactly the settings the reader asks for.
+std::set<std::string>& asked() {
+    static std::set<std::string> names;
+    return names;
+}
+const char* record_name(const char* name) {
+    asked().insert(name);
+    return nullptr;
+}
+
+TEST(PlatformConfig, TheDocumentedSettingsAreTheOnesRead) {
+    asked().clear();
+    ASSERT_TRUE(read_platform_config(record_name).config);
+    std::set<std::string> documented;
+    for (size_t i = 0; i < platform_setting_doc_count; ++i) {
+        const std::string name = platform_setting_docs[i].name;
+        const size_t range = name.find("1..");
+        if (range == std::string::npos) {
+            documented.insert(name);
+            continue;
+        }
+        const std::string stem = name.substr(0, range);
+        ASSERT_EQ(name.substr(range + 3, stem.size()), stem) << name;
+        const int last = name.back() - '0';
+        for (int n = 1; n <= last; ++n) documented.insert(stem + std::to_string(n));
+    }
+    EXPECT_EQ(documented, asked());
+    const std::string help = platform_settings_help();
+    EXPECT_NE(help.find("  HXPC_FRONTEND     sdl, term, headless"), std::string::npos) << help;
+    EXPECT_NE(help.find("  HXPC_LATENCY_LOG  file of"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "dos_dir.h"
 #include "platform/keyboard.h"
 
 namespace pc {
@@ -16,31 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DosTest : public ::testing::Test {
+class DosTest : public DosDirTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/hxdos-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string file_bytes(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     std::string read_all(DosStream& s) {
         std::string out;
         for (int c; (c = s.getc()) >= 0;) out.push_back(static_cast<char>(c));
         return out;
     }
-
-    std::string dir;
-    Keyboard keyboard{true};
-    Dos dos{keyboard, 640};
 };
 
 TEST_F(DosTest, TextStreamsTranslateLineEndsBothWays) {
@@ -212,6 +196,27 @@ TEST_F(DosTest, HandlesReadWriteSeekAndZeroLengthTruncate) {
     EXPECT_TRUE(dos.rename(path("h.bin"), path("g.bin")));
     EXPECT_TRUE(dos.remove(path("G.BIN")));
     EXPECT_FALSE(dos.exists(path("g.bin")));
+}
+
+// Only plain files open; a FIFO with no writer (or reader), a device or a
+// directory in a file's place is refused at once instead of waiting on it.
+TEST_F(DosTest, OnlyPlainFilesOpen) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directory(path("dir"));
+    put_file("plain", "x");
+    for (const std::string& p : {path("fifo"), path("dir"), std::string("/dev/null")}) {
+        for (OpenMode mode : {OpenMode::read, OpenMode::write, OpenMode::read_write})
+            EXPECT_LT(dos.open(p, mode), 0) << p;
+        EXPECT_FALSE(dos.fopen(p, "rb")) << p;
+    }
+    EXPECT_LT(dos.create(path("fifo")), 0);
+    EXPECT_LT(dos.open_or_create(path("fifo")), 0);
+    const int h = dos.open(path("plain"), OpenMode::read);
+    ASSERT_GE(h, 0);
+    char c = 0;
+    EXPECT_EQ(dos.read(h, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    dos.close(h);
 }
 
 TEST_F(DosTest, FindFirstNextWithWildcardsAndAttributes) {

@@ -167,6 +167,34 @@ TEST_F(MachineTest, SerialAndPrinterPorts) {
     EXPECT_EQ(slurp(dir + "/lpt2.prn"), std::string("\x1B\x40\x00", 3));
 }
 
+// The machine's input polls give a pdf: port its pause: a job left open ends
+// once the program has waited about five seconds; one still open when the
+// machine finishes ends then.
+TEST_F(MachineTest, APrintJobLeftOpenEndsAfterAPauseOrAtTheEnd) {
+    PlatformConfig c;
+    c.lpt[0] = "pdf:" + dir;
+    auto m = make(c);
+    auto pdfs = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".pdf";
+        return n;
+    };
+    for (char ch : std::string("\x1b@\x1bJ\x10")) m->lpt[0]->print_char(static_cast<uint8_t>(ch));
+    for (int t = 0; t < 80; ++t) {
+        m->poll_point();
+        m->idle();
+    }
+    EXPECT_EQ(pdfs(), 0);
+    for (int t = 0; t < 20; ++t) {
+        m->poll_point();
+        m->idle();
+    }
+    EXPECT_EQ(pdfs(), 1);
+    m->lpt[0]->print_char(0x0C);
+    m->finish();
+    EXPECT_EQ(pdfs(), 2);
+}
+
 TEST_F(MachineTest, ScreenFileWrittenAtTheEnd) {
     PlatformConfig c;
     c.screen_file = dir + "/screen.txt";
@@ -189,6 +217,43 @@ TEST_F(MachineTest, WaitKeyIdlesOnTheVirtualClock) {
     EXPECT_EQ(m->clock.ticks(), 0u);
     m->idle();
     EXPECT_EQ(m->clock.ticks(), 1u);
+    // A wait for a later tick is still one tick on the virtual clock, so
+    // scripted runs stay exact.
+    m->idle_until(500);
+    EXPECT_EQ(m->clock.ticks(), 2u);
+}
+
+// A program asked to end (window closed, SIGTERM) while it waits for a key or a
+// line gets no key, so it is never held for ever in the wait.
+TEST_F(MachineTest, WaitsForKeysEndOnAQuitRequest) {
+    auto m = make();
+    m->request_quit();
+    EXPECT_EQ(m->wait_key(true), 0);
+    EXPECT_EQ(m->console.getch(), 0);
+    char line[8] = "junk";
+    EXPECT_EQ(m->console.read_line(line, 7), -1);
+    // Keys typed before it still come.
+    m->keyboard.press(PcKey::a, {});
+    EXPECT_EQ(m->console.getch(), 'a');
+}
+
+// A break while the program has no Ctrl-C handler ends it, as DOS does; with
+// one, the handler runs and the program goes on.
+TEST_F(MachineTest, ABreakWithoutAHandlerEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            auto m = make();
+            m->dos.raise_break();
+            m->poll_point();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    auto m = make();
+    int breaks = 0;
+    m->dos.set_ctrl_c_handler([&] { ++breaks; });
+    m->dos.raise_break();
+    m->poll_point();
+    EXPECT_EQ(breaks, 1);
 }
 
 TEST(Clock, RealClockCountsAtTheBiosRate) {
@@ -200,6 +265,20 @@ TEST(Clock, RealClockCountsAtTheBiosRate) {
     EXPECT_LE(t1 - t0, 200u);  // not a timing assertion: only the scale (not ms, not us)
     c.advance(100);            // the real clock is not moved by hand
     EXPECT_LT(c.ticks() - t1, 100u);
+}
+
+TEST(Clock, MillisecondsUntilATick) {
+    Clock real(false);
+    const uint32_t now = real.ticks();
+    EXPECT_EQ(real.ms_until(now, 1000), 0);      // the tick has begun
+    EXPECT_EQ(real.ms_until(now - 5, 1000), 0);  // long past
+    const int ten = real.ms_until(now + 10, 1000);
+    EXPECT_GT(ten, 0);
+    EXPECT_LE(ten, 550);  // ten ticks of 54.9 ms at most, rounded up
+    EXPECT_EQ(real.ms_until(now + 100, 300), 300);  // cut at the limit
+    EXPECT_EQ(real.ms_until(now + 0x80000000u, 300), 0);  // half the count away reads as past
+    Clock virtual_clock(true);
+    EXPECT_EQ(virtual_clock.ms_until(5, 1000), 0);
 }
 
 TEST(Script, ParsesEveryEvent) {

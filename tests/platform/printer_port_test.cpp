@@ -6,24 +6,18 @@
 #include <fstream>
 #include <iterator>
 #include <time.h>
+#include <unistd.h>
+
+#include "tests/support/test_files.h"
 
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = fs::path(::testing::TempDir()) / (std::string("hxlpt_") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir() { return hxtest::fresh_test_dir("hxlpt_"); }
 
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+std::string contents(const fs::path& p) { return hxtest::file_contents(p); }
 
 PrinterPort port(const std::string& setting) {
     std::string error;
@@ -82,18 +76,92 @@ TEST(PrinterPort, UnreachablePrintersReportPaperOutAndIoError) {
     EXPECT_NE(none.print_char('x') & PrinterStatus::timeout, 0);
 }
 
-TEST(PrinterPort, ACommandThatEndsEarlyIsReportedOnceThenStartedAgain) {
-    PrinterPort p = port("pipe:true");
-    EXPECT_EQ(p.status(), ready);
-    uint8_t s = ready;
-    for (int i = 0; i < 200 && s == ready; ++i) {
-        timespec t{0, 10000000L};
-        nanosleep(&t, nullptr);
-        send(p, "data");
-        s = p.status();
+// A print command that exits at once and fails the first time it is run, and
+// copies its input to `out` from then on.
+fs::path flaky_command(const fs::path& dir) {
+    const fs::path script = dir / "flaky";
+    std::ofstream(script) << "#!/bin/sh\n[ -e " << (dir / "tried").string() << " ] && exec cat > "
+                          << (dir / "out.prn").string() << "\n: > " << (dir / "tried").string()
+                          << "\nexit 3\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+// A command that ends before the job, or ends with an error, fails the job: the
+// port says so once, and the next status read (the user's Retry) gives the
+// whole job to a new run, also after the program ended the job.
+TEST(PrinterPort, AFailedJobIsReportedOnceAndRetriedWhole) {
+    const auto base = fresh_dir();
+    for (const bool ended_before_report : {false, true}) {
+        const auto dir = base / (ended_before_report ? "at-the-end" : "during");
+        fs::create_directories(dir);
+        PrinterPort p = port("pipe:" + flaky_command(dir).string());
+        EXPECT_EQ(p.status(), ready);
+        const std::string job = std::string("\x1b@") + std::string(100000, 'x') + "end";
+        send(p, job.substr(0, 50000));
+        uint8_t s = ready;
+        // The first run's end shows at a status read during the job, or when
+        // the program ends the job.
+        if (!ended_before_report) {
+            for (int i = 0; i < 500 && s == ready; ++i) {
+                timespec t{0, 2000000L};
+                nanosleep(&t, nullptr);
+                s = p.status();
+            }
+            EXPECT_EQ(s & not_ready, not_ready);
+            EXPECT_EQ(p.status(), ready);  // Retry: a new run with the job so far
+            send(p, job.substr(50000));
+            p.end_of_job();
+        } else {
+            send(p, job.substr(50000));
+            p.end_of_job();
+            EXPECT_EQ(p.status() & not_ready, not_ready);
+            EXPECT_EQ(p.status(), ready);  // Retry: the whole job, to its end
+        }
+        EXPECT_EQ(contents(dir / "out.prn"), job) << ended_before_report;
     }
-    EXPECT_EQ(s & not_ready, not_ready);
-    EXPECT_EQ(p.status(), ready);  // the user's Retry: a new run
+}
+
+// Bytes the program goes on sending after the command failed are kept for the
+// retry: they neither use up the report nor start runs of their own; the
+// program's next status read reports, the one after it runs the command again.
+TEST(PrinterPort, BytesAfterAFailureWaitForTheProgramsStatusRead) {
+    const auto dir = fresh_dir();
+    const fs::path script = dir / "fails";
+    std::ofstream(script) << "#!/bin/sh\necho run >> " << (dir / "runs").string() << "\nexit 3\n";
+    fs::permissions(script, fs::perms::owner_all);
+    PrinterPort p = port("pipe:" + script.string());
+    send(p, std::string(300000, 'x'));  // more than the connection holds unread
+    EXPECT_EQ(contents(dir / "runs"), "run\n");
+    EXPECT_EQ(p.status() & not_ready, not_ready);
+    EXPECT_EQ(contents(dir / "runs"), "run\n");
+    p.status();  // the Retry
+    for (int i = 0; i < 3000 && contents(dir / "runs") != "run\nrun\n"; ++i) ::usleep(1000);
+    EXPECT_EQ(contents(dir / "runs"), "run\nrun\n");
+    p.cancel_job();
+}
+
+// A command that fails every run (pipe:false) keeps failing the Retry; a job
+// given up is dropped, and the next job is a run of its own.
+TEST(PrinterPort, AJobGivenUpIsDropped) {
+    const auto dir = fresh_dir();
+    PrinterPort failing = port("pipe:false");
+    send(failing, "job");
+    failing.end_of_job();
+    EXPECT_EQ(failing.status() & not_ready, not_ready);
+    EXPECT_EQ(failing.status() & not_ready, not_ready);  // the Retry failed too
+    failing.cancel_job();
+    EXPECT_EQ(failing.status(), ready);
+
+    PrinterPort p = port("pipe:" + flaky_command(dir).string());
+    send(p, "first");
+    p.end_of_job();
+    EXPECT_EQ(p.status() & not_ready, not_ready);
+    p.cancel_job();
+    send(p, "second");
+    p.end_of_job();
+    EXPECT_EQ(p.status(), ready);
+    EXPECT_EQ(contents(dir / "out.prn"), "second");
 }
 
 TEST(PrinterPort, DeviceTakesBytesAndSettingsAreChecked) {

@@ -53,7 +53,7 @@ TEST(VgaWrite, FillWithMapMaskThenComplementGivesTheColourWhateverWasThere) {
     }
 }
 
-TEST(VgaWrite, FillIsTheSameAsOneWriteAfterAnother) {
+TEST(VgaWrite, FillsAndBlocksAreTheSameAsOneWriteAfterAnother) {
     struct Case {
         uint8_t write_mode, rotate_function, set_reset, enable, bit_mask, map_mask, value;
     };
@@ -65,13 +65,18 @@ TEST(VgaWrite, FillIsTheSameAsOneWriteAfterAnother) {
         {0, 0x1A, 0x00, 0x00, 0x3C, 0x06, 0x99},  // XOR rotated by 2
         {0, 0x00, 0x09, 0x0F, 0x18, 0x0F, 0x00},  // Set/Reset colour 9
         {0, 0x00, 0x05, 0x03, 0xFF, 0x0F, 0xF0},  // Set/Reset on two planes only
+        {0, 0x00, 0x05, 0x04, 0xFF, 0x0B, 0x5A},  // Set/Reset on a plane left out of the map mask
         {1, 0x00, 0x00, 0x00, 0xFF, 0x0F, 0x00},  // latch copy
         {2, 0x08, 0x00, 0x00, 0x7E, 0x0F, 0x0A},  // write mode 2
         {3, 0x01, 0x0C, 0x00, 0xF0, 0x0F, 0xFF},  // write mode 3
     };
+    // A block of 3 bytes by 5 rows, 80 bytes apart.
+    std::array<uint8_t, 15> block{};
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x1F * i + 3);
     for (const Case& c : cases) {
-        Vga by_fill = planar_vga(), by_writes = planar_vga();
-        for (Vga* vga : {&by_fill, &by_writes}) {
+        Vga by_fill = planar_vga(), by_writes = planar_vga(), by_block = planar_vga(),
+            by_block_writes = planar_vga(), by_rect = planar_vga(), by_rect_writes = planar_vga();
+        for (Vga* vga : {&by_fill, &by_writes, &by_block, &by_block_writes, &by_rect, &by_rect_writes}) {
             put_planes(*vga, 7, {0x12, 0x34, 0x56, 0x78});
             for (uint32_t i = 0xFFF0; i < 0x10000; ++i) put_planes(*vga, i, {0xF0, 0x0F, 0xAA, 0x55});
             for (uint32_t i = 0; i < 0x20; ++i) put_planes(*vga, i + 8, {0x11, 0x22, 0x44, 0x88});
@@ -86,10 +91,26 @@ TEST(VgaWrite, FillIsTheSameAsOneWriteAfterAnother) {
         // 0x28 bytes from FFF8h: the string store wraps at the end of the segment.
         by_fill.fill(0xFFF8, 0x28, c.value);
         for (uint32_t i = 0; i < 0x28; ++i) by_writes.write((0xFFF8 + i) & 0xFFFF, c.value);
+        // One block inside the segment and one that runs past its end.
+        for (uint32_t at : {0x100u, 0xFF00u}) {
+            by_block.write_block(at, 80, block.data(), 3, 5);
+            for (uint32_t r = 0; r < 5; ++r)
+                for (uint32_t b = 0; b < 3; ++b)
+                    by_block_writes.write((at + r * 80 + b) & 0xFFFF, block[r * 3 + b]);
+            // A rectangle of one value, 7 bytes by 5 rows.
+            by_rect.fill_block(at + 40, 80, 7, 5, c.value);
+            for (uint32_t r = 0; r < 5; ++r)
+                for (uint32_t b = 0; b < 7; ++b) by_rect_writes.write((at + 40 + r * 80 + b) & 0xFFFF, c.value);
+        }
         for (int p = 0; p < 4; ++p)
-            for (uint32_t i = 0; i < Vga::plane_size; ++i)
+            for (uint32_t i = 0; i < Vga::plane_size; ++i) {
                 ASSERT_EQ(by_fill.plane(p)[i], by_writes.plane(p)[i])
-                    << "write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                    << "fill, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                ASSERT_EQ(by_block.plane(p)[i], by_block_writes.plane(p)[i])
+                    << "block, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                ASSERT_EQ(by_rect.plane(p)[i], by_rect_writes.plane(p)[i])
+                    << "rectangle, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+            }
     }
 }
 

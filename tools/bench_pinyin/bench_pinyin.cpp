@@ -6,8 +6,6 @@
 // keyboard buffer to the moment the program looks for the next one. An entry
 // that found nothing to choose is cleared before the next word, as a typist
 // would; those keys are timed too.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +24,11 @@
 #include "runtime/ime/field_editor.h"
 #include "runtime/ime/input_bar.h"
 #include "runtime/ime/pinyin_method.h"
+#include "tools/bench_pinyin/key_stream.h"
 
 namespace {
 
-uint64_t now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
+using bench::now_ns;
 
 struct Key {
     pc::PcKey key;
@@ -57,36 +52,13 @@ Key key_for(char c) {
     return {K::space, {}};
 }
 
-std::vector<std::string> read_words(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c < 'a' || c > 'z'; }),
-                w.end());
-        if (!w.empty()) words.push_back(w);
-    }
-    return words;
-}
-
-// Words and phrases in turn; every seventh chosen with "1", every thirteenth
-// with a slip after its first letter that Backspace takes back.
-std::vector<Key> key_stream(const std::vector<std::string>& words,
-                            const std::vector<std::string>& phrases, size_t count) {
+std::vector<Key> pc_keys(const std::vector<bench::StreamKey>& stream) {
     std::vector<Key> keys;
-    for (size_t i = 0; keys.size() < count; ++i) {
-        const std::vector<std::string>& from = (i % 2 == 0 || phrases.empty()) ? words : phrases;
-        const std::string& w = from[(i / 2) % from.size()];
-        for (size_t k = 0; k < w.size(); ++k) {
-            keys.push_back(key_for(w[k]));
-            keys.back().word_start = k == 0;
-            if (k == 0 && i % 13 == 5) {
-                keys.push_back(key_for('q'));
-                keys.push_back(key_for('\b'));
-            }
-        }
-        keys.push_back(key_for(i % 7 == 3 ? '1' : ' '));
+    keys.reserve(stream.size());
+    for (const bench::StreamKey& k : stream) {
+        keys.push_back(key_for(k.c));
+        keys.back().word_start = k.word_start;
     }
-    keys.resize(count);
     return keys;
 }
 
@@ -161,16 +133,13 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, size_t limi
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string streams = argc > 1 ? argv[1] : HX_SOURCE_DIR "/../shared/bench";
+    const std::string streams = argc > 1 && argv[1][0] ? argv[1] : HX_SOURCE_DIR "/../shared/bench";
     const size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
     const std::string data = HX_PROGRAM_DIR;
 
-    const auto words = read_words(streams + "/pinyin-words-20k.txt");
-    const auto phrases = read_words(streams + "/pinyin-phrases-20k.txt");
-    if (words.empty()) {
-        std::fprintf(stderr, "bench_pinyin: no words in %s/pinyin-words-20k.txt\n", streams.c_str());
-        return 1;
-    }
+    const std::string kind = argc > 3 ? argv[3] : "mixed";
+    const std::vector<bench::StreamKey> stream = bench::load_stream(streams, kind, count, "bench_pinyin");
+    if (stream.empty()) return 1;
 
     // The dictionaries as start-up takes them.
     dict::Dictionaries dicts;
@@ -196,7 +165,7 @@ int main(int argc, char** argv) {
     settings.input_method = 1;
     settings.beep_on_error = 0;  // a beep is a real-time tone
     settings.screen_saver_minutes = 0;
-    settings.pinyin_tolerance = argc > 3 ? static_cast<uint8_t>(std::atoi(argv[3])) : 0;
+    settings.pinyin_tolerance = argc > 4 ? static_cast<uint8_t>(std::atoi(argv[4])) : 0;
 
     hx::FontState font;
     hx::ScreenState screen;
@@ -204,7 +173,7 @@ int main(int argc, char** argv) {
     hx::MouseState mouse;
     hx::ImeState ime;
     hx::MemoryBlocks blocks;
-    auto feed_owner = std::make_unique<KeyFeed>(key_stream(words, phrases, count));
+    auto feed_owner = std::make_unique<KeyFeed>(pc_keys(stream));
     KeyFeed* feed = feed_owner.get();
     pc::PlatformConfig config;
     config.frontend = pc::FrontendKind::headless;
@@ -233,15 +202,9 @@ int main(int argc, char** argv) {
     hx::field_edit(ctx, text.data(), 5, 10, 50, 15, 1, cursor);
     const uint64_t total = now_ns() - start;
 
-    std::vector<uint64_t> t = feed->times_ns;
-    if (t.empty()) return 1;
-    std::sort(t.begin(), t.end());
-    const double seconds = static_cast<double>(total) / 1e9;
-    std::printf("keys %zu  total %.3f s  keys/s %.0f\n", t.size(), seconds,
-                static_cast<double>(t.size()) / seconds);
+    if (feed->times_ns.empty()) return 1;
+    bench::print_key_times(feed->times_ns, total);
     std::printf("fields of text typed %zu, entries cleared by Escape or Backspace %zu keys\n",
                 feed->fields_filled, feed->clearing_keys);
-    std::printf("per key: median %.2f us  p99 %.2f us  worst %.2f us\n", t[t.size() / 2] / 1e3,
-                t[t.size() * 99 / 100] / 1e3, t.back() / 1e3);
     return 0;
 }

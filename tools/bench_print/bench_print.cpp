@@ -1,7 +1,10 @@
 // Speed of label printing: LABELS labels of nine lines each (the address book's
 // label: a numbered header, name, company, three address lines, three blank
-// lines) through each shipped driver to a file back-end, with the fonts of the
-// program directory. Prints the time per driver and the bytes written.
+// lines, kept together on a page) through each shipped driver to a file
+// back-end, or with "pdf" to the pdf: back-end (the time then includes drawing
+// the PDF), with the fonts of the program directory. Prints the time per
+// driver and the bytes written.
+//   bench_print [LABELS] [pdf]
 #include <time.h>
 #include <unistd.h>
 
@@ -43,12 +46,12 @@ struct Run {
     uintmax_t bytes;
 };
 
-Run print_labels(const std::string& program_dir, const std::string& driver, int labels) {
+Run print_labels(const std::string& program_dir, const std::string& driver, int labels, bool pdf) {
     char dir_template[] = "/tmp/hxbenchprintXXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string out = dir + "/labels.prn";
     pc::PlatformConfig config;
-    config.lpt[0] = "file:" + out;
+    config.lpt[0] = pdf ? "pdf:" + dir : "file:" + out;
     pc::Machine machine(config, std::make_unique<QuietFrontend>());
     hx::SettingsRecord settings = hx::builtin_settings;
     settings.font_memory = 1;
@@ -88,6 +91,9 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
     char header[64];
     for (int n = 1; n <= labels; ++n) {
         std::snprintf(header, sizeof header, "                         #%03d", n);
+        int dots = hx::print_text_dots(printer, header) + 3 * hx::print_text_dots(printer, " ");
+        for (const char* line : lines) dots += hx::print_text_dots(printer, line);
+        hx::print_keep_together(printer, dots);
         hx::print_text(printer, header);
         for (const char* line : lines) hx::print_text(printer, line);
         for (int k = 0; k < 3; ++k) hx::print_text(printer, " ");
@@ -95,7 +101,8 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
     hx::print_end(printer);
     const double took = seconds() - start;
     hx::font_close(font);
-    const uintmax_t size = std::filesystem::file_size(out);
+    uintmax_t size = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) size += std::filesystem::file_size(e.path());
     std::filesystem::remove_all(dir);
     return {took, size};
 }
@@ -104,10 +111,11 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
 
 int main(int argc, char** argv) {
     const int labels = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const std::string program_dir = std::filesystem::path(argv[0]).parent_path().string();
-    std::printf("%d labels of 9 lines to a file back-end\n", labels);
+    const bool pdf = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    const std::string program_dir = HX_PROGRAM_DIR;
+    std::printf("%d labels of 9 lines to a %s back-end\n", labels, pdf ? "pdf:" : "file");
     for (const char* driver : {"epsonfx", "epsonlq", "ibmx24", "toshiba", "laserjet"}) {
-        const Run r = print_labels(program_dir.empty() ? "." : program_dir, driver, labels);
+        const Run r = print_labels(program_dir, driver, labels, pdf);
         std::printf("  %-9s %6.2f s  %8.1f labels/s  %6.1f MB\n", driver, r.seconds,
                     labels / r.seconds, static_cast<double>(r.bytes) / 1e6);
     }

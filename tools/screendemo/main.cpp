@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     settings.screen_saver_minutes = 0;
     settings.blinking_cursor = 0;
     hx::Directories dirs;
-    hx::set_program_directory(dirs, machine->dos.program_path());
+    hx::set_program_directory(dirs, HX_PROGRAM_DIR "/screendemo");
     hx::PathBuffer paths;
     hx::MemoryBlocks blocks;
     hx::FontSources sources = hx::runtime_font_sources(machine->dos, dirs, paths, blocks);

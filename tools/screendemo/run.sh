@@ -8,4 +8,4 @@ out=${2:-.}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 HXPC_FRONTEND=headless HXPC_SCRIPT="$here/snapshots.hxs" HXPC_OUT="$out" \
-    "$build/bin/screendemo"
+    "$build/dev/screendemo"

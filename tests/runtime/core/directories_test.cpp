@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core_files.h"
@@ -60,7 +61,8 @@ TEST(PathFile, KeysInFileOrderWithoutCase) {
         {"tab and CR end the value", "HXZK=/f\tx\nHXNET=/n\r\n", {"/f", "/p", "/n"}},
         {"byte from 80h up ends the value", "HXZK=/f\xB0\xA1x\n", {"/f", "/p", "/p"}},
         {"leading blank hides the key", " HXZK=/f\n", {"/p", "/p", "/p"}},
-        {"empty value", "HXDIC=\n", {"/p", "", ""}},
+        {"empty values change nothing", "HXZK=/f\nHXDIC=/d\nHXNET=/n\nHXZK=\nHXDIC=\r\nHXNET= x\n",
+         {"/f", "/d", "/n"}},
         {"other lines ignored", "[paths]\n;HXZK=/x\nHXZKX=/y\n", {"/p", "/p", "/p"}},
         {"no final line end", "HXNET=/n", {"/p", "/p", "/n"}},
         // A value may be as long as a host path.
@@ -121,7 +123,7 @@ TEST(Environment, AfterThePathFileInItsOrder) {
          {"/file-font", "/env-dic", "/env-dic"}},
         {"HXZK", "/env-font/", nullptr, nullptr, {"/env-font", "/file-dic", "/file-dic"}},
         {"one trailing separator only", "/root//", nullptr, "/", {"/root/", "/file-dic", ""}},
-        {"an empty value is a value", "", nullptr, nullptr, {"", "/file-dic", "/file-dic"}},
+        {"empty values count as unset", "", "", "", {"/file-font", "/file-dic", "/file-dic"}},
     };
     for (const Case& c : cases) {
         ScopedEnv zk("HXZK", c.zk), dic("HXDIC", c.dic), net("HXNET", c.net);
@@ -129,6 +131,57 @@ TEST(Environment, AfterThePathFileInItsOrder) {
         set_program_directory(dirs, tree.path("prog/hxcard"));
         read_path_file_and_environment(dirs, tree.dos);
         EXPECT_EQ(dirs_of(dirs), c.result) << c.what;
+    }
+}
+
+// An installed program's directory is every user's: unless the environment
+// or a path file names the network directory, the user's data directory
+// (made on the way) takes its place; a program directory of the user's own
+// stays the network directory.
+TEST(UserDataDirectory, TakesTheNetworkDirectoryWhenNothingNamesIt) {
+    struct Case {
+        const char* what;
+        bool installed;
+        const char* path_file;  // VELDOR.INI's text, or null for none
+        const char *dic, *net, *data_home, *home;
+        const char* network;  // under the tree, or (from "/") as it is
+    };
+    const Case cases[] = {
+        {"installed", true, nullptr, nullptr, nullptr, "data", "home", "data/hxcard"},
+        {"installed, no XDG_DATA_HOME", true, nullptr, nullptr, nullptr, nullptr, "home",
+         "home/.local/share/hxcard"},
+        {"installed, a relative XDG_DATA_HOME", true, nullptr, nullptr, nullptr, "rel", "home",
+         "home/.local/share/hxcard"},
+        {"installed, HXNET", true, nullptr, nullptr, "/env-net", "data", "home", "/env-net"},
+        {"installed, HXDIC", true, nullptr, "/env-dic", nullptr, "data", "home", "/env-dic"},
+        {"installed, an empty HXNET names nothing", true, nullptr, nullptr, "", "data", "home",
+         "data/hxcard"},
+        {"installed, a path file", true, "HXZK=/f\r\n", nullptr, nullptr, "data", "home", "prog"},
+        {"the user's own program directory", false, nullptr, nullptr, nullptr, "data", "home", "prog"},
+    };
+    for (const Case& c : cases) {
+        TreeDirectory tree;
+        if (c.path_file) tree.write("prog/VELDOR.INI", c.path_file);
+        // A name in the tree (not made), except absolute and relative ones.
+        auto under = [&tree](const char* p) -> std::string {
+            if (p == nullptr) return "";
+            return p[0] == '/' || std::string(p) == "rel" ? p : tree.path(p);
+        };
+        const std::string data_home = under(c.data_home), home = under(c.home);
+        ScopedEnv dic("HXDIC", c.dic), net("HXNET", c.net),
+            xdg("XDG_DATA_HOME", c.data_home ? data_home.c_str() : nullptr), h("HOME", home.c_str());
+        tree.dos.set_program_installed(c.installed);
+        Directories dirs;
+        set_program_directory(dirs, tree.path("prog/hxcard"));
+        const bool path_file = read_path_file_and_environment(dirs, tree.dos);
+        const bool own = use_user_data_directory(dirs, tree.dos, path_file);
+        const std::string expected = c.network[0] == '/' ? c.network : under(c.network);
+        EXPECT_EQ(dirs.network, expected) << c.what;
+        EXPECT_EQ(own, expected != dirs.program && c.network[0] != '/') << c.what;
+        if (own) {
+            EXPECT_TRUE(std::filesystem::is_directory(expected)) << c.what;
+        }
+        EXPECT_EQ(dirs.dictionary, c.dic ? c.dic : dirs.program) << c.what;
     }
 }
 

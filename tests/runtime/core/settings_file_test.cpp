@@ -56,13 +56,14 @@ TEST(SettingsFile, ShortFileKeepsTheBuiltInTail) {
     };
     const Case cases[] = {{"part of the record", 64 + 100}, {"header only", 64}, {"part of the header", 10},
                           {"empty", 0}};
+    // 1 is a value every checked field of the first 100 bytes allows.
     for (const Case& c : cases) {
         LoadState s;
-        s.tree.write("net/HXSDK.CFG", std::string(c.file_bytes, '\x5A'));
+        s.tree.write("net/HXSDK.CFG", std::string(c.file_bytes, '\x01'));
         ASSERT_TRUE(load_settings(s.tree.dos, s.dirs, s.buffer, s.record, s.file)) << c.what;
         const size_t read = c.file_bytes > 64 ? c.file_bytes - 64 : 0;
         const std::string got = record_string(s.record);
-        EXPECT_EQ(got.substr(0, read), std::string(read, '\x5A')) << c.what;
+        EXPECT_EQ(got.substr(0, read), std::string(read, '\x01')) << c.what;
         EXPECT_EQ(got.substr(read), record_string(builtin_settings).substr(read)) << c.what;
     }
 }
@@ -85,6 +86,32 @@ TEST(SettingsFile, NoFileKeepsTheBuiltInRecordAndSavesNothing) {
     EXPECT_FALSE(save_settings(s.tree.dos, s.record, s.file));
     EXPECT_FALSE(s.tree.exists("net/HXSDK.CFG"));
     EXPECT_FALSE(s.tree.exists("prog/HXSDK.CFG"));
+}
+
+// The user's own network directory: a settings file of the shared program
+// directory is read, and its record saved into the network directory, as a
+// file of its own with the standard header; the shared one stays as it was.
+TEST(SettingsFile, FromTheProgramDirectoryIntoTheUsersOwn) {
+    LoadState s;
+    // 1 is a value every checked field allows, so the record is carried as it is.
+    const std::string shared = std::string(64, 'S') + std::string(944, '\x01');
+    s.tree.write("prog/HXSDK.CFG", shared);
+    ASSERT_TRUE(load_settings(s.tree.dos, s.dirs, s.buffer, s.record, s.file));
+    EXPECT_EQ(s.file.path, s.tree.path("prog/HXSDK.CFG"));
+    keep_settings_in_network_directory(s.dirs, s.file);
+    EXPECT_EQ(s.file.path, s.tree.path("net/HXSDK.CFG"));
+    ASSERT_TRUE(save_settings(s.tree.dos, s.record, s.file));
+    const auto& header = settings_file_header();
+    EXPECT_EQ(s.tree.read("net/HXSDK.CFG"),
+              std::string(header.begin(), header.end()) + std::string(944, '\x01'));
+    EXPECT_EQ(s.tree.read("prog/HXSDK.CFG"), shared);
+
+    // One found anywhere else (here the current directory) is written back there.
+    LoadState t;
+    t.tree.write("cwd/HXSDK.CFG", shared);
+    ASSERT_TRUE(load_settings(t.tree.dos, t.dirs, t.buffer, t.record, t.file));
+    keep_settings_in_network_directory(t.dirs, t.file);
+    EXPECT_EQ(t.file.path, "HXSDK.CFG");
 }
 
 TEST(MemoryBlocks, UpToEightThenReleasedTogether) {

@@ -343,6 +343,44 @@ TEST_F(SortFixture, TiesFollowTheHoleQuicksort) {
     EXPECT_EQ(list, "中阿啊");
 }
 
+TEST_F(SortFixture, ListsSortedAgainFollowTheCountsAsTheyStand) {
+    // Two lists sorted in turn while the counts change between the rounds; each
+    // result must be what a dictionary that never sorted anything gives.
+    const std::vector<std::string> lists = {"啊阿中国人", "国人中"};
+    struct Round {
+        std::vector<std::pair<std::string, uint16_t>> counts;
+        std::string used;  // chosen through count_use before the sorts, or ""
+    };
+    const std::vector<Round> rounds = {
+        {{{"中", 30}, {"国", 10}, {"人", 20}}, ""},
+        {{}, "国"},            // 国 rises to 21, past 人
+        {{}, "国"},            // again: 32, past 中
+        {{{"国", 10}}, ""},    // back to the first round's counts
+        {{{"啊", 40}}, ""},    // a character of the first list only
+    };
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        for (const auto& [c, v] : rounds[r].counts) set_count(l.d, c, v);
+        if (!rounds[r].used.empty())
+            dict::count_use(l.d, reinterpret_cast<const uint8_t*>(rounds[r].used.data()), 2);
+        Loaded fresh;
+        ASSERT_EQ(fresh.load(build(small_entries())), 0);
+        std::copy(l.d.use_counts.begin(), l.d.use_counts.end(), fresh.d.use_counts.begin());
+        for (const std::string& list : lists) {
+            for (bool in_place : {false, true}) {
+                std::string mine = list, theirs = list;
+                std::span<uint8_t> a = dict::sort_by_use(l.d, reinterpret_cast<uint8_t*>(mine.data()),
+                                                         mine.size(), in_place);
+                std::span<uint8_t> b = dict::sort_by_use(
+                    fresh.d, reinterpret_cast<uint8_t*>(theirs.data()), theirs.size(), in_place);
+                EXPECT_EQ(view(a.data(), a.size()), view(b.data(), b.size()))
+                    << "round " << r << " list " << list << (in_place ? " in place" : " copied");
+                EXPECT_EQ(mine, theirs);
+                fresh.d.sort_memo = std::make_unique<dict::SortMemo>();  // forget again
+            }
+        }
+    }
+}
+
 TEST_F(SortFixture, OnlyTheFirstThousandAreWeighed) {
     // 1200 distinct level-1 characters, weight = their position.
     std::vector<uint8_t> list;

@@ -1,5 +1,7 @@
 #include "runtime/input/keyboard.h"
 
+#include <optional>
+
 #include "../rig.h"
 #include "runtime/input/mouse.h"
 
@@ -195,6 +197,41 @@ TEST(PeriodicJobs, CursorBlinksEveryFourTicks) {
     }
     EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true, true, true, true,
                                        false, false, false, false}));
+}
+
+TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
+    struct Case {
+        const char* what;
+        uint8_t hook_minutes, blinking, saver_minutes, mono;
+        uint32_t last_break, last_blink, last_input;
+        int mouse_row, mouse_col;  // 8-pixel cells
+        std::optional<uint32_t> wait_end;
+        uint32_t now, wake;
+    };
+    const Case cases[] = {
+        {"nothing to do: about a second", 0, 0, 0, 0, 0, 0, 0, 5, 5, {}, 100, 118},
+        {"the next blink", 0, 1, 0, 0, 0, 100, 0, 5, 5, {}, 101, 104},
+        {"a blink already due", 0, 1, 0, 0, 0, 90, 0, 5, 5, {}, 101, 101},
+        {"the autosave", 10, 0, 0, 0, 0, 0, 0, 5, 5, {}, 10895, 10901},
+        {"the screen saver's minutes", 0, 0, 3, 0, 0, 0, 1000, 5, 5, {}, 4260, 4271},
+        {"the hot corner", 0, 0, 0, 0, 0, 0, 1000, 0, 79, {}, 1020, 1031},
+        {"no saver on a monochrome monitor", 0, 0, 3, 1, 0, 0, 1000, 0, 79, {}, 4265, 4283},
+        {"the end of a timed wait", 0, 1, 0, 0, 0, 100, 0, 5, 5, 102, 101, 102},
+        {"across the wrap of the count", 0, 1, 0, 0, 0, 0xFFFFFFFEu, 0, 5, 5, {}, 0xFFFFFFFFu, 2},
+    };
+    for (const Case& c : cases) {
+        hx::SettingsRecord s = hx::builtin_settings;
+        s.hook_interval_minutes = c.hook_minutes;
+        s.blinking_cursor = c.blinking;
+        s.screen_saver_minutes = c.saver_minutes;
+        s.mono_monitor = c.mono;
+        hx::InputState in;
+        in.last_break_tick = c.last_break;
+        in.last_blink_tick = c.last_blink;
+        in.last_input_tick = c.last_input;
+        in.wait_end = c.wait_end;
+        EXPECT_EQ(hx::next_job_tick(in, s, c.now, c.mouse_row, c.mouse_col, 80), c.wake) << c.what;
+    }
 }
 
 struct BarRig : Rig {

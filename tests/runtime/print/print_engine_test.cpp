@@ -93,6 +93,30 @@ TEST(PrintText, NarrowMarginsLeavingNoRoomDoNotLoopForever) {
     EXPECT_FALSE(values_of(hxtest::parse_nine_pin(rig.printed(), 2), 'K').empty());
 }
 
+// A 9-pin line starts after the job's left margin (blank columns): the one
+// print_set_margins gave, else the settings' one.
+TEST(PrintSetMargins, NinePinLineStartIsTheJobsLeftMargin) {
+    struct Case {
+        uint8_t settings_left;
+        int job_left;  // -1: print_set_margins is not called
+        int columns;   // of the line "A"
+    } cases[] = {{5, 0, 8}, {5, -1, 88}, {0, 3, 56}, {5, 5, 88}};
+    for (const Case& c : cases) {
+        PrintRig rig;
+        rig.use_driver(hxtest::nine_pin(40, c.settings_left));
+        ASSERT_EQ(hx::print_begin(rig.printer), 0);
+        if (c.job_left >= 0) hx::print_set_margins(rig.printer, c.job_left, 10, 0, 0, 6);
+        ASSERT_EQ(hx::print_text(rig.printer, "A"), 0);
+        const auto cmds = hxtest::parse_nine_pin(rig.printed(), 2);
+        ASSERT_FALSE(cmds.empty());
+        EXPECT_EQ(cmds[0].value, c.columns) << int(c.settings_left) << " " << c.job_left;
+        const auto& data = cmds[0].data;
+        ASSERT_EQ(data.size(), static_cast<size_t>(c.columns));
+        EXPECT_EQ(std::count(data.begin(), data.end() - 8, 0), c.columns - 8);
+        EXPECT_GT(std::count_if(data.end() - 8, data.end(), [](uint8_t b) { return b != 0; }), 0);
+    }
+}
+
 TEST(PrintText, LinesWiderThanTheRasterAreCut) {
     // 70 characters of paper: 1120 columns, the raster holds 1024.
     NinePinJob rig(70);
@@ -124,6 +148,52 @@ TEST(FlushLine, DoubleStrikePrintsEachBandTwiceOneDotLower) {
     EXPECT_EQ(cmds[0].data, cmds[2].data);
     EXPECT_EQ(cmds[4].data, cmds[6].data);
     EXPECT_EQ(rig.job.vpos - before, 23 + 2 + 6 + 24);
+}
+
+// What print_text_dots foretells is what print_text then moves the paper, on
+// a 9-pin (single and double strike) and a 24-pin printer, with line ends,
+// empty lines and lines that wrap.
+TEST(PrintTextDots, ForetellsThePaperMovementOfPrintText) {
+    const std::string long_text = std::string(30, 'a') + " " + std::string(30, 'b') + "\n\n中";
+    for (const char* driver : {"9-pin", "9-pin double", "epsonlq"}) {
+        for (const std::string& text : {std::string("A"), std::string(""), std::string(" "),
+                                        std::string("A\n\nB"), long_text}) {
+            PrintRig rig;
+            if (driver[0] == '9') rig.use_driver(hxtest::nine_pin(20));
+            else rig.use_shipped_driver(driver);
+            rig.write_fonts24();
+            rig.settings.double_strike = std::string(driver) == "9-pin double";
+            ASSERT_EQ(hx::print_begin(rig.printer), 0);
+            hx::print_set_margins(rig.printer, 0, 2, 0, 0, 6);
+            const int foretold = hx::print_text_dots(rig.printer, text.c_str());
+            const int before = rig.job.vpos;
+            ASSERT_EQ(hx::print_text(rig.printer, text.c_str()), 0);
+            EXPECT_EQ(foretold, rig.job.vpos - before) << driver << " \"" << text << "\"";
+        }
+    }
+}
+
+// The page is ended before what would pass the page length, and only then;
+// what does not fit on an empty page is printed across it.
+TEST(PrintKeepTogether, EndsThePageOnlyWhenNeededAndNeverAnEmptyOne) {
+    PrintRig rig;
+    rig.use_shipped_driver("epsonlq");  // 66 lines, margins of 3: page length 1890 dots
+    rig.write_fonts24();
+    ASSERT_EQ(hx::print_begin(rig.printer), 0);
+    hx::print_set_margins(rig.printer, 0, 10, 0, 0, 6);
+    EXPECT_EQ(rig.job.vpos, 90);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 5000), 0);  // taller than any page
+    EXPECT_EQ(rig.job.page_number, 1);
+    hx::print_text(rig.printer, "x");
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 1890 - 120), 0);  // just fits
+    EXPECT_EQ(rig.job.page_number, 1);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 1890 - 119), 0);  // does not
+    EXPECT_EQ(rig.job.page_number, 2);
+    EXPECT_EQ(rig.job.vpos, 60);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 5000), 0);  // nothing on the new page yet
+    EXPECT_EQ(rig.job.page_number, 2);
+    hx::print_end(rig.printer);
+    EXPECT_EQ(hx::print_keep_together(rig.printer, 10), -1);
 }
 
 TEST(PrintBegin, TwentyFourDotFontsAndFanti) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../ime/ime_rig.h"
+#include "tests/support/case_name.h"
 
 namespace hxtest {
 namespace {
@@ -32,6 +33,7 @@ struct LoopCase {
     std::vector<std::pair<int, int>> calls;  // (key, item) in order
     uint8_t toggle_after = 1;
 };
+HXTEST_CASE_NAME(LoopCase)
 
 class ItemLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
@@ -127,7 +129,7 @@ const std::vector<LoopCase> loop_cases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Item, ItemLoopTest, ::testing::ValuesIn(loop_cases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         hxtest::case_name);
 
 TEST(ItemScreen, DrawsEachKind) {
     ImeRig rig;

@@ -1,6 +1,7 @@
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 #include "../../runtime/print/print_rig.h"
+#include "tests/support/pdf_pages.h"
 
 namespace {
 
@@ -90,6 +91,47 @@ TEST(PrintRender, LabelGlyphsLandInTheirCells) {
                     in_cells += page.at(x, y);
         EXPECT_EQ(total, in_cells) << c.driver;
     }
+}
+
+// printrender --pdf: the stream's pages as a PDF of the driver's sheet, which
+// poppler draws dot for dot as the renderer does; without --pdf a prefix for
+// the PNG pages is needed.
+TEST(PrintRender, PdfOfASavedStreamOnTheDriversSheet) {
+    hxtest::PrintRig rig;
+    rig.use_shipped_driver("epsonfx");
+    EXPECT_EQ(hx::print_begin(rig.printer), 0);
+    hx::print_text(rig.printer, "#001\nAB\n中");
+    hx::print_end(rig.printer);
+    const auto bytes = rig.printed();
+    const auto stream = rig.dir / "job.prn";
+    hxtest::write_file(stream, bytes);
+    const std::string program = std::string(HX_PROGRAM_DIR) + "/printrender";
+    const std::string driver = std::string(HX_PROGRAM_DIR) + "/epsonfx.drv";
+    const auto pdf = rig.dir / "job.pdf";
+    EXPECT_EQ(std::system((program + " --driver " + driver + " --pdf " + pdf.string() + " " + stream.string()).c_str()), 0);
+    const auto info = hxtest::pdf_info(pdf);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    EXPECT_DOUBLE_EQ(info->width_pt, 612);
+    EXPECT_DOUBLE_EQ(info->height_pt, 800);  // 80 lines of 30 dots of 1/216 inch
+    const auto& d = rig.settings.driver;
+    const auto rendering = printrender::render_stream(
+        bytes, Language::escp9, printrender::paper_of_driver(d.printer_class, d.printer_subclass, d.paper_length, d.top_margin * 30));
+    ASSERT_EQ(rendering.pages.size(), 1u);
+    const auto drawn = hxtest::pdf_page(pdf, 1, 216);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(hxtest::differing_pixels(*drawn, rendering.pages[0]), 0);
+    // The first line stands where the driver's top margin puts it: 6 lines down.
+    int first_ink = -1;
+    for (int y = 0; y < rendering.pages[0].height && first_ink < 0; ++y)
+        for (int x = 0; x < rendering.pages[0].width; ++x)
+            if (rendering.pages[0].at(x, y)) {
+                first_ink = y;
+                break;
+            }
+    EXPECT_GE(first_ink, 180);
+    EXPECT_LT(first_ink, 180 + 24);
+    EXPECT_NE(std::system((program + " --language pcl " + stream.string() + " 2>/dev/null").c_str()), 0);
 }
 
 TEST(PrintRender, UnknownCommandsAreReportedWithTheirOffset) {

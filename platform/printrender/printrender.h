@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,9 +43,32 @@ struct Rendering {
 struct PaperSize {
     double width_inches = 8.5;
     double length_inches = 11.0;
+    // How far below the top of the first sheet a dot-matrix printer's head
+    // stands when the stream starts (where the paper was loaded); page
+    // printers place everything from the top of the sheet.
+    double start_inches = 0.0;
 };
 
+// The sheet a driver's printer is given: US Letter across; down, the driver's
+// paper length of `paper_length` lines of 30 dots, each dot being the paper
+// movement the driver's commands count in (1/216 inch on 9-pin printers, 1/180
+// on 24-pin ones, one 150-dpi raster row on page printers); the head starts
+// `start_dots` down the sheet.
+PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int paper_length,
+                          int start_dots);
+
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper = {});
+
+// The same a page at a time, for streams of many pages: each page goes to the
+// sink as soon as the stream has left it (the sink may take its dots away).
+using PageSink = std::function<void(Page&)>;
+struct Summary {
+    int pages = 0;
+    std::vector<std::string> problems;
+    int dpi = 0;
+};
+Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
+                     const PageSink& sink);
 
 // A page as 0x00RRGGBB pixels, black ink on white.
 std::vector<uint32_t> page_pixels(const Page& page);

@@ -1,7 +1,9 @@
-#include "tools/printrender/printrender.h"
+#include "platform/printrender/printrender.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 
 namespace printrender {
 
@@ -21,23 +23,27 @@ std::string hex(uint8_t b) {
 }
 
 // The pages and the pen, in fine units (PCL in its own 1/300 units, see below).
+// A page is handed to the sink once the pen has left it for good; the pages
+// still open are kept from `first_` on.
 class Canvas {
 public:
-    Canvas(int dpi, PaperSize paper, int64_t unit) : dpi_(dpi), unit_(unit) {
+    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink)
+        : dpi_(dpi), unit_(unit), sink_(sink) {
         width_ = static_cast<int>(paper.width_inches * dpi);
-        height_ = static_cast<int>(paper.length_inches * dpi);
-        length_units_ = static_cast<int64_t>(paper.length_inches * static_cast<double>(unit));
+        height_ = static_cast<int>(std::llround(paper.length_inches * dpi));
+        length_units_ = std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
     }
     // A dot of w x h units with its top left corner at (x, y).
     void dot(int64_t x, int64_t y, int64_t w, int64_t h) {
-        // Past the foot of the page: on the next sheet.
-        const size_t page = static_cast<size_t>(page_base_ + (y < 0 ? 0 : y / length_units_));
         if (y < 0) return;
+        // Past the foot of the page: on the next sheet.
+        const int64_t page = page_base_ + y / length_units_;
+        if (page < first_) return;  // a page already handed on
         y %= length_units_;
-        while (pages_.size() <= page) new_page();
+        while (first_ + static_cast<int64_t>(pages_.size()) <= page) new_page();
         const int x0 = px(x), x1 = std::max(px(x + w), x0 + 1);
         const int y0 = px(y), y1 = std::max(px(y + h), y0 + 1);
-        Page& p = pages_[page];
+        Page& p = pages_[static_cast<size_t>(page - first_)];
         for (int yy = std::max(0, y0); yy < std::min(y1, p.height); ++yy)
             for (int xx = std::max(0, x0); xx < std::min(x1, p.width); ++xx)
                 p.dots[static_cast<size_t>(yy) * static_cast<size_t>(p.width) + static_cast<size_t>(xx)] = 1;
@@ -52,16 +58,21 @@ public:
     }
     void form_feed() {
         page_base_ += 1;
-        while (pages_.size() < static_cast<size_t>(page_base_)) new_page();
+        while (first_ + static_cast<int64_t>(pages_.size()) < page_base_) new_page();
     }
-    Rendering finish(std::vector<std::string> problems) {
-        if (pages_.empty()) new_page();
+    // The pen is at y (from page_base_): the pages above it are done.
+    void pen_at(int64_t y) {
+        const int64_t page = page_base_ + std::max<int64_t>(0, y) / length_units_;
+        while (first_ < page) {
+            if (pages_.empty()) new_page();
+            hand_on();
+        }
+    }
+    Summary finish(std::vector<std::string> problems) {
+        if (first_ == 0 && pages_.empty()) new_page();
+        while (!pages_.empty()) hand_on();
         if (clipped_) problems.push_back("dots beyond the right edge of the paper were not drawn");
-        Rendering r;
-        r.pages = std::move(pages_);
-        r.problems = std::move(problems);
-        r.dpi = dpi_;
-        return r;
+        return {static_cast<int>(first_), std::move(problems), dpi_};
     }
 
 private:
@@ -73,13 +84,20 @@ private:
         p.dots.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
         pages_.push_back(std::move(p));
     }
+    void hand_on() {
+        sink_(pages_.front());
+        pages_.pop_front();
+        first_ += 1;
+    }
     int dpi_;
     int64_t unit_;
+    const PageSink& sink_;
     int width_ = 0, height_ = 0;
     int64_t length_units_ = 0;
     int64_t page_base_ = 0;
+    int64_t first_ = 0;  // number of the first page still open
     bool clipped_ = false;
-    std::vector<Page> pages_;
+    std::deque<Page> pages_;
 };
 
 struct Reader {
@@ -106,18 +124,28 @@ std::string text_run(Reader& r, size_t start) {
     return at(start, std::to_string(n) + " text bytes for the printer's own font, not drawn");
 }
 
+// A byte no command of the language starts: NUL is ignored by every one of
+// these printers; text and other control bytes are reported.
+void other_byte(Reader& r, size_t start, uint8_t b, std::vector<std::string>& problems) {
+    if (b == 0) return;
+    if (b >= 0x20 && b < 0x7F) problems.push_back(text_run(r, start));
+    else problems.push_back(at(start, "unknown control byte " + hex(b)));
+}
+
 // Dot-matrix printers: ESC/P (9 and 24 pins), the IBM X24 set and the TOSHIBA
 // set share the pen model: x from the left edge, y down the paper.
 class DotMatrix {
 public:
-    DotMatrix(Language lang, PaperSize paper)
-        : lang_(lang), canvas_(language_dpi(lang), paper, fine) {
+    DotMatrix(Language lang, PaperSize paper, const PageSink& sink)
+        : lang_(lang), canvas_(language_dpi(lang), paper, fine, sink) {
         reset();
+        y_ = std::max<int64_t>(0, std::llround(paper.start_inches * static_cast<double>(fine)));
     }
 
-    Rendering run(std::span<const uint8_t> stream) {
+    Summary run(std::span<const uint8_t> stream) {
         Reader r{stream};
         while (r.i < stream.size()) {
+            canvas_.pen_at(y_);
             const size_t start = r.i;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
@@ -138,12 +166,8 @@ public:
                 y_ = 0;
             } else if (b == 0x18 && lang_ == Language::ibm24) {
                 // CAN: clears the line buffer, which holds nothing here.
-            } else if (b == 0) {
-                // NUL is ignored by every one of these printers.
-            } else if (b >= 0x20 && b < 0x7F) {
-                problems_.push_back(text_run(r, start));
             } else {
-                problems_.push_back(at(start, "unknown control byte " + hex(b)));
+                other_byte(r, start, b, problems_);
             }
         }
         return canvas_.finish(std::move(problems_));
@@ -337,11 +361,12 @@ private:
 // chose, each moving the cursor down one raster row.
 class Pcl {
 public:
-    explicit Pcl(PaperSize paper) : canvas_(300, paper, 300) {}
+    Pcl(PaperSize paper, const PageSink& sink) : canvas_(300, paper, 300, sink) {}
 
-    Rendering run(std::span<const uint8_t> stream) {
+    Summary run(std::span<const uint8_t> stream) {
         Reader r{stream};
         while (r.i < stream.size()) {
+            canvas_.pen_at(0);
             const size_t start = r.i;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
@@ -355,11 +380,8 @@ public:
                 x_ = 0;
             } else if (b == '\n') {
                 y_ += 50;
-            } else if (b == 0) {
-            } else if (b >= 0x20 && b < 0x7F) {
-                problems_.push_back(text_run(r, start));
             } else {
-                problems_.push_back(at(start, "unknown control byte " + hex(b)));
+                other_byte(r, start, b, problems_);
             }
         }
         return canvas_.finish(std::move(problems_));
@@ -485,9 +507,29 @@ int language_dpi(Language language) {
     }
 }
 
+PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int paper_length,
+                          int start_dots) {
+    const Language language = language_of_driver(printer_class, printer_subclass);
+    const double dot = language == Language::escp9 ? 1.0 / 216 : language == Language::pcl ? 1.0 / 150
+                                                                                          : 1.0 / 180;
+    PaperSize paper;
+    paper.length_inches = std::max(paper_length, 1) * 30 * dot;
+    paper.start_inches = std::max(start_dots, 0) * dot;
+    return paper;
+}
+
+Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
+                     const PageSink& sink) {
+    if (language == Language::pcl) return Pcl(paper, sink).run(stream);
+    return DotMatrix(language, paper, sink).run(stream);
+}
+
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper) {
-    if (language == Language::pcl) return Pcl(paper).run(stream);
-    return DotMatrix(language, paper).run(stream);
+    Rendering r;
+    Summary s = render_pages(stream, language, paper, [&](Page& page) { r.pages.push_back(std::move(page)); });
+    r.problems = std::move(s.problems);
+    r.dpi = s.dpi;
+    return r;
 }
 
 std::vector<uint32_t> page_pixels(const Page& page) {

@@ -1,0 +1,207 @@
+#include "addressbook/card_lock.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/safe_save.h"
+
+namespace book {
+namespace {
+
+constexpr uint64_t prime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t prime3 = 0x165667B19E3779F9ull;
+constexpr uint64_t prime4 = 0x85EBCA77C2B2AE63ull;
+constexpr uint64_t prime5 = 0x27D4EB2F165667C5ull;
+
+constexpr uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+uint64_t read64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+uint32_t read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t round64(uint64_t acc, uint64_t input) { return rotl(acc + input * prime2, 31) * prime1; }
+uint64_t merge(uint64_t h, uint64_t lane) { return (h ^ round64(0, lane)) * prime1 + prime4; }
+
+// Names HXCARD.001 to HXCARD.999.
+constexpr int beside_names = 999;
+std::string beside_name(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "HXCARD.%03d", n);
+    return name;
+}
+
+// Copies the bytes of `from` into a stream; false when either side fails.
+bool copy_bytes(pc::Dos& dos, const std::string& from, pc::DosStream& to) {
+    std::unique_ptr<pc::DosStream> in = dos.fopen(from, "rb");
+    if (!in) return false;
+    std::vector<uint8_t> chunk(1 << 20);
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        if (got > 0 && to.write(chunk.data(), got) != got) return false;
+        if (got < chunk.size()) break;
+    }
+    return !in->error();
+}
+
+}  // namespace
+
+bool CardLock::acquire(pc::Dos& dos) {
+    if (held()) return true;
+    const int handle = dos.open_or_create(lock_file_name);
+    if (handle < 0) return false;
+    if (!dos.lock(handle)) {
+        dos.close(handle);
+        return false;
+    }
+    dos_ = &dos;
+    handle_ = handle;
+    return true;
+}
+
+void CardLock::release() {
+    if (!held()) return;
+    dos_->close(handle_);
+    handle_ = -1;
+}
+
+void ContentHash::add(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    total_ += size;
+    auto stripe = [this](const uint8_t* s) {
+        for (int i = 0; i < 4; ++i) lanes_[i] = round64(lanes_[i], read64(s + 8 * i));
+    };
+    if (pending_size_ > 0) {
+        const size_t take = std::min(size, sizeof pending_ - pending_size_);
+        std::memcpy(pending_ + pending_size_, p, take);
+        pending_size_ += take;
+        p += take;
+        size -= take;
+        if (pending_size_ < sizeof pending_) return;
+        stripe(pending_);
+        pending_size_ = 0;
+    }
+    for (; size >= 32; p += 32, size -= 32) stripe(p);
+    std::memcpy(pending_, p, size);
+    pending_size_ = size;
+}
+
+uint64_t ContentHash::value() const {
+    uint64_t h;
+    if (total_ >= 32) {
+        h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
+        for (uint64_t lane : lanes_) h = merge(h, lane);
+    } else {
+        h = lanes_[2] + prime5;  // the seed, 0
+    }
+    h += total_;
+    const uint8_t* p = pending_;
+    size_t left = pending_size_;
+    for (; left >= 8; p += 8, left -= 8) h = rotl(h ^ round64(0, read64(p)), 27) * prime1 + prime4;
+    if (left >= 4) {
+        h = rotl(h ^ (static_cast<uint64_t>(read32(p)) * prime1), 23) * prime2 + prime3;
+        p += 4;
+        left -= 4;
+    }
+    for (; left > 0; ++p, --left) h = rotl(h ^ (*p * prime5), 11) * prime1;
+    h ^= h >> 33;
+    h *= prime2;
+    h ^= h >> 29;
+    h *= prime3;
+    h ^= h >> 32;
+    return h;
+}
+
+bool text_hash_of(pc::Dos& dos, const char* name, uint64_t& hash) {
+    std::unique_ptr<pc::DosStream> in = dos.fopen(name, "rt");
+    if (!in) return false;
+    ContentHash h;
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        h.add(chunk.data(), got);
+        if (got < chunk.size()) break;
+    }
+    if (in->error()) return false;
+    hash = h.value();
+    return true;
+}
+
+bool unchanged_since(pc::Dos& dos, const char* name, const CardFileStamp& stamp) {
+    const std::optional<pc::FileInfo> now = dos.file_info(name);
+    if (!stamp.present) return !now.has_value();
+    if (!now || !stamp.whole || !now->regular || now->size != stamp.info.size) return false;
+    const pc::FileInfo& then = stamp.info;
+    if (now->device == then.device && now->inode == then.inode &&
+        now->modified_ns == then.modified_ns && now->changed_ns == then.changed_ns) {
+        return true;
+    }
+    // Touched, copied back or written again with the same text: the same cards.
+    uint64_t hash = 0;
+    return text_hash_of(dos, name, hash) && hash == stamp.text_hash;
+}
+
+std::string keep_beside(pc::Dos& dos, const char* name) {
+    for (int n = 1; n <= beside_names; ++n) {
+        const std::string kept = beside_name(n);
+        if (dos.exists(kept)) continue;
+        if (dos.link(name, kept)) {
+            dos.commit_directory(kept);
+            return kept;
+        }
+        if (dos.exists(kept)) continue;  // another program took the name meanwhile
+        // No links here: a copy, in a file made new under that name.
+        const int handle = dos.create_new(kept);
+        if (handle < 0) continue;
+        std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wb");
+        const bool copied = out && copy_bytes(dos, name, *out) && out->flush() == 0 &&
+                            dos.commit(handle) == 0;
+        if (out) {
+            if (out->close() == 0 && copied) {
+                dos.commit_directory(kept);
+                return kept;
+            }
+        } else {
+            dos.close(handle);
+        }
+        dos.remove(kept);
+        return "";
+    }
+    return "";
+}
+
+std::string reserve_beside(pc::Dos& dos) {
+    for (int n = 1; n <= beside_names; ++n) {
+        const std::string name = beside_name(n);
+        if (dos.exists(name)) continue;
+        const int handle = dos.create_new(name);
+        if (handle < 0) continue;
+        dos.close(handle);
+        return name;
+    }
+    return "";
+}
+
+bool keep_backup(pc::Dos& dos, const char* name) {
+    std::string linked;
+    if (dos.link_beside(name, backup_temp_label, linked)) {
+        if (dos.rename(linked, backup_file_name)) {
+            dos.commit_directory(backup_file_name);
+            return true;
+        }
+        dos.remove(linked);
+        return false;
+    }
+    pc::FileReplacement copy(dos, backup_file_name, backup_temp_label);
+    return copy.open("wb") && copy_bytes(dos, name, *copy.stream()) && copy.commit();
+}
+
+}  // namespace book

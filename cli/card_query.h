@@ -1,0 +1,34 @@
+// What "hxcardctl query TEXT" finds: a card with TEXT in any field (ASCII
+// letters in any case, starting at a character), or whose name TEXT spells in
+// PinYin or its initials.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "addressbook/card.h"
+#include "exchange/card_text.h"
+#include "exchange/name_readings.h"
+
+namespace cli {
+
+class CardQuery {
+public:
+    // `readings` may be null: names are then matched by their text only.
+    CardQuery(std::string_view utf8_text, exchange::CardTextConverter& converter,
+              const exchange::NameReadings* readings);
+
+    bool matches(const book::CardFields& card) const;
+    // Whether the text can be a name's PinYin (letters and blanks).
+    bool pinyin() const { return pinyin_; }
+
+private:
+    std::string pattern_;  // the text in GB2312, ASCII lower-cased
+    char upper_first_ = 0;  // its first byte in upper case
+    bool by_text_ = true;  // false: the text holds a character no card can
+    bool pinyin_ = false;
+    exchange::PinyinPattern spelled_;
+    const exchange::NameReadings* readings_;
+};
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+#include "platform/safe_save.h"
+
+namespace pc {
+
+FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label)
+    : dos_(dos), target_(std::move(target)), label_(std::move(label)) {}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+bool FileReplacement::open(const char* mode) {
+    discard();
+    failed_ = false;
+    finished_ = false;
+    handle_ = dos_.create_replacement(target_, label_, path_);
+    if (handle_ < 0) {
+        path_.clear();
+        return false;
+    }
+    stream_ = dos_.fdopen(handle_, mode);
+    if (!stream_) {
+        dos_.close(handle_);
+        dos_.remove(path_);
+        handle_ = -1;
+        path_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::finish() {
+    if (finished_) return !failed_;
+    if (!stream_) return false;
+    finished_ = true;
+    // The data reach the disk before the name does, so a crash after the rename
+    // can never leave an empty or partial file under the target's name.
+    if (stream_->flush() != 0 || stream_->error() || dos_.commit(handle_) != 0) failed_ = true;
+    if (stream_->close() != 0) failed_ = true;
+    stream_.reset();
+    handle_ = -1;
+    return !failed_;
+}
+
+bool FileReplacement::install() {
+    if (!finished_ || failed_ || path_.empty()) {
+        discard();
+        return false;
+    }
+    if (!dos_.rename(path_, target_)) {
+        discard();
+        return false;
+    }
+    path_.clear();
+    // The rename is done; a directory that cannot be flushed (a file system
+    // without that) leaves the new file in place all the same.
+    dos_.commit_directory(target_);
+    return true;
+}
+
+void FileReplacement::discard() {
+    if (stream_) {
+        stream_->close();
+        stream_.reset();
+        handle_ = -1;
+    }
+    if (!path_.empty()) {
+        dos_.remove(path_);
+        path_.clear();
+    }
+}
+
+bool replace_file(Dos& dos, const std::string& target, const std::string& label,
+                  std::span<const std::span<const uint8_t>> pieces) {
+    FileReplacement out(dos, target, label);
+    if (!out.open("wb")) return false;
+    for (std::span<const uint8_t> piece : pieces) {
+        if (piece.empty()) continue;
+        if (out.stream()->write(piece.data(), piece.size()) != piece.size()) return false;
+    }
+    return out.commit();
+}
+
+}  // namespace pc

@@ -1,0 +1,150 @@
+// hxmodem: a Hayes modem on a TCP port that dials through a host command.
+//
+//   hxmodem [--log FILE] HOST:PORT COMMAND [ARG...]
+//
+// Listens on HOST:PORT (PORT 0: any free port) and takes one connection at a
+// time: what the peer sends is the modem's input, its echo and results go
+// back, and ATD runs COMMAND with the number as modem:COMMAND ports do (see
+// platform/modem.h). Prints "listening on HOST:PORT" once it listens; a peer
+// that goes away hangs up. Runs until SIGINT or SIGTERM. Anyone who can reach
+// the port can make it dial, so listen on the loopback address (127.0.0.1)
+// unless the network is yours. Exit code 2 on bad use or when it cannot listen.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/modem.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void on_stop(int) { stop_requested = 1; }
+
+int usage() {
+    std::fprintf(stderr, "usage: hxmodem [--log FILE] HOST:PORT COMMAND [ARG...]\n");
+    return 2;
+}
+
+// A listening socket on HOST:PORT ([ADDR]:PORT for IPv6); -1 on failure.
+int listen_on(const std::string& where, std::string& shown) {
+    const size_t colon = where.rfind(':');
+    if (colon == std::string::npos || colon == 0) return -1;
+    std::string host = where.substr(0, colon);
+    const std::string port = where.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(list);
+    if (fd < 0) return -1;
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    char name[NI_MAXHOST], serv[NI_MAXSERV];
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) == 0 &&
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&bound), len, name, sizeof name, serv, sizeof serv,
+                      NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+        shown = (bound.ss_family == AF_INET6 ? "[" + std::string(name) + "]" : std::string(name)) + ":" + serv;
+    return fd;
+}
+
+// Sends what the modem has for the peer; false when the peer is gone.
+bool flush(pc::HayesModem& modem, int peer) {
+    std::vector<uint8_t> out;
+    while (modem.has_output()) out.push_back(modem.next_output());
+    size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(peer, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string log;
+    int i = 1;
+    if (i + 1 < argc && std::string(argv[i]) == "--log") {
+        log = argv[i + 1];
+        i += 2;
+    }
+    if (argc - i < 2) return usage();
+    const std::string where = argv[i++];
+    std::vector<std::string> command(argv + i, argv + argc);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+
+    std::string shown = where;
+    const int listener = listen_on(where, shown);
+    if (listener < 0) {
+        std::fprintf(stderr, "hxmodem: cannot listen on %s\n", where.c_str());
+        return 2;
+    }
+    std::printf("listening on %s\n", shown.c_str());
+    std::fflush(stdout);
+
+    pc::HayesModem modem(command, log);
+    int peer = -1;
+    while (stop_requested == 0) {
+        pollfd p{peer >= 0 ? peer : listener, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        modem.poll();
+        if (peer >= 0 && !flush(modem, peer)) {
+            ::close(peer);
+            peer = -1;
+            modem.hang_up();
+            continue;
+        }
+        if (ready <= 0) continue;
+        if (peer < 0) {
+            peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            continue;
+        }
+        uint8_t buffer[512];
+        const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            // The peer dropped the line.
+            ::close(peer);
+            peer = -1;
+            modem.hang_up();
+            continue;
+        }
+        for (ssize_t k = 0; k < n; ++k) modem.take(buffer[k]);
+        if (!flush(modem, peer)) {
+            ::close(peer);
+            peer = -1;
+            modem.hang_up();
+        }
+    }
+    modem.hang_up();
+    if (peer >= 0) ::close(peer);
+    ::close(listener);
+    return 0;
+}
