@@ -318,12 +318,17 @@ TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
         EXPECT_TRUE(files_of(d).empty());
         EXPECT_FALSE(fs::exists(d.cards / "HXCARD.UID"));
     }
+    // A book not read to its end would look like cards deleted here.
+    Outcome r = sync(d, {}, {{"HXPC_FAULT", "HXCARD.DBS:read:fail"}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "could not be read to its end")) << r.err;
+    EXPECT_TRUE(files_of(d).empty());
     ASSERT_EQ(sync(d).code, 0);
 
     // The vdir emptied (vdirsyncer could not fill it, say): nothing is deleted.
     const auto files = files_of(d);
     for (const auto& [name, bytes] : files) fs::remove(d.vdir / name);
-    Outcome r = sync(d);
+    r = sync(d);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "--force-delete")) << r.err;
     EXPECT_EQ(cards_of(d).size(), 2u);
