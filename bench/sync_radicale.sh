@@ -6,6 +6,12 @@
 # vdirsyncer sync. Radicale runs on 127.0.0.1 as in the end-to-end test. Not
 # run by the tests.
 #
+# A's first sync is the README's one for a big book: hxcardctl sync into the
+# vdir, the vdir uploaded as a new address book in one request, then the
+# round, whose vdirsyncer sync finds the cards on both sides. FIRST=vdirsyncer
+# makes it the plain round instead, in which vdirsyncer uploads every card one
+# by one (42 minutes at 10,000 cards).
+#
 #   bench/sync_radicale.sh                 (BUILD=./build, CARDS=10000, RUNS=3)
 #   CARDS=2000 RUNS=1 bench/sync_radicale.sh
 set -euo pipefail
@@ -14,6 +20,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 hxcardctl="${BUILD:-$root/build}/bin/hxcardctl"
 cards=${CARDS:-10000}
 runs=${RUNS:-3}
+first=${FIRST:-upload}
 python=/usr/bin/python3
 source "$root/tests/cli/radicale_server.sh"
 
@@ -41,8 +48,7 @@ for run in $(seq "$runs"); do
   rm -rf "$work"/*
   start_radicale "$work" "$python"
   for side in A B; do
-    mkdir -p "$work/$side/cards"
-    vdirsyncer_for "$work/$side"
+    mkdir -p "$work/$side/cards" "$work/$side/vdir"
   done
   "$python" - "$work/A/cards/HXCARD.DBS" "$cards" <<'GEN'
 import random, sys
@@ -58,6 +64,17 @@ for i in range(int(sys.argv[2])):
     lines.append(",".join('"%s"' % x for x in v))
 open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("gb2312"))
 GEN
+  if [ "$first" = upload ]; then
+    t0=$(now)
+    "$hxcardctl" -C "$work/A/cards" sync "$work/A/vdir" > "$work/A/sync.out"
+    t1=$(now)
+    upload_book "$work/A/vdir" uploaded
+    t2=$(now)
+    echo "first sync of A, $cards cards: hxcardctl sync into the vdir | upload in one request | $(seconds "$t0" "$t1") | $(seconds "$t1" "$t2")"
+  fi
+  for side in A B; do
+    vdirsyncer_for "$work/$side"
+  done
   echo "first sync of A, $cards cards to the server | $(round "$work/A" | sed 's/ / | /g')"
   echo "first sync of B, $cards cards from the server | $(round "$work/B" | sed 's/ / | /g')"
   echo "A with nothing changed | $(round "$work/A" | sed 's/ / | /g')"

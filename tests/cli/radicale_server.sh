@@ -4,16 +4,23 @@
 #
 #   work=$(mktemp -d); clean_up_at_exit   Radicale stopped and $work removed however
 #                                the script ends
-#   start_radicale WORK PYTHON   sets $book (the address book's URL) and exports
+#   start_radicale WORK PYTHON   sets $book (the address book's URL, made empty) and
+#                                $user_url (the user's folder), exports
 #                                CARDDAV_PASSWORD_FILE
-#   vdirsyncer_for DIR           DIR/vdirsyncer.conf for the vdir DIR/vdir, discovered
+#   upload_book VDIR NAME        makes the address book NAME out of the cards of VDIR
+#                                in one request (the quick first sync of a big book)
+#                                and sets $book to it
+#   vdirsyncer_for DIR           DIR/vdirsyncer.conf for the vdir DIR/vdir and $book,
+#                                discovered
 #   stop_radicale
 
 radicale_cards_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sync_radicale_cards.py"
 radicale_pid=
+radicale_python=
 
 start_radicale() {
   local work=$1 python=$2 port attempt
+  radicale_python=$python
   export CARDDAV_PASSWORD_FILE="$work/password"
   (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
   (umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
@@ -36,13 +43,19 @@ CONF
     radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
     radicale_pid=$!
     if "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" "$radicale_pid"; then
-      book="http://127.0.0.1:$port/card/contacts/"
+      user_url="http://127.0.0.1:$port/card/"
+      book="${user_url}contacts/"
       "$python" "$radicale_cards_py" addressbook "$book"
       return
     fi
     stop_radicale
   done
   return 1
+}
+
+upload_book() {
+  book="$user_url$2/"
+  "$radicale_python" "$radicale_cards_py" upload "$book" "$1"
 }
 
 vdirsyncer_for() {

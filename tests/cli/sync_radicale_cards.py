@@ -4,6 +4,10 @@
                                             and only while process PID runs)
   sync_radicale_cards.py addressbook URL    makes the address book (MKCOL)
   sync_radicale_cards.py put URL FILE       stores a vCard as a phone would (PUT)
+  sync_radicale_cards.py upload URL VDIR    makes the address book URL out of the .vcf
+                                            files of VDIR without a folded line in one
+                                            PUT, as Radicale's web page uploads a file;
+                                            refused if URL exists
   sync_radicale_cards.py server URL         the cards of the address book, listed
                                             through CardDAV (REPORT addressbook-query)
   sync_radicale_cards.py raw URL            their vCards as the server gives them
@@ -22,7 +26,7 @@ import xml.etree.ElementTree as ET
 import vobject
 
 
-def request(method, url, body=None, headers=None):
+def request(method, url, body=None, headers=None, timeout=10):
     with open(os.environ["CARDDAV_PASSWORD_FILE"], encoding="utf-8") as f:
         password = f.read().strip()
     token = base64.b64encode(("card:" + password).encode()).decode()
@@ -30,7 +34,7 @@ def request(method, url, body=None, headers=None):
     req.add_header("Authorization", "Basic " + token)
     for k, v in (headers or {}).items():
         req.add_header(k, v)
-    with urllib.request.urlopen(req, timeout=10) as answer:
+    with urllib.request.urlopen(req, timeout=timeout) as answer:
         return answer.read()
 
 
@@ -97,6 +101,19 @@ def main():
         request("MKCOL", target, body, {"Content-Type": "application/xml; charset=utf-8"})
     elif what == "put":
         request("PUT", target, open(sys.argv[3], "rb").read(), {"Content-Type": "text/vcard; charset=utf-8"})
+    elif what == "upload":
+        vdir = sys.argv[3]
+        # Radicale stores an uploaded card unfolded, and vdirsyncer compares
+        # the lines as they are: a card with a folded line would differ on the
+        # two sides, so vdirsyncer's first sync sends those one by one.
+        cards = [open(os.path.join(vdir, name), "rb").read() for name in sorted(os.listdir(vdir))
+                 if name.endswith(".vcf")]
+        book = b"".join(card.rstrip(b"\r\n") + b"\r\n" for card in cards
+                        if b"\n " not in card and b"\n\t" not in card)
+        # The server parses and stores every card before it answers: 10,000
+        # cards (3 MB) took 48 s on a busy disk.
+        request("PUT", target, book, {"Content-Type": "text/vcard; charset=utf-8", "If-None-Match": "*"},
+                timeout=30 + len(book) // 20000)
     elif what == "server":
         print("\n".join(server_lines(target)))
     elif what == "raw":

@@ -133,3 +133,28 @@ sync B
 grep -q '0 changes here, 0 changes in the vdir, 0 conflicts' "$work/B/sync.out" || fail "a quiet round changed cards"
 expect "a round without changes keeps everything" '李四|021-3333|' '王五|139-9999|' '张三|010-BBBB|' \
   '张三|010-AAAA|同步冲突：这是服务器上的版本'
+
+# A big book's quick first sync: C's cards written to its vdir, those without a
+# folded line uploaded as a new address book in one request, and the one command
+# then finds them on both sides (vdirsyncer matches them and copies none of
+# them); the card with the long address goes across as vdirsyncer's one copy.
+mkdir -p "$work/C/cards" "$work/C/vdir"
+cards C '"赵六","天鹤公司第一事业部","北京市海淀区中关村大街二十七号中关村大厦十二层一二零八室","北京市 海淀区 100080","中国","zl@example.com","","010-6666","备注","",""' \
+        '"Bo Wu","","","","","","","555-0199","","",""'
+"$hxcardctl" -C "$work/C/cards" sync "$work/C/vdir" > "$work/C/first.out" || fail "the sync of C with its vdir alone"
+upload_book "$work/C/vdir" uploaded || fail "the upload of C's vdir"
+upload_book "$work/C/vdir" uploaded 2>/dev/null && fail "a second upload replaced the address book"
+vdirsyncer_for "$work/C" || fail "vdirsyncer discover (C)"
+sync C
+copies=$(grep -c 'Copying' "$work/C/sync.err" || true)
+same=$(grep -c 'same content on both sides' "$work/C/sync.err" || true)
+[ "$copies" = 1 ] && [ "$same" = 1 ] || { cat "$work/C/sync.err" >&2; fail "after the upload vdirsyncer copied $copies cards (not 1) and matched $same (not 1)"; }
+grep -q '0 changes here, 0 changes in the vdir, 0 conflicts' "$work/C/sync.out" || fail "the first sync after the upload changed cards"
+want=$(printf '%s\n' '赵六|010-6666|备注' 'Bo Wu|555-0199|' | LC_ALL=C sort)
+listed=$("$python" "$cards_py" server "$book" | LC_ALL=C sort)
+[ "$listed" = "$want" ] || fail "the uploaded address book holds
+$listed
+instead of
+$want"
+[ "$(find "$work/C/vdir" -name '*.vcf' | wc -l)" = 2 ] || fail "C's vdir does not hold its 2 cards alone"
+echo "ok: a book uploaded in one request is matched card by card"
