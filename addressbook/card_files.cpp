@@ -22,65 +22,151 @@ namespace {
 constexpr size_t read_chunk_bytes = 1 << 20;
 // Output is gathered and handed to DOS in pieces of about this size.
 constexpr size_t write_chunk_bytes = 1 << 20;
+// The load's records go to blocks of this size (a record never spans two).
+constexpr size_t staging_block_bytes = 4 << 20;
+constexpr size_t record_most_bytes = card_field_count * field_size;
 
-// A loaded record, ordered by: cards with an empty name last, then the first
-// eight bytes of the name as one big-endian number (which orders like the bytes
-// themselves), then the whole name, then the place in the file.
-struct SortKey {
-    uint64_t prefix;
-    size_t text;      // offset of the record's packed text in the staging buffer
-    size_t sequence;  // place in the file
-    bool empty;
-};
+// The first eight bytes of a name as one big-endian number, zero after its
+// end: numbers in the order of the names' first eight bytes.
+uint64_t name_prefix(const char* name, size_t length) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<uint8_t>(name[i]) : 0u);
+    return prefix;
+}
 
-// Records are kept packed (each field's bytes and its zero, in card order) until
-// they are sorted, and only then become cards, allocated in list order so that a
-// walk along the list reads memory in order.
-class Staging {
+}  // namespace
+
+// The records of a load as they are read: each one's packed text (its fields
+// in file order, each with its zero) in large blocks, with its field lengths
+// and a key to sort by. They become cards only once sorted, in list order, so
+// that a walk along the list reads memory in order.
+class CardStore::Staging {
 public:
-    void add(const CardFields& record) {
-        SortKey key{};
-        key.text = text_.size();
-        key.sequence = keys_.size();
-        const auto* name = reinterpret_cast<const uint8_t*>(record.field(Field::name));
-        // The field is zero after its terminator, so the eight bytes are there.
-        for (int i = 0; i < 8; ++i) key.prefix = (key.prefix << 8) | name[i];
-        key.empty = name[0] == 0;
-        for (int f = 0; f < card_field_count; ++f) {
-            text_.append(record.text[f], std::strlen(record.text[f]) + 1);
+    explicit Staging(size_t limit) : limit_(limit) {}
+
+    // The next value of the file (as the reader keeps it: at most field_size
+    // bytes); the eleventh of a record completes it.
+    void value(const char* text, size_t length) {
+        if (field_ == 0) {
+            if (full_) return;
+            if (static_cast<size_t>(end_ - at_) < record_most_bytes && !add_block()) {
+                full_ = true;
+                return;
+            }
+            record_ = at_;
         }
-        keys_.push_back(key);
+        const size_t keep = kept_length(text, length);
+        std::memcpy(at_, text, keep);
+        at_[keep] = '\0';
+        at_ += keep + 1;
+        length_[field_] = static_cast<uint8_t>(keep);
+        if (++field_ < card_field_count) return;
+        field_ = 0;
+        finish_record();
+    }
+    // A record that a decoder made.
+    void add(const CardFields& card) {
+        for (size_t i = 0; i < card_field_count; ++i) {
+            const char* text = card.text[static_cast<size_t>(file_field_order[i])];
+            value(text, strnlen(text, field_size));
+        }
     }
 
+    // The records did not all fit (the memory, or the store's limit).
+    bool full() const { return full_; }
+    size_t records() const { return records_.size(); }
+    size_t text_bytes() const { return text_bytes_; }
+
+    // Name order: empty names last, equal names in file order.
     void sort() {
-        const char* text = text_.data();
-        std::sort(keys_.begin(), keys_.end(), [text](const SortKey& a, const SortKey& b) {
+        std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
             if (a.empty != b.empty) return b.empty;
-            if (!a.empty) {
-                if (a.prefix != b.prefix) return a.prefix < b.prefix;
-                const int order = std::strcmp(text + a.text, text + b.text);
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            // Equal first eight bytes: the names are equal, or both go on.
+            const Record& ra = records_[a.index];
+            const Record& rb = records_[b.index];
+            if (ra.length[0] >= 8 && rb.length[0] >= 8) {
+                const int order = std::strcmp(ra.text + 8, rb.text + 8);
                 if (order != 0) return order < 0;
             }
-            return a.sequence < b.sequence;
+            return a.index < b.index;
         });
     }
 
-    void unpack(const SortKey& key, CardFields& card) const {
-        std::memset(&card, 0, sizeof card);
-        const char* p = text_.data() + key.text;
-        for (int f = 0; f < card_field_count; ++f) {
-            const size_t length = std::strlen(p);
-            std::memcpy(card.text[f], p, length);
-            p += length + 1;
+    // The records in sorted order: on_record(text, lengths, size, file index).
+    template <typename OnRecord>
+    void each_sorted(OnRecord&& on_record) const {
+        constexpr size_t ahead = 8;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            // The records are read in an order of their own: fetch a few ahead.
+            if (k + 2 * ahead < keys_.size()) __builtin_prefetch(&records_[keys_[k + 2 * ahead].index]);
+            if (k + ahead < keys_.size()) {
+                const char* next = records_[keys_[k + ahead].index].text;
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
+            const Record& r = records_[keys_[k].index];
+            on_record(r.text, r.length, r.size, keys_[k].index);
         }
     }
 
-    const std::vector<SortKey>& keys() const { return keys_; }
-
 private:
-    std::string text_;
-    std::vector<SortKey> keys_;
+    struct Record {
+        const char* text;
+        uint32_t size;  // bytes of its text, the zeros included
+        uint8_t length[card_field_count];
+    };
+    struct Key {
+        uint64_t prefix;
+        uint32_t index;  // into records_: the place in the file
+        bool empty;      // an empty name
+    };
+
+    bool add_block() {
+        std::unique_ptr<char[]> block(new (std::nothrow) char[staging_block_bytes]);
+        if (!block) return false;
+        at_ = block.get();
+        end_ = at_ + staging_block_bytes;
+        blocks_.push_back(std::move(block));
+        return true;
+    }
+
+    void finish_record() {
+        const auto size = static_cast<uint32_t>(at_ - record_);
+        if (records_.size() >= limit_ || records_.size() >= UINT32_MAX) {
+            full_ = true;
+            at_ = record_;
+            return;
+        }
+        try {
+            Record r{record_, size, {}};
+            std::memcpy(r.length, length_, sizeof length_);
+            records_.push_back(r);
+            keys_.push_back(Key{name_prefix(record_, length_[0]), static_cast<uint32_t>(records_.size() - 1),
+                                length_[0] == 0});
+        } catch (const std::bad_alloc&) {
+            if (records_.size() > keys_.size()) records_.pop_back();
+            full_ = true;
+            at_ = record_;
+            return;
+        }
+        text_bytes_ += size;
+    }
+
+    size_t limit_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    char* record_ = nullptr;  // where the record being read starts
+    int field_ = 0;
+    uint8_t length_[card_field_count] = {};
+    std::vector<Record> records_;
+    std::vector<Key> keys_;
+    size_t text_bytes_ = 0;
+    bool full_ = false;
 };
+
+namespace {
 
 // Writes gathered text in large blocks to the DOS text file that is to replace
 // one of the store's files, and remembers any failure.
@@ -149,11 +235,11 @@ private:
     size_t records_ = 0;
 };
 
-// Reads every complete record of HXCARD.DBS, in file order, to on_card (each
-// through the decoder when there is one), and notes in the stamp what the file
-// was and whether all of it was read.
-DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
-                          const RecordDecoder& decoder, CardFileStamp& stamp) {
+// Reads the text of HXCARD.DBS (after the text-mode translation) in large
+// pieces to feed(data, size), and notes in the stamp what the file was and
+// whether all of it was read. check_text: whether to tell UTF-8 text.
+template <typename Feed>
+DatabaseRead read_records(pc::Dos& dos, bool check_text, CardFileStamp& stamp, Feed&& feed) {
     DatabaseRead read;
     stamp = CardFileStamp{};
     std::unique_ptr<pc::DosStream> in = dos.fopen(database_file_name, "rt");
@@ -166,20 +252,14 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
     }
     stamp.present = true;
     read.opened = true;
-    DbsReader reader;
-    DecodedRecords decoded(decoder);
     TextCheck check;
     ContentHash hash;
     std::vector<char> chunk(read_chunk_bytes);
     for (;;) {
         const size_t got = in->read(chunk.data(), chunk.size());
         hash.add(chunk.data(), got);
-        if (decoder) {
-            decoded.feed(chunk.data(), got, on_card);
-        } else {
-            check.feed(chunk.data(), got);
-            reader.feed(chunk.data(), got, on_card);
-        }
+        if (check_text) check.feed(chunk.data(), got);
+        feed(static_cast<const char*>(chunk.data()), got);
         if (got < chunk.size()) break;
     }
     // A read that failed is not the end of the file.
@@ -187,7 +267,7 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
     stamp.text_hash = hash.value();
     if (const std::optional<pc::FileInfo> info = dos.file_info(in->handle())) stamp.info = *info;
     read.whole = stamp.whole;
-    read.utf8_text = !decoder && check.utf8_not_gb2312();
+    read.utf8_text = check_text && check.utf8_not_gb2312();
     return read;
 }
 
@@ -196,7 +276,12 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
 DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
                            const RecordDecoder& decoder) {
     CardFileStamp stamp;
-    return read_records(dos, on_card, decoder, stamp);
+    DbsReader reader;
+    DecodedRecords decoded(decoder);
+    return read_records(dos, !decoder, stamp, [&](const char* data, size_t size) {
+        if (decoder) decoded.feed(data, size, on_card);
+        else reader.feed(data, size, on_card);
+    });
 }
 
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
@@ -204,53 +289,65 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
     lock_.acquire(dos);
-    Staging staging;
     bool short_of_memory = false;
-    const DatabaseRead read = read_records(
-        dos,
-        [&](const CardFields& record) {
-            if (staging.keys().size() >= card_limit_) {
-                short_of_memory = true;
-                return;
-            }
-            try {
-                staging.add(record);
-            } catch (const std::bad_alloc&) {
-                short_of_memory = true;
-            }
-        },
-        decoder, stamp_);
-    loaded_utf8_text_ = read.utf8_text;
-
-    // The same list that inserting the records one by one would give, without
-    // walking the list for every record.
-    staging.sort();
-    size_t last_sequence = 0;
-    for (const SortKey& key : staging.keys()) {
-        Card* card = new (std::nothrow) Card;
-        if (card == nullptr) {
-            short_of_memory = true;
-            continue;
-        }
-        staging.unpack(key, card->fields);
-        card->previous = tail_;
-        if (tail_ != nullptr) tail_->next = card;
-        else head_ = card;
-        tail_ = card;
-        ++count_;
-        // Each insert makes its card current: the last record's card stays so.
-        if (current_ == nullptr || key.sequence > last_sequence) {
-            current_ = card;
-            last_sequence = key.sequence;
-        }
+    {
+        Staging staging(card_limit_);
+        DbsValueReader<field_size> values;
+        DecodedRecords decoded(decoder);
+        const DatabaseRead read = read_records(dos, !decoder, stamp_, [&](const char* data, size_t size) {
+            if (decoder) decoded.feed(data, size, [&](const CardFields& card) { staging.add(card); });
+            else values.feed(data, size, [&](const char* value, size_t length, bool) { staging.value(value, length); });
+        });
+        loaded_utf8_text_ = read.utf8_text;
+        // The same list that inserting the records one by one would give,
+        // without walking the list for every record.
+        staging.sort();
+        short_of_memory = !build_list(staging) || staging.full();
     }
-    position_card_ = nullptr;
     if (short_of_memory) show("纪录太多，内存不够！");
     // Cards that did not fit are as good as unread: the file keeps them.
     if (short_of_memory) stamp_.whole = false;
     load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
 
     if (count_ == 0) insert(blank_card());
+}
+
+bool CardStore::build_list(Staging& staging) {
+    const size_t n = staging.records();
+    if (n == 0) return true;
+    // One block of cards and one of text, filled in list order. Without the
+    // memory for them at once, the cards take smaller blocks as far as they go.
+    arena_->reserve(n, staging.text_bytes());
+    bool all = true;
+    size_t last_index = 0;
+    staging.each_sorted([&](const char* text, const uint8_t* lengths, uint32_t size, uint32_t index) {
+        if (!all) return;
+        char* copy = arena_->text(size);
+        Card* card = copy != nullptr ? arena_->card() : nullptr;
+        if (card == nullptr) {
+            all = false;
+            return;
+        }
+        std::memcpy(copy, text, size);
+        card->fields.text_ = copy;
+        std::memcpy(card->fields.length_, lengths, card_field_count);
+        card->previous = tail_;
+        if (tail_ != nullptr) tail_->next = card;
+        else head_ = card;
+        tail_ = card;
+        if (count_ % stretch_cards == 0)
+            new_stretch(card, 0, static_cast<uint32_t>(stretch_order_.size()));
+        card->stretch = stretch_order_.back();
+        ++stretches_[card->stretch].count;
+        ++count_;
+        // Each insert makes its card current: the last record's card stays so.
+        if (current_ == nullptr || index > last_index) {
+            current_ = card;
+            last_index = index;
+        }
+    });
+    position_card_ = nullptr;
+    return all;
 }
 
 bool CardStore::write_files(pc::Dos& dos) {

@@ -89,5 +89,6 @@ private:
 // for every reader, as a blank; when the wider mark does not fit in 50 bytes
 // the value is cut before it.
 void append_database_line(std::string& out, const CardFields& card);
+void append_database_line(std::string& out, const CardText& card);
 
 }  // namespace book

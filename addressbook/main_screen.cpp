@@ -109,8 +109,10 @@ void show_card(MainScreen& s) {
 void store_form(MainScreen& s) {
     Card* card = s.store.current();
     if (card == nullptr) return;
+    CardFields image = blank_card();
     for (int i = 0; i < form_field_count; ++i)
-        set_field(card->fields, file_field_order[i], s.items[static_cast<size_t>(i)].text);
+        set_field(image, file_field_order[i], s.items[static_cast<size_t>(i)].text);
+    if (!s.store.set_fields(card, image)) show_message(s, "纪录太多，内存不够！");
 }
 
 void show_message(MainScreen& s, const char* text) {
@@ -151,8 +153,19 @@ void next_card(MainScreen& s) {
     if (s.store.next() == 0) show_card(s);
 }
 
-bool name_contains(const char* name, const char* pattern) {
-    return std::strstr(name, pattern) != nullptr;
+bool name_contains(std::string_view name, std::string_view pattern) {
+    if (pattern.empty()) return true;
+    if (pattern.size() > name.size()) return false;
+    // Each place where the pattern's first byte stands, up to the last place it fits.
+    const char* at = name.data();
+    const char* const last = name.data() + (name.size() - pattern.size());
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        if (at == nullptr) return false;
+        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0) return true;
+        ++at;
+    }
+    return false;
 }
 
 namespace {
@@ -161,10 +174,11 @@ namespace {
 // card round to `start` itself.
 template <typename Test>
 Card* find_round(CardStore& store, Card* start, Test test) {
+    auto name_of = [](const Card* c) { return std::string_view(c->fields.field(Field::name), c->fields.length(Field::name)); };
     for (Card* c = start->next; c != nullptr; c = c->next)
-        if (test(c->fields.field(Field::name))) return c;
+        if (test(name_of(c))) return c;
     for (Card* c = store.head(); c != nullptr; c = c->next) {
-        if (test(c->fields.field(Field::name))) return c;
+        if (test(name_of(c))) return c;
         if (c == start) break;
     }
     return nullptr;
@@ -192,12 +206,12 @@ void search_by_name(MainScreen& s) {
         return;
     Card* const start = s.store.current();
     if (start == nullptr) return;
-    Card* match = find_round(s.store, start, [&](const char* name) { return name_contains(name, s.search_pattern); });
+    Card* match = find_round(s.store, start, [&](std::string_view name) { return name_contains(name, s.search_pattern); });
     // Letters that no name holds may be a name's PinYin or its initials.
     if (match == nullptr && exchange::is_pinyin_pattern(s.search_pattern)) {
         if (const exchange::NameReadings* readings = search_readings(s)) {
             const exchange::PinyinPattern pinyin(s.search_pattern);
-            match = find_round(s.store, start, [&](const char* name) { return pinyin.matches(*readings, name); });
+            match = find_round(s.store, start, [&](std::string_view name) { return pinyin.matches(*readings, name); });
         }
     }
     if (match != nullptr) {

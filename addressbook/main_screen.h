@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "addressbook/card_store.h"
 #include "addressbook/dialing.h"
@@ -90,7 +91,7 @@ void delete_card(MainScreen& s);
 void drop_changes(MainScreen& s);
 
 // Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
-bool name_contains(const char* name, const char* pattern);
+bool name_contains(std::string_view name, std::string_view pattern);
 
 // The message line's text after a HXCARD.DBS in UTF-8 was converted on load
 // (short enough to stay clear of the hints toggle), and when characters

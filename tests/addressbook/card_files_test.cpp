@@ -89,7 +89,7 @@ TEST(CardStoreLoad, NoFileGivesOneBlankCard) {
     store.load(dir.dos);
     ASSERT_EQ(store.count(), 1u);
     EXPECT_EQ(store.position(), 1u);
-    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.text[f][0], 0);
+    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.length(static_cast<Field>(f)), 0u);
 }
 
 TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
@@ -368,10 +368,10 @@ TEST(CardStoreSave, TheFirstSaveOfARunKeepsTheOldCardsAsTheBackup) {
     {
         CardStore store;
         store.load(dir.dos);
-        set_field(store.current()->fields, Field::name, "first");
+        store.set_field(store.current(), Field::name, "first");
         ASSERT_TRUE(store.save(dir.dos));
         EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
-        set_field(store.current()->fields, Field::name, "second");
+        store.set_field(store.current(), Field::name, "second");
         ASSERT_TRUE(store.save(dir.dos));
         EXPECT_TRUE(store.last_save_notes().empty());
         EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
@@ -453,7 +453,7 @@ TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
     CardStore second;
     second.load(dir.dos);
     EXPECT_NE(second.load_notice().find("HXCARD.DBS"), std::string::npos);
-    set_field(second.current()->fields, Field::name, "second's edit");
+    second.set_field(second.current(), Field::name, "second's edit");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(second.save(dir.dos));
         ASSERT_EQ(second.last_save_notes().size(), 1u);
