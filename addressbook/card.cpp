@@ -33,7 +33,13 @@ size_t fit_whole_characters(const char* text, size_t length, size_t limit) {
 }
 
 size_t kept_length(const char* text, size_t length) {
-    if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    // Values are short: a loop costs less than a library call.
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\0') {
+            length = i;
+            break;
+        }
+    }
     // Text that fits is kept whole; only a longer one needs the walk to a character boundary.
     return length <= field_max_bytes ? length : fit_whole_characters(text, length);
 }

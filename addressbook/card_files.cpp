@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addressbook/card_lock.h"
@@ -24,7 +26,7 @@ constexpr size_t read_chunk_bytes = 1 << 20;
 constexpr size_t write_chunk_bytes = 1 << 20;
 // The load's records go to blocks of this size (a record never spans two).
 constexpr size_t staging_block_bytes = 4 << 20;
-constexpr size_t record_most_bytes = card_field_count * field_size;
+constexpr size_t record_most_bytes = card_field_count * (field_size + 1);  // with the lengths
 
 // The first eight bytes of a name as one big-endian number, zero after its
 // end: numbers in the order of the names' first eight bytes.
@@ -36,13 +38,25 @@ uint64_t name_prefix(const char* name, size_t length) {
 
 }  // namespace
 
-// The records of a load as they are read: each one's packed text (its fields
-// in file order, each with its zero) in large blocks, with its field lengths
-// and a key to sort by. They become cards only once sorted, in list order, so
-// that a walk along the list reads memory in order.
+// The records of a load as they are read, in large blocks: each one its
+// eleven field lengths and then its packed text (its fields in file order,
+// each with its zero), with a key to sort it by. They become cards only once
+// sorted, in list order, so that a walk along the list reads memory in order.
 class CardStore::Staging {
 public:
     explicit Staging(size_t limit) : limit_(limit) {}
+
+    // Room for the keys of a file of `bytes` bytes (at most one record for
+    // every 22 bytes: the quotation marks of eleven values), so that the list
+    // never moves as it grows; it takes memory only as it fills.
+    void expect(uint64_t bytes) {
+        const uint64_t most = std::min<uint64_t>(bytes / (2 * card_field_count) + 1, limit_);
+        try {
+            keys_.reserve(static_cast<size_t>(most));
+        } catch (const std::length_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
 
     // The next value of the file (as the reader keeps it: at most field_size
     // bytes); the eleventh of a record completes it.
@@ -54,12 +68,16 @@ public:
                 return;
             }
             record_ = at_;
+            at_ += card_field_count;  // the lengths
         }
-        const size_t keep = kept_length(text, length);
+        // A zero byte ends a value; only a value without one that is longer
+        // than a field needs the cut to a character boundary.
+        size_t keep = static_cast<size_t>(find_byte<'\0'>(text, text + length) - text);
+        if (keep > field_max_bytes) keep = fit_whole_characters(text, keep);
         std::memcpy(at_, text, keep);
         at_[keep] = '\0';
         at_ += keep + 1;
-        length_[field_] = static_cast<uint8_t>(keep);
+        record_[field_] = static_cast<char>(keep);
         if (++field_ < card_field_count) return;
         field_ = 0;
         finish_record();
@@ -74,78 +92,98 @@ public:
 
     // The records did not all fit (the memory, or the store's limit).
     bool full() const { return full_; }
-    size_t records() const { return records_.size(); }
+    size_t records() const { return keys_.size(); }
+    // Bytes of the packed text of every record.
     size_t text_bytes() const { return text_bytes_; }
 
-    // Name order: empty names last, equal names in file order.
+    // Name order: empty names last, equal names in file order. The keys go
+    // first into buckets by the first two bytes of the name, in one pass that
+    // keeps their order, and each bucket is sorted on its own.
     void sort() {
-        std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
+        const auto before = [](const Key& a, const Key& b) {
             if (a.empty != b.empty) return b.empty;
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
             // Equal first eight bytes: the names are equal, or both go on.
-            const Record& ra = records_[a.index];
-            const Record& rb = records_[b.index];
-            if (ra.length[0] >= 8 && rb.length[0] >= 8) {
-                const int order = std::strcmp(ra.text + 8, rb.text + 8);
+            if (length_of_name(a.record) >= 8 && length_of_name(b.record) >= 8) {
+                const int order = std::strcmp(text_of(a.record) + 8, text_of(b.record) + 8);
                 if (order != 0) return order < 0;
             }
             return a.index < b.index;
-        });
+        };
+        constexpr size_t empty_bucket = 1 << 16;
+        const auto bucket = [](const Key& k) { return k.empty ? empty_bucket : static_cast<size_t>(k.prefix >> 48); };
+        std::vector<Key> sorted;
+        std::vector<uint32_t> ends;  // of each bucket once the keys are in
+        try {
+            sorted.resize(keys_.size());
+            ends.assign(empty_bucket + 1, 0);
+        } catch (const std::bad_alloc&) {
+            std::sort(keys_.begin(), keys_.end(), before);
+            return;
+        }
+        for (const Key& k : keys_) ++ends[bucket(k)];
+        uint32_t start = 0;
+        for (uint32_t& e : ends) start += std::exchange(e, start);
+        for (const Key& k : keys_) sorted[ends[bucket(k)]++] = k;
+        // The empty names are in file order already.
+        for (size_t b = 0, from = 0; b < empty_bucket; from = ends[b++])
+            if (ends[b] - from > 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + ends[b], before);
+        keys_.swap(sorted);
     }
 
-    // The records in sorted order: on_record(text, lengths, size, file index).
+    // The records in sorted order: on_record(text, lengths, size, place in the file).
     template <typename OnRecord>
     void each_sorted(OnRecord&& on_record) const {
-        constexpr size_t ahead = 8;
+        // The records are read in an order of their own: fetch a few ahead.
+        constexpr size_t ahead = 12;
         for (size_t k = 0; k < keys_.size(); ++k) {
-            // The records are read in an order of their own: fetch a few ahead.
-            if (k + 2 * ahead < keys_.size()) __builtin_prefetch(&records_[keys_[k + 2 * ahead].index]);
             if (k + ahead < keys_.size()) {
-                const char* next = records_[keys_[k + ahead].index].text;
-                __builtin_prefetch(next);
-                __builtin_prefetch(next + 64);
+                __builtin_prefetch(keys_[k + ahead].record);
+                __builtin_prefetch(keys_[k + ahead].record + 64);
             }
-            const Record& r = records_[keys_[k].index];
-            on_record(r.text, r.length, r.size, keys_[k].index);
+            const char* record = keys_[k].record;
+            const auto* lengths = reinterpret_cast<const uint8_t*>(record);
+            size_t size = card_field_count;
+            for (size_t i = 0; i < card_field_count; ++i) size += lengths[i];
+            on_record(text_of(record), lengths, size, keys_[k].index);
         }
     }
 
 private:
-    struct Record {
-        const char* text;
-        uint32_t size;  // bytes of its text, the zeros included
-        uint8_t length[card_field_count];
-    };
     struct Key {
-        uint64_t prefix;
-        uint32_t index;  // into records_: the place in the file
-        bool empty;      // an empty name
+        uint64_t prefix;     // the name's first eight bytes
+        const char* record;  // its lengths and text in the blocks
+        uint32_t index;      // the place in the file
+        bool empty;          // an empty name
     };
+    static size_t length_of_name(const char* record) { return static_cast<uint8_t>(record[0]); }
+    static const char* text_of(const char* record) { return record + card_field_count; }
 
     bool add_block() {
         std::unique_ptr<char[]> block(new (std::nothrow) char[staging_block_bytes]);
         if (!block) return false;
-        at_ = block.get();
+        try {
+            blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        at_ = blocks_.back().get();
         end_ = at_ + staging_block_bytes;
-        blocks_.push_back(std::move(block));
         return true;
     }
 
     void finish_record() {
-        const auto size = static_cast<uint32_t>(at_ - record_);
-        if (records_.size() >= limit_ || records_.size() >= UINT32_MAX) {
+        const size_t size = static_cast<size_t>(at_ - record_) - card_field_count;
+        if (keys_.size() >= limit_ || keys_.size() >= UINT32_MAX) {
             full_ = true;
             at_ = record_;
             return;
         }
+        const size_t name_length = length_of_name(record_);
         try {
-            Record r{record_, size, {}};
-            std::memcpy(r.length, length_, sizeof length_);
-            records_.push_back(r);
-            keys_.push_back(Key{name_prefix(record_, length_[0]), static_cast<uint32_t>(records_.size() - 1),
-                                length_[0] == 0});
+            keys_.push_back(Key{name_prefix(text_of(record_), name_length), record_,
+                                static_cast<uint32_t>(keys_.size()), name_length == 0});
         } catch (const std::bad_alloc&) {
-            if (records_.size() > keys_.size()) records_.pop_back();
             full_ = true;
             at_ = record_;
             return;
@@ -159,8 +197,6 @@ private:
     char* end_ = nullptr;
     char* record_ = nullptr;  // where the record being read starts
     int field_ = 0;
-    uint8_t length_[card_field_count] = {};
-    std::vector<Record> records_;
     std::vector<Key> keys_;
     size_t text_bytes_ = 0;
     bool full_ = false;
@@ -292,6 +328,7 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     bool short_of_memory = false;
     {
         Staging staging(card_limit_);
+        if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) staging.expect(info->size);
         DbsValueReader<field_size> values;
         DecodedRecords decoded(decoder);
         const DatabaseRead read = read_records(dos, !decoder, stamp_, [&](const char* data, size_t size) {
@@ -320,7 +357,7 @@ bool CardStore::build_list(Staging& staging) {
     arena_->reserve(n, staging.text_bytes());
     bool all = true;
     size_t last_index = 0;
-    staging.each_sorted([&](const char* text, const uint8_t* lengths, uint32_t size, uint32_t index) {
+    staging.each_sorted([&](const char* text, const uint8_t* lengths, size_t size, uint32_t index) {
         if (!all) return;
         char* copy = arena_->text(size);
         Card* card = copy != nullptr ? arena_->card() : nullptr;

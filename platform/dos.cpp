@@ -684,8 +684,9 @@ size_t DosStream::read(void* buffer, size_t size) {
             const uint8_t* from = in_.data() + in_pos_;
             size_t run = n;
             if (text_) {
-                run = 0;
-                while (run < n && from[run] != '\r' && from[run] != 0x1A) ++run;
+                // Up to the next CR, and within that up to a 1Ah.
+                if (const void* cr = std::memchr(from, '\r', n)) run = static_cast<size_t>(static_cast<const uint8_t*>(cr) - from);
+                if (const void* end = std::memchr(from, 0x1A, run)) run = static_cast<size_t>(static_cast<const uint8_t*>(end) - from);
             }
             if (run > 0) {
                 std::memcpy(out + done, from, run);

@@ -137,6 +137,41 @@ TEST(CardStoreLoad, EqualsInsertingRecordByRecord) {
     EXPECT_STREQ(loaded.current()->fields.field(Field::note1), "399");
 }
 
+// A file of several read pieces, whose values fall across the pieces' ends
+// at every offset: the list is the records in name order (the reader's cards
+// sorted, equal names in file order), each card's place counted right.
+TEST(CardStoreLoad, ALargeFileGivesTheReadersCardsInNameOrder) {
+    std::mt19937 random(3);
+    const char* pieces[] = {"", "a", "b", "ab", "啊", "阿", "Z", "\xB0", "abcdefgh", "abcdefghi", "张三 zhang"};
+    std::string file;
+    for (int i = 0; file.size() < (5u << 20) / 2; ++i) {
+        std::string name = std::string(pieces[random() % 11]) + pieces[random() % 11];
+        file += line({name, std::string(random() % 60, 'c'), "a1", "a2", "a3", "e", "fax", "tel", std::to_string(i),
+                      std::string(random() % 7, 'n'), "n3"});
+    }
+    std::vector<CardFields> read;
+    DbsReader reader;
+    std::string text;  // as the text-mode read gives it
+    for (char c : file)
+        if (c != '\r') text.push_back(c);
+    reader.feed(text.data(), text.size(), [&](const CardFields& card) { read.push_back(card); });
+    std::vector<std::string> expected;
+    std::stable_sort(read.begin(), read.end(), [](const CardFields& a, const CardFields& b) {
+        return name_before(a.field(Field::name), b.field(Field::name));
+    });
+    for (const CardFields& card : read) expected.push_back(std::string(card.field(Field::name)) + "/" + card.field(Field::note1));
+
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", file);
+    CardStore store;
+    store.load(dir.dos);
+    EXPECT_EQ(names_of(store), expected);
+    EXPECT_EQ(store.current()->fields.field(Field::note1), std::to_string(read.size() - 1));
+    size_t place = 0;
+    for (const Card* c = store.head(); c != nullptr; c = c->next) ASSERT_EQ(store.place_of(c), ++place);
+    EXPECT_EQ(store.tail()->fields.image().field(Field::company), std::string(read.back().field(Field::company)));
+}
+
 TEST(CardStoreLoad, MemoryShortageKeepsWhatFits) {
     CardDirectory dir;
     dir.write("HXCARD.DBS", record("c") + record("b") + record("a"));
