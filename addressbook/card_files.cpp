@@ -321,6 +321,7 @@ DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFiel
 }
 
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
+    finish_background_save(dos, true);
     clear();
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
@@ -448,11 +449,137 @@ bool CardStore::save_beside(pc::Dos& dos) {
 }
 
 bool CardStore::save(pc::Dos& dos) {
+    // One save at a time: a background one ends first, and this one starts
+    // from what it did.
+    finish_background_save(dos, true);
     notes_.clear();
     // Another program held the cards at the load, or still does: HXCARD.DBS is
     // theirs until they end.
     if (!lock_.acquire(dos)) return save_beside(dos);
     return write_files(dos);
+}
+
+bool CardStore::start_background_save(pc::Dos& dos) {
+    if (job_.running()) {
+        save_again_ = true;
+        return true;
+    }
+    notes_.clear();
+    // The lock and the name of a side file are this program's for the run:
+    // they are settled here, before the copy is made.
+    const bool locked = lock_.acquire(dos);
+    if (!locked && side_file_.empty()) side_file_ = reserve_beside(dos);
+    return job_.start(dos, [this, &dos, locked](std::string& report) {
+        const bool saved = locked ? write_files(dos) : save_beside(dos);
+        report = save_state();
+        return saved;
+    });
+}
+
+CardStore::BackgroundSave CardStore::finish_background_save(pc::Dos& dos, bool wait) {
+    if (!job_.running()) return BackgroundSave::none;
+    const std::optional<pc::BackgroundJob::Outcome> outcome = wait ? job_.wait() : job_.poll();
+    if (!outcome) return BackgroundSave::running;
+    // What the copy did to the files is done, whether it then failed or not.
+    const bool taken = take_save_state(outcome->report);
+    const bool saved = outcome->succeeded && taken;
+    // A save asked for meanwhile (a failed one is done again by the caller,
+    // and a caller that waits saves next itself).
+    if (std::exchange(save_again_, false) && saved && !wait) start_background_save(dos);
+    return saved ? BackgroundSave::saved : BackgroundSave::failed;
+}
+
+namespace {
+
+// The bytes of a save's state, written by a background copy and read back
+// here: numbers little-endian, texts with their length first.
+class StateWriter {
+public:
+    void number(uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    }
+    void text(const std::string& t) {
+        number(t.size());
+        bytes += t;
+    }
+    std::string bytes;
+};
+
+class StateReader {
+public:
+    explicit StateReader(const std::string& bytes) : bytes_(bytes) {}
+    bool number(uint64_t& v) {
+        if (bytes_.size() - at_ < 8) return false;
+        v = 0;
+        for (size_t i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+        at_ += 8;
+        return true;
+    }
+    bool text(std::string& t) {
+        uint64_t size = 0;
+        if (!number(size) || size > bytes_.size() - at_) return false;
+        t = bytes_.substr(at_, static_cast<size_t>(size));
+        at_ += static_cast<size_t>(size);
+        return true;
+    }
+    bool at_end() const { return at_ == bytes_.size(); }
+
+private:
+    const std::string& bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string CardStore::save_state() const {
+    StateWriter w;
+    w.number(stamp_.present);
+    w.number(stamp_.whole);
+    w.number(stamp_.info.regular);
+    w.number(stamp_.info.size);
+    w.number(static_cast<uint64_t>(stamp_.info.modified_ns));
+    w.number(static_cast<uint64_t>(stamp_.info.changed_ns));
+    w.number(stamp_.info.device);
+    w.number(stamp_.info.inode);
+    w.number(stamp_.text_hash);
+    w.number(backup_done_);
+    w.text(side_file_);
+    w.number(notes_.size());
+    for (const SaveNote& n : notes_) {
+        w.number(static_cast<uint64_t>(n.kind));
+        w.text(n.file);
+    }
+    return w.bytes;
+}
+
+bool CardStore::take_save_state(const std::string& bytes) {
+    StateReader r(bytes);
+    CardFileStamp stamp;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, count = 0;
+    std::string side;
+    if (!r.number(present) || !r.number(whole) || !r.number(regular) || !r.number(stamp.info.size) ||
+        !r.number(modified) || !r.number(changed) || !r.number(stamp.info.device) || !r.number(stamp.info.inode) ||
+        !r.number(stamp.text_hash) || !r.number(backup) || !r.text(side) || !r.number(count))
+        return false;
+    std::vector<SaveNote> notes;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t kind = 0;
+        std::string file;
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::no_backup) || !r.text(file)) return false;
+        notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
+    }
+    if (!r.at_end()) return false;
+    stamp.present = present != 0;
+    stamp.whole = whole != 0;
+    stamp.info.regular = regular != 0;
+    stamp.info.modified_ns = static_cast<int64_t>(modified);
+    stamp.info.changed_ns = static_cast<int64_t>(changed);
+    stamp_ = stamp;
+    backup_done_ = backup != 0;
+    side_file_ = side;
+    notes_.clear();
+    for (const SaveNote& n : notes) note(n.kind, n.file);
+    return true;
 }
 
 }  // namespace book

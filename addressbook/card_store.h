@@ -18,12 +18,16 @@
 #include "addressbook/card.h"
 #include "addressbook/card_arena.h"
 #include "addressbook/card_lock.h"
+#include "platform/background_job.h"
 
 namespace pc {
 class Dos;
 }
 
 namespace book {
+
+// The message line while the autosave runs.
+inline constexpr const char* autosave_text = "Autosaving DataBase...";
 
 // The main screen's message line; the empty text clears it.
 using ShowMessage = std::function<void(const char* text)>;
@@ -167,6 +171,20 @@ public:
     // line while it runs, and its note after it.
     bool autosave(pc::Dos& dos);
 
+    // The save done by a copy of the program while this one goes on (the
+    // autosave of a large book must not stop the keyboard): the copy writes
+    // the cards as they are now, by the same save (the lock this store holds,
+    // the check of HXCARD.DBS on the disk, HXCARD.BAK, the side files). False
+    // when no copy could be made: nothing was done. While one is at work, a
+    // second one asked for starts once the first has ended.
+    bool start_background_save(pc::Dos& dos);
+    enum class BackgroundSave : uint8_t { none, running, saved, failed };
+    // The end of the background save: what it did (the file it wrote, the
+    // backup, its notes) becomes this store's as if the save had run here.
+    // wait: until the copy has ended. Every save, and the load, wait first.
+    BackgroundSave finish_background_save(pc::Dos& dos, bool wait);
+    bool background_save_running() const { return job_.running(); }
+
     // The most cards the heap may hold, to test memory shortages.
     void set_card_limit(size_t limit) { card_limit_ = limit; }
 
@@ -204,6 +222,9 @@ private:
     bool keep_previous(pc::Dos& dos);
     bool save_beside(pc::Dos& dos);
     void note(SaveNote::Kind kind, const std::string& file);
+    // What a save leaves in the store, as bytes a background copy reports.
+    std::string save_state() const;
+    bool take_save_state(const std::string& bytes);
 
     ShowMessage show_message_;
     std::unique_ptr<CardArena> arena_;
@@ -228,6 +249,8 @@ private:
     std::string load_notice_;
     std::vector<SaveNote> notes_;
     std::vector<SaveNote> run_notes_;
+    pc::BackgroundJob job_;
+    bool save_again_ = false;  // a background save was asked for while one was at work
 };
 
 // The notice of a load (see CardStore::load_notice).

@@ -116,6 +116,7 @@ void store_form(MainScreen& s) {
 }
 
 void show_message(MainScreen& s, const char* text) {
+    ++s.messages_shown;
     hx::Display& d = s.rt.io;
     fill_text_row(d, message_row, (message_columns - s.message_length) / 2, s.message_length, 1);
     if (s.items[item_hints].value == 0) return;
@@ -240,6 +241,37 @@ void delete_card(MainScreen& s) {
     show_message(s, "");
 }
 
+void autosave(MainScreen& s, hx::BreakCall call) {
+    pc::Dos& dos = s.rt.pc.dos;
+    if (call != hx::BreakCall::ending && s.store.start_background_save(dos)) {
+        show_message(s, autosave_text);
+        s.autosave_message = s.messages_shown;
+        // On the virtual clock (a scripted run) the save ends before the
+        // program goes on, so that every run goes the same way.
+        if (s.rt.pc.clock.is_virtual()) autosave_poll(s, true);
+        return;
+    }
+    if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+}
+
+void autosave_poll(MainScreen& s, bool wait) {
+    pc::Dos& dos = s.rt.pc.dos;
+    switch (s.store.finish_background_save(dos, wait)) {
+    case CardStore::BackgroundSave::none:
+    case CardStore::BackgroundSave::running: return;
+    case CardStore::BackgroundSave::saved:
+        if (!s.store.last_save_notes().empty()) {
+            show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
+        } else if (s.messages_shown == s.autosave_message) {
+            show_message(s, "");
+        }
+        return;
+    case CardStore::BackgroundSave::failed:
+        if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+        return;
+    }
+}
+
 void drop_changes(MainScreen& s) {
     show_card(s);
     show_message(s, "");
@@ -261,7 +293,10 @@ int16_t activated(MainScreen& s, int item) {
     case item_delete: delete_card(s); return result_redraw;
     case item_save_exit:
         if (s.store.save(s.rt.pc.dos)) {
-            if (s.store.last_save_notes().empty()) return result_end;
+            if (s.store.last_save_notes().empty()) {
+                s.saved_on_leaving = true;
+                return result_end;
+            }
             // The cards are safe, but not simply in HXCARD.DBS: the program stays
             // so the user can read where they are.
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());

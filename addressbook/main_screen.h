@@ -68,6 +68,12 @@ struct MainScreen {
     bool readings_tried = false;
     // Shown on the message line in place of the first hint: what the load did.
     std::string startup_message;
+    // Counts every message shown, so that the end of a background autosave
+    // clears its own message only while it still stands.
+    uint32_t messages_shown = 0;
+    uint32_t autosave_message = 0;  // the count when the background autosave's message went up
+    // "存盘退出" saved the cards: the end of the program does not save them again.
+    bool saved_on_leaving = false;
 };
 
 // The 21 items with their places, kinds, captions and hints.
@@ -81,6 +87,16 @@ void draw_main_screen(MainScreen& s);
 int16_t main_callback(MainScreen& s, int key, int item);
 // Draws the screen and runs its loop; the loop's result.
 int run_main_screen(MainScreen& s);
+
+// The break callback, the autosave. At its interval and at Ctrl-C the save
+// goes on in the background (a copy of the program writes the cards as they
+// are now) while the keyboard stays free; when the program ends right after,
+// it is done before the callback returns.
+void autosave(MainScreen& s, hx::BreakCall call);
+// At every look for input: the end of a background autosave. Its note goes to
+// the message line; one that failed is done again here, in the foreground,
+// where a disk error asks its question. wait: until it has ended.
+void autosave_poll(MainScreen& s, bool wait = false);
 
 // The commands.
 void previous_card(MainScreen& s);

@@ -953,6 +953,25 @@ void Dos::set_faults(std::vector<FaultSpec> faults) {
 
 void Dos::add_fault(const FaultSpec& fault) { impl_->faults.push_back({fault, 0, 0}); }
 
+std::vector<FaultProgress> Dos::fault_progress() const {
+    std::vector<FaultProgress> out;
+    for (const auto& f : impl_->faults) out.push_back({f.count, f.remaining});
+    return out;
+}
+
+void Dos::set_fault_progress(const std::vector<FaultProgress>& progress) {
+    for (size_t i = 0; i < progress.size() && i < impl_->faults.size(); ++i) {
+        impl_->faults[i].count = progress[i].count;
+        impl_->faults[i].remaining = progress[i].remaining;
+    }
+}
+
+void Dos::become_background_copy() {
+    impl_->ctrl_c_handler = {};
+    impl_->unhandled_break = {};
+    impl_->critical_handler = {};
+}
+
 std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std::string& error) {
     std::vector<FaultSpec> out;
     size_t pos = 0;

@@ -517,3 +517,93 @@ TEST(CardStoreAutosave, SavesWithItsMessage) {
 
 }  // namespace
 }  // namespace book
+
+namespace book {
+namespace {
+
+using testing::CardDirectory;
+
+// The save done by a copy of the program writes the cards as they were when
+// it started, whatever the store does meanwhile; what it did becomes the
+// store's: its backup and its stamp (the next save replaces the file plainly,
+// without keeping it beside), and the lock stays this program's.
+TEST(CardStoreBackgroundSave, WritesTheCardsOfItsStartAndHandsOverWhatItDid) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("b") + record("a"));
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    store.set_field(store.head(), Field::name, "changed meanwhile");
+    store.insert(blank_card());
+    store.delete_card(store.tail()->previous);
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::none);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("a") + record("b"));
+    EXPECT_NE(dir.read("HXCARD.GB").find("b"), std::string::npos);
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("b") + record("a"));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    CardLock other;
+    EXPECT_FALSE(other.acquire(dir.dos));
+
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    EXPECT_FALSE(dir.exists("HXCARD.001"));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("b") + record("a"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("changed meanwhile") + line({"", "", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_FALSE(dir.has_temporaries());
+}
+
+// The notes of a background save are the store's: a file another program
+// changed is kept beside, and the store says so.
+TEST(CardStoreBackgroundSave, ItsNotesAreTheStores) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("mine"));
+    CardStore store;
+    store.load(dir.dos);
+    dir.write("HXCARD.DBS", record("theirs"));
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(dir.read("HXCARD.001"), record("theirs"));
+    EXPECT_EQ(store.last_save_notes(), (std::vector<SaveNote>{{SaveNote::Kind::kept_changed, "HXCARD.001"}}));
+    EXPECT_EQ(store.run_notes(), store.last_save_notes());
+}
+
+// Injected faults count on in the copy. A failed background save leaves the
+// old files and the counts as they were, so the save done again here meets
+// the same fault; a successful one hands its counts over, as if it had run here.
+TEST(CardStoreBackgroundSave, FaultsCountAsIfTheSaveRanHere) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("old"));
+    CardStore store;
+    store.load(dir.dos);
+    store.set_field(store.head(), Field::name, "new");
+    pc::FaultSpec fault;
+    fault.name = database_temp_name;
+    fault.op = pc::FaultSpec::Op::create;
+    fault.code = 2;  // a critical error: the copy answers it fail without asking
+    dir.dos.set_faults({fault});
+    int asked = 0;
+    dir.dos.set_critical_error_handler([&](const pc::CriticalError&) {
+        ++asked;
+        return pc::CriticalAction::fail;
+    });
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::failed);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
+    EXPECT_FALSE(dir.has_temporaries());
+    EXPECT_FALSE(store.save(dir.dos));  // the same first create, here with the question
+    EXPECT_EQ(asked, 1);
+
+    // The second create fails: the background save makes the first.
+    fault.nth = 2;
+    dir.dos.set_faults({fault});
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("new"));
+    EXPECT_FALSE(store.save(dir.dos));
+    EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+}  // namespace book
