@@ -453,13 +453,16 @@ bool CardStore::save(pc::Dos& dos) {
     // from what it did.
     finish_background_save(dos, true);
     notes_.clear();
+    saving_ = true;
     // Another program held the cards at the load, or still does: HXCARD.DBS is
     // theirs until they end.
-    if (!lock_.acquire(dos)) return save_beside(dos);
-    return write_files(dos);
+    const bool saved = lock_.acquire(dos) ? write_files(dos) : save_beside(dos);
+    saving_ = false;
+    return saved;
 }
 
 bool CardStore::start_background_save(pc::Dos& dos) {
+    if (saving_) return true;
     if (job_.running()) {
         save_again_ = true;
         return true;

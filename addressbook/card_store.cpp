@@ -308,6 +308,7 @@ size_t CardStore::position() const {
 }
 
 bool CardStore::autosave(pc::Dos& dos) {
+    if (saving_) return true;
     show(autosave_text);
     const bool saved = save(dos);
     show(notes_.empty() ? "" : save_note_message(notes_.front()).c_str());

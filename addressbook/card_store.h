@@ -168,7 +168,8 @@ public:
     const std::string& load_notice() const { return load_notice_; }
 
     // The break callback: the save with "Autosaving DataBase..." on the message
-    // line while it runs, and its note after it.
+    // line while it runs, and its note after it. A break that comes while a
+    // save runs (Ctrl-C inside it) adds none: the save under way has the cards.
     bool autosave(pc::Dos& dos);
 
     // The save done by a copy of the program while this one goes on (the
@@ -249,6 +250,7 @@ private:
     std::string load_notice_;
     std::vector<SaveNote> notes_;
     std::vector<SaveNote> run_notes_;
+    bool saving_ = false;       // a save runs here now (a break inside it starts none)
     pc::BackgroundJob job_;
     bool save_again_ = false;  // a background save was asked for while one was at work
 };

@@ -256,6 +256,9 @@ void autosave(MainScreen& s, hx::BreakCall call) {
 
 void autosave_poll(MainScreen& s, bool wait) {
     pc::Dos& dos = s.rt.pc.dos;
+    // Not inside a question about a failed DOS call: the save done again
+    // there could ask nothing.
+    if (dos.answering_critical_error()) return;
     switch (s.store.finish_background_save(dos, wait)) {
     case CardStore::BackgroundSave::none:
     case CardStore::BackgroundSave::running: return;

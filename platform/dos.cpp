@@ -946,6 +946,8 @@ void Dos::set_critical_error_handler(std::function<CriticalAction(const Critical
     impl_->critical_handler = std::move(handler);
 }
 
+bool Dos::answering_critical_error() const { return impl_->in_critical; }
+
 void Dos::set_faults(std::vector<FaultSpec> faults) {
     impl_->faults.clear();
     for (auto& f : faults) impl_->faults.push_back({std::move(f), 0, 0});

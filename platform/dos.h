@@ -287,6 +287,8 @@ public:
 
     // --- critical errors (INT 24h) ---------------------------------------------------
     void set_critical_error_handler(std::function<CriticalAction(const CriticalError&)> handler);
+    // Whether the handler is asking now (the program waits inside a failed call).
+    bool answering_critical_error() const;
     void set_faults(std::vector<FaultSpec> faults);
     void add_fault(const FaultSpec& fault);
     // The progress of every fault in the order set, and the same given back:
