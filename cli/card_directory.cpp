@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,19 +14,20 @@
 #include "exchange/unicode.h"
 
 namespace cli {
-namespace {
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
+bool CardDos::take_fault_setting() {
+    const char* setting = std::getenv("HXPC_FAULT");
+    if (setting == nullptr || *setting == 0) return true;
+    std::string error;
+    std::optional<std::vector<pc::FaultSpec>> faults = pc::parse_faults(setting, error);
+    if (!faults) {
+        complain("HXPC_FAULT: " + error);
+        return false;
     }
+    dos.set_faults(*faults);
+    host_files.set_faults(std::move(*faults));
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> read_input(const std::string& path) {
     const bool standard_input = path == "-";
@@ -89,7 +91,7 @@ bool write_output(const std::string& path, std::string_view bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = pc::write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int saved = errno;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;

@@ -9,6 +9,7 @@
 
 #include "addressbook/card.h"
 #include "platform/dos.h"
+#include "platform/host_file.h"
 #include "platform/keyboard.h"
 
 namespace cli {
@@ -17,6 +18,11 @@ namespace cli {
 struct CardDos {
     pc::Keyboard keyboard{true};
     pc::Dos dos{keyboard, 640};
+    pc::HostFiles host_files;  // files outside the card directory, named exactly
+
+    // Takes the faults to inject from HXPC_FAULT, as the emulated PC does;
+    // false with a message when the setting is malformed.
+    bool take_fault_setting();
 };
 
 // The largest input file read: far more than any address book.

@@ -21,6 +21,7 @@ struct Context {
 int export_command(const Context& context, const std::vector<std::string>& args);
 int import_command(const Context& context, const std::vector<std::string>& args);
 int query_command(const Context& context, const std::vector<std::string>& args);
+int sync_command(const Context& context, const std::vector<std::string>& args);
 
 // The whole program: global options, then a command.
 int run(int argc, char** argv);

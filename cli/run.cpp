@@ -40,6 +40,19 @@ constexpr const char* usage_text =
     "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
     "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
     "      --mutt prints mutt's query_command format.\n"
+    "  sync [--dry-run] [--force-delete] [--vdirsyncer] [--vdirsyncer-config FILE]\n"
+    "       [--pair PAIR]... VDIR\n"
+    "      Two-way sync of the cards with VDIR, a directory of .vcf files that\n"
+    "      vdirsyncer keeps in step with a CardDAV server. New, edited and deleted\n"
+    "      cards go across both ways; a card edited on both sides is kept twice,\n"
+    "      the vdir's version with a note. What a .vcf holds beyond the card's\n"
+    "      fields stays in it. HXCARD.UID beside HXCARD.DBS remembers the last\n"
+    "      sync. Refused while hxcard has the cards open, and when one side lost\n"
+    "      every card since the last sync (--force-delete lets that delete them\n"
+    "      on the other side too). --dry-run prints what would change.\n"
+    "      --vdirsyncer runs \"vdirsyncer sync\" before, and after when the sync\n"
+    "      changed the vdir (with --config FILE for --vdirsyncer-config, and only\n"
+    "      the pairs given by --pair); the commands are started without a shell.\n"
     "  help [COMMAND]\n"
     "      This text.\n"
     "\n"
@@ -49,7 +62,8 @@ constexpr const char* usage_text =
     "  --version             the version\n"
     "\n"
     "Exit codes: 0 done, 1 nothing matched (or no card to export or import),\n"
-    "2 bad input or a failure.\n";
+    "2 bad input or a failure (a sync that could not write everything: the next\n"
+    "one does the rest).\n";
 
 int usage(FILE* to, int code) {
     std::fputs(usage_text, to);
@@ -100,6 +114,7 @@ int run(int argc, char** argv) {
     if (command == "export") run_command = export_command;
     else if (command == "import") run_command = import_command;
     else if (command == "query") run_command = query_command;
+    else if (command == "sync") run_command = sync_command;
     if (run_command == nullptr) {
         complain("unknown command " + command);
         return usage(stderr, exit_bad_input);

@@ -156,6 +156,28 @@ Kind kind_of(const VcardProperty& p) {
     return Kind::note;
 }
 
+// Whether a kind of property is written anew when these fields change.
+bool kind_changes(Kind kind, const FieldMask& fields) {
+    const auto any = [&fields](std::initializer_list<Field> of) {
+        for (const Field f : of)
+            if (fields[static_cast<size_t>(f)]) return true;
+        return false;
+    };
+    switch (kind) {
+    case Kind::fn:
+    case Kind::n: return any({Field::name});
+    case Kind::org: return any({Field::company});
+    case Kind::adr:
+    case Kind::label: return any({Field::address1, Field::address2, Field::address3});
+    case Kind::email: return any({Field::email});
+    case Kind::tel: return any({Field::telephone});
+    case Kind::fax: return any({Field::fax});
+    case Kind::note: return any({Field::note1, Field::note2, Field::note3});
+    case Kind::count: break;
+    }
+    return false;
+}
+
 }  // namespace
 
 IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding) {
@@ -324,18 +346,24 @@ std::string card_uid(const CardValues& values, size_t occurrence, VcardVersion v
 }
 
 std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,
-                         VcardVersion version) {
+                         VcardVersion version, const FieldMask& fields, const std::string& uid) {
     VcardWriter writer(version);
     writer.begin();
+    if (!uid.empty()) writer.property("UID", uid);
     bool done[static_cast<size_t>(Kind::count)] = {};
+    for (size_t i = 0; i < static_cast<size_t>(Kind::count); ++i) done[i] = !kind_changes(static_cast<Kind>(i), fields);
     for (size_t i = 0; i < original.properties.size(); ++i) {
         const VcardProperty& p = original.properties[i];
-        if (p.name == "VERSION") continue;
+        if (p.name == "VERSION" || (!uid.empty() && p.name == "UID")) continue;
         if (!std::binary_search(read.owned.begin(), read.owned.end(), i)) {
             writer.raw(p.raw);
             continue;
         }
         const Kind kind = kind_of(p);
+        if (!kind_changes(kind, fields)) {
+            writer.raw(p.raw);
+            continue;
+        }
         bool& written = done[static_cast<size_t>(kind)];
         if (!written) write_kind(kind, values, writer);
         written = true;
@@ -344,6 +372,23 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
         if (!done[static_cast<size_t>(kind)]) write_kind(kind, values, writer);
     writer.end();
     return writer.text();
+}
+
+std::string vcard_uid(const Vcard& card) {
+    for (const VcardProperty& p : card.properties) {
+        if (p.name != "UID") continue;
+        const size_t first = p.value.find_first_not_of(" \t");
+        if (first == std::string::npos) return {};
+        return p.value.substr(first, p.value.find_last_not_of(" \t") + 1 - first);
+    }
+    return {};
+}
+
+VcardVersion version_of(const Vcard& card) {
+    const std::string version = card.version();
+    if (version == "2.1") return VcardVersion::v21;
+    if (version == "4.0") return VcardVersion::v40;
+    return VcardVersion::v30;
 }
 
 }  // namespace exchange

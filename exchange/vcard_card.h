@@ -4,6 +4,7 @@
 // replaced.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -45,10 +46,25 @@ void write_card(VcardWriter& writer, const CardValues& values, const std::string
 // 4.0 written as a "urn:uuid:" URI.
 std::string card_uid(const CardValues& values, size_t occurrence, VcardVersion version);
 
+// Which fields a rewrite gives new properties (index = book::Field).
+using FieldMask = std::array<bool, book::card_field_count>;
+inline constexpr FieldMask all_fields = {true, true, true, true, true, true, true, true, true, true, true};
+
 // The card again in the writer's version with the owned properties replaced
 // by what `values` gives (at the place of the first of each kind, new ones
-// before END) and every other property's lines exactly as they were.
+// before END) and every other property's lines exactly as they were. Only the
+// properties of the fields in `fields` are replaced (the name's FN and N, the
+// address's ADR and LABEL ...); those of the other fields stay as they were,
+// so that text the card could not hold (a character GB2312 lacks, a region of
+// its own in ADR) survives an edit of another field. A `uid` replaces the
+// card's UID (or comes first when it has none).
 std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,
-                         VcardVersion version);
+                         VcardVersion version, const FieldMask& fields = all_fields,
+                         const std::string& uid = {});
+
+// The card's UID (unfolded, blanks at its ends taken off), empty when it has none.
+std::string vcard_uid(const Vcard& card);
+// The version a card is written in again: its own, else 3.0.
+VcardVersion version_of(const Vcard& card);
 
 }  // namespace exchange

@@ -172,11 +172,6 @@ struct Dos::Impl {
         int fd = -1;
         std::string path;  // host path, for fault matching and error reports
     };
-    struct FaultState {
-        FaultSpec fault;
-        int count = 0;
-        int remaining = 0;  // failures still to come; -1 always
-    };
 
     Keyboard& keyboard;
     std::map<int, OpenFile> files;
@@ -198,7 +193,7 @@ struct Dos::Impl {
 
     std::function<CriticalAction(const CriticalError&)> critical_handler;
     bool in_critical = false;
-    std::vector<FaultState> faults;
+    std::vector<FaultCounter> faults;
     uint64_t names_made = 0;  // temporary names asked for
 
     // -2: no fault; -1: plain failure; 0-12: a critical error with that code.
@@ -209,16 +204,7 @@ struct Dos::Impl {
         for (auto& f : faults) {
             if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
             if (!equal_nocase(f.fault.name, name)) continue;
-            ++f.count;
-            bool fails = false;
-            if (f.remaining != 0) {
-                if (f.remaining > 0) --f.remaining;
-                fails = true;
-            } else if (f.count == f.fault.nth) {
-                f.remaining = f.fault.times == 0 ? -1 : f.fault.times - 1;
-                fails = true;
-            }
-            if (fails && result == -2) result = f.fault.code;
+            if (f.hit() && result == -2) result = f.fault.code;
         }
         return result;
     }
@@ -972,6 +958,17 @@ void Dos::become_background_copy() {
     impl_->ctrl_c_handler = {};
     impl_->unhandled_break = {};
     impl_->critical_handler = {};
+}
+
+bool FaultCounter::hit() {
+    ++count;
+    if (remaining != 0) {
+        if (remaining > 0) --remaining;
+        return true;
+    }
+    if (count != fault.nth) return false;
+    remaining = fault.times == 0 ? -1 : fault.times - 1;
+    return true;
 }
 
 std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std::string& error) {

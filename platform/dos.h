@@ -77,6 +77,15 @@ struct FaultProgress {
 };
 std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std::string& error);
 
+// A fault to inject with the count of the operations it matched: hit() for
+// each one tells whether that one fails.
+struct FaultCounter {
+    FaultSpec fault;
+    int count = 0;
+    int remaining = 0;  // failures still to come; -1 always
+    bool hit();
+};
+
 // A memory block from the DOS arena (AH=48h): segment and its bytes.
 struct DosBlock {
     uint16_t segment = 0;

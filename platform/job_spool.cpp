@@ -6,10 +6,16 @@
 
 #include <cerrno>
 
+#include "platform/dos.h"
+
 namespace pc {
 
 bool write_all(int fd, const uint8_t* data, size_t size, bool socket) {
     while (size > 0) {
+        // Once the program is asked to end (SIGTERM, SIGHUP: the signal also
+        // breaks off a write that waits), a reader that does not read must not
+        // hold it: the write gives up.
+        if (host_quit_pending()) return false;
         const ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -20,6 +20,9 @@ packages=(
   # conversion with its configurations, and the address-book programs the
   # tests read the exported cards with
   libuchardet-dev libopencc-dev libopencc-data python3-vobject khard
+  # two-way sync of the cards: the CardDAV server and the sync engine the
+  # end-to-end test runs
+  radicale vdirsyncer
   # fuzzing (clang's libFuzzer) and the interactive front-end tests
   clang libclang-rt-14-dev tmux xvfb xdotool x11-apps x11-utils
   # the Debian package and the checks of what it installs

@@ -8,6 +8,7 @@
 #include "runtime/core/font.h"
 #include "runtime/core/font_layout.h"
 #include "runtime/input/key_codes.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
 #include "runtime/print/command_format.h"
 #include "runtime/ui/message.h"
@@ -499,7 +500,8 @@ int print_end_page(Printer& p, int no_prompt) {
             p.io.pc.idle();
         }
         speaker_tone(p.io, 500, 10);
-        if (bar_message(p.io, "请换纸，按任意键继续，ESC中断", 1) == key::esc) job.abort_flag = 1;
+        const int key = bar_message(p.io, "请换纸，按任意键继续，ESC中断", 1);
+        if (key == key::esc || key == quit_request) job.abort_flag = 1;
     }
     job.page_number += 1;
     show(p, printing_message, message_no_wait);

@@ -3,6 +3,7 @@
 
 #include "platform/machine.h"
 #include "runtime/input/key_codes.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/print/command_format.h"
 #include "runtime/print/print_engine.h"
 #include "runtime/ui/message.h"
@@ -57,7 +58,9 @@ int check_printer_ready(Printer& p) {
     constexpr uint8_t not_ready = pc::PrinterStatus::paper_out | pc::PrinterStatus::io_error;
     while ((printer_status(p) & not_ready) != 0) {
         const int key = bar_message(p.io, "打印机没有准备好 (Retry/Abort)?", 1);
-        if (key == 'A' || key == key::esc) {
+        // A request to end the program (SIGTERM, a closed window) is an Abort:
+        // it comes again at every question, and the printer may never be ready.
+        if (key == 'A' || key == key::esc || key == quit_request) {
             p.job.abort_flag = 1;
             if (pc::PrinterPort* port = port_of(p)) port->cancel_job();
             return -1;

@@ -189,12 +189,6 @@ key Esc Esc
     }
 }
 
-// Whether the process has ended (a zombie waiting to be reaped counts).
-bool has_ended(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    return stat.empty() || stat.find(") Z ") != std::string::npos;
-}
-
 // A FIFO in place of a file hxcard opens: the open does not wait for a writer
 // that never comes, the book starts as an unread file, and leaving without a
 // save leaves the FIFO as it was. A run that hangs is ended and fails.

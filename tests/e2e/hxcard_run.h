@@ -120,6 +120,12 @@ struct Options {
     std::function<void(pid_t pid, const fs::path& dir)> alongside;
 };
 
+// Whether the process has ended (a zombie waiting to be reaped counts).
+inline bool has_ended(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
 inline fs::path fresh_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("hxcard_e2e_") + info->test_suite_name() + "_" + info->name();

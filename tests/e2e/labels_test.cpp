@@ -224,6 +224,25 @@ TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
     }
 }
 
+// A print command that never reads its input fills the pipe and the write
+// waits; SIGTERM still ends hxcard, which saves the cards as it leaves. A run
+// that hangs is ended and fails.
+TEST(Labels, SigtermEndsAJobStuckOnACommandThatDoesNotRead) {
+    std::string cards;
+    for (int n = 1; n <= 150; ++n) cards += dbs_line({"Name" + std::to_string(1000 + n), "Firm"});
+    Options o = label_options(cards);
+    o.env["HXPC_LPT1"] = "pipe:sleep 60";
+    o.signal = SIGTERM;
+    o.signal_after_ms = 1500;
+    o.alongside = [](pid_t pid, const fs::path&) {
+        for (int i = 0; i < 2000 && !has_ended(pid); ++i) usleep(10000);
+        if (!has_ended(pid)) ::kill(pid, SIGKILL);
+    };
+    const Result r = run_hxcard(u8s(print_button) + "type 1\nwait 100000\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), cards);
+}
+
 // cups:PRINTER gives the job's PDF to "lp -d PRINTER FILE" (an lp of the
 // test's, first on PATH): an lp that fails brings the not-ready prompt, and
 // Retry hands the PDF over again.

@@ -1,0 +1,76 @@
+// HXCARD.UID, what the last sync with a vdir left: HXCARD.DBS holds no identity
+// for a card, so this file ties each card to its vCard in the vdir. For every
+// card that was on both sides it keeps the card's UID, the name of its .vcf
+// file, a hash of each of its eleven fields then, and a hash of the .vcf's
+// bytes then. A card whose fields no longer hash the same was edited here; a
+// .vcf whose bytes no longer hash the same was changed in the vdir (by
+// vdirsyncer, from the server).
+//
+// The file is text, one line each, fields separated by one blank:
+//
+//   hxcard-sync 1
+//   vdir PATH
+//   card UID FILE FIELD-HASHES VCF-HASH PENDING
+//
+// UID, FILE and PATH have every byte below 21h, from 7Fh, and "%" written as
+// "%" and two hex digits ("-" stands for an empty UID); FIELD-HASHES is eleven
+// 32-bit hashes in card order, 88 hex digits; VCF-HASH 16 hex digits; PENDING
+// "=" when both sides held the same card at the end of the sync, "L" when the
+// card here is newer (its .vcf could not be written), "V" when the .vcf is
+// newer (HXCARD.DBS could not be saved), so that the next sync finishes the
+// work instead of taking the difference for an edit or a deletion.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addressbook/card.h"
+
+namespace exchange {
+
+inline constexpr const char* sync_state_file_name = "HXCARD.UID";
+// The name the temporary file of its save goes by.
+inline constexpr const char* sync_state_temp_label = "HXCARD.$ID";
+
+// A hash of each of the eleven fields (FNV-1a, 32 bits), in card order: equal
+// for equal cards, and telling which fields an edit changed.
+using FieldHashes = std::array<uint32_t, book::card_field_count>;
+FieldHashes field_hashes(const book::CardFields& card);
+// How many fields differ.
+int fields_differing(const FieldHashes& a, const FieldHashes& b);
+
+// A hash of a file's bytes (FNV-1a, 64 bits).
+uint64_t bytes_hash(std::string_view bytes);
+
+enum class Pending : char { none = '=', local = 'L', vdir = 'V' };
+
+struct SyncEntry {
+    std::string uid;   // the vCard's UID; empty for a .vcf without one
+    std::string file;  // its file name in the vdir
+    FieldHashes fields{};
+    uint64_t vcf = 0;
+    Pending pending = Pending::none;
+};
+
+struct SyncState {
+    std::string vdir;  // the vdir's absolute path
+    std::vector<SyncEntry> entries;
+};
+
+struct ParsedState {
+    SyncState state;
+    std::vector<std::string> problems;  // lines left out, with their numbers
+    bool known_format = true;           // false: not a file of this kind at all
+};
+
+// Reads the text of HXCARD.UID. Lines that are not well-formed are left out and
+// named in `problems`: a card the state does not know is never taken for one
+// deleted, so the sync that follows only adds or ties up cards for them.
+ParsedState parse_sync_state(std::string_view text);
+std::string format_sync_state(const SyncState& state);
+
+}  // namespace exchange

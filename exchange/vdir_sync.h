@@ -1,0 +1,71 @@
+// Two-way sync of the card files of a directory with a vdir (see vdir.h and
+// sync_plan.h): new, edited and deleted cards go across both ways, an edit on
+// both sides keeps both versions, and HXCARD.UID records what both sides held.
+//
+// What is written, in turn: the .vcf files, then HXCARD.DBS, then HXCARD.UID.
+// A write that fails leaves the state so that the next sync does that part
+// again, never so that it takes a missing card for a deleted one; and when
+// HXCARD.UID itself cannot be written, the next sync ties the cards that are
+// equal on both sides together again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "addressbook/card_store.h"
+#include "platform/dos.h"
+#include "platform/host_file.h"
+
+namespace exchange {
+
+struct SyncOptions {
+    bool dry_run = false;       // decide and report, write nothing
+    bool force_delete = false;  // a side that lost every card may delete them all on the other
+};
+
+struct SyncChange {
+    enum class Kind {
+        added_here,
+        changed_here,
+        deleted_here,
+        restored_here,       // deleted here, changed in the vdir: it came back
+        added_to_vdir,
+        changed_in_vdir,
+        deleted_from_vdir,
+        sent_again,          // deleted in the vdir, edited here: it went back
+        conflict,            // edited on both sides: both kept
+        left_alone,          // a .vcf that could not be read
+    };
+    Kind kind;
+    std::string name;    // the card's name, UTF-8 ("(no name)" for none)
+    std::string file;    // the .vcf's name in the vdir
+    std::string detail;  // why a file was left alone
+};
+
+struct SyncResult {
+    // Not empty: the sync did not run (a bad vdir, an unreadable state, a side
+    // emptied without force_delete); nothing was written.
+    std::string refused;
+    std::vector<SyncChange> changes;
+    // What cards taken from the vdir lost or changed on their way into the
+    // card fields, as an import says it ("FILE:LINE: NAME: ..."), and other
+    // remarks.
+    std::vector<std::string> notes;
+    // Writes that failed; the next sync does their work again.
+    std::vector<std::string> failures;
+    // Whether a .vcf was written or deleted: only then has vdirsyncer
+    // anything to send.
+    bool vdir_changed = false;
+};
+
+// The sync of the loaded store (the card files of the current directory,
+// through `dos`) with the vdir at `vdir` (a host path to an existing
+// directory, its files read and written through `vdir_files`). The caller
+// holds the card directory's lock.
+SyncResult sync_with_vdir(pc::Dos& dos, pc::HostFiles& vdir_files, book::CardStore& store,
+                          const std::string& vdir, const SyncOptions& options = {});
+
+// The note a card kept from the other side of a conflict carries (GB2312).
+extern const char* const conflict_note;
+
+}  // namespace exchange

@@ -1,0 +1,85 @@
+# Sourced by the scripts that sync card directories through a real Radicale:
+# a server on 127.0.0.1 (a free port, a temporary storage, the user "card" with
+# a random password) and a vdirsyncer configuration per card directory.
+#
+#   work=$(mktemp -d); clean_up_at_exit   Radicale stopped and $work removed however
+#                                the script ends
+#   start_radicale WORK PYTHON   sets $book (the address book's URL) and exports
+#                                CARDDAV_PASSWORD_FILE
+#   vdirsyncer_for DIR           DIR/vdirsyncer.conf for the vdir DIR/vdir, discovered
+#   stop_radicale
+
+radicale_cards_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sync_radicale_cards.py"
+radicale_pid=
+
+start_radicale() {
+  local work=$1 python=$2 port attempt
+  export CARDDAV_PASSWORD_FILE="$work/password"
+  (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
+  (umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
+  # A free port may be taken by another program before Radicale binds it: then
+  # another one.
+  for attempt in 1 2 3; do
+    port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    cat > "$work/radicale.conf" <<CONF
+[server]
+hosts = 127.0.0.1:$port
+[auth]
+type = htpasswd
+htpasswd_filename = $work/users
+htpasswd_encryption = plain
+[storage]
+filesystem_folder = $work/storage
+[logging]
+level = warning
+CONF
+    radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
+    radicale_pid=$!
+    if "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" "$radicale_pid"; then
+      book="http://127.0.0.1:$port/card/contacts/"
+      "$python" "$radicale_cards_py" addressbook "$book"
+      return
+    fi
+    stop_radicale
+  done
+  return 1
+}
+
+vdirsyncer_for() {
+  local dir=$1
+  mkdir -p "$dir/vdir" "$dir/status"
+  cat > "$dir/vdirsyncer.conf" <<CONF
+[general]
+status_path = "$dir/status/"
+
+[pair cards]
+a = "cards_vdir"
+b = "cards_server"
+collections = null
+
+[storage cards_vdir]
+type = "filesystem"
+path = "$dir/vdir/"
+fileext = ".vcf"
+
+[storage cards_server]
+type = "carddav"
+url = "$book"
+username = "card"
+password.fetch = ["command", "cat", "$CARDDAV_PASSWORD_FILE"]
+CONF
+  vdirsyncer --config "$dir/vdirsyncer.conf" discover > "$dir/discover.log" 2>&1 || { cat "$dir/discover.log" >&2; return 1; }
+}
+
+stop_radicale() {
+  if [ -n "$radicale_pid" ]; then
+    kill "$radicale_pid" 2>/dev/null || true
+    wait "$radicale_pid" 2>/dev/null || true
+    radicale_pid=
+  fi
+}
+
+clean_up_at_exit() {
+  trap 'stop_radicale; rm -rf "$work"' EXIT
+  trap 'exit 1' INT TERM HUP
+}

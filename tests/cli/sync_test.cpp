@@ -1,0 +1,427 @@
+// hxcardctl sync with a vdir, as vdirsyncer leaves one: cards both ways, what a
+// .vcf holds beyond the fields, conflicts, hostile files, failed writes and
+// refusals. The round with a real CardDAV server is tests/cli/sync_radicale_test.sh.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/cli/cardctl_run.h"
+
+namespace cardctl {
+namespace {
+
+struct SyncDirs {
+    fs::path cards;
+    fs::path vdir;
+};
+
+SyncDirs sync_dirs() {
+    const fs::path base = fresh_dir();
+    SyncDirs d{base / "cards", base / "vdir"};
+    fs::create_directories(d.cards);
+    fs::create_directories(d.vdir);
+    return d;
+}
+
+Outcome sync(const SyncDirs& d, std::vector<std::string> options = {},
+             const std::map<std::string, std::string>& env = {}) {
+    options.insert(options.begin(), "sync");
+    options.push_back(d.vdir.string());
+    return run(d.cards, options, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", env);
+}
+
+// The lines of HXCARD.DBS (GB2312), in file order.
+std::vector<std::string> cards_of(const SyncDirs& d) {
+    const std::string text = read_file(d.cards / "HXCARD.DBS");
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string line(std::vector<std::string> values) {
+    std::string l = dbs_line(std::move(values));
+    return l.substr(0, l.size() - 2);
+}
+
+std::vector<std::string> lines(std::initializer_list<std::vector<std::string>> cards) {
+    std::vector<std::string> out;
+    for (const auto& c : cards) out.push_back(line(c));
+    return out;
+}
+
+// The vdir's files: name -> bytes.
+std::map<std::string, std::string> files_of(const SyncDirs& d) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(d.vdir))
+        files[e.path().filename().string()] = fs::is_symlink(e.symlink_status()) ? "->" : read_file(e.path());
+    return files;
+}
+
+std::string vcard(std::initializer_list<std::string> properties, const char* version = "3.0") {
+    std::string text = std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\n";
+    for (const std::string& p : properties) text += p + "\r\n";
+    return text + "END:VCARD\r\n";
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The one file whose bytes hold `part`, "" when none or more do.
+std::string file_with(const SyncDirs& d, const std::string& part) {
+    std::string found;
+    int count = 0;
+    for (const auto& [name, bytes] : files_of(d))
+        if (holds(bytes, part)) found = name, ++count;
+    return count == 1 ? found : "";
+}
+
+TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}) + dbs_line({"李四", "", "", "上海"}));
+    // A card from a phone: a second number, a birthday and a photo stay in its .vcf.
+    const std::string phone = vcard({"UID:phone-1", u8s(u8"FN:王五"), u8s(u8"N:王;五;;;"), "TEL;TYPE=cell:138 0000",
+                                     "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+                                     "X-SOCIAL:@wangwu"});
+    write_file(d.vdir / "phone-1.vcf", phone);
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "2 changes in the vdir")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"李四", "", "", "上海"},
+                                  {"王五", "", "", "", "", "", "", "138 0000"},
+                                  {"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}}));
+    auto files = files_of(d);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["phone-1.vcf"], phone);  // taken, not rewritten
+    const std::string zhang = file_with(d, "zs@example.com");
+    ASSERT_FALSE(zhang.empty());
+    EXPECT_TRUE(holds(files[zhang], u8s(u8"FN:张三"))) << files[zhang];
+    EXPECT_TRUE(holds(files[zhang], "UID:" + zhang.substr(0, zhang.size() - 4))) << files[zhang];
+    EXPECT_TRUE(fs::exists(d.cards / "HXCARD.UID"));
+
+    // Nothing changed: nothing is written.
+    const auto dbs_before = fs::last_write_time(d.cards / "HXCARD.DBS");
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(files_of(d), files);
+    EXPECT_EQ(fs::last_write_time(d.cards / "HXCARD.DBS"), dbs_before);
+
+    // Edited here: the name and the telephone of the phone's card, and 李四
+    // deleted. Only the properties of those fields change in the .vcf.
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"王五一", "", "", "", "", "", "", "139 1111"}) +
+                                           dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    files = files_of(d);
+    ASSERT_EQ(files.size(), 2u) << r.out;
+    EXPECT_EQ(files["phone-1.vcf"],
+              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=voice:139 1111",
+                     "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+                     "X-SOCIAL:@wangwu"}));
+
+    // Edited and deleted in the vdir.
+    write_file(d.vdir / "phone-1.vcf",
+               vcard({"UID:phone-1", u8s(u8"FN:王五一"), "TEL;TYPE=voice:139 2222", "EMAIL:ww@example.com"}));
+    fs::remove(d.vdir / zhang);
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(cards_of(d), lines({{"王五一", "", "", "", "", "ww@example.com", "", "139 2222"}}));
+    EXPECT_TRUE(holds(r.out, "deleted here")) << r.out;
+    EXPECT_EQ(files_of(d).size(), 1u);
+}
+
+TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.vdir / "c1.vcf", vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:100", "BDAY:1980-01-01"}));
+    ASSERT_EQ(sync(d).code, 0);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Ann Lee", "", "", "", "", "", "", "200"}));
+    write_file(d.vdir / "c1.vcf", vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01"}));
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "conflict: Ann Lee was edited here and in the vdir (c1.vcf)")) << r.out;
+    EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
+    // Here: the version edited here, and the vdir's as a second card that says so.
+    EXPECT_EQ(cards_of(d), lines({{"Ann Lee", "", "", "", "", "", "", "200"},
+                                  {"Ann Lee", "", "", "", "", "", "", "300", "同步冲突：这是服务器上的版本"}}));
+    // In the vdir the same two cards, both keeping the birthday.
+    auto files = files_of(d);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files["c1.vcf"], vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01",
+                                      u8s(u8"NOTE:同步冲突：这是服务器上的版本")}));
+    const std::string mine = file_with(d, "TEL;TYPE=voice:200");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_TRUE(holds(files[mine], "BDAY:1980-01-01")) << files[mine];
+    EXPECT_FALSE(holds(files[mine], "UID:c1")) << files[mine];
+
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    // Deleting the kept copy here settles it: the vdir's version goes too.
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Ann Lee", "", "", "", "", "", "", "200"}));
+    ASSERT_EQ(sync(d).code, 0);
+    EXPECT_EQ(files_of(d).size(), 1u);
+    EXPECT_TRUE(files_of(d).count(mine));
+}
+
+TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:1"}));
+    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL:1"}));
+    write_file(d.vdir / "c.vcf", vcard({"UID:c", "FN:Cy", "TEL:1"}));
+    ASSERT_EQ(sync(d).code, 0);
+    // Amy deleted here but changed in the vdir; Bob edited here but deleted there.
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Bob", "", "", "", "", "", "", "2"}) + dbs_line({"Cy", "", "", "", "", "", "", "1"}));
+    write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:3"}));
+    fs::remove(d.vdir / "b.vcf");
+
+    const Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "restored here")) << r.out;
+    EXPECT_TRUE(holds(r.out, "sent again")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "3"},
+                                  {"Bob", "", "", "", "", "", "", "2"},
+                                  {"Cy", "", "", "", "", "", "", "1"}}));
+    const auto files = files_of(d);
+    ASSERT_TRUE(files.count("b.vcf"));
+    EXPECT_TRUE(holds(files.at("b.vcf"), "UID:b")) << files.at("b.vcf");
+    EXPECT_TRUE(holds(files.at("b.vcf"), "TEL;TYPE=voice:2")) << files.at("b.vcf");
+}
+
+TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
+    const SyncDirs d = sync_dirs();
+    const fs::path outside = d.vdir.parent_path() / "outside.vcf";
+    write_file(outside, vcard({"UID:out", "FN:Outside"}));
+    fs::create_symlink(outside, d.vdir / "link.vcf");
+    write_file(d.vdir / "garbage.vcf", "\x01\x02 no card here");
+    write_file(d.vdir / "two.vcf", vcard({"UID:t1", "FN:One"}) + vcard({"UID:t2", "FN:Two"}));
+    write_file(d.vdir / "cut.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cut\r\nFN:Cut\r\n");
+    write_file(d.vdir / "photo.vcf", vcard({"UID:photo", "PHOTO;VALUE=uri:https://example.com/p.png"}));
+    write_file(d.vdir / "dup1.vcf", vcard({"UID:same", "FN:First"}));
+    write_file(d.vdir / "dup2.vcf", vcard({"UID:same", "FN:Second"}));
+    // A UID that would climb out of the vdir, were it taken for a file name.
+    write_file(d.vdir / "evil.vcf", vcard({"UID:../../evil", "FN:Evil"}));
+    const auto before = files_of(d);
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* name : {"link.vcf", "garbage.vcf", "two.vcf", "cut.vcf", "photo.vcf", "dup2.vcf"})
+        EXPECT_TRUE(holds(r.out, std::string("left alone: ") + name)) << name << "\n" << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Evil"}, {"First"}}));
+    EXPECT_EQ(files_of(d), before);
+
+    // Evil deleted in the vdir but edited here: it goes back under a safe name.
+    fs::remove(d.vdir / "evil.vcf");
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string evil = file_with(d, "UID:../../evil");
+    EXPECT_TRUE(evil.starts_with("hxcard-") && evil.ends_with(".vcf") && evil.find('/') == std::string::npos) << evil;
+    EXPECT_FALSE(fs::exists(d.vdir.parent_path().parent_path() / "evil.vcf"));
+    EXPECT_EQ(read_file(outside), vcard({"UID:out", "FN:Outside"}));
+
+    // A synced .vcf that becomes unreadable keeps its card here.
+    write_file(d.vdir / "dup1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\n");
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First", "x"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(cards_of(d), lines({{"Evil", "", "", "", "", "", "", "666"}, {"First", "x"}}));
+    EXPECT_EQ(read_file(d.vdir / "dup1.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\n");
+}
+
+TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
+    const SyncDirs d = sync_dirs();
+    // 張 is traditional; 𠀋 has no GB2312 code at all.
+    const std::string original = vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:1", u8s(u8"ORG:天鶴")});
+    write_file(d.vdir / "t.vcf", original);
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(cards_of(d), lines({{"张三", "天鹤", "", "", "", "", "", "1"}}));
+    EXPECT_TRUE(holds(r.out, "t.vcf:1: ")) << r.out;  // the notes of an import, with the file and line
+    const std::string left_out = u8s(u8"𠀋");  // outside the macros, whose texts are GB2312
+    EXPECT_TRUE(holds(r.out, left_out)) << r.out;
+    // Not edited here: the .vcf stays as it was, sync after sync.
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(d.vdir / "t.vcf"), original);
+    // Edited here: only the telephone is rewritten.
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "", "", "2"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string edited = vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:2", u8s(u8"ORG:天鶴")});
+    EXPECT_EQ(read_file(d.vdir / "t.vcf"), edited);
+}
+
+TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Here", "", "", "", "", "", "", "1"}));
+    write_file(d.vdir / "there.vcf", vcard({"UID:there", "FN:There", "TEL:1"}));
+    const std::map<std::string, std::string> no_cards = {{"HXPC_FAULT", "HXCARD.$DB:create:fail:1:0"}};
+    const std::map<std::string, std::string> no_vcf = {{"HXPC_FAULT", "HXCARD.$VC:create:fail:1:0"}};
+    const std::map<std::string, std::string> no_state = {{"HXPC_FAULT", "HXCARD.$ID:create:fail:1:0"}};
+
+    // HXCARD.DBS cannot be saved: There is not here yet, Here went to the vdir.
+    Outcome r = sync(d, {}, no_cards);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "HXCARD.DBS could not be saved")) << r.err;
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(files_of(d).size(), 2u);
+    // The .vcf files cannot be written: the edit of Here stays to be sent.
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Here", "", "", "", "", "", "", "2"}));
+    r = sync(d, {}, no_vcf);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:1"));
+    // HXCARD.UID cannot be written: the cards are tied together again next time.
+    write_file(d.vdir / "later.vcf", vcard({"UID:later", "FN:Later"}));
+    r = sync(d, {}, no_state);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "HXCARD.UID could not be written")) << r.err;
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:2"));
+
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"Later"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(files_of(d).size(), 3u);
+
+    // A deletion in the vdir whose save here fails is done by the next sync.
+    fs::remove(d.vdir / "later.vcf");
+    EXPECT_EQ(sync(d, {}, no_cards).code, 2);
+    EXPECT_EQ(cards_of(d).size(), 3u);
+    ASSERT_EQ(sync(d).code, 0);
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(files_of(d).size(), 2u);
+}
+
+TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}));
+    {
+        // hxcard holds the lock while it runs.
+        const int fd = ::open((d.cards / "HXCARD.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        const Outcome r = sync(d);
+        ::close(fd);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(holds(r.err, "holds the cards of this directory (HXCARD.LCK)")) << r.err;
+        EXPECT_TRUE(files_of(d).empty());
+        EXPECT_FALSE(fs::exists(d.cards / "HXCARD.UID"));
+    }
+    // A book not read to its end would look like cards deleted here.
+    Outcome r = sync(d, {}, {{"HXPC_FAULT", "HXCARD.DBS:read:fail"}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "could not be read to its end")) << r.err;
+    EXPECT_TRUE(files_of(d).empty());
+    ASSERT_EQ(sync(d).code, 0);
+
+    // The vdir emptied (vdirsyncer could not fill it, say): nothing is deleted.
+    const auto files = files_of(d);
+    for (const auto& [name, bytes] : files) fs::remove(d.vdir / name);
+    r = sync(d);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "--force-delete")) << r.err;
+    EXPECT_EQ(cards_of(d).size(), 2u);
+    for (const auto& [name, bytes] : files) write_file(d.vdir / name, bytes);
+    // HXCARD.DBS emptied: nothing is deleted from the vdir.
+    write_file(d.cards / "HXCARD.DBS", "");
+    r = sync(d);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(files_of(d), files);
+    // Unless asked to: the book is then one blank card, the vdir empty.
+    r = sync(d, {"--force-delete"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(files_of(d).empty());
+}
+
+// --vdirsyncer runs vdirsyncer before the sync and, when the sync changed the
+// vdir, after it; directly, so that a name with blanks or a ";" is one argument.
+TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    fs::create_directories(bin);
+    const fs::path log = d.vdir.parent_path() / "vdirsyncer.log";
+    // A stand-in that logs its arguments, one a line, and what the vdir holds,
+    // and fails when told to.
+    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
+                                   "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
+                                   "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
+                                   "exit \"${FAIL:-0}\"\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    const std::string config = (d.vdir.parent_path() / "my conf; $(touch pwned).conf").string();
+    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                              {"LOG", log.string()},
+                                              {"VDIR", d.vdir.string()}};
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
+
+    Outcome r = sync(d, {"--vdirsyncer-config", config, "--pair", "cards"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string run = "arg:--config\narg:" + config + "\narg:sync\narg:cards\n";
+    EXPECT_EQ(read_file(log), run + "files:0\n" + run + "files:1\n");
+    EXPECT_FALSE(fs::exists(d.cards / "pwned"));
+
+    // Nothing changed in the vdir: vdirsyncer has nothing to send after.
+    fs::remove(log);
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+
+    // vdirsyncer fails before: nothing is synced.
+    fs::remove(log);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}));
+    env["FAIL"] = "1";
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "vdirsyncer sync before the sync failed (exit code 1)")) << r.err;
+    EXPECT_EQ(files_of(d).size(), 1u);
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    // vdirsyncer missing altogether.
+    env["PATH"] = "/nonexistent";
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "could not be started")) << r.err;
+}
+
+TEST(Sync, DryRunAndBadArguments) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
+    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob"}));
+    Outcome r = sync(d, {"--dry-run"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "would be added here: Bob (b.vcf)")) << r.out;
+    EXPECT_TRUE(holds(r.out, "would be added to the vdir: Amy")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy"}}));
+    EXPECT_EQ(files_of(d).size(), 1u);
+    EXPECT_FALSE(fs::exists(d.cards / "HXCARD.UID"));
+
+    write_file(d.cards / "HXCARD.UID", "not a state file\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"sync"}, "needs one vdir"},
+        {{"sync", "nowhere"}, "is no directory"},
+        {{"sync", "--dry-run", "--vdirsyncer", d.vdir.string()}, "without vdirsyncer"},
+        {{"sync", d.vdir.string()}, "HXCARD.UID is not a file of hxcardctl sync"},
+    };
+    for (const Case& c : cases) {
+        r = run(d.cards, c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back();
+        EXPECT_TRUE(holds(r.err, c.err)) << r.err;
+    }
+    EXPECT_EQ(cards_of(d), lines({{"Amy"}}));
+}
+
+}  // namespace
+}  // namespace cardctl
