@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addressbook/card_lock.h"
@@ -22,65 +24,185 @@ namespace {
 constexpr size_t read_chunk_bytes = 1 << 20;
 // Output is gathered and handed to DOS in pieces of about this size.
 constexpr size_t write_chunk_bytes = 1 << 20;
+// The load's records go to blocks of this size (a record never spans two).
+constexpr size_t staging_block_bytes = 4 << 20;
+constexpr size_t record_most_bytes = card_field_count * (field_size + 1);  // with the lengths
 
-// A loaded record, ordered by: cards with an empty name last, then the first
-// eight bytes of the name as one big-endian number (which orders like the bytes
-// themselves), then the whole name, then the place in the file.
-struct SortKey {
-    uint64_t prefix;
-    size_t text;      // offset of the record's packed text in the staging buffer
-    size_t sequence;  // place in the file
-    bool empty;
-};
+// The first eight bytes of a name as one big-endian number, zero after its
+// end: numbers in the order of the names' first eight bytes.
+uint64_t name_prefix(const char* name, size_t length) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<uint8_t>(name[i]) : 0u);
+    return prefix;
+}
 
-// Records are kept packed (each field's bytes and its zero, in card order) until
-// they are sorted, and only then become cards, allocated in list order so that a
-// walk along the list reads memory in order.
-class Staging {
+}  // namespace
+
+// The records of a load as they are read, in large blocks: each one its
+// eleven field lengths and then its packed text (its fields in file order,
+// each with its zero), with a key to sort it by. They become cards only once
+// sorted, in list order, so that a walk along the list reads memory in order.
+class CardStore::Staging {
 public:
-    void add(const CardFields& record) {
-        SortKey key{};
-        key.text = text_.size();
-        key.sequence = keys_.size();
-        const auto* name = reinterpret_cast<const uint8_t*>(record.field(Field::name));
-        // The field is zero after its terminator, so the eight bytes are there.
-        for (int i = 0; i < 8; ++i) key.prefix = (key.prefix << 8) | name[i];
-        key.empty = name[0] == 0;
-        for (int f = 0; f < card_field_count; ++f) {
-            text_.append(record.text[f], std::strlen(record.text[f]) + 1);
+    explicit Staging(size_t limit) : limit_(limit) {}
+
+    // Room for the keys of a file of `bytes` bytes (at most one record for
+    // every 22 bytes: the quotation marks of eleven values), so that the list
+    // never moves as it grows; it takes memory only as it fills.
+    void expect(uint64_t bytes) {
+        const uint64_t most = std::min<uint64_t>(bytes / (2 * card_field_count) + 1, limit_);
+        try {
+            keys_.reserve(static_cast<size_t>(most));
+        } catch (const std::length_error&) {
+        } catch (const std::bad_alloc&) {
         }
-        keys_.push_back(key);
     }
 
+    // The next value of the file (as the reader keeps it: at most field_size
+    // bytes); the eleventh of a record completes it.
+    void value(const char* text, size_t length) {
+        if (field_ == 0) {
+            if (full_) return;
+            if (static_cast<size_t>(end_ - at_) < record_most_bytes && !add_block()) {
+                full_ = true;
+                return;
+            }
+            record_ = at_;
+            at_ += card_field_count;  // the lengths
+        }
+        // A zero byte ends a value; only a value without one that is longer
+        // than a field needs the cut to a character boundary.
+        size_t keep = static_cast<size_t>(find_byte<'\0'>(text, text + length) - text);
+        if (keep > field_max_bytes) keep = fit_whole_characters(text, keep);
+        std::memcpy(at_, text, keep);
+        at_[keep] = '\0';
+        at_ += keep + 1;
+        record_[field_] = static_cast<char>(keep);
+        if (++field_ < card_field_count) return;
+        field_ = 0;
+        finish_record();
+    }
+    // A record that a decoder made.
+    void add(const CardFields& card) {
+        for (size_t i = 0; i < card_field_count; ++i) {
+            const char* text = card.text[static_cast<size_t>(file_field_order[i])];
+            value(text, strnlen(text, field_size));
+        }
+    }
+
+    // The records did not all fit (the memory, or the store's limit).
+    bool full() const { return full_; }
+    size_t records() const { return keys_.size(); }
+    // Bytes of the packed text of every record.
+    size_t text_bytes() const { return text_bytes_; }
+
+    // Name order: empty names last, equal names in file order. The keys go
+    // first into buckets by the first two bytes of the name, in one pass that
+    // keeps their order, and each bucket is sorted on its own.
     void sort() {
-        const char* text = text_.data();
-        std::sort(keys_.begin(), keys_.end(), [text](const SortKey& a, const SortKey& b) {
+        const auto before = [](const Key& a, const Key& b) {
             if (a.empty != b.empty) return b.empty;
-            if (!a.empty) {
-                if (a.prefix != b.prefix) return a.prefix < b.prefix;
-                const int order = std::strcmp(text + a.text, text + b.text);
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            // Equal first eight bytes: the names are equal, or both go on.
+            if (length_of_name(a.record) >= 8 && length_of_name(b.record) >= 8) {
+                const int order = std::strcmp(text_of(a.record) + 8, text_of(b.record) + 8);
                 if (order != 0) return order < 0;
             }
-            return a.sequence < b.sequence;
-        });
+            return a.index < b.index;
+        };
+        constexpr size_t empty_bucket = 1 << 16;
+        const auto bucket = [](const Key& k) { return k.empty ? empty_bucket : static_cast<size_t>(k.prefix >> 48); };
+        std::vector<Key> sorted;
+        std::vector<uint32_t> ends;  // of each bucket once the keys are in
+        try {
+            sorted.resize(keys_.size());
+            ends.assign(empty_bucket + 1, 0);
+        } catch (const std::bad_alloc&) {
+            std::sort(keys_.begin(), keys_.end(), before);
+            return;
+        }
+        for (const Key& k : keys_) ++ends[bucket(k)];
+        uint32_t start = 0;
+        for (uint32_t& e : ends) start += std::exchange(e, start);
+        for (const Key& k : keys_) sorted[ends[bucket(k)]++] = k;
+        // The empty names are in file order already.
+        for (size_t b = 0, from = 0; b < empty_bucket; from = ends[b++])
+            if (ends[b] - from > 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + ends[b], before);
+        keys_.swap(sorted);
     }
 
-    void unpack(const SortKey& key, CardFields& card) const {
-        std::memset(&card, 0, sizeof card);
-        const char* p = text_.data() + key.text;
-        for (int f = 0; f < card_field_count; ++f) {
-            const size_t length = std::strlen(p);
-            std::memcpy(card.text[f], p, length);
-            p += length + 1;
+    // The records in sorted order: on_record(text, lengths, size, place in the file).
+    template <typename OnRecord>
+    void each_sorted(OnRecord&& on_record) const {
+        // The records are read in an order of their own: fetch a few ahead.
+        constexpr size_t ahead = 12;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            if (k + ahead < keys_.size()) {
+                __builtin_prefetch(keys_[k + ahead].record);
+                __builtin_prefetch(keys_[k + ahead].record + 64);
+            }
+            const char* record = keys_[k].record;
+            const auto* lengths = reinterpret_cast<const uint8_t*>(record);
+            size_t size = card_field_count;
+            for (size_t i = 0; i < card_field_count; ++i) size += lengths[i];
+            on_record(text_of(record), lengths, size, keys_[k].index);
         }
     }
 
-    const std::vector<SortKey>& keys() const { return keys_; }
-
 private:
-    std::string text_;
-    std::vector<SortKey> keys_;
+    struct Key {
+        uint64_t prefix;     // the name's first eight bytes
+        const char* record;  // its lengths and text in the blocks
+        uint32_t index;      // the place in the file
+        bool empty;          // an empty name
+    };
+    static size_t length_of_name(const char* record) { return static_cast<uint8_t>(record[0]); }
+    static const char* text_of(const char* record) { return record + card_field_count; }
+
+    bool add_block() {
+        std::unique_ptr<char[]> block(new (std::nothrow) char[staging_block_bytes]);
+        if (!block) return false;
+        try {
+            blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        at_ = blocks_.back().get();
+        end_ = at_ + staging_block_bytes;
+        return true;
+    }
+
+    void finish_record() {
+        const size_t size = static_cast<size_t>(at_ - record_) - card_field_count;
+        if (keys_.size() >= limit_ || keys_.size() >= UINT32_MAX) {
+            full_ = true;
+            at_ = record_;
+            return;
+        }
+        const size_t name_length = length_of_name(record_);
+        try {
+            keys_.push_back(Key{name_prefix(text_of(record_), name_length), record_,
+                                static_cast<uint32_t>(keys_.size()), name_length == 0});
+        } catch (const std::bad_alloc&) {
+            full_ = true;
+            at_ = record_;
+            return;
+        }
+        text_bytes_ += size;
+    }
+
+    size_t limit_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    char* record_ = nullptr;  // where the record being read starts
+    int field_ = 0;
+    std::vector<Key> keys_;
+    size_t text_bytes_ = 0;
+    bool full_ = false;
 };
+
+namespace {
 
 // Writes gathered text in large blocks to the DOS text file that is to replace
 // one of the store's files, and remembers any failure.
@@ -149,11 +271,11 @@ private:
     size_t records_ = 0;
 };
 
-// Reads every complete record of HXCARD.DBS, in file order, to on_card (each
-// through the decoder when there is one), and notes in the stamp what the file
-// was and whether all of it was read.
-DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
-                          const RecordDecoder& decoder, CardFileStamp& stamp) {
+// Reads the text of HXCARD.DBS (after the text-mode translation) in large
+// pieces to feed(data, size), and notes in the stamp what the file was and
+// whether all of it was read. check_text: whether to tell UTF-8 text.
+template <typename Feed>
+DatabaseRead read_records(pc::Dos& dos, bool check_text, CardFileStamp& stamp, Feed&& feed) {
     DatabaseRead read;
     stamp = CardFileStamp{};
     std::unique_ptr<pc::DosStream> in = dos.fopen(database_file_name, "rt");
@@ -166,20 +288,14 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
     }
     stamp.present = true;
     read.opened = true;
-    DbsReader reader;
-    DecodedRecords decoded(decoder);
     TextCheck check;
     ContentHash hash;
     std::vector<char> chunk(read_chunk_bytes);
     for (;;) {
         const size_t got = in->read(chunk.data(), chunk.size());
         hash.add(chunk.data(), got);
-        if (decoder) {
-            decoded.feed(chunk.data(), got, on_card);
-        } else {
-            check.feed(chunk.data(), got);
-            reader.feed(chunk.data(), got, on_card);
-        }
+        if (check_text) check.feed(chunk.data(), got);
+        feed(static_cast<const char*>(chunk.data()), got);
         if (got < chunk.size()) break;
     }
     // A read that failed is not the end of the file.
@@ -187,7 +303,7 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
     stamp.text_hash = hash.value();
     if (const std::optional<pc::FileInfo> info = dos.file_info(in->handle())) stamp.info = *info;
     read.whole = stamp.whole;
-    read.utf8_text = !decoder && check.utf8_not_gb2312();
+    read.utf8_text = check_text && check.utf8_not_gb2312();
     return read;
 }
 
@@ -196,61 +312,80 @@ DatabaseRead read_records(pc::Dos& dos, const std::function<void(const CardField
 DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFields&)>& on_card,
                            const RecordDecoder& decoder) {
     CardFileStamp stamp;
-    return read_records(dos, on_card, decoder, stamp);
+    DbsReader reader;
+    DecodedRecords decoded(decoder);
+    return read_records(dos, !decoder, stamp, [&](const char* data, size_t size) {
+        if (decoder) decoded.feed(data, size, on_card);
+        else reader.feed(data, size, on_card);
+    });
 }
 
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
+    finish_background_save(dos, true);
     clear();
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
     lock_.acquire(dos);
-    Staging staging;
     bool short_of_memory = false;
-    const DatabaseRead read = read_records(
-        dos,
-        [&](const CardFields& record) {
-            if (staging.keys().size() >= card_limit_) {
-                short_of_memory = true;
-                return;
-            }
-            try {
-                staging.add(record);
-            } catch (const std::bad_alloc&) {
-                short_of_memory = true;
-            }
-        },
-        decoder, stamp_);
-    loaded_utf8_text_ = read.utf8_text;
-
-    // The same list that inserting the records one by one would give, without
-    // walking the list for every record.
-    staging.sort();
-    size_t last_sequence = 0;
-    for (const SortKey& key : staging.keys()) {
-        Card* card = new (std::nothrow) Card;
-        if (card == nullptr) {
-            short_of_memory = true;
-            continue;
-        }
-        staging.unpack(key, card->fields);
-        card->previous = tail_;
-        if (tail_ != nullptr) tail_->next = card;
-        else head_ = card;
-        tail_ = card;
-        ++count_;
-        // Each insert makes its card current: the last record's card stays so.
-        if (current_ == nullptr || key.sequence > last_sequence) {
-            current_ = card;
-            last_sequence = key.sequence;
-        }
+    {
+        Staging staging(card_limit_);
+        if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) staging.expect(info->size);
+        DbsValueReader<field_size> values;
+        DecodedRecords decoded(decoder);
+        const DatabaseRead read = read_records(dos, !decoder, stamp_, [&](const char* data, size_t size) {
+            if (decoder) decoded.feed(data, size, [&](const CardFields& card) { staging.add(card); });
+            else values.feed(data, size, [&](const char* value, size_t length, bool) { staging.value(value, length); });
+        });
+        loaded_utf8_text_ = read.utf8_text;
+        // The same list that inserting the records one by one would give,
+        // without walking the list for every record.
+        staging.sort();
+        short_of_memory = !build_list(staging) || staging.full();
     }
-    position_card_ = nullptr;
     if (short_of_memory) show("纪录太多，内存不够！");
     // Cards that did not fit are as good as unread: the file keeps them.
     if (short_of_memory) stamp_.whole = false;
     load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
 
     if (count_ == 0) insert(blank_card());
+}
+
+bool CardStore::build_list(Staging& staging) {
+    const size_t n = staging.records();
+    if (n == 0) return true;
+    // One block of cards and one of text, filled in list order. Without the
+    // memory for them at once, the cards take smaller blocks as far as they go.
+    arena_->reserve(n, staging.text_bytes());
+    bool all = true;
+    size_t last_index = 0;
+    staging.each_sorted([&](const char* text, const uint8_t* lengths, size_t size, uint32_t index) {
+        if (!all) return;
+        char* copy = arena_->text(size);
+        Card* card = copy != nullptr ? arena_->card() : nullptr;
+        if (card == nullptr) {
+            all = false;
+            return;
+        }
+        std::memcpy(copy, text, size);
+        card->fields.text_ = copy;
+        std::memcpy(card->fields.length_, lengths, card_field_count);
+        card->previous = tail_;
+        if (tail_ != nullptr) tail_->next = card;
+        else head_ = card;
+        tail_ = card;
+        if (count_ % stretch_cards == 0)
+            new_stretch(card, 0, static_cast<uint32_t>(stretch_order_.size()));
+        card->stretch = stretch_order_.back();
+        ++stretches_[card->stretch].count;
+        ++count_;
+        // Each insert makes its card current: the last record's card stays so.
+        if (current_ == nullptr || index > last_index) {
+            current_ = card;
+            last_index = index;
+        }
+    });
+    position_card_ = nullptr;
+    return all;
 }
 
 bool CardStore::write_files(pc::Dos& dos) {
@@ -314,11 +449,140 @@ bool CardStore::save_beside(pc::Dos& dos) {
 }
 
 bool CardStore::save(pc::Dos& dos) {
+    // One save at a time: a background one ends first, and this one starts
+    // from what it did.
+    finish_background_save(dos, true);
     notes_.clear();
+    saving_ = true;
     // Another program held the cards at the load, or still does: HXCARD.DBS is
     // theirs until they end.
-    if (!lock_.acquire(dos)) return save_beside(dos);
-    return write_files(dos);
+    const bool saved = lock_.acquire(dos) ? write_files(dos) : save_beside(dos);
+    saving_ = false;
+    return saved;
+}
+
+bool CardStore::start_background_save(pc::Dos& dos) {
+    if (saving_) return true;
+    if (job_.running()) {
+        save_again_ = true;
+        return true;
+    }
+    notes_.clear();
+    // The lock and the name of a side file are this program's for the run:
+    // they are settled here, before the copy is made.
+    const bool locked = lock_.acquire(dos);
+    if (!locked && side_file_.empty()) side_file_ = reserve_beside(dos);
+    return job_.start(dos, [this, &dos, locked](std::string& report) {
+        const bool saved = locked ? write_files(dos) : save_beside(dos);
+        report = save_state();
+        return saved;
+    });
+}
+
+CardStore::BackgroundSave CardStore::finish_background_save(pc::Dos& dos, bool wait) {
+    if (!job_.running()) return BackgroundSave::none;
+    const std::optional<pc::BackgroundJob::Outcome> outcome = wait ? job_.wait() : job_.poll();
+    if (!outcome) return BackgroundSave::running;
+    // What the copy did to the files is done, whether it then failed or not.
+    const bool taken = take_save_state(outcome->report);
+    const bool saved = outcome->succeeded && taken;
+    // A save asked for meanwhile (a failed one is done again by the caller,
+    // and a caller that waits saves next itself).
+    if (std::exchange(save_again_, false) && saved && !wait) start_background_save(dos);
+    return saved ? BackgroundSave::saved : BackgroundSave::failed;
+}
+
+namespace {
+
+// The bytes of a save's state, written by a background copy and read back
+// here: numbers little-endian, texts with their length first.
+class StateWriter {
+public:
+    void number(uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    }
+    void text(const std::string& t) {
+        number(t.size());
+        bytes += t;
+    }
+    std::string bytes;
+};
+
+class StateReader {
+public:
+    explicit StateReader(const std::string& bytes) : bytes_(bytes) {}
+    bool number(uint64_t& v) {
+        if (bytes_.size() - at_ < 8) return false;
+        v = 0;
+        for (size_t i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+        at_ += 8;
+        return true;
+    }
+    bool text(std::string& t) {
+        uint64_t size = 0;
+        if (!number(size) || size > bytes_.size() - at_) return false;
+        t = bytes_.substr(at_, static_cast<size_t>(size));
+        at_ += static_cast<size_t>(size);
+        return true;
+    }
+    bool at_end() const { return at_ == bytes_.size(); }
+
+private:
+    const std::string& bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string CardStore::save_state() const {
+    StateWriter w;
+    w.number(stamp_.present);
+    w.number(stamp_.whole);
+    w.number(stamp_.info.regular);
+    w.number(stamp_.info.size);
+    w.number(static_cast<uint64_t>(stamp_.info.modified_ns));
+    w.number(static_cast<uint64_t>(stamp_.info.changed_ns));
+    w.number(stamp_.info.device);
+    w.number(stamp_.info.inode);
+    w.number(stamp_.text_hash);
+    w.number(backup_done_);
+    w.text(side_file_);
+    w.number(notes_.size());
+    for (const SaveNote& n : notes_) {
+        w.number(static_cast<uint64_t>(n.kind));
+        w.text(n.file);
+    }
+    return w.bytes;
+}
+
+bool CardStore::take_save_state(const std::string& bytes) {
+    StateReader r(bytes);
+    CardFileStamp stamp;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, count = 0;
+    std::string side;
+    if (!r.number(present) || !r.number(whole) || !r.number(regular) || !r.number(stamp.info.size) ||
+        !r.number(modified) || !r.number(changed) || !r.number(stamp.info.device) || !r.number(stamp.info.inode) ||
+        !r.number(stamp.text_hash) || !r.number(backup) || !r.text(side) || !r.number(count))
+        return false;
+    std::vector<SaveNote> notes;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t kind = 0;
+        std::string file;
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::no_backup) || !r.text(file)) return false;
+        notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
+    }
+    if (!r.at_end()) return false;
+    stamp.present = present != 0;
+    stamp.whole = whole != 0;
+    stamp.info.regular = regular != 0;
+    stamp.info.modified_ns = static_cast<int64_t>(modified);
+    stamp.info.changed_ns = static_cast<int64_t>(changed);
+    stamp_ = stamp;
+    backup_done_ = backup != 0;
+    side_file_ = side;
+    notes_.clear();
+    for (const SaveNote& n : notes) note(n.kind, n.file);
+    return true;
 }
 
 }  // namespace book

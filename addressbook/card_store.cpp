@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -14,20 +15,45 @@ bool name_greater(const Card& card, const char* name) {
     return std::strcmp(card.fields.field(Field::name), name) > 0;
 }
 
+// An image's field lengths as a card keeps them, in file order.
+struct PackedLengths {
+    uint8_t length[card_field_count];
+    size_t total = card_field_count;  // with the zeros
+};
+
+PackedLengths packed_lengths(const CardFields& image) {
+    PackedLengths p;
+    for (size_t i = 0; i < card_field_count; ++i) {
+        const char* text = image.text[static_cast<size_t>(file_field_order[i])];
+        const size_t length = kept_length(text, strnlen(text, field_size));
+        p.length[i] = static_cast<uint8_t>(length);
+        p.total += length;
+    }
+    return p;
+}
+
+void pack(const CardFields& image, const PackedLengths& lengths, char* out) {
+    for (size_t i = 0; i < card_field_count; ++i) {
+        std::memcpy(out, image.text[static_cast<size_t>(file_field_order[i])], lengths.length[i]);
+        out += lengths.length[i];
+        *out++ = '\0';
+    }
+}
+
 }  // namespace
 
-CardStore::CardStore(ShowMessage show_message) : show_message_(std::move(show_message)) {}
+CardStore::CardStore(ShowMessage show_message)
+    : show_message_(std::move(show_message)), arena_(std::make_unique<CardArena>()) {}
 
-CardStore::~CardStore() { clear(); }
+CardStore::~CardStore() = default;
 
 void CardStore::clear() {
-    for (Card* card = head_; card != nullptr;) {
-        Card* next = card->next;
-        delete card;
-        card = next;
-    }
+    arena_ = std::make_unique<CardArena>();
     head_ = tail_ = current_ = nullptr;
     count_ = 0;
+    stretches_.clear();
+    stretch_order_.clear();
+    free_stretches_.clear();
     position_card_ = nullptr;
 }
 
@@ -37,13 +63,106 @@ void CardStore::show(const char* text) const {
 
 Card* CardStore::allocate_card(const CardFields& image) {
     if (count_ >= card_limit_) return nullptr;
-    Card* card = new (std::nothrow) Card;
-    if (card != nullptr) card->fields = image;
+    const PackedLengths lengths = packed_lengths(image);
+    char* text = arena_->text(lengths.total);
+    if (text == nullptr) return nullptr;
+    Card* card = arena_->card();
+    if (card == nullptr) return nullptr;
+    pack(image, lengths, text);
+    card->fields.text_ = text;
+    std::memcpy(card->fields.length_, lengths.length, sizeof lengths.length);
     return card;
+}
+
+bool CardStore::set_fields(Card* card, const CardFields& image) {
+    const PackedLengths lengths = packed_lengths(image);
+    CardText& now = card->fields;
+    const size_t size = now.size();
+    if (size == lengths.total && std::memcmp(now.length_, lengths.length, sizeof lengths.length) == 0) {
+        bool same = true;
+        for (size_t i = 0; i < card_field_count && same; ++i)
+            same = std::memcmp(now.at(i), image.text[static_cast<size_t>(file_field_order[i])], lengths.length[i]) == 0;
+        if (same) return true;
+    }
+    // The text is this card's own: a change that is no longer fits where it is.
+    char* text = lengths.total <= size && now.text_ != CardText::blank_text ? const_cast<char*>(now.text_)
+                                                                             : arena_->text(lengths.total);
+    if (text == nullptr) return false;
+    pack(image, lengths, text);
+    now.text_ = text;
+    std::memcpy(now.length_, lengths.length, sizeof lengths.length);
+    return true;
+}
+
+bool CardStore::set_field(Card* card, Field field, std::string_view text) {
+    CardFields image = card->fields.image();
+    book::set_field(image, field, text);
+    return set_fields(card, image);
+}
+
+uint32_t CardStore::new_stretch(Card* first, uint32_t count, uint32_t place) {
+    uint32_t number;
+    if (!free_stretches_.empty()) {
+        number = free_stretches_.back();
+        free_stretches_.pop_back();
+    } else {
+        number = static_cast<uint32_t>(stretches_.size());
+        stretches_.emplace_back();
+    }
+    stretches_[number] = Stretch{first, count, place};
+    stretch_order_.insert(stretch_order_.begin() + place, number);
+    for (size_t i = place + 1u; i < stretch_order_.size(); ++i)
+        stretches_[stretch_order_[i]].place = static_cast<uint32_t>(i);
+    return number;
+}
+
+void CardStore::split(uint32_t number) {
+    const uint32_t keep = stretches_[number].count / 2;
+    const uint32_t moved = stretches_[number].count - keep;
+    Card* middle = stretches_[number].first;
+    for (uint32_t i = 0; i < keep; ++i) middle = middle->next;
+    stretches_[number].count = keep;
+    const uint32_t other = new_stretch(middle, moved, stretches_[number].place + 1);
+    Card* c = middle;
+    for (uint32_t i = 0; i < moved; ++i, c = c->next) c->stretch = other;
+}
+
+void CardStore::count_in(Card* card) {
+    // A card joins the stretch of the card after it (or, at the end of the
+    // list, of the card before it).
+    uint32_t number;
+    if (card->next != nullptr) {
+        number = card->next->stretch;
+        if (stretches_[number].first == card->next) stretches_[number].first = card;
+    } else if (card->previous != nullptr) {
+        number = card->previous->stretch;
+    } else {
+        stretches_.clear();
+        stretch_order_.clear();
+        free_stretches_.clear();
+        number = new_stretch(card, 0, 0);
+    }
+    card->stretch = number;
+    if (++stretches_[number].count > stretch_most) split(number);
+}
+
+void CardStore::count_out(Card* card) {
+    const uint32_t number = card->stretch;
+    Stretch& s = stretches_[number];
+    if (--s.count > 0) {
+        // The rest of the stretch follows its first card.
+        if (s.first == card) s.first = card->next;
+        return;
+    }
+    const uint32_t place = s.place;
+    stretch_order_.erase(stretch_order_.begin() + place);
+    for (size_t i = place; i < stretch_order_.size(); ++i) stretches_[stretch_order_[i]].place = static_cast<uint32_t>(i);
+    free_stretches_.push_back(number);
 }
 
 void CardStore::link_before(Card* card, Card* before) {
     if (before == nullptr) {
+        card->next = nullptr;
         card->previous = tail_;
         if (tail_ != nullptr) tail_->next = card;
         else head_ = card;
@@ -55,6 +174,17 @@ void CardStore::link_before(Card* card, Card* before) {
         else head_ = card;
         before->previous = card;
     }
+    count_in(card);
+    ++count_;
+}
+
+void CardStore::unlink(Card* card) {
+    count_out(card);
+    if (card->previous != nullptr) card->previous->next = card->next;
+    else head_ = card->next;
+    if (card->next != nullptr) card->next->previous = card->previous;
+    else tail_ = card->previous;
+    --count_;
 }
 
 Card* CardStore::insert(const CardFields& image) {
@@ -67,14 +197,13 @@ Card* CardStore::insert(const CardFields& image) {
     Card* before = nullptr;  // the card the new one goes in front of; null: at the end
     if (name[0] != '\0') {
         for (Card* c = head_; c != nullptr; c = c->next) {
-            if (c->fields.field(Field::name)[0] == '\0' || name_greater(*c, name)) {
+            if (c->fields.length(Field::name) == 0 || name_greater(*c, name)) {
                 before = c;
                 break;
             }
         }
     }
     link_before(card, before);
-    ++count_;
     current_ = card;
     if (before == nullptr) {
         position_card_ = card;
@@ -105,12 +234,10 @@ size_t CardStore::merge(std::span<const CardFields> cards) {
         if (name[0] == '\0') {
             before = nullptr;
         } else {
-            while (before != nullptr && before->fields.field(Field::name)[0] != '\0' &&
-                   !name_greater(*before, name))
+            while (before != nullptr && before->fields.length(Field::name) != 0 && !name_greater(*before, name))
                 before = before->next;
         }
         link_before(card, before);
-        ++count_;
         ++added;
         current_ = card;
     }
@@ -121,21 +248,10 @@ size_t CardStore::merge(std::span<const CardFields> cards) {
 int CardStore::delete_card(Card* card) {
     if (card == nullptr || head_ == nullptr) return 0;
     if (card->next == nullptr && card->previous == nullptr) return 0;
-    if (card == head_) {
-        head_ = card->next;
-        head_->previous = nullptr;
-        current_ = head_;
-    } else if (card == tail_) {
-        tail_ = card->previous;
-        tail_->next = nullptr;
-        current_ = tail_;
-    } else {
-        card->previous->next = card->next;
-        card->next->previous = card->previous;
-        current_ = card->next;
-    }
-    delete card;
-    --count_;
+    // The head's successor, the last card's predecessor, else the successor.
+    current_ = card->next != nullptr ? card->next : card->previous;
+    unlink(card);
+    arena_->free_card(card);
     position_card_ = nullptr;
     return 1;
 }
@@ -174,19 +290,26 @@ int CardStore::previous() {
     return 0;
 }
 
+size_t CardStore::place_of(const Card* card) const {
+    const Stretch& s = stretches_[card->stretch];
+    size_t place = 1;
+    for (uint32_t i = 0; i < s.place; ++i) place += stretches_[stretch_order_[i]].count;
+    for (const Card* c = s.first; c != card; c = c->next) ++place;
+    return place;
+}
+
 size_t CardStore::position() const {
     if (current_ == nullptr) return 0;
     if (position_card_ != current_) {
-        size_t place = 1;
-        for (const Card* c = head_; c != nullptr && c != current_; c = c->next) ++place;
+        position_ = place_of(current_);
         position_card_ = current_;
-        position_ = place;
     }
     return position_;
 }
 
 bool CardStore::autosave(pc::Dos& dos) {
-    show("Autosaving DataBase...");
+    if (saving_) return true;
+    show(autosave_text);
     const bool saved = save(dos);
     show(notes_.empty() ? "" : save_note_message(notes_.front()).c_str());
     return saved;

@@ -9,19 +9,25 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "addressbook/card.h"
+#include "addressbook/card_arena.h"
 #include "addressbook/card_lock.h"
+#include "platform/background_job.h"
 
 namespace pc {
 class Dos;
 }
 
 namespace book {
+
+// The message line while the autosave runs.
+inline constexpr const char* autosave_text = "Autosaving DataBase...";
 
 // The main screen's message line; the empty text clears it.
 using ShowMessage = std::function<void(const char* text)>;
@@ -91,6 +97,12 @@ public:
     // were added.
     size_t merge(std::span<const CardFields> cards);
 
+    // Gives a card of this store the image's text (each field as set_field
+    // keeps it); the card keeps its place in the list. False (and the card as
+    // it was) on a memory shortage.
+    bool set_fields(Card* card, const CardFields& image);
+    bool set_field(Card* card, Field field, std::string_view text);
+
     // Unlinks and frees a card. The last remaining card is never deleted. The
     // head's successor, else the last card's predecessor, else the deleted card's
     // successor becomes current. Returns 0 when nothing was deleted, else 1.
@@ -111,6 +123,8 @@ public:
     size_t count() const { return count_; }
     // The 1-based place of the current card from the head, 0 for an empty list.
     size_t position() const;
+    // The 1-based place of any card of this store.
+    size_t place_of(const Card* card) const;
 
     // Fills the empty store from HXCARD.DBS (text mode: CR LF is one line end and
     // a 1Ah byte ends the file). The result is the list that inserting every
@@ -154,33 +168,78 @@ public:
     const std::string& load_notice() const { return load_notice_; }
 
     // The break callback: the save with "Autosaving DataBase..." on the message
-    // line while it runs, and its note after it.
+    // line while it runs, and its note after it. A break that comes while a
+    // save runs (Ctrl-C inside it) adds none: the save under way has the cards.
     bool autosave(pc::Dos& dos);
+
+    // The save done by a copy of the program while this one goes on (the
+    // autosave of a large book must not stop the keyboard): the copy writes
+    // the cards as they are now, by the same save (the lock this store holds,
+    // the check of HXCARD.DBS on the disk, HXCARD.BAK, the side files). False
+    // when no copy could be made: nothing was done. While one is at work, a
+    // second one asked for starts once the first has ended.
+    bool start_background_save(pc::Dos& dos);
+    enum class BackgroundSave : uint8_t { none, running, saved, failed };
+    // The end of the background save: what it did (the file it wrote, the
+    // backup, its notes) becomes this store's as if the save had run here.
+    // wait: until the copy has ended. Every save, and the load, wait first.
+    BackgroundSave finish_background_save(pc::Dos& dos, bool wait);
+    bool background_save_running() const { return job_.running(); }
 
     // The most cards the heap may hold, to test memory shortages.
     void set_card_limit(size_t limit) { card_limit_ = limit; }
 
 private:
+    class Staging;
+    // A stretch of consecutive cards of the list. The stretches, in list
+    // order, count the places: a card's place is the counts of the stretches
+    // before its own and its steps from its stretch's first card.
+    struct Stretch {
+        Card* first = nullptr;
+        uint32_t count = 0;
+        uint32_t place = 0;  // its index in stretch_order_
+    };
+    // Cards in a stretch after a load, and the most a stretch holds before it
+    // is cut in two: at a million cards a place is counted over a few thousand
+    // stretches and at most a thousand cards.
+    static constexpr uint32_t stretch_cards = 512;
+    static constexpr uint32_t stretch_most = 2 * stretch_cards;
+
+    // A card with the image's text, not yet linked; null on a memory shortage.
     Card* allocate_card(const CardFields& image);
     // Links a new card in front of `before`, or after the last card when null.
     void link_before(Card* card, Card* before);
+    void unlink(Card* card);
+    // The stretches' bookkeeping for a card linked in or about to be unlinked.
+    void count_in(Card* card);
+    void count_out(Card* card);
+    uint32_t new_stretch(Card* first, uint32_t count, uint32_t place);
+    void split(uint32_t number);
     void show(const char* text) const;
     void clear();
-    // The parts of a save.
+    // The parts of a load and a save.
+    bool build_list(Staging& staging);
     bool write_files(pc::Dos& dos);
     bool keep_previous(pc::Dos& dos);
     bool save_beside(pc::Dos& dos);
     void note(SaveNote::Kind kind, const std::string& file);
+    // What a save leaves in the store, as bytes a background copy reports.
+    std::string save_state() const;
+    bool take_save_state(const std::string& bytes);
 
     ShowMessage show_message_;
+    std::unique_ptr<CardArena> arena_;
     Card* head_ = nullptr;
     Card* tail_ = nullptr;
     Card* current_ = nullptr;
     size_t count_ = 0;
     size_t card_limit_ = std::numeric_limits<size_t>::max();
     bool loaded_utf8_text_ = false;
+    std::vector<Stretch> stretches_;        // by number (Card::stretch)
+    std::vector<uint32_t> stretch_order_;   // their numbers in list order
+    std::vector<uint32_t> free_stretches_;  // numbers to use again
     // The current card's place when known, so that the record counter does not
-    // walk the list after every move.
+    // count after every move.
     mutable const Card* position_card_ = nullptr;
     mutable size_t position_ = 0;
 
@@ -191,6 +250,9 @@ private:
     std::string load_notice_;
     std::vector<SaveNote> notes_;
     std::vector<SaveNote> run_notes_;
+    bool saving_ = false;       // a save runs here now (a break inside it starts none)
+    pc::BackgroundJob job_;
+    bool save_again_ = false;  // a background save was asked for while one was at work
 };
 
 // The notice of a load (see CardStore::load_notice).

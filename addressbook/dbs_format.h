@@ -4,6 +4,8 @@
 // make one card wherever the line ends fall.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -31,28 +33,57 @@ private:
     char value_[Capacity];
 };
 
+// The first byte `Byte` in [p, end), or end. The values and the commas between
+// them are a few bytes each: eight bytes are looked at in one step, without a
+// library call for each.
+template <char Byte>
+const char* find_byte(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint64_t highs = 0x8080808080808080u;
+        constexpr uint64_t pattern = ones * static_cast<uint8_t>(Byte);
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            word ^= pattern;
+            // The lowest byte flagged is the first one sought.
+            if (const uint64_t marks = (word - ones) & ~word & highs) return p + (std::countr_zero(marks) >> 3);
+        }
+    }
+    while (p < end && *p != Byte) ++p;
+    return p;
+}
+
 template <size_t Capacity>
 template <typename OnValue>
 void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_value) {
     const char* p = data;
     const char* const end = data + size;
     while (p < end) {
-        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+        const char* quote = find_byte<'"'>(p, end);
         if (!inside_) {
-            if (quote == nullptr) return;
+            if (quote == end) return;
             inside_ = true;
             cut_ = false;
             length_ = 0;
             p = quote + 1;
             continue;
         }
-        const size_t run = static_cast<size_t>((quote != nullptr ? quote : end) - p);
+        const size_t run = static_cast<size_t>(quote - p);
+        if (length_ == 0 && quote != end) {
+            // The whole value lies in this piece: it is handed on where it is.
+            inside_ = false;
+            const char* value = p;
+            p = quote + 1;
+            on_value(value, run < Capacity ? run : Capacity, run > Capacity);
+            continue;
+        }
         const size_t room = Capacity - length_;
         const size_t take = run < room ? run : room;
         std::memcpy(value_ + length_, p, take);
         length_ += take;
         if (take < run) cut_ = true;
-        if (quote == nullptr) return;
+        if (quote == end) return;
         inside_ = false;
         p = quote + 1;
         on_value(static_cast<const char*>(value_), length_, cut_);
@@ -89,5 +120,6 @@ private:
 // for every reader, as a blank; when the wider mark does not fit in 50 bytes
 // the value is cut before it.
 void append_database_line(std::string& out, const CardFields& card);
+void append_database_line(std::string& out, const CardText& card);
 
 }  // namespace book

@@ -1,5 +1,7 @@
 #include "addressbook/listing.h"
 
+#include <cstring>
+
 namespace book {
 namespace {
 
@@ -33,6 +35,23 @@ void append_listing_block(std::string& out, const CardFields& card) {
         out.append(card.field(line.field));
         out.append(line.end);
     }
+}
+
+void append_listing_block(std::string& out, const CardText& card) {
+    // The labels are 7 bytes, the line ends at most 2.
+    char block[card_field_count * (7 + field_max_bytes + 2)];
+    char* p = block;
+    for (const ListingLine& line : listing_lines) {
+        std::memcpy(p, line.label, 7);
+        p += 7;
+        const size_t length = card.length(line.field);
+        std::memcpy(p, card.field(line.field), length);
+        p += length;
+        const size_t end = line.end[1] == '\0' ? 1 : 2;
+        std::memcpy(p, line.end, end);
+        p += end;
+    }
+    out.append(block, static_cast<size_t>(p - block));
 }
 
 }  // namespace book

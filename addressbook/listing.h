@@ -12,5 +12,6 @@ inline constexpr const char* listing_file_name = "HXCARD.GB";
 
 void append_listing_title(std::string& out);
 void append_listing_block(std::string& out, const CardFields& card);
+void append_listing_block(std::string& out, const CardText& card);
 
 }  // namespace book

@@ -43,16 +43,24 @@ int main(int argc, char** argv) {
     screen = &main_screen;
     if (loaded.converted)
         main_screen.startup_message = loaded.lossy > 0 ? book::converted_lossy_text : book::converted_text;
-    hx::input_set_break_callback(rt.io, [&] {
-        if (!store.autosave(dos) && screen != nullptr)
-            book::show_message(*screen, book::autosave_failed_text);
+    // Before and after the main screen there is no message line: the
+    // autosave is then done at once.
+    hx::input_set_break_callback(rt.io, [&](hx::BreakCall call) {
+        if (screen != nullptr) book::autosave(*screen, call);
+        else store.autosave(dos);
+    });
+    hx::input_set_poll_hook(rt.io, [&] {
+        if (screen != nullptr) book::autosave_poll(*screen);
     });
 
     const auto result = static_cast<int8_t>(book::run_main_screen(main_screen));
     screen = nullptr;
     hx::runtime_shutdown(rt);
-    if (result >= 0 && !store.save(dos))
+    // "存盘退出" has saved already; the other ends save here, but ESC twice.
+    if (result >= 0 && !main_screen.saved_on_leaving && !store.save(dos))
         std::fprintf(stderr, "hxcard: the cards could not be saved to %s\n", "HXCARD.DBS");
+    // A background autosave still at work ends before the program does.
+    store.finish_background_save(dos, true);
     // Where the screen could not say it any more: cards that went elsewhere,
     // versions kept beside.
     for (const book::SaveNote& note : store.run_notes())

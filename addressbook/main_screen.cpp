@@ -109,11 +109,14 @@ void show_card(MainScreen& s) {
 void store_form(MainScreen& s) {
     Card* card = s.store.current();
     if (card == nullptr) return;
+    CardFields image = blank_card();
     for (int i = 0; i < form_field_count; ++i)
-        set_field(card->fields, file_field_order[i], s.items[static_cast<size_t>(i)].text);
+        set_field(image, file_field_order[i], s.items[static_cast<size_t>(i)].text);
+    if (!s.store.set_fields(card, image)) show_message(s, "纪录太多，内存不够！");
 }
 
 void show_message(MainScreen& s, const char* text) {
+    ++s.messages_shown;
     hx::Display& d = s.rt.io;
     fill_text_row(d, message_row, (message_columns - s.message_length) / 2, s.message_length, 1);
     if (s.items[item_hints].value == 0) return;
@@ -151,8 +154,19 @@ void next_card(MainScreen& s) {
     if (s.store.next() == 0) show_card(s);
 }
 
-bool name_contains(const char* name, const char* pattern) {
-    return std::strstr(name, pattern) != nullptr;
+bool name_contains(std::string_view name, std::string_view pattern) {
+    if (pattern.empty()) return true;
+    if (pattern.size() > name.size()) return false;
+    // Each place where the pattern's first byte stands, up to the last place it fits.
+    const char* at = name.data();
+    const char* const last = name.data() + (name.size() - pattern.size());
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        if (at == nullptr) return false;
+        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0) return true;
+        ++at;
+    }
+    return false;
 }
 
 namespace {
@@ -161,10 +175,11 @@ namespace {
 // card round to `start` itself.
 template <typename Test>
 Card* find_round(CardStore& store, Card* start, Test test) {
+    auto name_of = [](const Card* c) { return std::string_view(c->fields.field(Field::name), c->fields.length(Field::name)); };
     for (Card* c = start->next; c != nullptr; c = c->next)
-        if (test(c->fields.field(Field::name))) return c;
+        if (test(name_of(c))) return c;
     for (Card* c = store.head(); c != nullptr; c = c->next) {
-        if (test(c->fields.field(Field::name))) return c;
+        if (test(name_of(c))) return c;
         if (c == start) break;
     }
     return nullptr;
@@ -192,12 +207,12 @@ void search_by_name(MainScreen& s) {
         return;
     Card* const start = s.store.current();
     if (start == nullptr) return;
-    Card* match = find_round(s.store, start, [&](const char* name) { return name_contains(name, s.search_pattern); });
+    Card* match = find_round(s.store, start, [&](std::string_view name) { return name_contains(name, s.search_pattern); });
     // Letters that no name holds may be a name's PinYin or its initials.
     if (match == nullptr && exchange::is_pinyin_pattern(s.search_pattern)) {
         if (const exchange::NameReadings* readings = search_readings(s)) {
             const exchange::PinyinPattern pinyin(s.search_pattern);
-            match = find_round(s.store, start, [&](const char* name) { return pinyin.matches(*readings, name); });
+            match = find_round(s.store, start, [&](std::string_view name) { return pinyin.matches(*readings, name); });
         }
     }
     if (match != nullptr) {
@@ -226,6 +241,40 @@ void delete_card(MainScreen& s) {
     show_message(s, "");
 }
 
+void autosave(MainScreen& s, hx::BreakCall call) {
+    pc::Dos& dos = s.rt.pc.dos;
+    if (call != hx::BreakCall::ending && s.store.start_background_save(dos)) {
+        show_message(s, autosave_text);
+        s.autosave_message = s.messages_shown;
+        // On the virtual clock (a scripted run) the save ends before the
+        // program goes on, so that every run goes the same way.
+        if (s.rt.pc.clock.is_virtual()) autosave_poll(s, true);
+        return;
+    }
+    if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+}
+
+void autosave_poll(MainScreen& s, bool wait) {
+    pc::Dos& dos = s.rt.pc.dos;
+    // Not inside a question about a failed DOS call: the save done again
+    // there could ask nothing.
+    if (dos.answering_critical_error()) return;
+    switch (s.store.finish_background_save(dos, wait)) {
+    case CardStore::BackgroundSave::none:
+    case CardStore::BackgroundSave::running: return;
+    case CardStore::BackgroundSave::saved:
+        if (!s.store.last_save_notes().empty()) {
+            show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
+        } else if (s.messages_shown == s.autosave_message) {
+            show_message(s, "");
+        }
+        return;
+    case CardStore::BackgroundSave::failed:
+        if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+        return;
+    }
+}
+
 void drop_changes(MainScreen& s) {
     show_card(s);
     show_message(s, "");
@@ -247,7 +296,10 @@ int16_t activated(MainScreen& s, int item) {
     case item_delete: delete_card(s); return result_redraw;
     case item_save_exit:
         if (s.store.save(s.rt.pc.dos)) {
-            if (s.store.last_save_notes().empty()) return result_end;
+            if (s.store.last_save_notes().empty()) {
+                s.saved_on_leaving = true;
+                return result_end;
+            }
             // The cards are safe, but not simply in HXCARD.DBS: the program stays
             // so the user can read where they are.
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());

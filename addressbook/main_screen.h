@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "addressbook/card_store.h"
 #include "addressbook/dialing.h"
@@ -67,6 +68,12 @@ struct MainScreen {
     bool readings_tried = false;
     // Shown on the message line in place of the first hint: what the load did.
     std::string startup_message;
+    // Counts every message shown, so that the end of a background autosave
+    // clears its own message only while it still stands.
+    uint32_t messages_shown = 0;
+    uint32_t autosave_message = 0;  // the count when the background autosave's message went up
+    // "存盘退出" saved the cards: the end of the program does not save them again.
+    bool saved_on_leaving = false;
 };
 
 // The 21 items with their places, kinds, captions and hints.
@@ -81,6 +88,16 @@ int16_t main_callback(MainScreen& s, int key, int item);
 // Draws the screen and runs its loop; the loop's result.
 int run_main_screen(MainScreen& s);
 
+// The break callback, the autosave. At its interval and at Ctrl-C the save
+// goes on in the background (a copy of the program writes the cards as they
+// are now) while the keyboard stays free; when the program ends right after,
+// it is done before the callback returns.
+void autosave(MainScreen& s, hx::BreakCall call);
+// At every look for input: the end of a background autosave. Its note goes to
+// the message line; one that failed is done again here, in the foreground,
+// where a disk error asks its question. wait: until it has ended.
+void autosave_poll(MainScreen& s, bool wait = false);
+
 // The commands.
 void previous_card(MainScreen& s);
 void next_card(MainScreen& s);
@@ -90,7 +107,7 @@ void delete_card(MainScreen& s);
 void drop_changes(MainScreen& s);
 
 // Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
-bool name_contains(const char* name, const char* pattern);
+bool name_contains(std::string_view name, std::string_view pattern);
 
 // The message line's text after a HXCARD.DBS in UTF-8 was converted on load
 // (short enough to stay clear of the hints toggle), and when characters

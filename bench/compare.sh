@@ -3,13 +3,15 @@
 # (luna_pinyin, through its public C API), loading address books against abook
 # and against a lean C++ floor (mmap, parse, one sort, link), and the figures
 # of hxcard alone: peak memory, a deletion and a name search at 1,000,000 cards,
-# start-up to the first frame, idle wake-ups. Project and peer run in turn
+# keys typed while the autosave of 1,000,000 cards runs, start-up to the first
+# frame, idle wake-ups. Project and peer run in turn
 # (A B A B ...), RUNS times each, and the medians and ratios are printed, with
 # a table for the README at the end. Not run by the tests.
 #
 #   bench/compare.sh            everything (about 10 minutes on 15 cores)
 #   RUNS=5 KEYS=200000 bench/compare.sh
 #   bench/compare.sh --no-idle  without the 20-second idle measurements
+#   bench/compare.sh --no-keys  without the 70 seconds of keys during an autosave
 #
 # Settings (environment): RUNS (3), KEYS (100000: keys of each PinYin run),
 # BUILD (the build directory, ./build), WORK (where the books go; a fresh
@@ -25,10 +27,12 @@ build=${BUILD:-$here/build}
 deletes=${DELETES:-200}
 searches=${SEARCHES:-20}
 idle=1
+keys_run=1
 for a in "$@"; do
   case $a in
     --no-idle) idle=0 ;;
-    *) echo "usage: bench/compare.sh [--no-idle]" >&2; exit 2 ;;
+    --no-keys) keys_run=0 ;;
+    *) echo "usage: bench/compare.sh [--no-idle] [--no-keys]" >&2; exit 2 ;;
   esac
 done
 
@@ -51,7 +55,7 @@ fi
 bin=$build/bin
 # Benchmarks and other developer programs build into dev/ beside bin/.
 dev=$build/dev
-for p in "$bin/hxcard" "$dev/bench_pinyin" "$dev/bench_rime" "$dev/bench_books"; do
+for p in "$bin/hxcard" "$dev/bench_pinyin" "$dev/bench_rime" "$dev/bench_books" "$dev/bench_keys"; do
   [ -x "$p" ] || { echo "compare.sh: $p was not built" >&2; exit 1; }
 done
 
@@ -135,6 +139,19 @@ for ((r = 1; r <= runs; r++)); do
 done
 echo "  deletion $(get delete_ms) ms, search $(get search_ms) ms"
 
+# --- keys while the autosave runs ------------------------------------------------------------------
+keys_line="-"
+if [ "$keys_run" = 1 ]; then
+  echo "## Keys while the autosave of 1,000,000 cards runs (a terminal, a key every 20 ms for 70 s, the autosave every minute)"
+  out=$("$dev/bench_keys" "$bin/hxcard" "$work/1000000" 70 || true)
+  echo "$out" | sed 's/^/  /'
+  k_count=$(awk '/^keys:/ { sub(",", "", $2); print $2 }' <<<"$out")
+  k_p99=$(awk '/^keys:/ { for (i = 1; i <= NF; ++i) if ($i == "p99") print $(i + 1) }' <<<"$out")
+  k_worst=$(awk '/^keys:/ { for (i = 1; i <= NF; ++i) if ($i == "worst") print $(i + 1) }' <<<"$out")
+  k_near=$(awk '/worst key from/ { print $(NF - 1) }' <<<"$out")
+  keys_line="$k_near ms (all $k_count keys: p99 $k_p99 ms, worst $k_worst ms)"
+fi
+
 # --- start-up ------------------------------------------------------------------------------------
 echo "## Start-up to the first frame, 10,000 cards and every dictionary"
 for ((r = 1; r <= runs * 5; r++)); do
@@ -195,6 +212,7 @@ echo "| 2,000,000 cards against 1,000,000 | $(ratio "$(get hx_load_2000000)" "$(
 echo "| peak RSS at 1,000,000 cards | $(mib "$(get hx_rss_1000000)") MiB | floor $(mib "$(get floor_rss_1000000)") MiB / abook $(mib "$(get abook_rss_1000000)") MiB | |"
 echo "| one deletion at 1,000,000 cards | $(get delete_ms) ms | | |"
 echo "| one name search over 1,000,000 cards | $(get search_ms) ms | | |"
+echo "| a key from 1 s before to 5 s after the autosave starts, 1,000,000 cards (terminal) | $keys_line | | |"
 echo "| start-up to the first frame, 10,000 cards, every dictionary | $(ms "$(get start_10k)") ms | abook (query) $(ms "$(get abook_10k)") ms | |"
 echo "| idle, terminal (wake-ups/s, % of a core) | $idle_term | | |"
 echo "| idle, SDL window on Xvfb at scale 2 (wake-ups/s, % of a core) | $idle_sdl | | |"

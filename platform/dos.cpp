@@ -670,8 +670,9 @@ size_t DosStream::read(void* buffer, size_t size) {
             const uint8_t* from = in_.data() + in_pos_;
             size_t run = n;
             if (text_) {
-                run = 0;
-                while (run < n && from[run] != '\r' && from[run] != 0x1A) ++run;
+                // Up to the next CR, and within that up to a 1Ah.
+                if (const void* cr = std::memchr(from, '\r', n)) run = static_cast<size_t>(static_cast<const uint8_t*>(cr) - from);
+                if (const void* end = std::memchr(from, 0x1A, run)) run = static_cast<size_t>(static_cast<const uint8_t*>(end) - from);
             }
             if (run > 0) {
                 std::memcpy(out + done, from, run);
@@ -931,12 +932,33 @@ void Dos::set_critical_error_handler(std::function<CriticalAction(const Critical
     impl_->critical_handler = std::move(handler);
 }
 
+bool Dos::answering_critical_error() const { return impl_->in_critical; }
+
 void Dos::set_faults(std::vector<FaultSpec> faults) {
     impl_->faults.clear();
     for (auto& f : faults) impl_->faults.push_back({std::move(f), 0, 0});
 }
 
 void Dos::add_fault(const FaultSpec& fault) { impl_->faults.push_back({fault, 0, 0}); }
+
+std::vector<FaultProgress> Dos::fault_progress() const {
+    std::vector<FaultProgress> out;
+    for (const auto& f : impl_->faults) out.push_back({f.count, f.remaining});
+    return out;
+}
+
+void Dos::set_fault_progress(const std::vector<FaultProgress>& progress) {
+    for (size_t i = 0; i < progress.size() && i < impl_->faults.size(); ++i) {
+        impl_->faults[i].count = progress[i].count;
+        impl_->faults[i].remaining = progress[i].remaining;
+    }
+}
+
+void Dos::become_background_copy() {
+    impl_->ctrl_c_handler = {};
+    impl_->unhandled_break = {};
+    impl_->critical_handler = {};
+}
 
 bool FaultCounter::hit() {
     ++count;

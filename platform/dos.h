@@ -68,6 +68,13 @@ struct FaultSpec {
     int nth = 1;
     int times = 1;
 };
+// How far an injected fault has counted: the operations it matched, and the
+// failures still to come once it started failing (-1: for ever).
+struct FaultProgress {
+    int count = 0;
+    int remaining = 0;
+    bool operator==(const FaultProgress&) const = default;
+};
 std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std::string& error);
 
 // A fault to inject with the count of the operations it matched: hit() for
@@ -289,8 +296,19 @@ public:
 
     // --- critical errors (INT 24h) ---------------------------------------------------
     void set_critical_error_handler(std::function<CriticalAction(const CriticalError&)> handler);
+    // Whether the handler is asking now (the program waits inside a failed call).
+    bool answering_critical_error() const;
     void set_faults(std::vector<FaultSpec> faults);
     void add_fault(const FaultSpec& fault);
+    // The progress of every fault in the order set, and the same given back:
+    // for a copy of the program that did the work of this one.
+    std::vector<FaultProgress> fault_progress() const;
+    void set_fault_progress(const std::vector<FaultProgress>& progress);
+
+    // In a copy of the program that works while the program goes on (a
+    // background save): nothing is asked and nothing ends it: no Ctrl-C
+    // handler, no end at a break, every critical error answered fail.
+    void become_background_copy();
 
     // --- running a program (AH=4Bh) without a shell ----------------------------------
     // The program's standard output and error are passed to output (the console).

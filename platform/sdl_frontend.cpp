@@ -1,7 +1,5 @@
 #include "platform/sdl_frontend.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,9 +24,13 @@
 #include "platform/key_decode.h"
 #include "platform/latency_log.h"
 #include "platform/machine.h"
+#include "platform/sdl_library.h"
 #include "platform/snapshot.h"
 
 namespace pc {
+
+// Every SDL call goes through the library loaded when the window is wanted.
+using namespace sdl;
 
 ViewSize display_shape(int picture_width, int picture_height) {
     if (picture_height == 350) return {picture_width, picture_width * 3 / 4};
@@ -302,6 +304,10 @@ private:
 };
 
 bool SdlFrontend::start(std::string& error) {
+    if (!sdl::load(error)) {
+        error = "HXPC_FRONTEND=sdl: " + error;
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the machine has its own
@@ -960,6 +966,8 @@ bool sdl_display_available() {
     const bool named = (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0') ||
                        (driver != nullptr && *driver != '\0');
     if (!named) return false;
+    std::string error;
+    if (!sdl::load(error)) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

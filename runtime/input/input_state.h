@@ -33,9 +33,18 @@ struct InputHooks {
     std::function<uint16_t(int column)> cand_click_key;
 };
 
+// Why the break callback runs: its interval has passed, or Ctrl-C (Ctrl+Break)
+// was pressed: the callback may leave its work going on; or the program ends
+// right after it (the emergency exit, the abort at a critical error): its work
+// is done when it returns.
+enum class BreakCall : uint8_t { interval, ctrl_c, ending };
+
 struct InputState {
     // The break callback (the application's autosave) and its clock.
-    std::function<void()> break_callback;
+    std::function<void(BreakCall)> break_callback;
+    // Run at every look for input: where the application takes the outcome
+    // of work it left going on.
+    std::function<void()> poll_hook;
     uint32_t last_break_tick = 0;
     uint32_t last_blink_tick = 0;
     // Time of the last input event, for the screen saver.

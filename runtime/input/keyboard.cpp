@@ -51,7 +51,7 @@ constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略
 
 
 [[noreturn]] void emergency(Io& io) {
-    if (io.input.break_callback) io.input.break_callback();
+    if (io.input.break_callback) io.input.break_callback(BreakCall::ending);
     if (io.input.shutdown) io.input.shutdown();
     std::string text = emergency_message();
     io.pc.console.write(text.c_str());
@@ -175,19 +175,24 @@ int kbd_enhanced_present(Io& io) {
     return io.pc.keyboard.enhanced() ? 1 : 0;
 }
 
-void input_set_break_callback(Io& io, std::function<void()> callback) {
+void input_set_break_callback(Io& io, std::function<void(BreakCall)> callback) {
     if (callback) io.input.break_callback = std::move(callback);
 }
+
+void input_set_poll_hook(Io& io, std::function<void()> hook) { io.input.poll_hook = std::move(hook); }
 
 uint16_t kbd_read_key(Io& io) {
     InputState& in = io.input;
     const uint32_t now = timer_ticks(io);
     const uint32_t interval = io.settings.hook_interval_minutes * ticks_per_minute;
+    if (in.poll_hook) in.poll_hook();
     // The callback's clock counts from start-up or its last run, never from the
-    // last key, so steady typing does not put the autosave off.
+    // last key, so steady typing does not put the autosave off. It starts again
+    // before the callback runs: a wait for a key inside the callback (a
+    // critical-error question) must not run it once more.
     if (interval != 0 && now - in.last_break_tick > interval) {
-        if (in.break_callback) in.break_callback();
         in.last_break_tick = now;
+        if (in.break_callback) in.break_callback(BreakCall::interval);
     } else if (io.settings.blinking_cursor && now - in.last_blink_tick > 3) {
         cursor_blink(io);
         in.last_blink_tick = now;

@@ -40,7 +40,9 @@ std::string emergency_message();
 // 1 when the BIOS reports a 101/102-key keyboard; starts the break callback's clock.
 int kbd_enhanced_present(Io& io);
 // Registers the break callback; an empty one leaves the registration as it is.
-void input_set_break_callback(Io& io, std::function<void()> callback);
+void input_set_break_callback(Io& io, std::function<void(BreakCall)> callback);
+// Registers what runs at every look for input (InputState::poll_hook).
+void input_set_poll_hook(Io& io, std::function<void()> hook);
 // One key code, or 0 when no key and no mouse button is pending. Never waits.
 uint16_t kbd_read_key(Io& io);
 // kbd_read_key and the mouse position in pixels.

@@ -41,7 +41,7 @@ constexpr int32_t critical_beep_ticks = 5;
 constexpr int question_mode = 1;  // wait for a key
 
 [[noreturn]] void abort_program(Runtime& rt) {
-    if (rt.input.break_callback) rt.input.break_callback();
+    if (rt.input.break_callback) rt.input.break_callback(BreakCall::ending);
     runtime_shutdown(rt);
     const std::string& program = rt.dirs.program;
     if (program.size() >= 2 && program[1] == ':') {
@@ -92,7 +92,7 @@ void install_break_handlers(Runtime& rt) {
 
 void ctrl_c_handler(Runtime& rt) {
     if (rt.abort_pending) abort_program(rt);
-    if (rt.input.break_callback) rt.input.break_callback();
+    if (rt.input.break_callback) rt.input.break_callback(BreakCall::ctrl_c);
     rt.print_abort = 1;
 }
 

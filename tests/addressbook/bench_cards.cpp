@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const double load_s = seconds_since(start);
     const long after = resident_bytes();
     std::printf("load:   %.3f s (%zu cards)\n", load_s, store.count());
-    std::printf("memory: %.1f bytes per card resident (card image %zu bytes; limit %.0f)\n",
+    std::printf("memory: %.1f bytes per card resident (a card %zu bytes and its text; limit %.0f)\n",
                 static_cast<double>(after - before) / static_cast<double>(cards), sizeof(book::Card),
                 1.3 * 11 * 51 + 2 * sizeof(void*));
 

@@ -89,7 +89,7 @@ TEST(CardStoreLoad, NoFileGivesOneBlankCard) {
     store.load(dir.dos);
     ASSERT_EQ(store.count(), 1u);
     EXPECT_EQ(store.position(), 1u);
-    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.text[f][0], 0);
+    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.length(static_cast<Field>(f)), 0u);
 }
 
 TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
@@ -135,6 +135,41 @@ TEST(CardStoreLoad, EqualsInsertingRecordByRecord) {
     loaded.load(dir.dos);
     EXPECT_EQ(names_of(loaded), names_of(inserted));
     EXPECT_STREQ(loaded.current()->fields.field(Field::note1), "399");
+}
+
+// A file of several read pieces, whose values fall across the pieces' ends
+// at every offset: the list is the records in name order (the reader's cards
+// sorted, equal names in file order), each card's place counted right.
+TEST(CardStoreLoad, ALargeFileGivesTheReadersCardsInNameOrder) {
+    std::mt19937 random(3);
+    const char* pieces[] = {"", "a", "b", "ab", "啊", "阿", "Z", "\xB0", "abcdefgh", "abcdefghi", "张三 zhang"};
+    std::string file;
+    for (int i = 0; file.size() < (5u << 20) / 2; ++i) {
+        std::string name = std::string(pieces[random() % 11]) + pieces[random() % 11];
+        file += line({name, std::string(random() % 60, 'c'), "a1", "a2", "a3", "e", "fax", "tel", std::to_string(i),
+                      std::string(random() % 7, 'n'), "n3"});
+    }
+    std::vector<CardFields> read;
+    DbsReader reader;
+    std::string text;  // as the text-mode read gives it
+    for (char c : file)
+        if (c != '\r') text.push_back(c);
+    reader.feed(text.data(), text.size(), [&](const CardFields& card) { read.push_back(card); });
+    std::vector<std::string> expected;
+    std::stable_sort(read.begin(), read.end(), [](const CardFields& a, const CardFields& b) {
+        return name_before(a.field(Field::name), b.field(Field::name));
+    });
+    for (const CardFields& card : read) expected.push_back(std::string(card.field(Field::name)) + "/" + card.field(Field::note1));
+
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", file);
+    CardStore store;
+    store.load(dir.dos);
+    EXPECT_EQ(names_of(store), expected);
+    EXPECT_EQ(store.current()->fields.field(Field::note1), std::to_string(read.size() - 1));
+    size_t place = 0;
+    for (const Card* c = store.head(); c != nullptr; c = c->next) ASSERT_EQ(store.place_of(c), ++place);
+    EXPECT_EQ(store.tail()->fields.image().field(Field::company), std::string(read.back().field(Field::company)));
 }
 
 TEST(CardStoreLoad, MemoryShortageKeepsWhatFits) {
@@ -368,10 +403,10 @@ TEST(CardStoreSave, TheFirstSaveOfARunKeepsTheOldCardsAsTheBackup) {
     {
         CardStore store;
         store.load(dir.dos);
-        set_field(store.current()->fields, Field::name, "first");
+        store.set_field(store.current(), Field::name, "first");
         ASSERT_TRUE(store.save(dir.dos));
         EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
-        set_field(store.current()->fields, Field::name, "second");
+        store.set_field(store.current(), Field::name, "second");
         ASSERT_TRUE(store.save(dir.dos));
         EXPECT_TRUE(store.last_save_notes().empty());
         EXPECT_EQ(dir.read("HXCARD.BAK"), record("before"));
@@ -453,7 +488,7 @@ TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
     CardStore second;
     second.load(dir.dos);
     EXPECT_NE(second.load_notice().find("HXCARD.DBS"), std::string::npos);
-    set_field(second.current()->fields, Field::name, "second's edit");
+    second.set_field(second.current(), Field::name, "second's edit");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(second.save(dir.dos));
         ASSERT_EQ(second.last_save_notes().size(), 1u);
@@ -478,6 +513,96 @@ TEST(CardStoreAutosave, SavesWithItsMessage) {
     EXPECT_TRUE(store.autosave(dir.dos));
     EXPECT_EQ(shown, (std::vector<std::string>{"Autosaving DataBase...", ""}));
     EXPECT_EQ(dir.read("HXCARD.GB"), blank_listing);
+}
+
+}  // namespace
+}  // namespace book
+
+namespace book {
+namespace {
+
+using testing::CardDirectory;
+
+// The save done by a copy of the program writes the cards as they were when
+// it started, whatever the store does meanwhile; what it did becomes the
+// store's: its backup and its stamp (the next save replaces the file plainly,
+// without keeping it beside), and the lock stays this program's.
+TEST(CardStoreBackgroundSave, WritesTheCardsOfItsStartAndHandsOverWhatItDid) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("b") + record("a"));
+    CardStore store;
+    store.load(dir.dos);
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    store.set_field(store.head(), Field::name, "changed meanwhile");
+    store.insert(blank_card());
+    store.delete_card(store.tail()->previous);
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::none);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("a") + record("b"));
+    EXPECT_NE(dir.read("HXCARD.GB").find("b"), std::string::npos);
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("b") + record("a"));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    CardLock other;
+    EXPECT_FALSE(other.acquire(dir.dos));
+
+    ASSERT_TRUE(store.save(dir.dos));
+    EXPECT_TRUE(store.last_save_notes().empty());
+    EXPECT_FALSE(dir.exists("HXCARD.001"));
+    EXPECT_EQ(dir.read("HXCARD.BAK"), record("b") + record("a"));
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("changed meanwhile") + line({"", "", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_FALSE(dir.has_temporaries());
+}
+
+// The notes of a background save are the store's: a file another program
+// changed is kept beside, and the store says so.
+TEST(CardStoreBackgroundSave, ItsNotesAreTheStores) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("mine"));
+    CardStore store;
+    store.load(dir.dos);
+    dir.write("HXCARD.DBS", record("theirs"));
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(dir.read("HXCARD.001"), record("theirs"));
+    EXPECT_EQ(store.last_save_notes(), (std::vector<SaveNote>{{SaveNote::Kind::kept_changed, "HXCARD.001"}}));
+    EXPECT_EQ(store.run_notes(), store.last_save_notes());
+}
+
+// Injected faults count on in the copy. A failed background save leaves the
+// old files and the counts as they were, so the save done again here meets
+// the same fault; a successful one hands its counts over, as if it had run here.
+TEST(CardStoreBackgroundSave, FaultsCountAsIfTheSaveRanHere) {
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("old"));
+    CardStore store;
+    store.load(dir.dos);
+    store.set_field(store.head(), Field::name, "new");
+    pc::FaultSpec fault;
+    fault.name = database_temp_name;
+    fault.op = pc::FaultSpec::Op::create;
+    fault.code = 2;  // a critical error: the copy answers it fail without asking
+    dir.dos.set_faults({fault});
+    int asked = 0;
+    dir.dos.set_critical_error_handler([&](const pc::CriticalError&) {
+        ++asked;
+        return pc::CriticalAction::fail;
+    });
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::failed);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("old"));
+    EXPECT_FALSE(dir.has_temporaries());
+    EXPECT_FALSE(store.save(dir.dos));  // the same first create, here with the question
+    EXPECT_EQ(asked, 1);
+
+    // The second create fails: the background save makes the first.
+    fault.nth = 2;
+    dir.dos.set_faults({fault});
+    ASSERT_TRUE(store.start_background_save(dir.dos));
+    EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
+    EXPECT_EQ(dir.read("HXCARD.DBS"), record("new"));
+    EXPECT_FALSE(store.save(dir.dos));
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,15 @@ CardFields named(const std::string& name, const std::string& note = "") {
     return card;
 }
 
-// The list as "name/note" from the head, checking the links both ways.
+// The list as "name/note" from the head, checking the links both ways and
+// every card's place.
 std::vector<std::string> list_of(const CardStore& store) {
     std::vector<std::string> out;
     const Card* previous = nullptr;
     for (const Card* c = store.head(); c != nullptr; c = c->next) {
         EXPECT_EQ(c->previous, previous);
         out.push_back(std::string(c->fields.field(Field::name)) + "/" + c->fields.field(Field::note1));
+        EXPECT_EQ(store.place_of(c), out.size());
         previous = c;
     }
     EXPECT_EQ(store.tail(), previous);
@@ -171,6 +174,64 @@ TEST(CardStoreMoves, WalkTheListAndCountThePlace) {
     store.insert(named("0"));
     store.make_current(store.tail());
     EXPECT_EQ(store.position(), 4u);
+}
+
+// Inserts, deletions and changes in any order, over enough cards that the
+// counted stretches of the list fill, split and empty: the list, its texts and
+// every card's place are those of a plain list kept beside.
+TEST(CardStorePlaces, StayRightThroughInsertsDeletesAndChanges) {
+    std::mt19937 random(5);
+    const char* names[] = {"", "", "", "a", "m", "z", "啊"};
+    CardStore store;
+    std::vector<std::pair<std::string, std::string>> model;  // name, note
+    std::vector<Card*> cards;                                // in the model's order
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned what = random() % 10;
+        if (what < 6 || model.size() < 2) {
+            const std::string name = names[random() % 7];
+            const std::string note = std::to_string(step);
+            size_t at = model.size();
+            if (!name.empty()) {
+                for (size_t i = 0; i < model.size(); ++i)
+                    if (model[i].first.empty() || model[i].first > name) {
+                        at = i;
+                        break;
+                    }
+            }
+            Card* card = store.insert(named(name, note));
+            model.insert(model.begin() + static_cast<ptrdiff_t>(at), {name, note});
+            cards.insert(cards.begin() + static_cast<ptrdiff_t>(at), card);
+        } else if (what < 8) {
+            const size_t i = random() % model.size();
+            ASSERT_EQ(store.delete_card(cards[i]), 1);
+            model.erase(model.begin() + static_cast<ptrdiff_t>(i));
+            cards.erase(cards.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+            // A change of any length keeps the card's place.
+            const size_t i = random() % model.size();
+            model[i].second = std::string(random() % 51, static_cast<char>('a' + step % 26));
+            ASSERT_TRUE(store.set_field(cards[i], Field::note1, model[i].second));
+        }
+        if (step % 500 == 0 || step == 4999) {
+            ASSERT_EQ(store.count(), model.size());
+            std::vector<std::string> expected;
+            for (const auto& [name, note] : model) expected.push_back(name + "/" + note);
+            ASSERT_EQ(list_of(store), expected) << "step " << step;
+        }
+    }
+    store.make_current(cards[cards.size() / 2]);
+    EXPECT_EQ(store.position(), cards.size() / 2 + 1);
+    // Emptied from the front, stretch after stretch, down to the last card.
+    while (store.count() > 1) {
+        ASSERT_EQ(store.delete_card(store.head()), 1);
+        model.erase(model.begin());
+        if (store.count() % 300 == 1) {
+            std::vector<std::string> expected;
+            for (const auto& [name, note] : model) expected.push_back(name + "/" + note);
+            ASSERT_EQ(list_of(store), expected) << store.count() << " cards";
+        }
+    }
+    EXPECT_EQ(store.position(), 1u);
 }
 
 TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {

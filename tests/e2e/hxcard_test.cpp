@@ -295,6 +295,43 @@ key Esc Esc
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
 }
 
+// "存盘退出" saves once: the end of the program does not save again (here the
+// second save would fail).
+TEST(Hxcard, SaveAndExitSavesOnce) {
+    Options o;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:fail:2";
+    const Result r = run_hxcard(u8s(u8R"(type ine
+click left 15 70
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("could not be saved"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+}
+
+// The autosave goes on in the background, where a disk error cannot be
+// asked: it is done again in the foreground, with the question, and Retry saves.
+TEST(Hxcard, AutosaveWithACriticalErrorAsksInTheForeground) {
+    Options o;
+    o.settings.screen_saver_minutes = 0;
+    o.cards = three_cards;
+    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:2";
+    const Result r = run_hxcard(u8s(u8R"(type ine
+key PgUp
+wait 11000
+expect 24 DOS Critical Error: Drive is not ready, make sure door is closed (Retry/Abort)?
+type r
+wait 5
+snapshot after
+key Esc Esc
+)"), o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"),
+              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.snapshot_rows("after")[17].find("Autosaving"), std::string::npos) << r.snapshot("after");
+}
+
 TEST(Hxcard, AutosaveThatFailsIsShown) {
     Options o;
     o.cards = three_cards;

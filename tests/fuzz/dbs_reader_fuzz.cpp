@@ -1,14 +1,26 @@
 // HXCARD.DBS text in arbitrary pieces: every card that comes out holds at most 50
 // bytes per field with no Chinese character split at the cut, and reading the
-// same text in one piece gives the same cards.
+// same text in one piece gives the same cards. The card store's load of the
+// same text as a file gives those cards too, in name order (empty names last,
+// equal names in file order), with the last record's card current and every
+// card's place counted right.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "addressbook/card.h"
+#include "addressbook/card_store.h"
 #include "addressbook/dbs_format.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -19,6 +31,58 @@ void check(const book::CardFields& card) {
         for (size_t i = length; i < book::field_size; ++i) {
             if (card.text[f][i] != 0) std::abort();
         }
+    }
+}
+
+// A directory of its own for the loads, made once.
+const std::filesystem::path& work_directory() {
+    static const std::filesystem::path dir = [] {
+        char pattern[] = "/tmp/fuzz-dbs-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) std::abort();
+        std::filesystem::current_path(made);
+        return std::filesystem::path(made);
+    }();
+    return dir;
+}
+
+void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFields>& whole) {
+    // What the text-mode read gives the reader: CR LF as LF, up to a 1Ah.
+    std::vector<book::CardFields> read;
+    {
+        std::string text;
+        for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+            if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
+            text.push_back(static_cast<char>(data[i]));
+        }
+        book::DbsReader reader;
+        reader.feed(text.data(), text.size(), [&](const book::CardFields& card) { read.push_back(card); });
+    }
+    if (std::memchr(data, '\r', size) == nullptr && std::memchr(data, 0x1A, size) == nullptr &&
+        read.size() != whole.size())
+        std::abort();
+    std::ofstream(work_directory() / "HXCARD.DBS", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    pc::Keyboard keyboard(true);
+    pc::Dos dos(keyboard, 640);
+    book::CardStore store;
+    store.load(dos);
+    std::vector<size_t> order(read.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return book::name_before(read[a].field(book::Field::name), read[b].field(book::Field::name));
+    });
+    if (read.empty()) {
+        if (store.count() != 1 || !book::is_blank(store.head()->fields)) std::abort();
+        return;
+    }
+    if (store.count() != read.size()) std::abort();
+    size_t place = 0;
+    for (const book::Card* c = store.head(); c != nullptr; c = c->next, ++place) {
+        const book::CardFields image = c->fields.image();
+        if (std::memcmp(&image, &read[order[place]], sizeof image) != 0) std::abort();
+        if (store.place_of(c) != place + 1) std::abort();
+        if (c == store.current() && order[place] != read.size() - 1) std::abort();
     }
 }
 
@@ -46,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += piece;
     }
     if (seen != whole.size()) std::abort();
+    check_load(data, size, whole);
     return 0;
 }

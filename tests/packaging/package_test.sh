@@ -144,6 +144,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libsdl2 libpng16 libstdc++6; do
     echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
+# SDL 2 is loaded when the window opens: a program in a terminal or headless
+# does not bring it in at its start.
+for p in hxcard hxsdkcfg; do
+    ! readelf -d "$build/bin/$p" | grep -q 'NEEDED.*libSDL2' || fail "$p links SDL 2 at its start"
+done
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 check_tree "$root/usr"

@@ -155,7 +155,9 @@ TEST(EmergencyExitDeathTest, CallbackShutdownAndCode99) {
     auto mark = [marks](const char* what) {
         std::ofstream(marks, std::ios::app) << what << "\n";
     };
-    hx::input_set_break_callback(*rig.io, [&] { mark("callback"); });
+    hx::input_set_break_callback(*rig.io, [&](hx::BreakCall call) {
+        mark(call == hx::BreakCall::ending ? "callback" : "callback at the wrong time");
+    });
     rig.input.shutdown = [&] { mark("shutdown"); };
     EXPECT_EXIT(read_one(rig, PcKey::esc, {.ctrl = true, .alt = true}), testing::ExitedWithCode(99),
                 "");
@@ -171,7 +173,10 @@ TEST(PeriodicJobs, BreakCallbackRunsOnTimeWhileTyping) {
     std::vector<uint32_t> runs;
     hx::kbd_enhanced_present(*rig.io);  // starts the callback's clock
     const uint32_t start = rig.now();
-    hx::input_set_break_callback(*rig.io, [&] { runs.push_back(rig.now() - start); });
+    hx::input_set_break_callback(*rig.io, [&](hx::BreakCall call) {
+        EXPECT_EQ(call, hx::BreakCall::interval);
+        runs.push_back(rig.now() - start);
+    });
     hx::input_set_break_callback(*rig.io, nullptr);  // an empty one changes nothing
     // A key on every tick: typing never puts the autosave off.
     int keys = 0;
