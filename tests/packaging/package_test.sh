@@ -19,9 +19,9 @@ fail() {
 # The files a prefix must hold, and what must not be there.
 check_tree() {
     local root=$1
-    for f in bin/hxcard bin/hxsdkcfg bin/printrender libexec/hxcard/WHICHVGA \
+    for f in bin/hxcard bin/hxsdkcfg bin/printrender bin/hxmodem libexec/hxcard/WHICHVGA \
              share/doc/hxcard/copyright share/doc/hxcard/changelog.Debian.gz \
-             share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz \
+             share/man/man1/hxcard.1.gz share/man/man1/hxsdkcfg.1.gz share/man/man1/printrender.1.gz share/man/man1/hxmodem.1.gz \
              share/applications/hxcard.desktop share/icons/hicolor/scalable/apps/hxcard.svg \
              share/doc/hxcard/guide.md share/doc/hxcard/pictures/main.png; do
         [ -f "$root/$f" ] || fail "$root lacks $f"
@@ -47,7 +47,7 @@ check_tree() {
     extra=$(find "$root" -name 'bench_*' -o -name '*demo' -o -name '*.debug' -o -name '*_test' \
                  -o -name 'hx_*' | head -5)
     [ -z "$extra" ] || fail "developer programs were installed: $extra"
-    extra=$(ls "$root/bin" | grep -vxE 'hxcard|hxsdkcfg|printrender|hxcardctl')
+    extra=$(ls "$root/bin" | grep -vxE 'hxcard|hxsdkcfg|printrender|hxmodem|hxcardctl')
     [ -z "$extra" ] || fail "bin holds more than the programs: $extra"
 }
 
@@ -154,7 +154,7 @@ dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 check_tree "$root/usr"
 run_hxcard "$root/usr" deb
 # What the package holds is stripped.
-for p in hxcard hxsdkcfg printrender; do
+for p in hxcard hxsdkcfg printrender hxmodem; do
     ! readelf -S "$root/usr/bin/$p" | grep -q '\.symtab' || fail "the packaged $p is not stripped"
 done
 

@@ -1,6 +1,7 @@
 // hxmodem: a Hayes modem on a TCP port that dials through a host command.
 //
 //   hxmodem [--log FILE] HOST:PORT COMMAND [ARG...]
+//   hxmodem --help | --version
 //
 // Listens on HOST:PORT (PORT 0: any free port) and takes one connection at a
 // time: what the peer sends is the modem's input, its echo and results go
@@ -28,9 +29,35 @@ namespace {
 volatile std::sig_atomic_t stop_requested = 0;
 extern "C" void on_stop(int) { stop_requested = 1; }
 
+constexpr const char* usage_lines =
+    "usage: hxmodem [--log FILE] HOST:PORT COMMAND [ARG...]\n"
+    "       hxmodem --help | --version\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: hxmodem [--log FILE] HOST:PORT COMMAND [ARG...]\n");
+    std::fputs(usage_lines, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(usage_lines, stdout);
+    std::fputs(R"(
+A Hayes modem on a TCP port, for a program that reaches its modem through
+tcp:HOST:PORT (hxcard with HXPC_COM1=tcp:HOST:PORT). It answers AT commands
+as a modem does, and ATD runs COMMAND once, without a shell, with the dialled
+number (digits, a leading +, * and #) as its last argument, or joined to a
+last argument that ends in ":" (as in xdg-open tel:). CONNECT follows when
+COMMAND exits 0, else NO CARRIER; ATH, or the peer going away, hangs up.
+
+  HOST:PORT    where to listen; [ADDR]:PORT for IPv6; PORT 0 takes any free
+               port. Prints "listening on HOST:PORT" once it listens.
+  --log FILE   append the AT dialogue to FILE
+
+One connection at a time; runs until SIGINT or SIGTERM. Anyone who can reach
+the port can make it dial: listen on 127.0.0.1 unless the network is yours.
+Exit codes: 0 ended by a signal; 2 bad use, or it cannot listen.
+)",
+               stdout);
+    return 0;
 }
 
 // A listening socket on HOST:PORT ([ADDR]:PORT for IPv6); -1 on failure.
@@ -85,6 +112,11 @@ bool flush(pc::HayesModem& modem, int peer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") return help();
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("hxmodem %s\n", HX_VERSION);
+        return 0;
+    }
     std::string log;
     int i = 1;
     if (i + 1 < argc && std::string(argv[i]) == "--log") {
