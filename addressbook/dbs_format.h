@@ -7,7 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "addressbook/card.h"
 
@@ -90,27 +93,82 @@ void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_
     }
 }
 
-// Reads the text of HXCARD.DBS in pieces of any size into cards. Each value
-// keeps its first 50 bytes, cut before a Chinese character that would not fit.
-// A record that the end of the file cuts short, including one whose last value
-// never gets its closing quotation mark, is dropped.
+// Reads the text of HXCARD.DBS in pieces of any size into records: the eleven
+// values of each in file order, each as a field keeps it (up to a zero byte,
+// then at most 50 bytes, cut before a Chinese character that would not fit).
+// Values are handed on where they lie in the piece; only those of a record that
+// a piece's end cuts in two are copied. A record that the end of the file cuts
+// short, including one whose last value never gets its closing quotation mark,
+// is never delivered.
+class DbsRecordReader {
+public:
+    using Values = std::span<const std::string_view, card_field_count>;
+
+    // Calls on_record(Values) for every complete record in `data`; the values
+    // are good until the call returns.
+    template <typename OnRecord>
+    void feed(const char* data, size_t size, OnRecord&& on_record);
+
+private:
+    // Keeps value `f` of the record in a copy of its own.
+    const char* keep_copy(int f, const char* value, size_t length) {
+        std::memcpy(kept_[f], value, length);
+        return kept_[f];
+    }
+
+    // One byte more than a field holds, to see whether the 50th byte starts a
+    // Chinese character that the cut must leave out.
+    DbsValueReader<field_size> values_;
+    std::string_view record_[card_field_count];
+    int field_ = 0;  // index into file_field_order of the value being read
+    char kept_[card_field_count][field_max_bytes];
+};
+
+template <typename OnRecord>
+void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) {
+    const std::less<const char*> before;
+    const auto in_piece = [&](const char* p) { return !before(p, data) && before(p, data + size); };
+    // A zero byte ends a value. Text files hold none: one look at the piece
+    // spares looking into each of its values.
+    const bool zeros = std::memchr(data, 0, size) != nullptr;
+    values_.feed(data, size, [&](const char* value, size_t length, bool) {
+        // A value that began in an earlier piece comes from the value reader's
+        // own room, which the next such value takes over.
+        const bool here = in_piece(value);
+        size_t keep = zeros || !here ? static_cast<size_t>(find_byte<'\0'>(value, value + length) - value) : length;
+        // Only a value longer than a field needs the cut to a character boundary.
+        if (keep > field_max_bytes) keep = fit_whole_characters(value, keep);
+        if (!here) value = keep_copy(field_, value, keep);
+        record_[field_] = std::string_view(value, keep);
+        if (++field_ < card_field_count) return;
+        field_ = 0;
+        on_record(Values(record_));
+    });
+    // The next read replaces this piece: the values of a record not yet
+    // complete move to copies of their own.
+    for (int f = 0; f < field_; ++f)
+        if (record_[f].data() != kept_[f])
+            record_[f] = std::string_view(keep_copy(f, record_[f].data(), record_[f].size()), record_[f].size());
+}
+
+// Reads the text of HXCARD.DBS in pieces of any size into cards, the values
+// kept as DbsRecordReader keeps them.
 class DbsReader {
 public:
     // Calls on_card(const CardFields&) for every complete record in `data`.
     template <typename OnCard>
     void feed(const char* data, size_t size, OnCard&& on_card) {
-        values_.feed(data, size, [&](const char* value, size_t length, bool) {
-            if (finish_value(value, length)) on_card(static_cast<const CardFields&>(record_));
+        records_.feed(data, size, [&](DbsRecordReader::Values values) {
+            fill(record_, values);
+            on_card(static_cast<const CardFields&>(record_));
         });
     }
 
-private:
-    bool finish_value(const char* value, size_t length);  // true when that value completed a record
+    // The card of a record's values.
+    static void fill(CardFields& card, DbsRecordReader::Values values);
 
-    // One byte more than a field holds, to see whether the 50th byte starts a
-    // Chinese character that the cut must leave out.
-    DbsValueReader<field_size> values_;
-    int field_ = 0;  // index into file_field_order of the value being read
+private:
+    DbsRecordReader records_;
     CardFields record_ = blank_card();
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/card.h"
+#include "addressbook/dbs_format.h"
 #include "exchange/card_text.h"
 #include "exchange/name_readings.h"
 
@@ -18,7 +18,9 @@ public:
     CardQuery(std::string_view utf8_text, exchange::CardTextConverter& converter,
               const exchange::NameReadings* readings);
 
-    bool matches(const book::CardFields& card) const;
+    // `values`: a record's values in file order (the name first), each as a
+    // field keeps it.
+    bool matches(book::DbsRecordReader::Values values) const;
     // Whether the text can be a name's PinYin (letters and blanks).
     bool pinyin() const { return pinyin_; }
 

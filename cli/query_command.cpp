@@ -67,13 +67,15 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     exchange::CardTextConverter converter;
     const CardQuery query(text, converter, readings ? &*readings : nullptr);
 
-    // The cards are read one by one and only those found kept, then put in
+    // The records are read one by one and only those found kept, then put in
     // the order the store's list has after a load.
+    // A card is made only for a record that matched.
     std::vector<book::CardFields> matches;
-    exchange::for_each_stored_card(
+    exchange::for_each_stored_record(
         card_dos.dos,
-        [&](const book::CardFields& card) {
-            if (query.matches(card)) matches.push_back(card);
+        [&](book::DbsRecordReader::Values values) {
+            if (!query.matches(values)) return;
+            book::DbsReader::fill(matches.emplace_back(), values);
         },
         [&] { matches.clear(); });
     std::stable_sort(matches.begin(), matches.end(), [](const book::CardFields& a, const book::CardFields& b) {
