@@ -5,12 +5,17 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "addressbook/card.h"
 
@@ -57,13 +62,60 @@ const char* find_byte(const char* p, const char* end) {
     return p;
 }
 
+// The quotation marks of a piece, found in order. Where the processor compares
+// sixteen bytes at once, a block of 64 bytes is looked at in one step and its
+// marks kept as bits, so that finding the next one costs a few instructions:
+// the values are short and the marks close together.
+class QuoteFinder {
+public:
+    explicit QuoteFinder(const char* end) : end_(end) {}
+
+    // The first quotation mark at or after p, or the end; p never goes back.
+    const char* next(const char* p) {
+#if defined(__SSE2__)
+        for (;;) {
+            if (block_ != nullptr && p - block_ < block_bytes) {
+                const uint64_t marks = marks_ & (~uint64_t{0} << (p - block_));
+                if (marks != 0) return block_ + std::countr_zero(marks);
+                p = block_ + block_bytes;
+            }
+            if (end_ - p < block_bytes) break;
+            block_ = p;
+            marks_ = marks_at(p);
+        }
+#endif
+        return find_byte<'"'>(p, end_);
+    }
+
+private:
+    static constexpr ptrdiff_t block_bytes = 64;
+#if defined(__SSE2__)
+    // Bit i: byte i of the 64 at p is a quotation mark.
+    static uint64_t marks_at(const char* p) {
+        const __m128i quote = _mm_set1_epi8('"');
+        uint64_t marks = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+            marks |= static_cast<uint64_t>(found) << (16 * i);
+        }
+        return marks;
+    }
+#endif
+
+    const char* end_;
+    const char* block_ = nullptr;  // the block whose marks are kept
+    uint64_t marks_ = 0;
+};
+
 template <size_t Capacity>
 template <typename OnValue>
 void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_value) {
     const char* p = data;
     const char* const end = data + size;
+    QuoteFinder quotes(end);
     while (p < end) {
-        const char* quote = find_byte<'"'>(p, end);
+        const char* quote = quotes.next(p);
         if (!inside_) {
             if (quote == end) return;
             inside_ = true;
