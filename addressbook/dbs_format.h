@@ -145,6 +145,16 @@ void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_
     }
 }
 
+// A record of HXCARD.DBS as it is read.
+struct DbsRecord {
+    // The eleven values in file order, each as a field keeps it.
+    std::span<const std::string_view, card_field_count> values;
+    // The record's text from the start of its first value to the end of its
+    // last (the values and what stands between them) when it lies whole in
+    // the read piece, else empty: whatever a value holds lies in it.
+    std::string_view text;
+};
+
 // Reads the text of HXCARD.DBS in pieces of any size into records: the eleven
 // values of each in file order, each as a field keeps it (up to a zero byte,
 // then at most 50 bytes, cut before a Chinese character that would not fit).
@@ -156,8 +166,8 @@ class DbsRecordReader {
 public:
     using Values = std::span<const std::string_view, card_field_count>;
 
-    // Calls on_record(Values) for every complete record in `data`; the values
-    // are good until the call returns.
+    // Calls on_record(const DbsRecord&) for every complete record in `data`;
+    // its text is good until the call returns.
     template <typename OnRecord>
     void feed(const char* data, size_t size, OnRecord&& on_record);
 
@@ -173,6 +183,7 @@ private:
     DbsValueReader<field_size> values_;
     std::string_view record_[card_field_count];
     int field_ = 0;  // index into file_field_order of the value being read
+    bool whole_ = false;  // the record so far lies in the piece, as it was read
     char kept_[card_field_count][field_max_bytes];
 };
 
@@ -192,12 +203,18 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
         if (keep > field_max_bytes) keep = fit_whole_characters(value, keep);
         if (!here) value = keep_copy(field_, value, keep);
         record_[field_] = std::string_view(value, keep);
+        whole_ = here && (field_ == 0 || whole_);
         if (++field_ < card_field_count) return;
         field_ = 0;
-        on_record(Values(record_));
+        const std::string_view& last = record_[card_field_count - 1];
+        const char* start = record_[0].data();
+        on_record(DbsRecord{Values(record_), whole_ ? std::string_view(start, static_cast<size_t>(
+                                                                                   last.data() + last.size() - start))
+                                                    : std::string_view()});
     });
     // The next read replaces this piece: the values of a record not yet
     // complete move to copies of their own.
+    whole_ = false;
     for (int f = 0; f < field_; ++f)
         if (record_[f].data() != kept_[f])
             record_[f] = std::string_view(keep_copy(f, record_[f].data(), record_[f].size()), record_[f].size());
@@ -210,8 +227,8 @@ public:
     // Calls on_card(const CardFields&) for every complete record in `data`.
     template <typename OnCard>
     void feed(const char* data, size_t size, OnCard&& on_card) {
-        records_.feed(data, size, [&](DbsRecordReader::Values values) {
-            fill(record_, values);
+        records_.feed(data, size, [&](const DbsRecord& record) {
+            fill(record_, record.values);
             on_card(static_cast<const CardFields&>(record_));
         });
     }

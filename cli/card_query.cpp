@@ -39,18 +39,25 @@ size_t find_either(const char* text, size_t from, size_t end, char a, char b) {
     return from;
 }
 
-// Whether GB2312 text holds the pattern (ASCII lower-cased) starting at a
-// character, ASCII letters in any case. `upper` is the pattern's first byte
-// in upper case (the same byte when it is no letter).
-bool contains(std::string_view text, std::string_view pattern, char upper) {
-    if (text.size() < pattern.size()) return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+// The first place from `from` on where text holds the pattern (ASCII
+// lower-cased), ASCII letters in any case, or npos. `upper` is the pattern's
+// first byte in upper case (the same byte when it is no letter).
+size_t find_folded(std::string_view text, size_t from, std::string_view pattern, char upper) {
+    if (text.size() < pattern.size()) return std::string_view::npos;
     const size_t starts = text.size() - pattern.size() + 1;  // the places a match can start
-    for (size_t i = 0; (i = find_either(text.data(), i, starts, pattern[0], upper)) < starts; ++i) {
+    for (size_t i = from; (i = find_either(text.data(), i, starts, pattern[0], upper)) < starts; ++i) {
         size_t k = 1;
         while (k < pattern.size() && fold(text[i + k]) == pattern[k]) ++k;
-        if (k == pattern.size() && starts_character(bytes, i)) return true;
+        if (k == pattern.size()) return i;
     }
+    return std::string_view::npos;
+}
+
+// Whether GB2312 text holds the pattern starting at a character.
+bool contains(std::string_view text, std::string_view pattern, char upper) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; (i = find_folded(text, i, pattern, upper)) != std::string_view::npos; ++i)
+        if (starts_character(bytes, i)) return true;
     return false;
 }
 
@@ -68,12 +75,19 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
     upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z' ? static_cast<char>(pattern_[0] - 'a' + 'A') : pattern_[0];
 }
 
-bool CardQuery::matches(book::DbsRecordReader::Values values) const {
-    if (by_text_ && !pattern_.empty())
-        for (const std::string_view text : values)
+bool CardQuery::matches(const book::DbsRecord& record) const {
+    if (by_text_ && !pattern_.empty() && could_hold(record.text))
+        for (const std::string_view text : record.values)
             if (contains(text, pattern_, upper_first_)) return true;
     static_assert(book::file_field_order[0] == book::Field::name);
-    return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, values[0]);
+    return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, record.values[0]);
+}
+
+bool CardQuery::could_hold(std::string_view record_text) const {
+    // Most records hold the pattern nowhere: one look through the whole
+    // record tells them without a look into each value. Without the record's
+    // text, each value is looked at.
+    return record_text.empty() || find_folded(record_text, 0, pattern_, upper_first_) != std::string_view::npos;
 }
 
 }  // namespace cli

@@ -73,9 +73,9 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     std::vector<book::CardFields> matches;
     exchange::for_each_stored_record(
         card_dos.dos,
-        [&](book::DbsRecordReader::Values values) {
-            if (!query.matches(values)) return;
-            book::DbsReader::fill(matches.emplace_back(), values);
+        [&](const book::DbsRecord& record) {
+            if (!query.matches(record)) return;
+            book::DbsReader::fill(matches.emplace_back(), record.values);
         },
         [&] { matches.clear(); });
     std::stable_sort(matches.begin(), matches.end(), [](const book::CardFields& a, const book::CardFields& b) {

@@ -81,7 +81,7 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
     return loaded;
 }
 
-LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(book::DbsRecordReader::Values)>& on_record,
+LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
                                    const std::function<void()>& restart) {
     LoadedCards loaded;
     // Only reads: without the stamp a save needs, the values go from the read
@@ -110,7 +110,7 @@ LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(book::
                 const char* text = card.field(book::file_field_order[i]);
                 values[i] = std::string_view(text, strnlen(text, book::field_size));
             }
-            on_record(book::DbsRecordReader::Values(values));
+            on_record(book::DbsRecord{book::DbsRecordReader::Values(values), {}});
         },
         decoder.decoder());
     loaded.converted = true;
@@ -124,8 +124,8 @@ LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const bo
     book::CardFields card = book::blank_card();
     return for_each_stored_record(
         dos,
-        [&](book::DbsRecordReader::Values values) {
-            book::DbsReader::fill(card, values);
+        [&](const book::DbsRecord& record) {
+            book::DbsReader::fill(card, record.values);
             on_card(card);
         },
         restart);

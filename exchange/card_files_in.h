@@ -60,10 +60,9 @@ struct LoadedCards {
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
-// its values (in file order, each as a field keeps it) good for the call, a
-// UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
+// good for the call, a UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
 // is called and the records come again from the first, converted.
-LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(book::DbsRecordReader::Values)>& on_record,
+LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
                                    const std::function<void()>& restart);
 // The same records as cards.
 LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
