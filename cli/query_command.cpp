@@ -67,9 +67,8 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     exchange::CardTextConverter converter;
     const CardQuery query(text, converter, readings ? &*readings : nullptr);
 
-    // The records are read one by one and only those found kept, then put in
-    // the order the store's list has after a load.
-    // A card is made only for a record that matched.
+    // The records are read one by one and a card made only of those found,
+    // then put in the order the store's list has after a load.
     std::vector<book::CardFields> matches;
     exchange::for_each_stored_record(
         card_dos.dos,

@@ -60,8 +60,9 @@ struct LoadedCards {
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
-// good for the call, a UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
-// is called and the records come again from the first, converted.
+// good for the call, a UTF-8 file converted. When the file turns out to be
+// UTF-8 text, `restart` is called and the records come again from the first,
+// converted.
 LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
                                    const std::function<void()>& restart);
 // The same records as cards.
