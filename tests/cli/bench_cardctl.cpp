@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
             for (const book::Card* c = store.head(); c != nullptr; c = c->next) {
                 std::string_view values[book::card_field_count];
                 for (size_t i = 0; i < book::card_field_count; ++i) values[i] = {c->fields.at(i), c->fields.length_at(i)};
-                found += query.matches(book::DbsRecord{book::DbsRecordReader::Values(values), {}});
+                // The card's packed text holds its values as a read piece does.
+                const std::string_view packed(c->fields.at(0), c->fields.size() - 1);
+                found += query.matches(book::DbsRecord{book::DbsRecordReader::Values(values), packed});
             }
             times.push_back(now_seconds() - start);
         }
