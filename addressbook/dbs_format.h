@@ -193,7 +193,7 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
     const auto in_piece = [&](const char* p) { return !before(p, data) && before(p, data + size); };
     // A zero byte ends a value. Text files hold none: one look at the piece
     // spares looking into each of its values.
-    const bool zeros = std::memchr(data, 0, size) != nullptr;
+    const bool zeros = size > 0 && std::memchr(data, 0, size) != nullptr;
     values_.feed(data, size, [&](const char* value, size_t length, bool) {
         // A value that began in an earlier piece comes from the value reader's
         // own room, which the next such value takes over.
