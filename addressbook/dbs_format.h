@@ -206,11 +206,10 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
         whole_ = here && (field_ == 0 || whole_);
         if (++field_ < card_field_count) return;
         field_ = 0;
-        const std::string_view& last = record_[card_field_count - 1];
         const char* start = record_[0].data();
-        on_record(DbsRecord{Values(record_), whole_ ? std::string_view(start, static_cast<size_t>(
-                                                                                   last.data() + last.size() - start))
-                                                    : std::string_view()});
+        const std::string_view& last = record_[card_field_count - 1];
+        const size_t text_size = whole_ ? static_cast<size_t>(last.data() + last.size() - start) : 0;
+        on_record(DbsRecord{Values(record_), std::string_view(start, text_size)});
     });
     // The next read replaces this piece: the values of a record not yet
     // complete move to copies of their own.
