@@ -6,11 +6,12 @@
 
 namespace book {
 
-bool DbsReader::finish_value(const char* value, size_t length) {
-    set_field(record_, file_field_order[field_], std::string_view(value, length));
-    if (++field_ < card_field_count) return false;
-    field_ = 0;
-    return true;
+void DbsReader::fill(CardFields& card, DbsRecordReader::Values values) {
+    for (size_t i = 0; i < card_field_count; ++i) {
+        char* out = card.field(file_field_order[i]);
+        std::memcpy(out, values[i].data(), values[i].size());
+        std::memset(out + values[i].size(), 0, field_size - values[i].size());
+    }
 }
 
 namespace {

@@ -5,9 +5,17 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "addressbook/card.h"
 
@@ -54,13 +62,60 @@ const char* find_byte(const char* p, const char* end) {
     return p;
 }
 
+// The quotation marks of a piece, found in order. Where the processor compares
+// sixteen bytes at once, a block of 64 bytes is looked at in one step and its
+// marks kept as bits, so that finding the next one costs a few instructions:
+// the values are short and the marks close together.
+class QuoteFinder {
+public:
+    explicit QuoteFinder(const char* end) : end_(end) {}
+
+    // The first quotation mark at or after p, or the end; p never goes back.
+    const char* next(const char* p) {
+#if defined(__SSE2__)
+        for (;;) {
+            if (block_ != nullptr && p - block_ < block_bytes) {
+                const uint64_t marks = marks_ & (~uint64_t{0} << (p - block_));
+                if (marks != 0) return block_ + std::countr_zero(marks);
+                p = block_ + block_bytes;
+            }
+            if (end_ - p < block_bytes) break;
+            block_ = p;
+            marks_ = marks_at(p);
+        }
+#endif
+        return find_byte<'"'>(p, end_);
+    }
+
+private:
+    static constexpr ptrdiff_t block_bytes = 64;
+#if defined(__SSE2__)
+    // Bit i: byte i of the 64 at p is a quotation mark.
+    static uint64_t marks_at(const char* p) {
+        const __m128i quote = _mm_set1_epi8('"');
+        uint64_t marks = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+            marks |= static_cast<uint64_t>(found) << (16 * i);
+        }
+        return marks;
+    }
+#endif
+
+    const char* end_;
+    const char* block_ = nullptr;  // the block whose marks are kept
+    uint64_t marks_ = 0;
+};
+
 template <size_t Capacity>
 template <typename OnValue>
 void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_value) {
     const char* p = data;
     const char* const end = data + size;
+    QuoteFinder quotes(end);
     while (p < end) {
-        const char* quote = find_byte<'"'>(p, end);
+        const char* quote = quotes.next(p);
         if (!inside_) {
             if (quote == end) return;
             inside_ = true;
@@ -90,27 +145,98 @@ void DbsValueReader<Capacity>::feed(const char* data, size_t size, OnValue&& on_
     }
 }
 
-// Reads the text of HXCARD.DBS in pieces of any size into cards. Each value
-// keeps its first 50 bytes, cut before a Chinese character that would not fit.
-// A record that the end of the file cuts short, including one whose last value
-// never gets its closing quotation mark, is dropped.
+// A record of HXCARD.DBS as it is read.
+struct DbsRecord {
+    // The eleven values in file order, each as a field keeps it.
+    std::span<const std::string_view, card_field_count> values;
+    // The record's text from the start of its first value to the end of its
+    // last (the values and what stands between them) when it lies whole in
+    // the read piece, else empty: whatever a value holds lies in it.
+    std::string_view text;
+};
+
+// Reads the text of HXCARD.DBS in pieces of any size into records: the eleven
+// values of each in file order, each as a field keeps it (up to a zero byte,
+// then at most 50 bytes, cut before a Chinese character that would not fit).
+// Values are handed on where they lie in the piece; only those of a record that
+// a piece's end cuts in two are copied. A record that the end of the file cuts
+// short, including one whose last value never gets its closing quotation mark,
+// is never delivered.
+class DbsRecordReader {
+public:
+    using Values = std::span<const std::string_view, card_field_count>;
+
+    // Calls on_record(const DbsRecord&) for every complete record in `data`;
+    // its text is good until the call returns.
+    template <typename OnRecord>
+    void feed(const char* data, size_t size, OnRecord&& on_record);
+
+private:
+    // Keeps value `f` of the record in a copy of its own.
+    const char* keep_copy(int f, const char* value, size_t length) {
+        std::memcpy(kept_[f], value, length);
+        return kept_[f];
+    }
+
+    // One byte more than a field holds, to see whether the 50th byte starts a
+    // Chinese character that the cut must leave out.
+    DbsValueReader<field_size> values_;
+    std::string_view record_[card_field_count];
+    int field_ = 0;  // index into file_field_order of the value being read
+    bool whole_ = false;  // the record so far lies in the piece, as it was read
+    char kept_[card_field_count][field_max_bytes];
+};
+
+template <typename OnRecord>
+void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) {
+    const std::less<const char*> before;
+    const auto in_piece = [&](const char* p) { return !before(p, data) && before(p, data + size); };
+    // A zero byte ends a value. Text files hold none: one look at the piece
+    // spares looking into each of its values.
+    const bool zeros = size > 0 && std::memchr(data, 0, size) != nullptr;
+    values_.feed(data, size, [&](const char* value, size_t length, bool) {
+        // A value that began in an earlier piece comes from the value reader's
+        // own room, which the next such value takes over.
+        const bool here = in_piece(value);
+        size_t keep = zeros || !here ? static_cast<size_t>(find_byte<'\0'>(value, value + length) - value) : length;
+        // Only a value longer than a field needs the cut to a character boundary.
+        if (keep > field_max_bytes) keep = fit_whole_characters(value, keep);
+        if (!here) value = keep_copy(field_, value, keep);
+        record_[field_] = std::string_view(value, keep);
+        whole_ = here && (field_ == 0 || whole_);
+        if (++field_ < card_field_count) return;
+        field_ = 0;
+        const char* start = record_[0].data();
+        const std::string_view& last = record_[card_field_count - 1];
+        const size_t text_size = whole_ ? static_cast<size_t>(last.data() + last.size() - start) : 0;
+        on_record(DbsRecord{Values(record_), std::string_view(start, text_size)});
+    });
+    // The next read replaces this piece: the values of a record not yet
+    // complete move to copies of their own.
+    whole_ = false;
+    for (int f = 0; f < field_; ++f)
+        if (record_[f].data() != kept_[f])
+            record_[f] = std::string_view(keep_copy(f, record_[f].data(), record_[f].size()), record_[f].size());
+}
+
+// Reads the text of HXCARD.DBS in pieces of any size into cards, the values
+// kept as DbsRecordReader keeps them.
 class DbsReader {
 public:
     // Calls on_card(const CardFields&) for every complete record in `data`.
     template <typename OnCard>
     void feed(const char* data, size_t size, OnCard&& on_card) {
-        values_.feed(data, size, [&](const char* value, size_t length, bool) {
-            if (finish_value(value, length)) on_card(static_cast<const CardFields&>(record_));
+        records_.feed(data, size, [&](const DbsRecord& record) {
+            fill(record_, record.values);
+            on_card(static_cast<const CardFields&>(record_));
         });
     }
 
-private:
-    bool finish_value(const char* value, size_t length);  // true when that value completed a record
+    // The card of a record's values.
+    static void fill(CardFields& card, DbsRecordReader::Values values);
 
-    // One byte more than a field holds, to see whether the 50th byte starts a
-    // Chinese character that the cut must leave out.
-    DbsValueReader<field_size> values_;
-    int field_ = 0;  // index into file_field_order of the value being read
+private:
+    DbsRecordReader records_;
     CardFields record_ = blank_card();
 };
 

@@ -1,5 +1,7 @@
 #include "cli/card_query.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace cli {
@@ -7,7 +9,7 @@ namespace {
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether position i of GB2312 text starts a character: the bytes of 80h and
+// Whether position i of GB2312 text starts a character: the bytes of A1h and
 // up before it pair from the start of their run.
 bool starts_character(const uint8_t* text, size_t i) {
     size_t run = 0;
@@ -15,18 +17,47 @@ bool starts_character(const uint8_t* text, size_t i) {
     return run % 2 == 0;
 }
 
-// Whether GB2312 text holds the pattern (ASCII lower-cased) starting at a
-// character, ASCII letters in any case. `upper` is the pattern's first byte
-// in upper case (the same byte when it is no letter).
-bool contains(const char* text, std::string_view pattern, char upper) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const char first = pattern[0];
-    for (size_t i = 0; text[i] != 0; ++i) {
-        if (text[i] != first && text[i] != upper) continue;
+// The first place in [from, end) of text that holds byte a or byte b, or end.
+// Values are a few bytes each: eight are looked at in one step.
+size_t find_either(const char* text, size_t from, size_t end, char a, char b) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint64_t highs = 0x8080808080808080u;
+        const uint64_t pattern_a = ones * static_cast<uint8_t>(a);
+        const uint64_t pattern_b = ones * static_cast<uint8_t>(b);
+        for (; end - from >= 8; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + from, sizeof word);
+            const uint64_t xa = word ^ pattern_a;
+            const uint64_t xb = word ^ pattern_b;
+            // The lowest byte flagged in either is the first one sought.
+            const uint64_t marks = ((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs);
+            if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks) >> 3);
+        }
+    }
+    while (from < end && text[from] != a && text[from] != b) ++from;
+    return from;
+}
+
+// The first place from `from` on where text holds the pattern (ASCII
+// lower-cased), ASCII letters in any case, or npos. `upper` is the pattern's
+// first byte in upper case (the same byte when it is no letter).
+size_t find_folded(std::string_view text, size_t from, std::string_view pattern, char upper) {
+    if (text.size() < pattern.size()) return std::string_view::npos;
+    const size_t starts = text.size() - pattern.size() + 1;  // the places a match can start
+    for (size_t i = from; (i = find_either(text.data(), i, starts, pattern[0], upper)) < starts; ++i) {
         size_t k = 1;
         while (k < pattern.size() && fold(text[i + k]) == pattern[k]) ++k;
-        if (k == pattern.size() && starts_character(bytes, i)) return true;
+        if (k == pattern.size()) return i;
     }
+    return std::string_view::npos;
+}
+
+// Whether GB2312 text holds the pattern starting at a character.
+bool contains(std::string_view text, std::string_view pattern, char upper) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; (i = find_folded(text, i, pattern, upper)) != std::string_view::npos; ++i)
+        if (starts_character(bytes, i)) return true;
     return false;
 }
 
@@ -44,11 +75,19 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
     upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z' ? static_cast<char>(pattern_[0] - 'a' + 'A') : pattern_[0];
 }
 
-bool CardQuery::matches(const book::CardFields& card) const {
-    if (by_text_ && !pattern_.empty())
-        for (const auto& text : card.text)
+bool CardQuery::matches(const book::DbsRecord& record) const {
+    if (by_text_ && !pattern_.empty() && could_hold(record.text))
+        for (const std::string_view text : record.values)
             if (contains(text, pattern_, upper_first_)) return true;
-    return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, card.field(book::Field::name));
+    static_assert(book::file_field_order[0] == book::Field::name);
+    return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, record.values[0]);
+}
+
+bool CardQuery::could_hold(std::string_view record_text) const {
+    // Most records hold the pattern nowhere: one look through the whole
+    // record tells them without a look into each value. Without the record's
+    // text, each value is looked at.
+    return record_text.empty() || find_folded(record_text, 0, pattern_, upper_first_) != std::string_view::npos;
 }
 
 }  // namespace cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/card.h"
+#include "addressbook/dbs_format.h"
 #include "exchange/card_text.h"
 #include "exchange/name_readings.h"
 
@@ -18,11 +18,15 @@ public:
     CardQuery(std::string_view utf8_text, exchange::CardTextConverter& converter,
               const exchange::NameReadings* readings);
 
-    bool matches(const book::CardFields& card) const;
+    bool matches(const book::DbsRecord& record) const;
     // Whether the text can be a name's PinYin (letters and blanks).
     bool pinyin() const { return pinyin_; }
 
 private:
+    // Whether the text of a record (empty: not at hand) can hold the pattern
+    // in one of its values.
+    bool could_hold(std::string_view record_text) const;
+
     std::string pattern_;  // the text in GB2312, ASCII lower-cased
     char upper_first_ = 0;  // its first byte in upper case
     bool by_text_ = true;  // false: the text holds a character no card can

@@ -67,22 +67,27 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     exchange::CardTextConverter converter;
     const CardQuery query(text, converter, readings ? &*readings : nullptr);
 
-    // The cards are read one by one and only those found kept, then put in
-    // the order the store's list has after a load.
+    // The records are read one by one and a card made only of those found,
+    // then put in the order the store's list has after a load.
     std::vector<book::CardFields> matches;
-    exchange::for_each_stored_card(
+    exchange::for_each_stored_record(
         card_dos.dos,
-        [&](const book::CardFields& card) {
-            if (query.matches(card)) matches.push_back(card);
+        [&](const book::DbsRecord& record) {
+            if (!query.matches(record)) return;
+            book::DbsReader::fill(matches.emplace_back(), record.values);
         },
         [&] { matches.clear(); });
-    std::stable_sort(matches.begin(), matches.end(), [](const book::CardFields& a, const book::CardFields& b) {
-        return book::name_before(a.field(book::Field::name), b.field(book::Field::name));
+    // The cards stay where they are: only their places are sorted.
+    std::vector<const book::CardFields*> order(matches.size());
+    for (size_t i = 0; i < matches.size(); ++i) order[i] = &matches[i];
+    std::stable_sort(order.begin(), order.end(), [](const book::CardFields* a, const book::CardFields* b) {
+        return book::name_before(a->field(book::Field::name), b->field(book::Field::name));
     });
 
     std::string out;
     size_t found = 0;
-    for (const book::CardFields& f : matches) {
+    for (const book::CardFields* card : order) {
+        const book::CardFields& f = *card;
         if (mutt) {
             if (f.field(book::Field::email)[0] == 0) continue;
             out += exchange::card_text_to_utf8(f.field(book::Field::email)) + "\t" +

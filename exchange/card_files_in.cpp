@@ -1,9 +1,19 @@
 #include "exchange/card_files_in.h"
 
+#include <cstring>
+#include <memory>
+
+#include "addressbook/text_check.h"
 #include "exchange/csv_card.h"
 #include "exchange/encoding.h"
 
 namespace exchange {
+namespace {
+
+// HXCARD.DBS is read in pieces of this size.
+constexpr size_t read_chunk_bytes = 1 << 20;
+
+}  // namespace
 
 ReadCards read_cards(std::string_view bytes, InputFormat format, const std::string& encoding) {
     ReadCards out;
@@ -71,17 +81,54 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
     return loaded;
 }
 
-LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
-                                 const std::function<void()>& restart) {
+LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
+                                   const std::function<void()>& restart) {
     LoadedCards loaded;
-    if (!book::read_database(dos, on_card).utf8_text) return loaded;
+    // Only reads: without the stamp a save needs, the values go from the read
+    // piece to the caller.
+    std::unique_ptr<pc::DosStream> in = dos.fopen(book::database_file_name, "rt");
+    if (!in) return loaded;
+    book::TextCheck check;
+    book::DbsRecordReader reader;
+    std::vector<char> chunk(read_chunk_bytes);
+    for (;;) {
+        const size_t got = in->read(chunk.data(), chunk.size());
+        check.feed(chunk.data(), got);
+        reader.feed(chunk.data(), got, on_record);
+        if (got < chunk.size()) break;
+    }
+    in.reset();
+    if (!check.utf8_not_gb2312()) return loaded;
+
     restart();
     Utf8DatabaseDecoder decoder;
-    book::read_database(dos, on_card, decoder.decoder());
+    book::read_database(
+        dos,
+        [&](const book::CardFields& card) {
+            std::string_view values[book::card_field_count];
+            for (size_t i = 0; i < book::card_field_count; ++i) {
+                const char* text = card.field(book::file_field_order[i]);
+                values[i] = std::string_view(text, strnlen(text, book::field_size));
+            }
+            on_record(book::DbsRecord{book::DbsRecordReader::Values(values), {}});
+        },
+        decoder.decoder());
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();
     return loaded;
+}
+
+LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+                                 const std::function<void()>& restart) {
+    book::CardFields card = book::blank_card();
+    return for_each_stored_record(
+        dos,
+        [&](const book::DbsRecord& record) {
+            book::DbsReader::fill(card, record.values);
+            on_card(card);
+        },
+        restart);
 }
 
 }  // namespace exchange

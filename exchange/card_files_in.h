@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addressbook/card_store.h"
+#include "addressbook/dbs_format.h"
 #include "platform/dos.h"
 #include "exchange/card_text.h"
 #include "exchange/vcard_card.h"
@@ -59,8 +60,12 @@ struct LoadedCards {
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
-// a UTF-8 file converted. When the file turns out to be UTF-8 text, `restart`
-// is called and the cards come again from the first, converted.
+// good for the call, a UTF-8 file converted. When the file turns out to be
+// UTF-8 text, `restart` is called and the records come again from the first,
+// converted.
+LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
+                                   const std::function<void()>& restart);
+// The same records as cards.
 LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
                                  const std::function<void()>& restart);
 

@@ -118,28 +118,38 @@ PinyinPattern::PinyinPattern(std::string_view text) {
 
 bool PinyinPattern::matches(const NameReadings& readings, std::string_view name) const {
     if (letters_.empty() || readings.empty()) return false;
-    Unit units[max_units];
-    size_t count = 0;
-    // Where the pattern can start: a piece whose readings begin with its first letter.
+    // Most names have no piece whose readings begin with the pattern's first
+    // letter: a look at the first letters alone tells them.
     const uint32_t first_bit = 1u << (letters_[0] - 'a');
     bool can_start = false;
+    for (size_t i = 0; i < name.size() && !can_start;) {
+        const auto b = static_cast<uint8_t>(name[i]);
+        if (b >= 0xA1 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) >= 0xA1) {
+            can_start = (readings.first_letters(b, static_cast<uint8_t>(name[i + 1])) & first_bit) != 0;
+            i += 2;
+        } else {
+            can_start = lower(static_cast<char>(b)) == letters_[0];
+            ++i;
+        }
+    }
+    if (!can_start) return false;
+
+    Unit units[max_units];
+    size_t count = 0;
     for (size_t i = 0; i < name.size() && count < std::size(units);) {
         const auto b = static_cast<uint8_t>(name[i]);
         if (b >= 0xA1 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) >= 0xA1) {
             const auto second = static_cast<uint8_t>(name[i + 1]);
             i += 2;
             if (b == 0xA1 && second == 0xA4) continue;  // the middle dot of foreign names
-            if (readings.first_letters(b, second) & first_bit) can_start = true;
             units[count++].readings = readings.of(b, second);
             continue;
         }
         ++i;
         if (b == ' ') continue;
         const char letter = is_letter(static_cast<char>(b)) ? lower(static_cast<char>(b)) : 0;
-        if (letter == letters_[0]) can_start = true;
         units[count++].letter = letter;
     }
-    if (!can_start) return false;
 
     const size_t m = letters_.size();
     failed_.assign(count * (m + 1), 0);

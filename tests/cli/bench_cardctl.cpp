@@ -168,7 +168,13 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds; ++r) {
             found = 0;
             const double start = now_seconds();
-            for (const book::Card* c = store.head(); c != nullptr; c = c->next) found += query.matches(c->fields);
+            for (const book::Card* c = store.head(); c != nullptr; c = c->next) {
+                std::string_view values[book::card_field_count];
+                for (size_t i = 0; i < book::card_field_count; ++i) values[i] = {c->fields.at(i), c->fields.length_at(i)};
+                // The card's packed text holds its values as a read piece does.
+                const std::string_view packed(c->fields.at(0), c->fields.size() - 1);
+                found += query.matches(book::DbsRecord{book::DbsRecordReader::Values(values), packed});
+            }
             times.push_back(now_seconds() - start);
         }
         std::sort(times.begin(), times.end());

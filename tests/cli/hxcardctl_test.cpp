@@ -250,6 +250,25 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
                             "zhang@example.com\t张三\t天鹤\n"));
 }
 
+// A record that the program's reads of HXCARD.DBS (a mebibyte each) cut in
+// two is found and printed whole, wherever the cut falls in it.
+TEST(Hxcardctl, QueryFindsARecordTheReadsCutInTwo) {
+    const fs::path dir = fresh_dir();
+    const std::string record = dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com", "", "010-1234"});
+    const std::string others = dbs_line({"李四", "", "", "", "", "", "", "010-1234"});
+    write_file(dir / "HXCARD.DBS", record + others);
+    const std::string by_name = run(dir, {"query", "zs"}).out;
+    const std::string by_number = run(dir, {"query", "010-1234"}).out;
+    expect_has(by_name, u8s(u8"姓名： 张三\n公司： 天鹤\n"));
+    constexpr size_t read_bytes = 1 << 20;
+    for (const size_t cut : {size_t{1}, size_t{8}, size_t{30}, size_t{45}, record.size() - 4}) {
+        // Blanks outside quotation marks are passed over.
+        write_file(dir / "HXCARD.DBS", std::string(read_bytes - cut, ' ') + record + others);
+        EXPECT_EQ(run(dir, {"query", "zs"}).out, by_name) << cut;
+        EXPECT_EQ(run(dir, {"query", "010-1234"}).out, by_number) << cut;
+    }
+}
+
 TEST(Hxcardctl, QueryWithoutThePinyinDictionarySaysSoAndStillFindsText) {
     const fs::path dir = fresh_dir();
     const fs::path program = dir / "bin" / "hxcardctl";

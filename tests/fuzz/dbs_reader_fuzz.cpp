@@ -1,6 +1,7 @@
 // HXCARD.DBS text in arbitrary pieces: every card that comes out holds at most 50
-// bytes per field with no Chinese character split at the cut, and reading the
-// same text in one piece gives the same cards. The card store's load of the
+// bytes per field with no Chinese character split at the cut, the same cards
+// as a plain reading of the format byte by byte, and reading the same text in
+// pieces gives the same cards. The card store's load of the
 // same text as a file gives those cards too, in name order (empty names last,
 // equal names in file order), with the last record's card current and every
 // card's place counted right.
@@ -13,7 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "addressbook/card.h"
@@ -86,6 +90,32 @@ void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFi
     }
 }
 
+// The records read the plain way, a byte at a time: each value is what stands
+// between a quotation mark and the next, stored as a field keeps it.
+std::vector<book::CardFields> plain_records(const char* text, size_t size) {
+    std::vector<book::CardFields> records;
+    book::CardFields card = book::blank_card();
+    std::string value;
+    bool inside = false;
+    int field = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] != '"') {
+            if (inside) value.push_back(text[i]);
+            continue;
+        }
+        if (inside) {
+            book::set_field(card, book::file_field_order[field], value);
+            value.clear();
+            if (++field == book::card_field_count) {
+                records.push_back(card);
+                field = 0;
+            }
+        }
+        inside = !inside;
+    }
+    return records;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,15 +126,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(card);
         whole.push_back(card);
     });
+    const std::vector<book::CardFields> plain = plain_records(text, size);
+    if (plain.size() != whole.size()) std::abort();
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (std::memcmp(&plain[i], &whole[i], sizeof plain[i]) != 0) std::abort();
 
-    // The same bytes in pieces whose sizes come from the data itself.
-    book::DbsReader pieces;
+    // The same bytes in pieces whose sizes come from the data itself, each
+    // read into a room of its own that the next piece writes over, as reads
+    // of a file do; a record that lies whole in a piece comes with its text,
+    // which holds every value.
+    book::DbsRecordReader pieces;
+    std::vector<char> room;
     size_t at = 0, seen = 0;
     while (at < size) {
-        size_t piece = 1 + data[at] % 17;
+        size_t piece = data[at] % 4 == 0 ? 64 + data[at] : 1 + data[at] % 17;
         if (piece > size - at) piece = size - at;
-        pieces.feed(text + at, piece, [&](const book::CardFields& card) {
-            if (seen >= whole.size() || std::memcmp(&card, &whole[seen], sizeof card) != 0) std::abort();
+        room.assign(text + at, text + at + piece);
+        const std::less<const char*> before;
+        pieces.feed(room.data(), room.size(), [&](const book::DbsRecord& record) {
+            if (seen >= whole.size()) std::abort();
+            for (size_t i = 0; i < book::card_field_count; ++i) {
+                const std::string_view value = record.values[i];
+                if (value != whole[seen].field(book::file_field_order[i])) std::abort();
+                if (record.text.empty()) continue;
+                if (before(value.data(), record.text.data()) ||
+                    before(record.text.data() + record.text.size(), value.data() + value.size()))
+                    std::abort();
+            }
+            if (!record.text.empty() && (before(record.text.data(), room.data()) ||
+                                         before(room.data() + room.size(), record.text.data() + record.text.size())))
+                std::abort();
             ++seen;
         });
         at += piece;
