@@ -86,9 +86,16 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     // The cards as the store's list has them after a load, read without
     // taking the card directory's lock: an export writes no card file.
     CardDos card_dos;
+    if (!card_dos.take_fault_setting()) return exit_bad_input;
     std::vector<book::CardFields> cards;
-    exchange::for_each_stored_card(
+    const exchange::LoadedCards loaded = exchange::for_each_stored_card(
         card_dos.dos, [&](const book::CardFields& card) { cards.push_back(card); }, [&] { cards.clear(); });
+    // An export that left cards out would pass for the whole book (a backup, a
+    // move to another program): nothing is written.
+    if (!loaded.whole) {
+        complain("HXCARD.DBS could not be read to its end; nothing was exported");
+        return exit_bad_input;
+    }
     std::stable_sort(cards.begin(), cards.end(), [](const book::CardFields& a, const book::CardFields& b) {
         return book::name_before(a.field(book::Field::name), b.field(book::Field::name));
     });

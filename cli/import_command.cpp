@@ -52,6 +52,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     const std::string encoding = parsed.value("encoding").value_or("");
 
     CardDos card_dos;
+    if (!card_dos.take_fault_setting()) return exit_bad_input;
     book::CardStore store;
     const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
     // Only the one writer of the card directory writes: while an hxcard (or

@@ -55,6 +55,7 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     const bool mutt = parsed.has("mutt");
 
     CardDos card_dos;
+    if (!card_dos.take_fault_setting()) return exit_bad_input;
     card_dos.dos.set_program_installed(context.program_installed);
     std::optional<exchange::NameReadings> readings;
     if (exchange::is_pinyin_pattern(text)) {
@@ -70,13 +71,18 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     // The records are read one by one and a card made only of those found,
     // then put in the order the store's list has after a load.
     std::vector<book::CardFields> matches;
-    exchange::for_each_stored_record(
+    const exchange::LoadedCards loaded = exchange::for_each_stored_record(
         card_dos.dos,
         [&](const book::DbsRecord& record) {
             if (!query.matches(record)) return;
             book::DbsReader::fill(matches.emplace_back(), record.values);
         },
         [&] { matches.clear(); });
+    // Cards missed unseen would read as cards that are not there.
+    if (!loaded.whole) {
+        complain("HXCARD.DBS could not be read to its end; nothing was looked up");
+        return exit_bad_input;
+    }
     // The cards stay where they are: only their places are sorted.
     std::vector<const book::CardFields*> order(matches.size());
     for (size_t i = 0; i < matches.size(); ++i) order[i] = &matches[i];

@@ -87,7 +87,11 @@ LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const 
     // Only reads: without the stamp a save needs, the values go from the read
     // piece to the caller.
     std::unique_ptr<pc::DosStream> in = dos.fopen(book::database_file_name, "rt");
-    if (!in) return loaded;
+    if (!in) {
+        // No file is an empty book; one that is there and does not open is not.
+        loaded.whole = !dos.exists(book::database_file_name);
+        return loaded;
+    }
     book::TextCheck check;
     book::DbsRecordReader reader;
     std::vector<char> chunk(read_chunk_bytes);
@@ -97,12 +101,14 @@ LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const 
         reader.feed(chunk.data(), got, on_record);
         if (got < chunk.size()) break;
     }
+    // A read that failed is not the end of the file.
+    loaded.whole = !in->error();
     in.reset();
-    if (!check.utf8_not_gb2312()) return loaded;
+    if (!loaded.whole || !check.utf8_not_gb2312()) return loaded;
 
     restart();
     Utf8DatabaseDecoder decoder;
-    book::read_database(
+    const book::DatabaseRead again = book::read_database(
         dos,
         [&](const book::CardFields& card) {
             std::string_view values[book::card_field_count];
@@ -113,6 +119,7 @@ LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const 
             on_record(book::DbsRecord{book::DbsRecordReader::Values(values), {}});
         },
         decoder.decoder());
+    loaded.whole = again.opened && again.whole;
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();

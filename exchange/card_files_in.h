@@ -52,6 +52,9 @@ struct LoadedCards {
     bool converted = false;  // HXCARD.DBS was UTF-8 text, converted on the way in
     size_t simplified = 0;   // values whose traditional forms were made simplified
     size_t lossy = 0;        // values that lost characters or were cut
+    // Every byte of HXCARD.DBS was read: false when a read failed, or when the
+    // file is there and does not open. The cards of such a read are not the book.
+    bool whole = true;
 };
 
 // Loads the store from HXCARD.DBS. A file that is UTF-8 text and no GB2312 is
@@ -60,7 +63,7 @@ struct LoadedCards {
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
-// good for the call, a UTF-8 file converted. When the file turns out to be
+// good for the call, a UTF-8 file converted; `whole` says whether they are all. When the file turns out to be
 // UTF-8 text, `restart` is called and the records come again from the first,
 // converted.
 LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,

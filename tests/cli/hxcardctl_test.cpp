@@ -252,6 +252,48 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
 
 // A record that the program's reads of HXCARD.DBS (a mebibyte each) cut in
 // two is found and printed whole, wherever the cut falls in it.
+// A book read only in part would pass for the whole one: an export or a query
+// of it would leave cards out unseen, an import would save it short. Each is
+// refused, with the file as it was, whether the read fails at its start, in
+// its middle, or the file is there and does not open.
+TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) {
+    const fs::path dir = fresh_dir();
+    const std::string cards = dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"李四"});
+    // Blanks outside quotation marks are passed over: two and a half reads of 1 MiB.
+    const std::string long_book = std::string(5 << 19, ' ') + cards;
+    write_file(dir / "in.csv", "Display Name\nBob\n");
+    struct Case {
+        const char* what;
+        std::string book;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"the first read fails", cards, {{"HXPC_FAULT", "HXCARD.DBS:read:fail"}}},
+        {"a read in the middle fails", long_book, {{"HXPC_FAULT", "HXCARD.DBS:read:fail:2"}}},
+        {"HXCARD.DBS is a directory", "", {}},
+    };
+    const std::string program = std::string(HX_PROGRAM_DIR) + "/hxcardctl";
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "HXCARD.DBS");
+        if (c.book.empty()) fs::create_directory(dir / "HXCARD.DBS");
+        else write_file(dir / "HXCARD.DBS", c.book);
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export"}, {"export", "-f", "google"}, {"query", "zs"}, {"query", "--mutt", "example"},
+                 {"import", "in.csv"}}) {
+            const Outcome r = run(dir, args, "", program, c.env);
+            EXPECT_EQ(r.code, 2) << c.what << ": " << args[0];
+            EXPECT_EQ(r.out, "") << c.what << ": " << args[0];
+            EXPECT_NE(r.err.find("HXCARD.DBS could not be read to its end"), std::string::npos)
+                << c.what << ": " << r.err;
+        }
+        if (!c.book.empty()) EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.book) << c.what;
+    }
+    // Without the fault the same long book is read whole.
+    fs::remove_all(dir / "HXCARD.DBS");
+    write_file(dir / "HXCARD.DBS", long_book);
+    EXPECT_EQ(run(dir, {"query", "zs"}).code, 0);
+}
+
 TEST(Hxcardctl, QueryFindsARecordTheReadsCutInTwo) {
     const fs::path dir = fresh_dir();
     const std::string record = dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com", "", "010-1234"});
