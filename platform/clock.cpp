@@ -5,12 +5,14 @@
 #include <algorithm>
 
 namespace pc {
-namespace {
+
 int64_t monotonic_ns() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+namespace {
 
 // ticks = seconds * 1193182 / 65536, in integers so it never drifts; the count
 // runs on past midnight (a 32-bit count lasts about seven years).

@@ -8,6 +8,11 @@
 
 namespace pc {
 
+// The host's monotonic time in nanoseconds, for front-ends, ports and
+// benchmarks that measure host time. (<chrono> is kept out of the headers: its
+// micro sign does not convert to the GB2312 literals.)
+int64_t monotonic_ns();
+
 class Clock {
 public:
     static constexpr double ticks_per_second = 1193182.0 / 65536.0;
@@ -25,8 +30,7 @@ public:
 private:
     bool virtual_;
     uint32_t virtual_ticks_ = 0;
-    // Host monotonic time at construction, in nanoseconds. (<chrono> is kept out of
-    // the headers: its micro sign does not convert to the GB2312 literals.)
+    // Host monotonic time at construction, in nanoseconds.
     int64_t start_ns_ = 0;
 };
 

@@ -95,13 +95,8 @@ PicturePoint window_to_picture(int wx, int wy, const ViewRect& rect, int picture
 
 namespace {
 
-// Host monotonic time in microseconds (<chrono> cannot be used here: its
-// unit names do not convert to the GB2312 literal set).
-int64_t now_us() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+// Host monotonic time in microseconds.
+int64_t now_us() { return monotonic_ns() / 1000; }
 
 // Idle wait for host events: events wake it at once; the timeout paces the
 // program's own timers.

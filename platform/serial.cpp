@@ -1,5 +1,6 @@
 #include "platform/serial.h"
 
+#include "platform/clock.h"
 #include "platform/host_command.h"
 #include "platform/modem.h"
 
@@ -10,7 +11,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,11 +34,7 @@ constexpr int send_wait_ms = 200;
 constexpr int connect_wait_ms = 3000;
 constexpr long reconnect_after_ms = 2000;
 
-long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
+long now_ms() { return static_cast<long>(monotonic_ns() / 1000000); }
 
 bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
     const std::string p(prefix);

@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,13 +24,8 @@ namespace pc {
 
 namespace {
 
-// Host monotonic time in microseconds (<chrono> cannot be used here: its
-// unit names do not convert to the GB2312 literal set).
-int64_t now_us() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+// Host monotonic time in microseconds.
+int64_t now_us() { return monotonic_ns() / 1000; }
 
 // Raw mode, the alternate screen, application cursor keys and keypad, mouse
 // reports with button motion in the SGR form, the cursor hidden.

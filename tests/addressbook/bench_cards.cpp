@@ -6,24 +6,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "addressbook/card_store.h"
+#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 
 namespace {
 
-// <chrono> cannot be used: its micro sign does not exist in the GB2312 literals.
-double now_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double now_seconds() { return static_cast<double>(pc::monotonic_ns()) * 1e-9; }
 
 double seconds_since(double start) { return now_seconds() - start; }
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -21,6 +20,7 @@
 #include "addressbook/card_store.h"
 #include "cli/card_query.h"
 #include "exchange/name_readings.h"
+#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 
@@ -30,12 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// <chrono> cannot be used: its micro sign does not exist in the GB2312 literals.
-double now_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double now_seconds() { return static_cast<double>(pc::monotonic_ns()) * 1e-9; }
 
 std::string chinese(std::mt19937& random, size_t characters) {
     std::string s;

@@ -11,7 +11,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,15 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/encoding.h"
 
 namespace {
 
-double now_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double now_seconds() { return static_cast<double>(pc::monotonic_ns()) * 1e-9; }
 
 // --- the books ----------------------------------------------------------------
 

@@ -13,7 +13,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,18 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "settings/settings_record.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// <chrono> cannot be used: its micro sign does not exist in the GB2312 literals.
-double now_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double now_seconds() { return static_cast<double>(pc::monotonic_ns()) * 1e-9; }
 
 // Reads what the program wrote until nothing more comes for `quiet` seconds
 // (or `most` seconds have passed); true when anything came.
