@@ -6,7 +6,7 @@
 #include <string>
 
 #include "addressbook/card_directory.h"
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "addressbook/main_screen.h"
 #include "addressbook/usage.h"
 #include "exchange/card_files_in.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "addressbook/dialing.h"
 #include "exchange/name_readings.h"
 #include "runtime/print/print_engine.h"

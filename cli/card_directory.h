@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 #include "platform/dos.h"
 #include "platform/host_file.h"
 #include "platform/keyboard.h"

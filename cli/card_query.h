@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/dbs_format.h"
+#include "cards/dbs_format.h"
 #include "exchange/card_text.h"
 #include "exchange/name_readings.h"
 

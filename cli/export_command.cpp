@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/card_store.h"
-#include "addressbook/listing.h"
+#include "cards/card_store.h"
+#include "cards/listing.h"
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
 #include "cli/commands.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
 #include "cli/commands.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
 #include "cli/commands.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "addressbook/text_check.h"
+#include "cards/text_check.h"
 #include "exchange/csv_card.h"
 #include "exchange/encoding.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card_store.h"
-#include "addressbook/dbs_format.h"
+#include "cards/card_store.h"
+#include "cards/dbs_format.h"
 #include "platform/dos.h"
 #include "exchange/card_text.h"
 #include "exchange/vcard_card.h"

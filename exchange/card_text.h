@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 #include "exchange/simplify.h"
 
 namespace exchange {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "addressbook/text_check.h"
+#include "cards/text_check.h"
 
 namespace exchange {
 namespace {

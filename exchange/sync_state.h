@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 
 namespace exchange {
 

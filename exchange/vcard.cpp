@@ -4,7 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "addressbook/text_check.h"
+#include "cards/text_check.h"
 #include "exchange/encoding.h"
 
 namespace exchange {

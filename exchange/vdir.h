@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 #include "exchange/card_text.h"
 #include "exchange/vcard.h"
 #include "exchange/vcard_card.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "platform/dos.h"
 #include "platform/host_file.h"
 

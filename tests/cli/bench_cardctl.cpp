@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "cli/card_query.h"
 #include "exchange/name_readings.h"
 #include "platform/clock.h"

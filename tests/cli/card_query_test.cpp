@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/dbs_format.h"
+#include "cards/dbs_format.h"
 #include "exchange/card_text.h"
 #include "exchange/name_readings.h"
 #include "platform/dos.h"

@@ -1,8 +1,8 @@
 // hxcardctl as a user runs it: export, import and query on card directories.
 #include <unistd.h>
 
-#include "addressbook/card_lock.h"
-#include "addressbook/card_store.h"
+#include "cards/card_lock.h"
+#include "cards/card_store.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "tests/cli/cardctl_run.h"

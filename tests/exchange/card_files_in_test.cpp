@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/encoding.h"
-#include "tests/addressbook/card_files.h"
+#include "tests/cards/card_files.h"
 #include "tests/support/utf8.h"
 
 namespace exchange {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "addressbook/text_check.h"
+#include "cards/text_check.h"
 #include "exchange/encoding.h"
 #include "tests/support/utf8.h"
 

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card.h"
-#include "addressbook/card_store.h"
-#include "addressbook/dbs_format.h"
+#include "cards/card.h"
+#include "cards/card_store.h"
+#include "cards/dbs_format.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "addressbook/main_screen.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"

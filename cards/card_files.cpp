@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "addressbook/card_lock.h"
-#include "addressbook/card_store.h"
-#include "addressbook/dbs_format.h"
-#include "addressbook/listing.h"
-#include "addressbook/text_check.h"
+#include "cards/card_lock.h"
+#include "cards/card_store.h"
+#include "cards/dbs_format.h"
+#include "cards/listing.h"
+#include "cards/text_check.h"
 #include "platform/dos.h"
 #include "platform/safe_save.h"
 

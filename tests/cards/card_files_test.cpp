@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/card_store.h"
-#include "addressbook/dbs_format.h"
+#include "cards/card_store.h"
+#include "cards/dbs_format.h"
 #include "card_files.h"
 
 namespace book {

@@ -1,4 +1,4 @@
-#include "addressbook/card.h"
+#include "cards/card.h"
 
 #include <cstring>
 

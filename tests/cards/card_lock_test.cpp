@@ -1,4 +1,4 @@
-#include "addressbook/card_lock.h"
+#include "cards/card_lock.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/dbs_format.h"
+#include "cards/dbs_format.h"
 #include "card_files.h"
 
 namespace book {

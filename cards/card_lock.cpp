@@ -1,4 +1,4 @@
-#include "addressbook/card_lock.h"
+#include "cards/card_lock.h"
 
 #include <array>
 #include <cstdio>

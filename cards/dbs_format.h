@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 
 namespace book {
 

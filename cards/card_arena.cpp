@@ -1,4 +1,4 @@
-#include "addressbook/card_arena.h"
+#include "cards/card_arena.h"
 
 #include <algorithm>
 #include <new>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/card_store.h"
-#include "addressbook/dbs_format.h"
+#include "cards/card_store.h"
+#include "cards/dbs_format.h"
 
 namespace book {
 namespace {

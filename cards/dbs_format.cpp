@@ -1,4 +1,4 @@
-#include "addressbook/dbs_format.h"
+#include "cards/dbs_format.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "addressbook/text_check.h"
+#include "cards/text_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "addressbook/card_store.h"
+#include "cards/card_store.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"

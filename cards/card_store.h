@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/card.h"
-#include "addressbook/card_arena.h"
-#include "addressbook/card_lock.h"
+#include "cards/card.h"
+#include "cards/card_arena.h"
+#include "cards/card_lock.h"
 #include "platform/background_job.h"
 
 namespace pc {

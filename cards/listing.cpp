@@ -1,4 +1,4 @@
-#include "addressbook/listing.h"
+#include "cards/listing.h"
 
 #include <cstring>
 

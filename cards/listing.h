@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 
 namespace book {
 

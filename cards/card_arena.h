@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "addressbook/card.h"
+#include "cards/card.h"
 
 namespace book {
 
