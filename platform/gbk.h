@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace gbk {
@@ -84,6 +85,24 @@ constexpr bool all_gb2312(const uint8_t* text, size_t length) {
         }
     }
     return true;
+}
+
+// Which characters a run stores (HXPC_TEXT): every GBK character (the
+// default), or GB2312's alone, for a book shared with an old install that
+// reads nothing else.
+enum class Repertoire { gbk, gb2312 };
+
+// The setting's value ("gbk", "gb2312"; empty is the default); nothing for
+// another value.
+inline std::optional<Repertoire> parse_repertoire(std::string_view value) {
+    if (value.empty() || value == "gbk") return Repertoire::gbk;
+    if (value == "gb2312") return Repertoire::gb2312;
+    return std::nullopt;
+}
+
+// Whether a double-byte character may be stored under the repertoire.
+constexpr bool storable(Repertoire r, uint8_t lead, uint8_t trail) {
+    return r == Repertoire::gbk ? is_double(lead, trail) : is_gb2312(lead, trail);
 }
 
 }  // namespace gbk
