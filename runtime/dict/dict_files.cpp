@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/safe_save.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr const char* pinyin_file_name = "korinpy.dic";
 constexpr const char* association_file_name = "korinlx.dic";
 constexpr const char* tolerance_file_name = "tolerate.dic";
+constexpr const char* words_file_name = "hxwords.dic";
 constexpr uint32_t association_block_paragraphs = 4096;
 
 // Reads up to `count` bytes, in as many DOS reads as it takes. False when a read
@@ -34,6 +36,21 @@ bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
                  std::span<const std::span<const uint8_t>> pieces) {
     return pc::replace_file(dos, hx::join_path(dirs.network, name), std::string(name) + ".$$$",
                             pieces);
+}
+
+// hxwords.dic, whole (at most kWordFactsMaxBytes); a file that is longer, or
+// whose read fails, is not taken.
+void load_word_facts(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                     WordFacts& words) {
+    words = WordFacts{};
+    const int handle = hx::open_dict_file(dos, dirs, paths, words_file_name, dirs.dictionary);
+    if (handle < 0) return;
+    std::vector<uint8_t> bytes(kWordFactsMaxBytes + 1);
+    uint32_t length = 0;
+    const bool read = read_up_to(dos, handle, bytes.data(), kWordFactsMaxBytes + 1, length);
+    dos.close(handle);
+    if (!read || length > kWordFactsMaxBytes) return;
+    word_facts_load(words, std::span<const uint8_t>(bytes.data(), length));
 }
 
 }  // namespace
@@ -86,8 +103,9 @@ int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
     bool read = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize, index);
     if (read && index == kAssocIndexSize) read = read_up_to(dos, handle, a.block.data(), kAssocDataMax, data);
     dos.close(handle);
-    if (!read) return -1;
-    return assoc_take_loaded(a, index, data);
+    if (!read || assoc_take_loaded(a, index, data) != 0) return -1;
+    load_word_facts(dos, dirs, paths, d.words);
+    return 0;
 }
 
 int save_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d) {

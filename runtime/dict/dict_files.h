@@ -11,6 +11,7 @@
 #include "runtime/dict/assoc_dict.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/tolerance.h"
+#include "runtime/dict/word_facts.h"
 
 namespace pc {
 class Dos;
@@ -19,11 +20,13 @@ class Dos;
 namespace dict {
 
 // The runtime's dictionaries: the PinYin dictionary over the shared buffer, its
-// tolerance pairs, and the association dictionary.
+// tolerance pairs, the association dictionary and the weights and readings of
+// its words.
 struct Dictionaries {
     PinyinDictionary pinyin;
     TolerancePairs tolerance;
     AssocDictionary assoc;
+    WordFacts words;
 };
 
 // Reads at most 30400 bytes of korinpy.dic (dictionary directory) into the shared
@@ -44,7 +47,9 @@ int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionari
 // Reads korinlx.dic (dictionary directory): the block of 4096 paragraphs is taken
 // on first use; 7576 bytes of index, then at most 65530 bytes of data. -1 when
 // the file is not found, the block cannot be had, a read fails, or the index is
-// incomplete.
+// incomplete. hxwords.dic (dictionary directory) is read with it, whole, when
+// there is one; without it, or with one that is no well-formed file, the words
+// keep the order of korinlx.dic and match every reading of their characters.
 int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
                                 hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
                                 Dictionaries& d);

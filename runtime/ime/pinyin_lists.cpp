@@ -25,6 +25,7 @@ constexpr const char* numeral_letters = "吨百尺点廿分个号亿斤克里米
 bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
     if (letter == previous && letter != 'u') return true;
     if (letter == 'r' && previous == 'e' && position == 1) return false;  // er
+    if (letter == 'v' && (previous == 'l' || previous == 'n') && position == 1) return false;  // lv, nv
     if (letter == 'a' || letter == 'e' || letter == 'i' || letter == 'o' || letter == 'u')
         return false;
     if (letter == 'h' && (previous == 'c' || previous == 's' || previous == 'z')) return false;
@@ -86,6 +87,30 @@ void CharSet::add_list(const uint8_t* list, size_t byte_length) {
     for (size_t i = 0; i + 1 < byte_length; i += 2) add(list[i], list[i + 1]);
 }
 
+bool TypedSyllable::accepts(uint8_t key, int fin) const {
+    const int initial = key - 0x80;
+    bool initial_ok = false;
+    for (size_t i = 0; i < initial_count; ++i) initial_ok = initial_ok || initials[i] == initial;
+    if (!initial_ok) return false;
+    for (size_t f = 0; f < final_count; ++f)
+        if (finals[f] < 0 || finals[f] == fin) return true;
+    return false;
+}
+
+TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin, int tolerance) {
+    TypedSyllable t;
+    t.initials[t.initial_count++] = initial;
+    t.finals[t.final_count++] = fin;
+    if (tolerance == 0) return t;
+    for (size_t k = 0; k < pairs.initial_count && k < pairs.initial_from.size(); ++k)
+        if (pairs.initial_from[k] == initial) t.initials[t.initial_count++] = pairs.initial_to[k];
+    if (fin >= 0 && tolerance <= 1) {
+        for (size_t k = 0; k < pairs.final_count && k < pairs.final_from.size(); ++k)
+            if (pairs.final_from[k] == fin) t.finals[t.final_count++] = pairs.final_to[k];
+    }
+    return t;
+}
+
 std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
                                          const dict::TolerancePairs& pairs, int initial,
                                          int fin, int tolerance, std::span<uint8_t> work) {
@@ -95,27 +120,13 @@ std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
         if (!chars) return {};
         return {chars, length};
     }
-
-    std::array<int, 1 + dict::kTolerancePairMax> initials{};
-    size_t initial_count = 0;
-    initials[initial_count++] = initial;
-    for (size_t k = 0; k < pairs.initial_count && k < pairs.initial_from.size(); ++k)
-        if (pairs.initial_from[k] == initial) initials[initial_count++] = pairs.initial_to[k];
-
-    std::array<int, 1 + dict::kTolerancePairMax> finals{};
-    size_t final_count = 0;
-    finals[final_count++] = fin;
-    if (fin >= 0 && tolerance <= 1) {
-        for (size_t k = 0; k < pairs.final_count && k < pairs.final_from.size(); ++k)
-            if (pairs.final_from[k] == fin) finals[final_count++] = pairs.final_to[k];
-    }
-
+    const TypedSyllable t = typed_syllable(pairs, initial, fin, tolerance);
     size_t n = 0;
-    for (size_t i = 0; i < initial_count; ++i) {
-        for (size_t f = 0; f < final_count; ++f) {
+    for (size_t i = 0; i < t.initial_count; ++i) {
+        for (size_t f = 0; f < t.final_count; ++f) {
             if (n + 2 > work.size()) return {work.data(), n};
             size_t group_length = 0;
-            const uint8_t* group = dict::find_initial_group(d, initials[i], finals[f], group_length);
+            const uint8_t* group = dict::find_initial_group(d, t.initials[i], t.finals[f], group_length);
             if (!group) continue;
             const size_t take = std::min(group_length, work.size() - n) & ~size_t{1};
             std::memcpy(work.data() + n, group, take);
@@ -150,9 +161,69 @@ size_t next_entry(const uint8_t* list, size_t length, size_t offset) {
     return std::min(q, length);
 }
 
+namespace {
+
+// The word of X (stored form) and a continuation entry of its list, bit 7
+// cleared, into word; its length, 0 when it is too long to be known.
+size_t word_of(uint8_t x0, uint8_t x1, const uint8_t* entry, size_t length, uint8_t* word) {
+    if (length + 2 > 2 * dict::kWordFactsMaxChars) return 0;
+    word[0] = x0;
+    word[1] = x1;
+    for (size_t k = 0; k < length; ++k) word[2 + k] = static_cast<uint8_t>(entry[k] & 0x7F);
+    return length + 2;
+}
+
+uint8_t weight_of(const dict::WordFacts& words, const uint8_t* word, size_t length) {
+    dict::WordFact f;
+    return length && dict::find_word_fact(words, word, length, f) ? f.weight : 0;
+}
+
+// Is the word read with the typed syllables (as far as they go)?
+bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
+    dict::WordFact f;
+    if (!facts.first || !facts.second || !length || !dict::find_word_fact(*facts.words, word, length, f))
+        return true;
+    const TypedSyllable* typed[2] = {facts.first, facts.second};
+    for (size_t r = 0; r < f.readings; ++r) {
+        bool all = true;
+        for (size_t k = 0; k < 2 && all; ++k) {
+            const uint8_t* s = f.syllables + 2 * (r * f.chars + k);
+            all = typed[k]->accepts(s[0], s[1]);
+        }
+        if (all) return true;
+    }
+    return f.readings == 0;
+}
+
+struct Formed {
+    uint16_t offset = 0;
+    uint16_t length = 0;
+    uint8_t weight = 0;
+};
+
+// Orders the formed words by weight, keeping the order of equal weights.
+void order_by_weight(std::span<uint8_t> out, size_t n, std::span<Formed> formed, size_t count) {
+    std::stable_sort(formed.begin(), formed.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const Formed& a, const Formed& b) { return a.weight > b.weight; });
+    std::array<uint8_t, pinyin_pair_bytes> copy{};
+    const size_t bytes = std::min(n, copy.size());
+    std::memcpy(copy.data(), out.data(), bytes);
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(out.data() + at, copy.data() + formed[i].offset, formed[i].length);
+        at += formed[i].length;
+    }
+}
+
+}  // namespace
+
 size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t base_length,
-                  const CharSet& second, std::span<uint8_t> out) {
+                  const CharSet& second, std::span<uint8_t> out, const PairFacts& facts) {
     const size_t cap = std::min(out.size(), pinyin_pair_bytes);
+    const bool weighed = facts.words && facts.words->available;
+    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed{};
+    size_t formed_count = 0;
+    uint8_t word[2 * dict::kWordFactsMaxChars];
     size_t n = 0;
     for (size_t b = 0; b + 1 < base_length; b += 2) {
         const uint8_t x0 = static_cast<uint8_t>(base[b] & 0x7F);
@@ -163,8 +234,9 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
         bool word_met = false;
         for (size_t p = 0; p < length;) {
             const size_t q = next_entry(words, length, p);
-            const bool word = words[p] >= word_mark;
-            if (word) {
+            const bool is_word = words[p] >= word_mark;
+            const bool group_front = is_word ? !word_met : p == 0;
+            if (is_word) {
                 word_met = true;
             } else if (word_met) {
                 p = q;
@@ -172,15 +244,36 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
             }
             if (q - p >= 2 &&
                 second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
-                if (n > pinyin_pair_stop || n + 2 > cap) return n;
+                const size_t wl = weighed ? word_of(x0, x1, words + p, q - p, word) : 0;
+                if (weighed && !read_as_typed(facts, word, wl)) {
+                    p = q;
+                    continue;
+                }
+                if (n > pinyin_pair_stop || n + 2 > cap) break;
+                const size_t start = n;
                 out[n++] = static_cast<uint8_t>(x0 | word_mark);
                 out[n++] = x1;
                 for (size_t k = p; k < q && n < cap; ++k)
                     out[n++] = static_cast<uint8_t>(words[k] & 0x7F);
+                if (weighed && formed_count < formed.size()) {
+                    uint8_t w = weight_of(*facts.words, word, wl);
+                    // What a pick moved to the front of its group weighs as
+                    // the word it moved ahead of.
+                    const size_t r = next_entry(words, length, q);
+                    if (group_front && q < length && (words[q] >= word_mark) == is_word) {
+                        uint8_t next_word[2 * dict::kWordFactsMaxChars];
+                        w = std::max(w, weight_of(*facts.words, next_word,
+                                                  word_of(x0, x1, words + q, r - q, next_word)));
+                    }
+                    formed[formed_count++] = {static_cast<uint16_t>(start),
+                                              static_cast<uint16_t>(n - start), w};
+                }
             }
             p = q;
         }
+        if (n > pinyin_pair_stop || n + 2 > cap) break;
     }
+    if (weighed) order_by_weight(out, n, formed, formed_count);
     return n;
 }
 

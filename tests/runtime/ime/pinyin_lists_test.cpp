@@ -17,7 +17,8 @@ TEST(PinyinLists, SyllableBoundary) {
         bool begins;
     } cases[] = {
         {"gg", 5, true},  {"uu", 3, false},  // a doubled letter, but never u
-        {"er", 1, false}, {"er", 3, true},   // er only as the first two keys
+        {"er", 1, false}, {"er", 3, true},   // er only where the e begins a syllable
+        {"lv", 1, false}, {"nv", 1, false}, {"lv", 2, true}, {"gv", 1, true},  // v for u-umlaut
         {"na", 1, false}, {"gu", 5, false},  // vowels continue
         {"zh", 1, false}, {"ch", 1, false}, {"sh", 1, false}, {"gh", 4, true},
         {"an", 2, false}, {"vn", 2, false}, {"gn", 5, true},
