@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "runtime/dict/syllable_text.h"
 
 namespace hx {
 
@@ -32,6 +35,57 @@ bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
     if (letter == 'n' && is_vowel(previous)) return false;
     if (letter == 'g' && previous == 'n') return false;
     return true;
+}
+
+namespace {
+
+// Depth-first over the cuts: each syllable from `at` is every parsable run of
+// letters up to the next apostrophe, the longer ones first.
+void split_from(std::span<const uint8_t> keys, size_t at, KeySplit& current,
+                std::span<KeySplit> out, size_t& found) {
+    if (at == keys.size()) {
+        if (found < out.size()) out[found++] = current;
+        return;
+    }
+    size_t end = at;
+    while (end < keys.size() && keys[end] != '\'') ++end;
+    for (size_t stop = std::min(end, at + pinyin_syllable_keys - 1); stop > at; --stop) {
+        int initial = 0, fin = 0;
+        const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, stop - at);
+        const int parsed = dict::parse_pinyin(letters, initial, fin);
+        if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) continue;
+        size_t next = stop;
+        if (next < keys.size() && keys[next] == '\'') {
+            if (next + 1 >= keys.size()) continue;  // a trailing apostrophe: the next syllable is not typed yet
+            ++next;
+        }
+        const bool last = next == keys.size();
+        if (!last && current.count >= current.starts.size()) continue;
+        KeySplit deeper = current;
+        if (parsed == 1) ++deeper.initials_only;
+        if (!last) deeper.starts[deeper.count++] = static_cast<uint8_t>(next);
+        split_from(keys, next, deeper, out, found);
+    }
+}
+
+}  // namespace
+
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
+    if (keys.empty() || keys[0] == '\'') return 0;
+    for (uint8_t k : keys)
+        if (!(k >= 'a' && k <= 'z') && k != '\'') return 0;
+    std::array<KeySplit, 256> all{};
+    size_t found = 0;
+    KeySplit start;
+    split_from(keys, 0, start, all, found);
+    std::stable_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(found),
+                     [](const KeySplit& a, const KeySplit& b) {
+                         if (a.count != b.count) return a.count < b.count;
+                         return a.initials_only < b.initials_only;
+                     });
+    const size_t n = std::min(found, out.size());
+    std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+    return n;
 }
 
 bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second) {

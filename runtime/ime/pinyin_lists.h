@@ -37,6 +37,22 @@ inline constexpr int pinyin_syllable_keys = 7;
 // begins one.
 bool begins_syllable(uint8_t previous, uint8_t letter, int position);
 
+// One way to cut typed keys into syllables: the key-buffer position where
+// each syllable after the first begins (after an apostrophe, where one was
+// typed).
+struct KeySplit {
+    std::array<uint8_t, 4> starts{};
+    uint8_t count = 0;         // syllables after the first
+    uint8_t initials_only = 0; // syllables that are an initial alone
+};
+inline constexpr size_t pinyin_max_splits = 64;
+
+// Every way to cut letters (and typed apostrophes, which always cut) into at
+// most four syllables or initials, fewest syllables first, then fewest
+// initials alone, then the longer first syllables first. Keys that are no
+// letter or apostrophe give none. Returns how many were written to out.
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out);
+
 // The numeral character of a key typed after "i" (digits and letters), in
 // stored form; false for any other key.
 bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second);

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     hx::PinyinMethod py(dicts);
     hx::ime_bind_hooks(ctx);
     hx::pinyin_install(ctx, py);
-    hx::association_install(ctx, dicts.assoc);
+    hx::association_install(ctx, dicts.assoc, &dicts.words);
     ime.input_active = true;
     hx::imode_switch(ctx, 1);
 

@@ -33,6 +33,56 @@ TEST(PinyinLists, SyllableBoundary) {
     }
 }
 
+// The splits as text ("ke'neng"), in the order given.
+std::vector<std::string> splits_of(const std::string& keys) {
+    std::array<hx::KeySplit, hx::pinyin_max_splits> out{};
+    const size_t n = hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) {
+        std::string t;
+        size_t cut = 0;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k] == '\'') continue;
+            if (cut < out[i].count && out[i].starts[cut] == k) {
+                t += '\'';
+                ++cut;
+            }
+            t += keys[k];
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+TEST(PinyinLists, SplitsOfTypedKeys) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> first;  // the splits that lead, in order
+        const char* absent;              // a split never offered
+    } cases[] = {
+        {"keneng", {"ken'eng", "ke'neng"}, nullptr},
+        {"xinan", {"xin'an", "xi'nan"}, "xina'n"},
+        {"dier", {"di'er"}, nullptr},          // die'r cuts off an initial alone: later
+        {"xi'an", {"xi'an"}, "xian"},          // a typed apostrophe always cuts
+        {"zhongguoren", {"zhong'guo'ren"}, nullptr},
+        {"lvxing", {"lv'xing"}, nullptr},
+        {"sange", {"sang'e", "san'ge"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got = splits_of(c.keys);
+        ASSERT_GE(got.size(), c.first.size()) << c.keys;
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.first.size())), c.first)
+            << c.keys;
+        if (c.absent) {
+            EXPECT_EQ(std::find(got.begin(), got.end(), c.absent), got.end()) << c.keys;
+        }
+    }
+    for (const char* none : {"", "'a", "ab1", "zhongguorenminxyz"}) {
+        const std::vector<std::string> got = splits_of(none);
+        EXPECT_TRUE(got.empty()) << none << " " << (got.empty() ? "" : got[0]);
+    }
+}
+
 std::string stored(const char* gb) {
     std::string s = gb;
     for (char& c : s) c = static_cast<char>(static_cast<uint8_t>(c) & 0x7F);
