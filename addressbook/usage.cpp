@@ -43,6 +43,8 @@ Files:
   cclib.24, cclibf.24, ascii.24   print fonts
   korinpy.dic, korinlx.dic, tolerate.dic
                          PinYin, association and tolerance dictionaries
+  hxwords.dic            how common each word and character is and how each
+                         word is read (only read, never written)
   hxinputX.dic, hxcizuX.dic
                          table input method X (A to Z) and its phrases
 Each data file is looked for in the network directory, the font or dictionary
