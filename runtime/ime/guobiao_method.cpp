@@ -142,7 +142,7 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     }
     if (ime.quwei_code) return quwei_key(ctx, code, key);
 
-    if (static_cast<int>(ime.entry_state) >= static_cast<int>(EntryState::association)) {
+    if (ime.entry_state >= EntryState::association) {
         if (key == ',' || key == '.') return cand_page_key(ctx, key);
         if (key == ' ' || is_digit(key)) {
             ime.candidate_selection_flag = false;

@@ -16,9 +16,12 @@ enum class EntryState : uint8_t {
     delivered = 1,    // a character was just delivered; the next code key starts anew
     association = 2,  // an association list is shown
     candidates = 3,   // a candidate list for the typed keys is shown
-    pinyin_4 = 4,     // further candidate-list states of PinYin and ZhuYin
-    pinyin_5 = 5,
-    pinyin_6 = 6,
+    // Word lists. A selection from one closes the entry, and association does
+    // not follow it.
+    words = 4,            // the words a second syllable forms with the first (PinYin,
+                          // ZhuYin), or a table's phrases
+    third_syllable = 5,   // those words narrowed by a third syllable (PinYin)
+    fourth_syllable = 6,  // and by a fourth
 };
 
 // Input methods as the settings record stores them in input_method.
