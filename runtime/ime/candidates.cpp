@@ -209,8 +209,8 @@ int cand_select(ImeContext& ctx, uint16_t key) {
     sel.length = cand_next_entry(ime.candidates, ime.candidate_length, at) - at;
     sel.bytes = ime.candidates + at;
     field_insert(ctx, sel.bytes, sel.length);
-    const MethodHandler& h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
-    if (h.selected) h.selected(sel);
+    MethodHandler* h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
+    if (h) h->selected(ctx, sel);
     else cand_finish_selection(ctx, sel);
     return 0;
 }
@@ -231,6 +231,14 @@ void cand_finish_selection(ImeContext& ctx, const Selection& sel) {
     }
     imode_cancel_entry(ctx);
 }
+
+bool MethodHandler::enter(ImeContext&, uint8_t) { return true; }
+void MethodHandler::leave(ImeContext&) {}
+void MethodHandler::selected(ImeContext& ctx, const Selection& selection) {
+    cand_finish_selection(ctx, selection);
+}
+int MethodHandler::reading(uint8_t, uint8_t, char*, int) const { return 0; }
+const char* MethodHandler::label() const { return nullptr; }
 
 uint16_t cand_click_key(ImeContext& ctx, int column) {
     const ImeState& ime = ctx.io.ime;

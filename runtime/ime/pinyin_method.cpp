@@ -103,12 +103,12 @@ void tone_prompt(ImeContext& ctx) {
     imode_redraw_bar(ctx);
 }
 
-uint16_t select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders) {
+KeyResult select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders) {
     py.pick_reorders = reorders;
-    cand_select(ctx, key);
+    const int picked = cand_select(ctx, key);
     py.pick_reorders = true;
     ctx.io.ime.candidate_selection_flag = false;
-    return 0;
+    return picked < 0 ? KeyResult::rejected() : KeyResult::accepted();
 }
 
 // The words level: the words of the base's characters continued by a character
@@ -196,26 +196,27 @@ void numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     show(ctx, py, py.numerals.data(), n, CandMode::plain);
 }
 
-void tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+KeyResult tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
     const int start = ime.entry_state == EntryState::words ? py.words_level().start : 0;
     int initial = 0, fin = 0;
     if (parse_keys(ime, start, ime.key_count, initial, fin) != 0) {
         cancel_entry(ctx, py);
         error_beep(ctx.io);
-        return;
+        return KeyResult::rejected();
     }
     size_t length = 0;
     const uint8_t* chars = dict::find_syllable(py.dicts.pinyin, initial,
                                                dict::final_tone_byte(fin, key - '0'), length);
     if (!chars || length < 2) {
         error_beep(ctx.io);
-        return;
+        return KeyResult::rejected();
     }
     ime.append_key(static_cast<uint8_t>(key));
     // Shown through a copy, so that the association reordering touches only
     // the bar; a selection reorders the dictionary's own list.
     pinyin_show_tone_list(ctx, py, chars, length);
+    return KeyResult::accepted();
 }
 
 // The syllable of `state`'s level looked up after its keys changed.
@@ -467,7 +468,7 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     return 0;
 }
 
-uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
     if (ime.entry_state != EntryState::association && ime.key_count == 0) {
         ime.entry_state = EntryState::none;
@@ -490,11 +491,11 @@ uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     if (step.restart) cancel_entry(ctx, py);
     if (step.ends_selection) py.just_selected = false;
     switch (step.action) {
-    case PinyinAction::to_field: return key;
-    case PinyinAction::refuse: error_beep(ctx.io); break;
+    case PinyinAction::to_field: return KeyResult::to_field(key);
+    case PinyinAction::refuse: error_beep(ctx.io); return KeyResult::rejected();
     case PinyinAction::select: return select(ctx, py, key, true);
     case PinyinAction::select_fixed: return select(ctx, py, key, false);
-    case PinyinAction::page: return cand_page_key(ctx, key);
+    case PinyinAction::page: return KeyResult::used_or_field(cand_page_key(ctx, key));
     case PinyinAction::cancel: cancel_entry(ctx, py); break;
     case PinyinAction::close_list:
         ime.entry_state = step.next;
@@ -503,12 +504,12 @@ uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     case PinyinAction::numeral: numeral_key(ctx, py, key); break;
     case PinyinAction::letter: letter_key(ctx, py, key, step); break;
     case PinyinAction::apostrophe: apostrophe_key(ctx, py, step); break;
-    case PinyinAction::tone_prompt: tone_prompt(ctx); break;
-    case PinyinAction::tone: tone_key(ctx, py, key); break;
+    case PinyinAction::tone_prompt: tone_prompt(ctx); return KeyResult::rejected();
+    case PinyinAction::tone: return tone_key(ctx, py, key);
     case PinyinAction::take_back: take_back(ctx, py); break;
     case PinyinAction::level_back: level_back(ctx, py, step); break;
     }
-    return 0;
+    return KeyResult::accepted();
 }
 
 void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
@@ -577,13 +578,18 @@ int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t secon
     return static_cast<int>(n);
 }
 
+KeyResult PinyinMethod::key(ImeContext& ctx, uint16_t key) { return pinyin_key(ctx, *this, key); }
+
+void PinyinMethod::selected(ImeContext& ctx, const Selection& selection) {
+    pinyin_selected(ctx, *this, selection);
+}
+
+int PinyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    return pinyin_reading(dicts.pinyin, first, second, out, size);
+}
+
 void pinyin_install(ImeContext& ctx, PinyinMethod& py) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::pinyin)];
-    h.key = [&ctx, &py](uint16_t key) { return pinyin_key(ctx, py, key); };
-    h.selected = [&ctx, &py](const Selection& s) { pinyin_selected(ctx, py, s); };
-    h.reading = [&py](uint8_t first, uint8_t second, char* out, int size) {
-        return pinyin_reading(py.dicts.pinyin, first, second, out, size);
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::pinyin)] = &py;
 }
 
 }  // namespace hx

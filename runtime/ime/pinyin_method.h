@@ -91,8 +91,12 @@ struct PinyinStep {
 // begins (pinyin_key makes it so for a key after an ended entry).
 PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed);
 
-struct PinyinMethod {
+struct PinyinMethod final : MethodHandler {
     explicit PinyinMethod(dict::Dictionaries& d) : dicts(d) {}
+
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    void selected(ImeContext& ctx, const Selection& selection) override;
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override;
 
     dict::Dictionaries& dicts;
 
@@ -131,9 +135,8 @@ struct PinyinMethod {
     CharSet chars;  // membership of the list just looked up
 };
 
-// One key of codes 32-126 or 136 (Backspace): 0 when used, or the key for the
-// field.
-uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key);
+// One key of codes 32-126 or 136 (Backspace).
+KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key);
 
 // Looks up the syllable that begins at key-buffer position `start`. With
 // start 0 it shows the display list (entry state candidates) and returns 0; with a
@@ -151,7 +154,7 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& selecti
 int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t second, char* out,
                    int size);
 
-// Fills ctx.methods[1] (key, selected, reading) with this method.
+// Puts this method into ctx.methods[1].
 void pinyin_install(ImeContext& ctx, PinyinMethod& py);
 
 // Shared with the ZhuYin method, which runs on this engine: the list closes

@@ -359,18 +359,27 @@ int table_reading(const TableMethod& t, uint8_t first, uint8_t second, char* out
     return std::snprintf(out, static_cast<size_t>(size), "%s", keys.bytes.data());
 }
 
+KeyResult TableMethod::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(table_key(ctx, *this, key));
+}
+
+bool TableMethod::enter(ImeContext& ctx, uint8_t letter) {
+    return load_table_method(ctx, *this, letter) == 0;
+}
+
+void TableMethod::leave(ImeContext& ctx) { table_leave(ctx, *this); }
+
+void TableMethod::selected(ImeContext& ctx, const Selection& s) {
+    if (s.bytes) dict::count_use(dicts.pinyin, s.bytes, static_cast<size_t>(s.length));
+    cand_finish_selection(ctx, s);
+}
+
+int TableMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    return table_reading(*this, first, second, out, size);
+}
+
 void table_method_install(ImeContext& ctx, TableMethod& t) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::table)];
-    h.enter = [&ctx, &t](uint8_t letter) { return load_table_method(ctx, t, letter); };
-    h.leave = [&ctx, &t] { table_leave(ctx, t); };
-    h.key = [&ctx, &t](uint16_t key) { return table_key(ctx, t, key); };
-    h.selected = [&ctx, &t](const Selection& s) {
-        if (s.bytes) dict::count_use(t.dicts.pinyin, s.bytes, static_cast<size_t>(s.length));
-        cand_finish_selection(ctx, s);
-    };
-    h.reading = [&t](uint8_t first, uint8_t second, char* out, int size) {
-        return table_reading(t, first, second, out, size);
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::table)] = &t;
 }
 
 }  // namespace hx

@@ -296,18 +296,24 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
     return tone_key(ctx, py, index);
 }
 
+KeyResult ZhuyinMethod::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(zhuyin_key(ctx, *this, key));
+}
+
+void ZhuyinMethod::selected(ImeContext& ctx, const Selection& selection) {
+    pinyin_selected(ctx, py, selection);
+}
+
+int ZhuyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    if (!out || size < 1) return 0;
+    out[0] = 0;
+    return static_cast<int>(dict::list_readings(
+        py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F),
+        true, std::span<char>(out, static_cast<size_t>(size))));
+}
+
 void zhuyin_install(ImeContext& ctx, ZhuyinMethod& zy) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::zhuyin)];
-    h.key = [&ctx, &zy](uint16_t key) { return zhuyin_key(ctx, zy, key); };
-    h.selected = [&ctx, &zy](const Selection& s) { pinyin_selected(ctx, zy.py, s); };
-    h.reading = [&zy](uint8_t first, uint8_t second, char* out, int size) -> int {
-        if (!out || size < 1) return 0;
-        out[0] = 0;
-        return static_cast<int>(dict::list_readings(
-            zy.py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F),
-            static_cast<uint8_t>(second & 0x7F), true,
-            std::span<char>(out, static_cast<size_t>(size))));
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::zhuyin)] = &zy;
 }
 
 }  // namespace hx

@@ -22,7 +22,7 @@ void add_word(std::vector<uint8_t>& list, const std::string& text) {
 
 struct ListRig : ImeRig {
     ListRig() {
-        ctx.methods[1].key = [](uint16_t k) { return k; };
+        stub(1);
         hx::imode_switch(ctx, 1);
         ime.entry_state = hx::EntryState::candidates;
         ime.key_count = 2;
@@ -221,7 +221,7 @@ TEST(CandSelect, IntoTheFieldThenAssociationOrClose) {
     EXPECT_EQ(rig.take_tones(), 1);
     // A method's own selection step replaces the generic one.
     int mine = 0;
-    rig.ctx.methods[1].selected = [&](const hx::Selection& s) {
+    rig.stub(1).on_selected = [&](const hx::Selection& s) {
         mine = s.length;
         EXPECT_EQ(s.from, hx::EntryState::candidates);
     };
@@ -277,7 +277,7 @@ TEST(CandPage, LabelColumnFollowsTheTypedKeys) {
     };
     for (const Case& c : cases) {
         ListRig rig;
-        rig.ctx.methods[5].key = [](uint16_t k) { return k; };
+        rig.stub(5);
         if (c.method == 5) hx::imode_switch(rig.ctx, 5, 'E');
         rig.ime.entry_state = c.state;
         rig.ime.key_count = c.keys;
