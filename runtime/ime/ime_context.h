@@ -104,11 +104,11 @@ using MethodTable = std::array<MethodHandler*, method_count>;
 // Operations of later layers that the bar and the field editor call.
 struct ImeHooks {
     // Shows the association list of a GB character (full GB code): 0 when a list
-    // is shown (entry state 2, installed with cand_show in cand_assoc_base mode),
-    // -1 otherwise. Unset: association is not there.
+    // is shown (entry state association, installed with cand_show in
+    // cand_assoc_base mode), -1 otherwise. Unset: association is not there.
     std::function<int(uint8_t first, uint8_t second)> assoc_show;
     // Reorders a new one-syllable list by the association base (cand_show in
-    // cand_reorder mode, with a base and an entry state below 4). It may move
+    // cand_reorder mode, with a base and an entry state before words). It may move
     // characters inside ime.candidates, replace the list, and set assoc_memo.
     std::function<void()> assoc_reorder;
     // ALT+F11 (+1) and ALT+F12 (-1): add or remove the word of the field's text

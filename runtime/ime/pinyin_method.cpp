@@ -33,7 +33,7 @@ void pinyin_redraw_entry(ImeContext& ctx) {
 // The characters of one syllable with its tone, shown from a copy (the
 // association reordering then changes only the bar) while a selection still
 // reorders the dictionary's own list; the list is the base of a second
-// syllable, and digits select (entry state 1).
+// syllable, and digits select (entry state delivered).
 void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* chars, size_t length) {
     ImeState& ime = ctx.io.ime;
     const size_t n = std::min(length, py.display.size()) & ~size_t{1};

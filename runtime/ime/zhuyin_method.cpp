@@ -72,7 +72,7 @@ void select(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
 }
 
 // The characters of the symbols from `start` to the end of the keys. From 0
-// they are shown (entry state 3) and 1 is returned when there are any; from a
+// they are shown (entry state candidates) and 1 is returned when there are any; from a
 // later start they only become py.current.
 int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
     ImeState& ime = ctx.io.ime;

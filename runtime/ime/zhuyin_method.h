@@ -2,7 +2,7 @@
 // keyboard layouts (0 Eten, 1 KuoChiao, 2 Veldor), collected in the key buffer
 // as their GB2312 codes, and turned into characters through the PinYin
 // dictionary. It shares the PinYin method's lists, levels, selection and
-// association; it has two syllable levels (entry states 3 and 4), no
+// association; it has two syllable levels (entry states candidates and words), no
 // tolerance and no numerals, and pages with "<" and ">".
 //
 //   ZhuyinMethod zy{py};
