@@ -115,9 +115,26 @@ KeyResult select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders)
 // of the second syllable (py.current).
 void show_pairs(ImeContext& ctx, PinyinMethod& py) {
     const PinyinLevel& l = py.words_level();
+    const ImeState& ime = ctx.io.ime;
     py.chars.clear();
     py.chars.add_list(py.current, py.current_length);
-    const size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    // The two typed syllables, for the words' own readings: the first ends
+    // before an apostrophe or a tone digit.
+    int first_end = l.start;
+    while (first_end > 0 && !is_letter(ime.key_buffer[static_cast<size_t>(first_end - 1)])) --first_end;
+    const int tolerance = ctx.io.settings.pinyin_tolerance;
+    int initial[2] = {0, 0}, fin[2] = {0, 0};
+    const int parsed[2] = {parse_keys(ime, 0, first_end, initial[0], fin[0]),
+                           parse_keys(ime, l.start, ime.key_count, initial[1], fin[1])};
+    TypedSyllable typed[2];
+    PairFacts facts{&py.dicts.words, nullptr, nullptr};
+    if (parsed[0] >= 0 && parsed[1] >= 0) {
+        for (int k = 0; k < 2; ++k)
+            typed[k] = typed_syllable(py.dicts.tolerance, initial[k], parsed[k] == 1 ? -1 : fin[k], tolerance);
+        facts.first = &typed[0];
+        facts.second = &typed[1];
+    }
+    const size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs, facts);
     ctx.io.ime.assoc_memo = nullptr;
     show(ctx, py, py.pairs.data(), n, CandMode::plain);
 }
@@ -303,6 +320,123 @@ bool word_state(EntryState state) { return state >= EntryState::words; }
 
 }  // namespace
 
+namespace {
+
+PinyinTyped typed_now(const ImeContext& ctx, const PinyinMethod& py) {
+    const ImeState& ime = ctx.io.ime;
+    const EntryState state = ime.entry_state;
+    PinyinTyped typed;
+    typed.keys = {reinterpret_cast<const char*>(ime.key_buffer.data()),
+                  static_cast<size_t>(std::max(ime.key_count, 0))};
+    typed.level_start = state >= EntryState::words ? py.level(state).start : 0;
+    typed.one_letter = py.one_letter;
+    typed.just_selected = py.just_selected;
+    typed.keypad_digit = ctx.io.input.keypad_digit;
+    typed.flagged = ime.candidate_selection_flag;
+    typed.tone_entry = ctx.io.settings.pinyin_no_tone == 0;
+    typed.association = association_there(ctx, py);
+    return typed;
+}
+
+// The keys typed again from an empty entry, the syllables cut where `split`
+// says (as they join by themselves when it is null). The association base
+// stays, so the first list is reordered as it was.
+void retype(ImeContext& ctx, PinyinMethod& py, std::span<const uint8_t> keys, const KeySplit* split) {
+    ImeState& ime = ctx.io.ime;
+    ime.key_buffer.fill(0);
+    ime.key_count = 0;
+    ime.entry_state = EntryState::none;
+    ime.candidate_length = 0;
+    clear_levels(py);
+    py.tone_on_show = false;
+    py.one_letter = false;
+    size_t cut = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint8_t k = keys[i];
+        PinyinStep step = pinyin_step(ime.entry_state, k, typed_now(ctx, py));
+        if (step.action == PinyinAction::apostrophe) {
+            apostrophe_key(ctx, py, step);
+            if (split && cut < split->count && split->starts[cut] == i + 1) ++cut;
+            continue;
+        }
+        if (step.action != PinyinAction::letter) {
+            // The keys stay even where this cut gives no list to go on from.
+            if (ime.key_count < pinyin_max_keys) ime.append_key(k);
+            continue;
+        }
+        if (split && i > 0 && keys[i - 1] != '\'' && ime.entry_state >= EntryState::candidates) {
+            const bool cut_here = cut < split->count && split->starts[cut] == i;
+            if (cut_here) {
+                ++cut;
+                step.next = level_after(ime.entry_state);
+                step.level_start = static_cast<int>(i);
+            } else {
+                step.next = ime.entry_state;
+                step.level_start = -1;
+            }
+        }
+        letter_key(ctx, py, k, step);
+    }
+}
+
+// How common the first entry on show is (0 when unknown or none).
+int first_weight(const ImeContext& ctx, const PinyinMethod& py) {
+    const ImeState& ime = ctx.io.ime;
+    if (!ime.candidates || ime.candidate_length < 2) return -1;
+    const int end = cand_next_entry(ime.candidates, ime.candidate_length, 0);
+    dict::WordFact f;
+    if (!dict::find_word_fact(py.dicts.words, ime.candidates, static_cast<size_t>(end), f)) return 0;
+    return f.weight;
+}
+
+// When the keys as they join give no list, or leave a syllable that is an
+// initial alone (die'r), the other ways to cut them are tried: fewest
+// syllables first, then fewest initials alone; of the first kind that gives a
+// list, the one whose first entry is the commonest. A typed apostrophe always
+// cuts; tones and numerals are not cut again.
+void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    if (!association_there(ctx, py) || ime.key_count < 2 || ime.key_buffer[0] == 'i') return;
+    const bool empty = !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
+    int levels_now = 0;
+    bool initial_alone = false;
+    if (!empty) {
+        if (!word_state(ime.entry_state)) return;
+        levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
+        int initial = 0, fin = 0;
+        initial_alone = parse_keys(ime, py.level(ime.entry_state).start, ime.key_count, initial, fin) == 1;
+        if (!initial_alone) return;
+    }
+    std::array<uint8_t, pinyin_max_keys> keys{};
+    const size_t count = static_cast<size_t>(ime.key_count);
+    std::copy(ime.key_buffer.begin(), ime.key_buffer.begin() + static_cast<std::ptrdiff_t>(count), keys.begin());
+    const std::span<const uint8_t> typed(keys.data(), count);
+    std::array<KeySplit, pinyin_max_splits> splits{};
+    const size_t n = key_splits(typed, splits);
+    int best = -1, best_weight = -1;
+    bool retyped = false;
+    for (size_t i = 0; i < n; ++i) {
+        const KeySplit& k = splits[i];
+        if (best >= 0 && (k.count != splits[static_cast<size_t>(best)].count ||
+                          k.initials_only != splits[static_cast<size_t>(best)].initials_only))
+            break;
+        if (!empty && (k.initials_only > 0 || k.count > levels_now)) continue;
+        retype(ctx, py, typed, &k);
+        retyped = true;
+        const int w = ime.entry_state == EntryState::none ? -1 : first_weight(ctx, py);
+        if (w > best_weight) {
+            best_weight = w;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best >= 0)
+        retype(ctx, py, typed, &splits[static_cast<size_t>(best)]);
+    else if (retyped)
+        retype(ctx, py, typed, nullptr);
+}
+
+}  // namespace
+
 PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed) {
     using A = PinyinAction;
     PinyinStep step;
@@ -375,7 +509,8 @@ PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed)
             const bool opens =
                 state == EntryState::delivered ||
                 (state >= EntryState::candidates && state <= EntryState::third_syllable &&
-                 last != '\'' && begins_syllable(last, static_cast<uint8_t>(key), count));
+                 last != '\'' &&
+                 begins_syllable(last, static_cast<uint8_t>(key), count - typed.level_start));
             if (opens) {
                 step.next = state == EntryState::delivered ? EntryState::words : level_after(state);
                 step.level_start = count;
@@ -471,21 +606,16 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
 KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
     if (ime.entry_state != EntryState::association && ime.key_count == 0) {
+        // An entry that does not begin from an association list on show is
+        // not reordered by the last one: leaving an entry (Escape, Backspace
+        // to nothing, a pick without a list) ends the reordering.
         ime.entry_state = EntryState::none;
+        ime.assoc_base_length = 0;
+        ime.assoc_memo = nullptr;
         for (PinyinLevel& l : py.levels) l.start = 0;
     }
     const EntryState state = ime.entry_state;
-    PinyinTyped typed;
-    typed.keys = {reinterpret_cast<const char*>(ime.key_buffer.data()),
-                  static_cast<size_t>(std::max(ime.key_count, 0))};
-    typed.level_start = state >= EntryState::words ? py.level(state).start : 0;
-    typed.one_letter = py.one_letter;
-    typed.just_selected = py.just_selected;
-    typed.keypad_digit = ctx.io.input.keypad_digit;
-    typed.flagged = ime.candidate_selection_flag;
-    typed.tone_entry = ctx.io.settings.pinyin_no_tone == 0;
-    typed.association = association_there(ctx, py);
-    const PinyinStep step = pinyin_step(state, key, typed);
+    const PinyinStep step = pinyin_step(state, key, typed_now(ctx, py));
 
     if (step.clear_flag) ime.candidate_selection_flag = false;
     if (step.restart) cancel_entry(ctx, py);
@@ -502,11 +632,17 @@ KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         pinyin_close_list(ctx, py);
         break;
     case PinyinAction::numeral: numeral_key(ctx, py, key); break;
-    case PinyinAction::letter: letter_key(ctx, py, key, step); break;
+    case PinyinAction::letter:
+        letter_key(ctx, py, key, step);
+        try_other_splits(ctx, py);
+        break;
     case PinyinAction::apostrophe: apostrophe_key(ctx, py, step); break;
     case PinyinAction::tone_prompt: tone_prompt(ctx); return KeyResult::rejected();
     case PinyinAction::tone: return tone_key(ctx, py, key);
-    case PinyinAction::take_back: take_back(ctx, py); break;
+    case PinyinAction::take_back:
+        take_back(ctx, py);
+        try_other_splits(ctx, py);
+        break;
     case PinyinAction::level_back: level_back(ctx, py, step); break;
     }
     return KeyResult::accepted();

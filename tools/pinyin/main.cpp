@@ -461,14 +461,21 @@ void build_korinlx(const std::string& out_dir, const std::map<std::string, Liste
   std::vector<dict::WordFactEntry> facts;
   for (const std::string& w : chosen) {
     dict::WordFactEntry e{w, 0, {}};
-    auto it = listed.find(w);
-    auto b = before.find(w);
-    if (b != before.end()) it = listed.find(b->second);
-    if (it != listed.end()) e.weight = dict::weight_class(it->second.count);
-    if (b == before.end() && it != listed.end()) {
+    const auto it = listed.find(w);
+    const auto b = before.find(w);
+    if (it != listed.end()) {
+      e.weight = dict::weight_class(it->second.count);
       for (const auto& r : it->second.readings) {
         if (e.readings.size() < dict::kWordFactsMaxReadings) e.readings.emplace_back(r.begin(), r.end());
       }
+    }
+    // A given name comes before the word it was put before, unless that word
+    // is more than four times as common (文化 stays before the name 文华).
+    const auto next = b == before.end() ? listed.end() : listed.find(b->second);
+    if (next != listed.end()) {
+      const int successor = dict::weight_class(next->second.count);
+      const int own = it == listed.end() ? successor : e.weight;
+      e.weight = static_cast<std::uint8_t>(std::max(own, std::min(successor, own + 2 * dict::kWeightStepsPerDoubling)));
     }
     facts.push_back(std::move(e));
   }
