@@ -70,6 +70,33 @@ void split_from(std::span<const uint8_t> keys, size_t at, KeySplit& current,
 
 }  // namespace
 
+bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters) {
+    static constexpr std::string_view initials[] = {"",  "b", "c", "ch", "d", "f", "g", "h",  "j",
+                                                    "k", "l", "m", "n",  "p", "q", "r", "s",  "sh",
+                                                    "t", "w", "x", "y",  "z", "zh"};
+    static constexpr std::string_view extra_finals[] = {"v", "ve", "ng"};
+    char spelling[16];
+    auto whole = [&](std::string_view ini, std::string_view fin) {
+        if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size()) return false;
+        size_t n = 0;
+        for (char c : ini) spelling[n++] = c;
+        for (char c : fin) spelling[n++] = c;
+        if (std::string_view(spelling, n).substr(0, letters.size()) != letters) return false;
+        int initial = 0, fin_index = 0;
+        if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0) return false;
+        size_t length = 0;
+        return dict::find_initial_group(d, initial, fin_index, length) != nullptr && length >= 2;
+    };
+    for (std::string_view ini : initials) {
+        if (!letters.empty() && !ini.empty() && ini[0] != letters[0]) continue;
+        for (std::string_view fin : dict::kFinals)
+            if (whole(ini, fin)) return true;
+        for (std::string_view fin : extra_finals)
+            if (whole(ini, fin)) return true;
+    }
+    return false;
+}
+
 size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
     if (keys.empty() || keys[0] == '\'') return 0;
     for (uint8_t k : keys)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "runtime/dict/assoc_dict.h"
 #include "runtime/dict/pinyin_dict.h"
@@ -46,6 +47,10 @@ struct KeySplit {
     uint8_t initials_only = 0; // syllables that are an initial alone
 };
 inline constexpr size_t pinyin_max_splits = 64;
+
+// Do the letters begin some whole syllable that has characters in the
+// dictionary ("zo" of zou, "xia" of xiang)?
+bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters);
 
 // Every way to cut letters (and typed apostrophes, which always cut) into at
 // most four syllables or initials, fewest syllables first, then fewest

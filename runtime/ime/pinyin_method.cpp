@@ -66,6 +66,7 @@ void clear_levels(PinyinMethod& py) { py.levels.fill(PinyinLevel{}); }
 void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     imode_cancel_entry(ctx);
     clear_levels(py);
+    py.other_cut = false;
     py.tone_on_show = false;
     py.one_letter = false;
 }
@@ -379,6 +380,14 @@ void retype(ImeContext& ctx, PinyinMethod& py, std::span<const uint8_t> keys, co
     }
 }
 
+// The letters after the last apostrophe: the syllable typed last when no
+// list stands (the entry found nothing from its first syllable on).
+std::string_view typed_tail(std::span<const uint8_t> keys) {
+    size_t start = keys.size();
+    while (start > 0 && keys[start - 1] != '\'') --start;
+    return {reinterpret_cast<const char*>(keys.data()) + start, keys.size() - start};
+}
+
 // How common the first entry on show is (0 when unknown or none).
 int first_weight(const ImeContext& ctx, const PinyinMethod& py) {
     const ImeState& ime = ctx.io.ime;
@@ -396,21 +405,35 @@ int first_weight(const ImeContext& ctx, const PinyinMethod& py) {
 // cuts; tones and numerals are not cut again.
 void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
-    if (!association_there(ctx, py) || ime.key_count < 2 || ime.key_buffer[0] == 'i') return;
-    const bool empty = !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
-    int levels_now = 0;
-    bool initial_alone = false;
-    if (!empty) {
-        if (!word_state(ime.entry_state)) return;
-        levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
-        int initial = 0, fin = 0;
-        initial_alone = parse_keys(ime, py.level(ime.entry_state).start, ime.key_count, initial, fin) == 1;
-        if (!initial_alone) return;
+    if (!association_there(ctx, py) || ime.key_count < 2 || ime.key_buffer[0] == 'i') {
+        py.other_cut = false;
+        return;
     }
     std::array<uint8_t, pinyin_max_keys> keys{};
     const size_t count = static_cast<size_t>(ime.key_count);
     std::copy(ime.key_buffer.begin(), ime.key_buffer.begin() + static_cast<std::ptrdiff_t>(count), keys.begin());
     const std::span<const uint8_t> typed(keys.data(), count);
+    for (size_t i = 0; i < count; ++i)
+        if (!is_letter(keys[i]) && keys[i] != '\'') return;  // a tone: the cut stays as typed
+    // Each key is judged on the cut the letters make by themselves.
+    if (py.other_cut) retype(ctx, py, typed, nullptr);
+    py.other_cut = false;
+    const bool empty = !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
+    int levels_now = 0;
+    // Where the last syllable may only be unfinished (zo of zou: more keys
+    // come), only cuts into whole syllables are taken.
+    bool whole_only = false;
+    if (empty) {
+        const int start = word_state(ime.entry_state) ? py.level(ime.entry_state).start : 0;
+        const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start, count - static_cast<size_t>(start));
+        whole_only = begins_a_syllable(py.dicts.pinyin,
+                                       ime.entry_state == EntryState::none ? typed_tail(typed) : last);
+    } else {
+        if (!word_state(ime.entry_state)) return;
+        levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
+        int initial = 0, fin = 0;
+        if (parse_keys(ime, py.level(ime.entry_state).start, ime.key_count, initial, fin) != 1) return;
+    }
     std::array<KeySplit, pinyin_max_splits> splits{};
     const size_t n = key_splits(typed, splits);
     int best = -1, best_weight = -1;
@@ -421,6 +444,7 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
                           k.initials_only != splits[static_cast<size_t>(best)].initials_only))
             break;
         if (!empty && (k.initials_only > 0 || k.count > levels_now)) continue;
+        if (whole_only && k.initials_only > 0) continue;
         retype(ctx, py, typed, &k);
         retyped = true;
         const int w = ime.entry_state == EntryState::none ? -1 : first_weight(ctx, py);
@@ -429,10 +453,12 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
             best = static_cast<int>(i);
         }
     }
-    if (best >= 0)
+    if (best >= 0) {
         retype(ctx, py, typed, &splits[static_cast<size_t>(best)]);
-    else if (retyped)
+        py.other_cut = true;
+    } else if (retyped) {
         retype(ctx, py, typed, nullptr);
+    }
 }
 
 }  // namespace

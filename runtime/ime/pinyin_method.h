@@ -111,6 +111,10 @@ struct PinyinMethod final : MethodHandler {
     const uint8_t* current = nullptr;
     size_t current_length = 0;
 
+    // The syllables on show are cut otherwise than the letters join by
+    // themselves (no list came of that): the next key starts from the cut
+    // they make by themselves again.
+    bool other_cut = false;
     // The entry is one key long, or only an initial was typed: digits select.
     bool one_letter = false;
     // A selection was made; the next letter starts a new entry and Backspace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,8 +17,11 @@
 namespace hxtest {
 namespace {
 
+// The dictionaries of the program directory, or of HX_TYPIST_DATA when set
+// (to measure other dictionaries with the same typist).
 std::vector<uint8_t> read_program_file(const std::string& name) {
-    std::ifstream in(std::string(HX_PROGRAM_DIR) + "/" + name, std::ios::binary);
+    const char* other = std::getenv("HX_TYPIST_DATA");
+    std::ifstream in(std::string(other && *other ? other : HX_PROGRAM_DIR) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -31,7 +35,9 @@ struct BuiltRig : PinyinRig {
         std::copy(pinyin.begin(), pinyin.end(), pinyin_buffer.begin());
         EXPECT_EQ(dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(pinyin.size()), 0), 0);
         EXPECT_EQ(dict::assoc_load_image(dicts.assoc, lx), 0);
-        EXPECT_EQ(dict::word_facts_load(dicts.words, words), 0);
+        if (!std::getenv("HX_TYPIST_DATA")) {
+            EXPECT_EQ(dict::word_facts_load(dicts.words, words), 0);
+        }
     }
     // A fresh entry: whatever is on the bar is cancelled.
     void fresh() {
@@ -133,6 +139,8 @@ TEST(Typing, WordsOfTheIssuesFaults) {
         {"quanguo", "全国", true, nullptr}, {"zhineng", "智能", false, nullptr},
         {"meinian", "每年", true, nullptr}, {"sange", "三个", true, nullptr},
         {"xinan", "西南", true, nullptr},
+        // An unfinished syllable is not cut: zo goes on to zou, not z'o'u.
+        {"zou", "走", true, nullptr}, {"zoulu", "走路", true, nullptr},
         // Words the old word list lacked.
         {"bushi", "不是", true, "不时"}, {"buyao", "不要", true, nullptr},
         {"youren", "有人", true, nullptr}, {"sannian", "三年", true, nullptr},
@@ -223,6 +231,220 @@ TEST(Typing, CommonWordsOfTwoSyllablesTypedWhole) {
     EXPECT_EQ(total, 1000u);
     EXPECT_GE(first * 100, total * 92);
     EXPECT_EQ(never, "");
+}
+
+// A typist who knows the text's words types it: at each point the way that
+// costs the fewest keys a character, among picking from the association list
+// on show, and typing the full PinYin of the next one to four characters (a
+// word of hxwords.dic, or a character by any of its readings; a word also by
+// the initials of its syllables), with an apostrophe between syllables only where the letters alone do not find it;
+// the keys count the letters, the page keys and the key that picks. Picks
+// teach the lists as a user's do. Punctuation is left out.
+struct Typist {
+    BuiltRig r;
+    size_t keys = 0, characters = 0;
+
+    explicit Typist(bool by_initials) : initials(by_initials) {
+        r.settings.pinyin_no_tone = 1;  // digits pick
+        std::ifstream in(std::string(HX_PROGRAM_DIR) + "/hxwords.dic", std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(dict::word_facts_load(known, bytes), 0);
+    }
+    dict::WordFacts known;  // the words the typist knows, and their readings
+    bool initials = true;
+    size_t association_picks = 0, typed_picks = 0;
+
+    // Where the entry is in the list on show: the page keys and the pick key
+    // it takes (-1 when it is not there); pressed when `pick`.
+    int cost_of(const std::string& entry, bool pick) {
+        hx::ImeState& ime = r.ime;
+        if (!ime.candidates) return -1;
+        const Words w = r.shown();
+        const auto it = std::find(w.begin(), w.end(), entry);
+        if (it == w.end()) return -1;
+        int offset = 0;
+        for (auto k = w.begin(); k != it; ++k) offset += static_cast<int>(k->size());
+        int presses = 0;
+        while (offset >= ime.page_next && ime.page_next < ime.candidate_length && presses < 200) {
+            r.keys(".");
+            ++presses;
+        }
+        int index = 0;
+        for (int at = ime.page_first; at < offset; at = hx::cand_next_entry(ime.candidates, ime.candidate_length, at))
+            ++index;
+        if (index > 10) return -1;
+        if (pick) r.keys(std::string(1, index == 0 ? ' ' : index == 10 ? '0' : static_cast<char>('0' + index)));
+        return presses + 1;
+    }
+
+    // The toneless spellings of a chunk: a word's readings, or a character's.
+    std::vector<std::vector<std::string>> readings(const std::string& chunk) {
+        std::vector<std::vector<std::string>> out;
+        const size_t n = chunk.size() / 2;
+        auto toneless = [](std::string_view s) {
+            std::string t;
+            for (char c : s)
+                if (c >= 'a' && c <= 'z') t += c;
+            return t;
+        };
+        if (n == 1) {
+            char buffer[160];
+            const size_t len = dict::list_readings(r.dicts.pinyin, static_cast<uint8_t>(chunk[0] & 0x7F),
+                                                   static_cast<uint8_t>(chunk[1] & 0x7F), false, buffer);
+            std::string_view all(buffer, len);
+            while (!all.empty()) {
+                const size_t sp = all.find(' ');
+                const std::string t = toneless(all.substr(0, sp));
+                if (!t.empty() && std::none_of(out.begin(), out.end(), [&](const auto& o) { return o[0] == t; }))
+                    out.push_back({t});
+                all = sp == std::string_view::npos ? std::string_view() : all.substr(sp + 1);
+            }
+            return out;
+        }
+        dict::WordFact f;
+        if (!dict::find_word_fact(known, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), f))
+            return out;
+        for (size_t k = 0; k < f.readings; ++k) {
+            std::vector<std::string> syllables;
+            for (size_t c = 0; c < n; ++c) {
+                const uint8_t* sy = f.syllables + 2 * (k * n + c);
+                syllables.push_back(toneless(dict::spell_pinyin(sy[0], dict::final_tone_byte(sy[1], 1)).view()));
+            }
+            out.push_back(syllables);
+        }
+        return out;
+    }
+
+    // The keys of the cheapest typed way to the chunk, or empty.
+    std::string typed_way(const std::string& chunk, int& cost) {
+        cost = -1;
+        std::string best;
+        std::vector<std::vector<std::string>> ways = readings(chunk);
+        // The initials alone (zh, ch and sh whole) are a way too for a word.
+        const size_t spelled = ways.size();
+        for (size_t w = 0; initials && w < spelled && chunk.size() > 2; ++w) {
+            std::vector<std::string> firsts;
+            for (const std::string& syllable : ways[w]) {
+                const bool two = syllable.size() > 1 && syllable[1] == 'h' &&
+                                 (syllable[0] == 'z' || syllable[0] == 'c' || syllable[0] == 's');
+                firsts.push_back(syllable.substr(0, two ? 2 : 1));
+            }
+            ways.push_back(firsts);
+        }
+        for (const std::vector<std::string>& syllables : ways) {
+            for (bool apostrophes : {false, true}) {
+                std::string k;
+                for (size_t i = 0; i < syllables.size(); ++i) {
+                    if (apostrophes && i > 0) k += '\'';
+                    k += syllables[i];
+                }
+                r.fresh();
+                r.keys(k);
+                const int c = cost_of(chunk, false);
+                r.fresh();
+                if (c >= 0 && (cost < 0 || static_cast<int>(k.size()) + c < cost)) {
+                    cost = static_cast<int>(k.size()) + c;
+                    best = k;
+                }
+                if (c >= 0) break;
+            }
+        }
+        return best;
+    }
+
+    void type(const std::string& text) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const size_t left = (text.size() - i) / 2;
+            double best_rate = 1e9;
+            size_t best_length = 0;
+            std::string best_keys;
+            bool from_association = false;
+            for (size_t n = std::min<size_t>(4, left); n >= 1; --n) {
+                const std::string chunk = text.substr(i, 2 * n);
+                if (r.state() == static_cast<int>(hx::EntryState::association)) {
+                    const Words w = r.shown();
+                    if (std::find(w.begin(), w.end(), chunk) != w.end()) {
+                        // Counted without moving: a page key would show; the
+                        // pick itself follows below.
+                        const int c = association_cost(chunk);
+                        if (c > 0 && static_cast<double>(c) / static_cast<double>(n) < best_rate) {
+                            best_rate = static_cast<double>(c) / static_cast<double>(n);
+                            best_length = n;
+                            from_association = true;
+                        }
+                    }
+                }
+            }
+            for (size_t n = std::min<size_t>(4, left); n >= 1; --n) {
+                const std::string chunk = text.substr(i, 2 * n);
+                int c = -1;
+                // The association list goes when typing begins: its cost was
+                // taken above, and is taken again only if chosen.
+                const std::string k = from_association && best_rate <= 1.0 ? std::string() : typed_way(chunk, c);
+                if (c > 0 && static_cast<double>(c) / static_cast<double>(n) < best_rate) {
+                    best_rate = static_cast<double>(c) / static_cast<double>(n);
+                    best_length = n;
+                    best_keys = k;
+                    from_association = false;
+                }
+            }
+            ASSERT_GT(best_length, 0u) << pc::gb_to_utf8(text.substr(i, 2));
+            const std::string chunk = text.substr(i, 2 * best_length);
+            if (from_association) {
+                keys += static_cast<size_t>(cost_of(chunk, true));
+                ++association_picks;
+            } else {
+                ++typed_picks;
+                r.fresh();
+                r.keys(best_keys);
+                keys += best_keys.size() + static_cast<size_t>(cost_of(chunk, true));
+            }
+            characters += best_length;
+            i += 2 * best_length;
+        }
+    }
+
+    // The association list's keys for the chunk without losing the list:
+    // pages are counted on its layout, not pressed.
+    int association_cost(const std::string& chunk) {
+        const hx::ImeState& ime = r.ime;
+        const Words w = r.shown();
+        const auto it = std::find(w.begin(), w.end(), chunk);
+        int offset = 0;
+        for (auto k = w.begin(); k != it; ++k) offset += static_cast<int>(k->size());
+        return offset < ime.page_next ? 1 : -1;  // beyond the first page: typed instead
+    }
+};
+
+TEST(Typing, APresentDayTextInFewKeysACharacter) {
+    std::ifstream in(std::string(HX_SOURCE_DIR) + "/tests/tools/pinyin/present_day_text.txt");
+    ASSERT_TRUE(in);
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string gb = pc::utf8_to_gb(line);
+        for (size_t i = 0; i + 1 < gb.size();) {
+            if (static_cast<uint8_t>(gb[i]) >= 0xB0) {
+                text += gb.substr(i, 2);
+                i += 2;
+            } else {
+                i += static_cast<uint8_t>(gb[i]) >= 0x80 ? 2 : 1;  // punctuation is not typed here
+            }
+        }
+    }
+    double rate = 0;
+    for (bool by_initials : {false, true}) {
+        Typist t(by_initials);
+        t.type(text);
+        ASSERT_EQ(t.characters * 2, text.size());
+        rate = static_cast<double>(t.keys) / static_cast<double>(t.characters);
+        std::cout << "present-day text, " << (by_initials ? "full PinYin or a word's initials: " : "full PinYin: ")
+                  << t.characters << " characters in " << t.keys << " keys, " << rate << " a character; "
+                  << t.association_picks << " picks from the association list, " << t.typed_picks
+                  << " typed\n";
+    }
+    EXPECT_LE(rate, 2.6);
 }
 
 }  // namespace
