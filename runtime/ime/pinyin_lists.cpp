@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "runtime/dict/syllable_text.h"
@@ -113,6 +114,80 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
     const size_t n = std::min(found, out.size());
     std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
     return n;
+}
+
+namespace {
+
+// The sorted characters of one typed syllable, copied into out; its length.
+size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tolerance,
+                       bool& initial_only, int& initial, int& fin, std::span<uint8_t> out) {
+    const int parsed = dict::parse_pinyin(letters, initial, fin);
+    if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) return 0;
+    initial_only = parsed == 1;
+    if (initial_only) fin = -1;
+    std::array<uint8_t, pinyin_tolerance_bytes> work{};
+    const std::span<const uint8_t> found =
+        gather_syllable(lists.pinyin, lists.pairs, initial, fin, tolerance, work);
+    if (found.size() < 2) return 0;
+    const size_t n = std::min({found.size(), dict::kSortCopyBytes, out.size()}) & ~size_t{1};
+    std::memcpy(out.data(), found.data(), n);
+    const std::span<uint8_t> sorted = dict::sort_by_use(lists.pinyin, out.data(), n, true);
+    return sorted.size();
+}
+
+}  // namespace
+
+int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySplit& split) {
+    // The syllables' letters, without the apostrophes.
+    std::array<std::string_view, 5> syllables{};
+    size_t count = 0;
+    size_t from = 0;
+    for (size_t c = 0; c <= split.count && c < syllables.size(); ++c) {
+        size_t to = c < split.count ? split.starts[c] : keys.size();
+        if (to > keys.size() || to <= from) return -1;
+        size_t end = to;
+        while (end > from && keys[end - 1] == '\'') --end;
+        syllables[count++] = {reinterpret_cast<const char*>(keys.data()) + from, end - from};
+        from = to;
+    }
+    std::array<uint8_t, pinyin_display_bytes> sorted{};
+    std::array<uint8_t, pinyin_display_bytes> display{};
+    bool initial_only = false;
+    TypedSyllable typed[2];
+    int initial = 0, fin = 0;
+    size_t n = sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
+    if (n < 2) return -1;
+    typed[0] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
+    CharSet seen;
+    n = build_display_list(sorted.data(), n, initial_only, lists.jianti, display, seen);
+    if (n < 2) return -1;
+    dict::WordFact f;
+    if (count == 1) return dict::find_word_fact(lists.words, display.data(), 2, f) ? f.weight : 0;
+
+    size_t m = sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
+    if (m < 2) return -1;
+    typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
+    CharSet next;
+    next.add_list(sorted.data(), m);
+    std::array<uint8_t, pinyin_pair_bytes> pairs{};
+    const PairFacts facts{&lists.words, &typed[0], &typed[1]};
+    size_t words = form_pairs(lists.assoc, display.data(), n, next, pairs, facts);
+    std::array<uint8_t, pinyin_narrow_bytes> narrow{};
+    const uint8_t* list = pairs.data();
+    const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
+    for (size_t c = 2; c < count && words > 0; ++c) {
+        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin, sorted);
+        if (m < 2) return -1;
+        next.clear();
+        next.add_list(sorted.data(), m);
+        std::array<uint8_t, pinyin_narrow_bytes> out{};
+        words = narrow_words(list, words, 2 * c, next, out);
+        narrow = out;
+        list = narrow.data();
+    }
+    if (words < 2) return -1;
+    const size_t first = next_entry(list, words, 0);
+    return dict::find_word_fact(lists.words, list, first, f) ? f.weight : 0;
 }
 
 bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second) {

@@ -58,6 +58,21 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
 // letter or apostrophe give none. Returns how many were written to out.
 size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out);
 
+// The dictionaries and switches a cut is weighed with.
+struct CutLists {
+    dict::PinyinDictionary& pinyin;  // sorts through its copy area
+    const dict::TolerancePairs& pairs;
+    const dict::AssocDictionary& assoc;
+    const dict::WordFacts& words;
+    int tolerance = 0;
+    bool jianti = true;
+};
+
+// The list a cut of the keys gives, made as the method makes it but without
+// the bar: how common its first entry is (0 when the facts do not know it),
+// or -1 when the cut gives no list.
+int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySplit& split);
+
 // The numeral character of a key typed after "i" (digits and letters), in
 // stored form; false for any other key.
 bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second);

@@ -388,17 +388,7 @@ std::string_view typed_tail(std::span<const uint8_t> keys) {
     return {reinterpret_cast<const char*>(keys.data()) + start, keys.size() - start};
 }
 
-// How common the first entry on show is (0 when unknown or none).
-int first_weight(const ImeContext& ctx, const PinyinMethod& py) {
-    const ImeState& ime = ctx.io.ime;
-    if (!ime.candidates || ime.candidate_length < 2) return -1;
-    const int end = cand_next_entry(ime.candidates, ime.candidate_length, 0);
-    dict::WordFact f;
-    if (!dict::find_word_fact(py.dicts.words, ime.candidates, static_cast<size_t>(end), f)) return 0;
-    return f.weight;
-}
-
-// When the keys as they join give no list, or leave a syllable that is an
+// When the keys as they join give no list, or leave the r of er as an
 // initial alone (die'r), the other ways to cut them are tried: fewest
 // syllables first, then fewest initials alone; of the first kind that gives a
 // list, the one whose first entry is the commonest. A typed apostrophe always
@@ -428,16 +418,23 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
         const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start, count - static_cast<size_t>(start));
         whole_only = begins_a_syllable(py.dicts.pinyin,
                                        ime.entry_state == EntryState::none ? typed_tail(typed) : last);
+        // All four syllables are cut already: no other cut has fewer.
+        if (ime.entry_state == EntryState::fourth_syllable) return;
     } else {
+        // The one initial alone the letters leave where a whole syllable
+        // could be: the r of er after another syllable's e (die'r, di'er).
         if (!word_state(ime.entry_state)) return;
+        const int start = py.level(ime.entry_state).start;
+        if (ime.key_count - start != 1 || keys[static_cast<size_t>(start)] != 'r' || start < 1 ||
+            keys[static_cast<size_t>(start - 1)] != 'e')
+            return;
         levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
-        int initial = 0, fin = 0;
-        if (parse_keys(ime, py.level(ime.entry_state).start, ime.key_count, initial, fin) != 1) return;
     }
     std::array<KeySplit, pinyin_max_splits> splits{};
     const size_t n = key_splits(typed, splits);
     int best = -1, best_weight = -1;
-    bool retyped = false;
+    const CutLists lists{py.dicts.pinyin, py.dicts.tolerance, py.dicts.assoc, py.dicts.words,
+                         ctx.io.settings.pinyin_tolerance, ctx.io.settings.fanti == 0};
     for (size_t i = 0; i < n; ++i) {
         const KeySplit& k = splits[i];
         if (best >= 0 && (k.count != splits[static_cast<size_t>(best)].count ||
@@ -445,9 +442,7 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
             break;
         if (!empty && (k.initials_only > 0 || k.count > levels_now)) continue;
         if (whole_only && k.initials_only > 0) continue;
-        retype(ctx, py, typed, &k);
-        retyped = true;
-        const int w = ime.entry_state == EntryState::none ? -1 : first_weight(ctx, py);
+        const int w = cut_weight(lists, typed, k);
         if (w > best_weight) {
             best_weight = w;
             best = static_cast<int>(i);
@@ -456,8 +451,6 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
     if (best >= 0) {
         retype(ctx, py, typed, &splits[static_cast<size_t>(best)]);
         py.other_cut = true;
-    } else if (retyped) {
-        retype(ctx, py, typed, nullptr);
     }
 }
 

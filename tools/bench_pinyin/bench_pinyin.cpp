@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pinyin: the dictionaries in %s do not load\n", data.c_str());
         return 1;
     }
+    std::vector<uint8_t> words_file;
+    if (read_file(data + "/hxwords.dic", words_file, dict::kWordFactsMaxBytes))
+        dict::word_facts_load(dicts.words, words_file);
     if (read_file(data + "/tolerate.dic", tolerance_file, 1 << 16))
         dict::load_tolerance_text(dicts.tolerance, tolerance_file);
 
