@@ -695,6 +695,22 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
                     done = true;
                 }
             }
+        } else if (word && from <= EntryState::candidates && ime.assoc_base &&
+                   ime.assoc_base_length > 0) {
+            // A word that continued the character before, shown ahead of the
+            // typed syllable's characters: it moves forward in that
+            // character's association list, as when the list was the words
+            // alone.
+            const size_t length = ime.assoc_base_length;
+            for (size_t p = 0; p < length; p = next_entry(ime.assoc_base, length, p)) {
+                const size_t q = next_entry(ime.assoc_base, length, p);
+                if (q - p == static_cast<size_t>(sel.length) &&
+                    std::equal(ime.assoc_base + p, ime.assoc_base + q, sel.bytes)) {
+                    move_chosen_forward(ime.assoc_base, length, p, q - p);
+                    done = true;
+                    break;
+                }
+            }
         } else if (py.tone_on_show && !word && py.tone_source) {
             move_character_forward(py.tone_source, py.tone_source_length, first, second);
             done = true;

@@ -98,6 +98,20 @@ TEST(Typing, AWordContinuationJoinsTheListAndLeavingTheEntryEndsIt) {
     Words joined = {gb("华人民")};
     joined.insert(joined.end(), plain_hua.begin(), plain_hua.end());
     EXPECT_EQ(r.shown(), joined);
+    // Picked, the word moves forward in 中's list as it did when the list
+    // was the words alone.
+    {
+        PinyinRig p;
+        const std::vector<std::string> two = {"中国", "中华人民", "中华民族"};
+        ASSERT_TRUE(dict::build_association_dictionary(header, two, image, error)) << error;
+        ASSERT_EQ(dict::assoc_load_image(p.dicts.assoc, image), 0);
+        p.keys("zhong ");
+        p.keys("hua");
+        ASSERT_EQ(p.shown()[1], gb("华民族"));
+        p.keypad_digit('1');  // the second entry, by a key that reorders
+        EXPECT_EQ(p.field(), gb("中华民族"));
+        EXPECT_EQ(p.words_of("中"), (Words{"国", "华民族", "华人民"}));
+    }
     // Esc (the slash), Backspace to nothing, a pick: the next entry is plain.
     r.keys("/hua");
     EXPECT_EQ(r.shown(), plain_hua);
