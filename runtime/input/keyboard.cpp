@@ -296,8 +296,10 @@ uint16_t input_get_key(Io& io) {
         } else if (code == 27 && io.ime.entry_unfinished()) {
             if (io.input.hooks.imode_cancel_entry) io.input.hooks.imode_cancel_entry();
             code = 0;
-        } else if (io.input.raw_character && code == 225) {
-            code = 158;  // the byte that ALT+225 gives stands for 158
+        } else if (io.input.raw_character && code == 225 && !io.pc.keyboard.from_text()) {
+            // The byte that ALT+225 gives stands for 158; host text's E1h is
+            // the lead byte of a character.
+            code = 158;
         } else if (code >= key::alt_1 && code <= key::alt_0) {
             if (io.ime.entry_open()) {
                 io.ime.candidate_selection_flag = true;

@@ -99,9 +99,9 @@ TEST(ScreenText, CodeConversions) {
     EXPECT_EQ(cp437_to_utf8(0x00), " ");
     EXPECT_EQ(cp437_to_utf8(0x18), utf8(U"\u2191"));  // ↑
     EXPECT_EQ(cp437_to_utf8(0xE1), utf8(U"\u00DF"));  // ß
-    EXPECT_EQ(gb2312_to_utf8(0xB0, 0xA1), utf8(U"\u554A"));  // 啊
-    EXPECT_EQ(gb2312_to_utf8(0xA1, 0xA1), utf8(U"\u3000"));  // 　
-    EXPECT_EQ(gb2312_to_utf8(0xAA, 0xA1), utf8(U"\uFFFD"));  // an empty row of the table
+    EXPECT_EQ(gb_char_to_utf8(0xB0, 0xA1), utf8(U"\u554A"));  // 啊
+    EXPECT_EQ(gb_char_to_utf8(0xA1, 0xA1), utf8(U"\u3000"));  // 　
+    EXPECT_EQ(gb_char_to_utf8(0xAA, 0xA1), utf8(U"\uFFFD"));  // an empty row of the table
 }
 
 }  // namespace
