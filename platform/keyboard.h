@@ -94,6 +94,8 @@ public:
     // Whether the word read() took last was put in by put_text_byte: a byte of
     // a character, never a key the program gives a meaning of its own.
     bool from_text() const { return last_from_text_; }
+    // Whether the next word in the buffer is a byte of host text.
+    bool next_from_text() const { return head_ != tail_ && text_[static_cast<size_t>((head_ - buffer_start) / 2)]; }
     // AH=01h / 11h: the next word without taking it.
     std::optional<uint16_t> peek(bool enhanced) const;
 

@@ -266,7 +266,16 @@ uint16_t input_wait_ticks(Io& io, int32_t n) {
     int y = 0, x = 0;
     uint16_t code = 0;
     for (;;) {
-        code = input_poll_idle(io, y, x);
+        // A key that comes during the wait ends it and is used up, but never
+        // a byte of host text: it waits for the wait's end, so that no half
+        // character is lost.
+        if (io.pc.keyboard.next_from_text()) {
+            io.pc.poll_point();
+            io.pc.idle();
+            code = 0;
+        } else {
+            code = input_poll_idle(io, y, x);
+        }
         if (code != 0) break;
         if (static_cast<int32_t>(timer_ticks(io) - start) >= n) break;
         if (io.pc.quit_requested()) break;
