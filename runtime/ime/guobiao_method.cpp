@@ -53,8 +53,9 @@ void deliver(ImeContext& ctx, uint8_t first, uint8_t second) {
         return;
     }
     ime.entry_state = EntryState::delivered;
+    // Association knows GB2312's characters only.
     if (!ctx.io.settings.no_auto_lianxiang && !ime.association_unavailable &&
-        ctx.hooks.assoc_show)
+        ctx.hooks.assoc_show && gbk::is_gb2312(first, second))
         ctx.hooks.assoc_show(first, second);
 }
 

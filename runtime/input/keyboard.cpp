@@ -297,7 +297,12 @@ uint16_t input_get_key(Io& io) {
         const int row = y / io.screen.geo.pitch;
         const int column = x / 8;
         const bool on_bar = row >= io.screen.geo.bottom_row;
-        if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
+        // A byte of host text is a byte of a character, whatever key code
+        // its value shares (E8h is ALT+F1's, F8h-FFh ALT+1's to ALT+8's).
+        const bool text_byte = io.input.raw_character && io.pc.keyboard.from_text();
+        if (text_byte) {
+            break;
+        } else if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
             help_display(io);
             code = 0;
         } else if (code == mouse_left && on_bar) {
@@ -305,10 +310,8 @@ uint16_t input_get_key(Io& io) {
         } else if (code == 27 && io.ime.entry_unfinished()) {
             if (io.input.hooks.imode_cancel_entry) io.input.hooks.imode_cancel_entry();
             code = 0;
-        } else if (io.input.raw_character && code == 225 && !io.pc.keyboard.from_text()) {
-            // The byte that ALT+225 gives stands for 158; host text's E1h is
-            // the lead byte of a character.
-            code = 158;
+        } else if (io.input.raw_character && code == 225) {
+            code = 158;  // the byte that ALT+225 gives stands for 158
         } else if (code >= key::alt_1 && code <= key::alt_0) {
             if (io.ime.entry_open()) {
                 io.ime.candidate_selection_flag = true;
