@@ -102,9 +102,9 @@ public:
     // Ctrl+Break was pressed since the last take (the DOS break check reads it).
     bool take_break();
 
-    // Characters of host text (an input method's commit, a paste) that GB2312
-    // lacks and that the front-end therefore left out; the program takes the
-    // count to tell the user.
+    // Characters of host text (an input method's commit, a paste) that the
+    // run's repertoire lacks and that the front-end therefore left out; the
+    // program takes the count to tell the user.
     void count_dropped(int n);
     int take_dropped();
 

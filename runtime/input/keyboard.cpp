@@ -47,7 +47,9 @@ constexpr const char* help_line_1 =
 constexpr const char* help_line_2 =
     "ALT+F11 增加字词 ALT+F12 减少字词  ALT+X 联想  ALT+Z 读音/编码  ESC 取消输入";
 constexpr int32_t help_ticks = 250;
-constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略去";
+// The note names the characters the run may store (HXPC_TEXT).
+constexpr const char* dropped_note_gbk = "有 %d 个字符不在 GBK 中，已略去";
+constexpr const char* dropped_note_gb2312 = "有 %d 个字符不在 GB2312 中，已略去";
 
 
 [[noreturn]] void emergency(Io& io) {
@@ -162,7 +164,8 @@ void input_dropped_note(Io& io, int n) {
         return;
     }
     char line[64];
-    std::snprintf(line, sizeof line, dropped_note, n);
+    const bool gb2312 = io.pc.config().text == gbk::Repertoire::gb2312;
+    std::snprintf(line, sizeof line, gb2312 ? dropped_note_gb2312 : dropped_note_gbk, n);
     const bool cursor_was = io.screen.cursor_shown;
     cursor_show(io, false);
     screen_show_on_bar(io, line, io.settings.error_message_color);

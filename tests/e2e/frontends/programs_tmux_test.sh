@@ -67,12 +67,12 @@ done
 echo "ok: Ctrl+Ins copies the field"
 
 # Text the terminal pastes into the company field: 中 goes in, the emoji
-# (not in GB2312) is left out and the input bar says so.
+# (not in GBK) is left out and the input bar says so.
 tmux -L "$sock" send-keys Tab
 tmux -L "$sock" set-buffer -b paste "中$(printf '\U0001F600')"
 tmux -L "$sock" paste-buffer -b paste
 wait_for "公司：Cogs中" || fail "pasted 中 did not reach the company field"
-wait_for "有 1 个字符不在 GB2312 中" || fail "no note about the character GB2312 lacks"
+wait_for "有 1 个字符不在 GBK 中" || fail "no note about the character GBK lacks"
 echo "ok: pasted text, with the note on the input bar"
 
 # PinYin in the address field: zhong and Space give 中.
