@@ -118,18 +118,19 @@ void show_reading(ImeContext& ctx) {
     if (char_length_at(f, f.cursor) == 2) {
         char code[128] = {0};
         int n = 0;
-        const MethodHandler& h = ctx.methods[static_cast<size_t>(m)];
+        const MethodHandler* h = ctx.methods[static_cast<size_t>(m)];
         if (!gbk::is_gb2312(first, second)) {
             // A GBK character outside GB2312 has no QuWei code and no entry
             // in the methods' tables: its GuoBiao code is what it has.
             n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
-        } else if (m == static_cast<int>(InputMethod::guobiao) && !h.reading) {
+        } else if (m == static_cast<int>(InputMethod::guobiao)) {
+            // GuoBiao's code is the field editor's own display.
             if (ime.quwei_code)
                 n = std::snprintf(code, sizeof code, "%02d%02d", first - 0xA0, second - 0xA0);
             else
                 n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
-        } else if (h.reading) {
-            n = h.reading(first, second, code, static_cast<int>(sizeof code));
+        } else if (h) {
+            n = h->reading(first, second, code, static_cast<int>(sizeof code));
             code[sizeof code - 1] = 0;
         }
         if (n < 1) return;
