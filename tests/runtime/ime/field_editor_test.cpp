@@ -195,6 +195,8 @@ TEST(FieldEdit, ChineseCharactersStayWhole) {
         int cursor_after;
     };
     const std::string zhong = gb("中"), wen = gb("文");
+    const std::string rong = bytes({0xE9, 0x46}), zhe = bytes({0x86, 0xB4});
+    const std::string cheng = bytes({0x81, 0x5C}), yue = bytes({0xAB, 0x68});
     const Case cases[] = {
         {"Backspace after a hanzi", "a" + zhong, -1, {{K::backspace, {}}}, "a", 1},
         {"Backspace after ASCII", zhong + "b", -1, {{K::backspace, {}}}, zhong, 2},
@@ -207,34 +209,9 @@ TEST(FieldEdit, ChineseCharactersStayWhole) {
          "qab" + zhong + "w", 6},
         {"Backspace at the start", "ab", 0, {{K::backspace, {}}}, "ab", 0},
         {"Ctrl+Backspace empties", "a" + zhong, 1, {{K::backspace, {.ctrl = true}}}, "", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImeRig rig;
-        auto list = c.keys;
-        list.push_back({K::enter, {}});
-        rig.keys(list);
-        auto e = rig.edit(c.text, 20, c.cursor);
-        EXPECT_EQ(e.result, 0);
-        EXPECT_EQ(e.text, c.result);
-        EXPECT_EQ(e.cursor, c.cursor_after);
-    }
-}
-
-TEST(FieldEdit, GbkCharactersWhoseTrailBytesLookLikeAsciiStayWhole) {
-    // 镕 E946h ("F"), 喆 86B4h, 乗 815Ch (a backslash), 玥 AB68h ("h"), and the
-    // letters beside them: a walk that guesses from one byte splits them.
-    struct Case {
-        const char* name;
-        std::string text;
-        int cursor;
-        std::vector<std::pair<K, pc::KeyMods>> keys;
-        std::string result;
-        int cursor_after;
-    };
-    const std::string rong = bytes({0xE9, 0x46}), zhe = bytes({0x86, 0xB4});
-    const std::string cheng = bytes({0x81, 0x5C}), yue = bytes({0xAB, 0x68});
-    const Case cases[] = {
+        // GBK characters whose trail bytes look like ASCII: 镕 E946h ("F"),
+        // 喆 86B4h, 乗 815Ch (a backslash), 玥 AB68h ("h"), and the letters
+        // beside them; a walk that guesses from one byte splits them.
         {"Backspace after E946h takes both bytes", "a" + rong, -1, {{K::backspace, {}}}, "a", 1},
         {"Backspace after a letter that follows E946h", rong + "F", -1, {{K::backspace, {}}}, rong, 2},
         {"Backspace after 815Ch", "x" + cheng, -1, {{K::backspace, {}}}, "x", 1},
@@ -263,6 +240,10 @@ TEST(FieldEdit, GbkCharactersWhoseTrailBytesLookLikeAsciiStayWhole) {
         EXPECT_EQ(e.text, c.result);
         EXPECT_EQ(e.cursor, c.cursor_after);
     }
+}
+
+TEST(FieldEdit, AClickAndTheCutKeepGbkCharactersWhole) {
+    const std::string rong = bytes({0xE9, 0x46}), cheng = bytes({0x81, 0x5C});
     // A click on the right half of 镕 puts the cursor before it.
     ImeRig click;
     click.click(0, 5, 12);
