@@ -377,6 +377,10 @@ TEST(FieldEdit, WordMaintenanceGetsTheHanziRunBeforeTheCursor) {
         {gb("中") + "ab", 4},
         {gb("，中文"), 2},  // a full-width comma (first byte A3h) is not a hanzi
         {gb("中文字"), 0},
+        // A GBK character outside GB2312 ends the run (the word lists hold
+        // none), and its trail byte never starts a pair of its own: 喆 86B4h.
+        {gb("中") + bytes({0x86, 0xB4}) + gb("文"), 4},
+        {gb("中") + bytes({0x86, 0xB4}), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -416,6 +420,11 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
         {"reading from the method", 1, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"ZhuYin at column 6", 5, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"nothing in the ASCII method", 0, false, gb("中"), ""},
+        // A GBK character beyond GB2312 has its GuoBiao code alone, whose
+        // trail byte may look like ASCII: 镕 E946h.
+        {"GBK code in PinYin", 1, false, bytes({0xE9, 0x46}), hxtest::utf8(u8"e946 --> 镕")},
+        {"GBK code where QuWei has none", 2, true, bytes({0xE9, 0x46}) + "x",
+         hxtest::utf8(u8"e946 --> 镕")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
