@@ -18,12 +18,18 @@ bool answer_usage(int argc, char** argv, std::FILE* out) {
         std::fprintf(out, "hxcard %s\n", HX_VERSION);
         return true;
     }
-    put(out, u8R"(Usage: hxcard [--help | --version]
+    put(out, u8R"(Usage: hxcard [--cards [DIR]] | --help | --version
 
 hxcard is a Chinese address book. It shows one card at a time in a form of
 eleven fields, and keeps the cards in HXCARD.DBS, with the readable listing
 HXCARD.GB, in the current directory; started from the desktop entry, in the
-"cards" folder of the user's data directory. Other arguments are ignored.
+"cards" folder of the user's data directory.
+
+  --cards DIR   open the cards of DIR instead of the current directory
+  --cards       open the desktop's cards (the "cards" folder of the user's data
+                directory), made when missing
+Started in a directory without HXCARD.DBS while the desktop's cards exist,
+hxcard says where they are. Other words are ignored.
 
 Keys: Tab (or Down) and Shift+Tab (or Up) move between the fields and buttons,
 Enter goes to the next field or presses a button, a click picks a field or
