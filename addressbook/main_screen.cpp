@@ -185,8 +185,8 @@ Card* find_round(CardStore& store, Card* start, Test test) {
     return nullptr;
 }
 
-// The readings of the PinYin dictionary the runtime holds, or of korinpy.dic
-// read again while a table method holds the shared buffer; null without one.
+}  // namespace
+
 const exchange::NameReadings* search_readings(MainScreen& s) {
     if (!s.readings_tried) {
         s.readings_tried = true;
@@ -198,13 +198,20 @@ const exchange::NameReadings* search_readings(MainScreen& s) {
     return s.readings && !s.readings->empty() ? &*s.readings : nullptr;
 }
 
-}  // namespace
-
 void search_by_name(MainScreen& s) {
     // A '"' typed goes in as the card fields keep it, so it can be found.
     if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0, true) !=
         0)
         return;
+    // Nothing typed: the list of every name, narrowed as the user types.
+    if (s.search_pattern[0] == '\0') {
+        quick_find(s);
+        return;
+    }
+    find_pattern(s);
+}
+
+void find_pattern(MainScreen& s) {
     Card* const start = s.store.current();
     if (start == nullptr) return;
     Card* match = find_round(s.store, start, [&](std::string_view name) { return name_contains(name, s.search_pattern); });
@@ -224,6 +231,14 @@ void search_by_name(MainScreen& s) {
         std::snprintf(text, sizeof text, not_found_format, s.search_pattern);
         show_message(s, text);
     }
+}
+
+void search_again(MainScreen& s) {
+    if (s.search_pattern[0] == '\0') {
+        search_by_name(s);
+        return;
+    }
+    find_pattern(s);
 }
 
 void add_card(MainScreen& s) {
@@ -315,12 +330,42 @@ int16_t activated(MainScreen& s, int item) {
     }
 }
 
+// The command keys: plain function keys and Ctrl+P, which no field and no
+// input method takes, each pressing a button or opening a list.
+struct CommandKey {
+    uint16_t key;
+    int item;  // the button it presses, or -1
+    void (*command)(MainScreen&);  // else this, over the form as stored
+};
+void key_help_command(MainScreen& s) {
+    show_key_help(s);
+    draw_main_screen(s);
+}
+void quick_find_command(MainScreen& s) {
+    quick_find(s);
+    draw_main_screen(s);
+}
+constexpr CommandKey command_keys[] = {
+    {hx::key::f1, -1, key_help_command},   {hx::key::f2, item_search, nullptr},
+    {hx::key::f3, -1, search_again},       {hx::key::f4, item_add, nullptr},
+    {hx::key::f5, item_drop, nullptr},     {hx::key::f6, -1, quick_find_command},
+    {hx::key::f8, item_delete, nullptr},   {hx::key::f9, item_dial, nullptr},
+    {hx::key::f10, item_save_exit, nullptr}, {hx::key::ctrl_p, item_print, nullptr},
+};
+
 int16_t keyed(MainScreen& s, int key, int item) {
     if (key == key_start) {
         show_card(s);
         return result_redraw;
     }
     if (key == key_activated) return activated(s, item);
+    for (const CommandKey& c : command_keys) {
+        if (c.key != key) continue;
+        if (c.item >= 0) return activated(s, c.item);
+        store_form(s);
+        c.command(s);
+        return result_redraw;
+    }
     switch (key) {
     case hx::key::page_up: {
         store_form(s);

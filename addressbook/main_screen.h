@@ -102,9 +102,22 @@ void autosave_poll(MainScreen& s, bool wait = false);
 void previous_card(MainScreen& s);
 void next_card(MainScreen& s);
 void search_by_name(MainScreen& s);
+// The search of 查找姓名 for the pattern it was last given, from the card
+// after the current one (F3); the prompt when none was given yet.
+void search_again(MainScreen& s);
+void find_pattern(MainScreen& s);
 void add_card(MainScreen& s);
 void delete_card(MainScreen& s);
 void drop_changes(MainScreen& s);
+// The quick-find list over the card (F6, or 查找姓名 with nothing typed).
+void quick_find(MainScreen& s);
+// F1: the keys of the screen.
+void show_key_help(MainScreen& s);
+
+// The readings of the PinYin dictionary the runtime holds, or of korinpy.dic
+// read again while a table method holds the shared buffer; null without one.
+// Made at the first use.
+const exchange::NameReadings* search_readings(MainScreen& s);
 
 // Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
 bool name_contains(std::string_view name, std::string_view pattern);
