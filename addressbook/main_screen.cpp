@@ -28,6 +28,7 @@ struct ItemRow {
     const char* hint;
 };
 
+// A button's hint names its key too, so the keys are learnt while the hints are on.
 constexpr ItemRow item_table[main_item_count] = {
     {3, 8, 51, 0, 0, "", "请输入姓名（先中文后英文）"},
     {4, 8, 51, 0, 0, "", "请输入公司名称"},
@@ -40,16 +41,16 @@ constexpr ItemRow item_table[main_item_count] = {
     {13, 8, 51, 0, 0, "", "请输入备忘录"},
     {14, 8, 51, 0, 0, "", "请输入备忘录"},
     {15, 8, 51, 0, 0, "", "请输入备忘录"},
-    {17, 2, 6, hx::item_toggle, 1, "提示", "提示或不提示"},
-    {1, 65, 10, hx::item_button, 1, "上一纪录", "查看上一纪录"},
-    {3, 65, 10, hx::item_button, 1, "下一纪录", "查看下一纪录"},
-    {5, 65, 10, hx::item_button, 1, "查找姓名", "按姓名查找纪录"},
-    {7, 65, 10, hx::item_button, 1, "增加纪录", "增加纪录"},
-    {9, 65, 10, hx::item_button, 1, "删除纪录", "删除当前纪录"},
-    {11, 65, 10, hx::item_button, 1, "自动拨号", "用 MODEM 拨电话号码"},
-    {13, 65, 10, hx::item_button, 1, "取消改动", "放弃当前纪录的改动"},
-    {15, 65, 10, hx::item_button, 1, "存盘退出", "将所有纪录存盘并退出"},
-    {17, 65, 10, hx::item_button, 1, "打印标签", "打印当前或所有记录的邮寄标签"},
+    {17, 2, 6, hx::item_toggle, 1, "提示", "提示或不提示 (F1 按键一览)"},
+    {1, 65, 10, hx::item_button, 1, "上一纪录", "查看上一纪录 (PgUp)"},
+    {3, 65, 10, hx::item_button, 1, "下一纪录", "查看下一纪录 (PgDn)"},
+    {5, 65, 10, hx::item_button, 1, "查找姓名", "按姓名查找纪录 (F2，快速查找 F6)"},
+    {7, 65, 10, hx::item_button, 1, "增加纪录", "增加纪录 (F4)"},
+    {9, 65, 10, hx::item_button, 1, "删除纪录", "删除当前纪录 (F8)"},
+    {11, 65, 10, hx::item_button, 1, "自动拨号", "用 MODEM 拨电话号码 (F9)"},
+    {13, 65, 10, hx::item_button, 1, "取消改动", "放弃当前纪录的改动 (F5)"},
+    {15, 65, 10, hx::item_button, 1, "存盘退出", "将所有纪录存盘并退出 (F10)"},
+    {17, 65, 10, hx::item_button, 1, "打印标签", "打印当前或所有记录的邮寄标签 (Ctrl+P)"},
 };
 
 struct Label {
