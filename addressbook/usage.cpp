@@ -39,6 +39,11 @@ settings); Space or a digit picks a candidate, "," and "." turn its pages, "/"
 drops the entry. The button 存盘退出 saves and leaves; Escape twice leaves
 without saving.
 
+Command keys: F1 the keys, F2 查找姓名, F3 the next match, F4 增加纪录,
+F5 取消改动, F6 quick find (a list of names narrowed by typed letters, PinYin,
+initials or telephone digits), F8 删除纪录, F9 自动拨号, F10 存盘退出,
+Ctrl+P 打印标签.
+
 Files:
   HXCARD.DBS, HXCARD.GB  the cards and their listing, in the card directory
   HXSDK.CFG              the runtime's settings (made by hxsdkcfg); written back
