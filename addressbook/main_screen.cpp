@@ -17,12 +17,13 @@ namespace {
 constexpr int key_start = -1;
 constexpr int key_activated = 0;
 
-constexpr int16_t result_end = 0;
-constexpr int16_t result_redraw = 1;
-constexpr int16_t result_nothing = 2;
+constexpr hx::ItemReply result_end = hx::ItemReply::end;
+constexpr hx::ItemReply result_redraw = hx::ItemReply::redraw;
+constexpr hx::ItemReply result_nothing = hx::ItemReply::nothing;
 
 struct ItemRow {
-    int8_t row, column, width, kind;
+    int8_t row, column, width;
+    hx::ItemKind kind;
     uint8_t value;
     const char* text;
     const char* hint;
@@ -30,27 +31,27 @@ struct ItemRow {
 
 // A button's hint names its key too, so the keys are learnt while the hints are on.
 constexpr ItemRow item_table[main_item_count] = {
-    {3, 8, 51, 0, 0, "", "请输入姓名（先中文后英文）"},
-    {4, 8, 51, 0, 0, "", "请输入公司名称"},
-    {5, 8, 51, 0, 0, "", "请输入街号或信箱号"},
-    {6, 8, 51, 0, 0, "", "请输入城市名，州／省名，邮政编码"},
-    {7, 8, 51, 0, 0, "", "请输入国家名"},
-    {9, 8, 51, 0, 0, "", "请输入电子邮址 (EMAIL ADDRESS)"},
-    {10, 8, 51, 0, 0, "", "请输入传真号码"},
-    {11, 8, 51, 0, 0, "", "请输入电话号码"},
-    {13, 8, 51, 0, 0, "", "请输入备忘录"},
-    {14, 8, 51, 0, 0, "", "请输入备忘录"},
-    {15, 8, 51, 0, 0, "", "请输入备忘录"},
-    {17, 2, 6, hx::item_toggle, 1, "提示", "提示或不提示 (F1 按键一览)"},
-    {1, 65, 10, hx::item_button, 1, "上一纪录", "查看上一纪录 (PgUp)"},
-    {3, 65, 10, hx::item_button, 1, "下一纪录", "查看下一纪录 (PgDn)"},
-    {5, 65, 10, hx::item_button, 1, "查找姓名", "按姓名查找纪录 (F2，快速查找 F6)"},
-    {7, 65, 10, hx::item_button, 1, "增加纪录", "增加纪录 (F4)"},
-    {9, 65, 10, hx::item_button, 1, "删除纪录", "删除当前纪录 (F8)"},
-    {11, 65, 10, hx::item_button, 1, "自动拨号", "用 MODEM 拨电话号码 (F9)"},
-    {13, 65, 10, hx::item_button, 1, "取消改动", "放弃当前纪录的改动 (F5)"},
-    {15, 65, 10, hx::item_button, 1, "存盘退出", "将所有纪录存盘并退出 (F10)"},
-    {17, 65, 10, hx::item_button, 1, "打印标签", "打印当前或所有记录的邮寄标签 (Ctrl+P)"},
+    {3, 8, 51, hx::ItemKind::field, 0, "", "请输入姓名（先中文后英文）"},
+    {4, 8, 51, hx::ItemKind::field, 0, "", "请输入公司名称"},
+    {5, 8, 51, hx::ItemKind::field, 0, "", "请输入街号或信箱号"},
+    {6, 8, 51, hx::ItemKind::field, 0, "", "请输入城市名，州／省名，邮政编码"},
+    {7, 8, 51, hx::ItemKind::field, 0, "", "请输入国家名"},
+    {9, 8, 51, hx::ItemKind::field, 0, "", "请输入电子邮址 (EMAIL ADDRESS)"},
+    {10, 8, 51, hx::ItemKind::field, 0, "", "请输入传真号码"},
+    {11, 8, 51, hx::ItemKind::field, 0, "", "请输入电话号码"},
+    {13, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
+    {14, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
+    {15, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
+    {17, 2, 6, hx::ItemKind::toggle, 1, "提示", "提示或不提示 (F1 按键一览)"},
+    {1, 65, 10, hx::ItemKind::button, 1, "上一纪录", "查看上一纪录 (PgUp)"},
+    {3, 65, 10, hx::ItemKind::button, 1, "下一纪录", "查看下一纪录 (PgDn)"},
+    {5, 65, 10, hx::ItemKind::button, 1, "查找姓名", "按姓名查找纪录 (F2，快速查找 F6)"},
+    {7, 65, 10, hx::ItemKind::button, 1, "增加纪录", "增加纪录 (F4)"},
+    {9, 65, 10, hx::ItemKind::button, 1, "删除纪录", "删除当前纪录 (F8)"},
+    {11, 65, 10, hx::ItemKind::button, 1, "自动拨号", "用 MODEM 拨电话号码 (F9)"},
+    {13, 65, 10, hx::ItemKind::button, 1, "取消改动", "放弃当前纪录的改动 (F5)"},
+    {15, 65, 10, hx::ItemKind::button, 1, "存盘退出", "将所有纪录存盘并退出 (F10)"},
+    {17, 65, 10, hx::ItemKind::button, 1, "打印标签", "打印当前或所有记录的邮寄标签 (Ctrl+P)"},
 };
 
 struct Label {
@@ -94,6 +95,8 @@ std::array<hx::Item, main_item_count> main_items() {
         it.hint = r.hint;
         // HXCARD.DBS has no escape for a quotation mark inside a value.
         it.full_width_quote = it.is_field();
+        // The name field's PinYin lists lead with surnames and given names.
+        it.names = i == static_cast<int>(Field::name);
     }
     return items;
 }
@@ -298,7 +301,7 @@ void drop_changes(MainScreen& s) {
 
 namespace {
 
-int16_t activated(MainScreen& s, int item) {
+hx::ItemReply activated(MainScreen& s, int item) {
     if (item == item_drop) {
         drop_changes(s);
         return result_redraw;
@@ -308,7 +311,10 @@ int16_t activated(MainScreen& s, int item) {
     case item_previous: previous_card(s); return result_redraw;
     case item_next: next_card(s); return result_redraw;
     case item_search: search_by_name(s); return result_redraw;
-    case item_add: add_card(s); return result_redraw;
+    case item_add:
+        // The new card's name is what comes next: the cursor goes there.
+        add_card(s);
+        return hx::ItemReply::to_first;
     case item_delete: delete_card(s); return result_redraw;
     case item_save_exit:
         if (s.store.save(s.rt.pc.dos)) {
@@ -354,7 +360,7 @@ constexpr CommandKey command_keys[] = {
     {hx::key::f10, item_save_exit, nullptr}, {hx::key::ctrl_p, item_print, nullptr},
 };
 
-int16_t keyed(MainScreen& s, int key, int item) {
+hx::ItemReply keyed(MainScreen& s, int key, int item) {
     if (key == key_start) {
         show_card(s);
         return result_redraw;
@@ -400,7 +406,7 @@ int16_t keyed(MainScreen& s, int key, int item) {
 
 }  // namespace
 
-int16_t main_callback(MainScreen& s, int key, int item) {
+hx::ItemReply main_callback(MainScreen& s, int key, int item) {
     if (key == hx::key::page_down) {
         store_form(s);
         if (s.store.next() != 0) return result_nothing;
@@ -409,7 +415,7 @@ int16_t main_callback(MainScreen& s, int key, int item) {
         show_record_counter(s);
         return result_redraw;
     }
-    const int16_t result = keyed(s, key, item);
+    const hx::ItemReply result = keyed(s, key, item);
     show_record_counter(s);
     return result;
 }

@@ -84,7 +84,7 @@ void store_form(MainScreen& s);
 void show_message(MainScreen& s, const char* text);
 void show_record_counter(MainScreen& s);
 void draw_main_screen(MainScreen& s);
-int16_t main_callback(MainScreen& s, int key, int item);
+hx::ItemReply main_callback(MainScreen& s, int key, int item);
 // Draws the screen and runs its loop; the loop's result.
 int run_main_screen(MainScreen& s);
 
