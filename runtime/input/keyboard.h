@@ -54,7 +54,8 @@ uint16_t input_wait_ticks(InputIo& io, int32_t n);
 // Blocks until there is a key code for the caller (never 0).
 uint16_t input_get_key(InputIo& io);
 // Tells the user on the input bar that n characters of host text (an input
-// method's commit, a paste) were left out because GB2312 lacks them. The note
+// method's commit, a paste) were left out because the run's repertoire (GBK,
+// or GB2312 with HXPC_TEXT=gb2312) lacks them. The note
 // stays until the next key (ime.bar_redraw); with the text cursor on the bar
 // row (a prompt) there is no room for it and only the error beep sounds.
 void input_dropped_note(InputIo& io, int n);
@@ -64,10 +65,11 @@ uint32_t timer_ticks(InputIo& io);
 // The longest an idle poll sleeps when nothing falls due sooner (about a second).
 inline constexpr uint32_t max_idle_ticks = 18;
 // The tick at which the next job of the input loop falls due, for an idle poll
-// to sleep until: the cursor blink, the break callback, the screen saver with
-// the mouse in that cell, and the end of a timed wait. Never after a job's
-// tick; at most max_idle_ticks after now.
+// to sleep until: the cursor blink (none where the host blinks the cursor),
+// the break callback, the screen saver with the mouse in that cell, and the
+// end of a timed wait. Never after a job's tick; at most max_idle_ticks after now.
 uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
-                       int mouse_cell_row, int mouse_cell_col, int columns);
+                       int mouse_cell_row, int mouse_cell_col, int columns,
+                       bool host_blinks_cursor = false);
 
 }  // namespace hx
