@@ -14,6 +14,7 @@ constexpr const char* pinyin_file_name = "korinpy.dic";
 constexpr const char* association_file_name = "korinlx.dic";
 constexpr const char* tolerance_file_name = "tolerate.dic";
 constexpr const char* words_file_name = "hxwords.dic";
+constexpr const char* gbk_file_name = "hxpygbk.dic";
 constexpr uint32_t association_block_paragraphs = 4096;
 
 // Reads up to `count` bytes, in as many DOS reads as it takes. False when a read
@@ -53,6 +54,19 @@ void load_word_facts(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& 
     word_facts_load(words, std::span<const uint8_t>(bytes.data(), length));
 }
 
+// hxpygbk.dic, whole, as hxwords.dic is read.
+void load_gbk_pinyin(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths, GbkPinyin& gbk) {
+    gbk = GbkPinyin{};
+    const int handle = hx::open_dict_file(dos, dirs, paths, gbk_file_name, dirs.dictionary);
+    if (handle < 0) return;
+    std::vector<uint8_t> bytes(kGbkPinyinMaxBytes + 1);
+    uint32_t length = 0;
+    const bool read = read_up_to(dos, handle, bytes.data(), kGbkPinyinMaxBytes + 1, length);
+    dos.close(handle);
+    if (!read || length > kGbkPinyinMaxBytes) return;
+    gbk_pinyin_load(gbk, std::span<const uint8_t>(bytes.data(), length));
+}
+
 }  // namespace
 
 int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
@@ -72,6 +86,7 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
     } else {
         d.tolerance = TolerancePairs{};
     }
+    load_gbk_pinyin(dos, dirs, paths, d.gbk);
     return 0;
 }
 

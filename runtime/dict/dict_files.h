@@ -9,6 +9,7 @@
 #include "runtime/core/directories.h"
 #include "runtime/core/memory_blocks.h"
 #include "runtime/dict/assoc_dict.h"
+#include "runtime/dict/gbk_pinyin.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/tolerance.h"
 #include "runtime/dict/word_facts.h"
@@ -27,10 +28,12 @@ struct Dictionaries {
     TolerancePairs tolerance;
     AssocDictionary assoc;
     WordFacts words;
+    GbkPinyin gbk;  // the GBK characters outside GB2312, by syllable
 };
 
 // Reads at most 30400 bytes of korinpy.dic (dictionary directory) into the shared
-// buffer that `d.pinyin.buffer` names, takes it and reads the tolerance table.
+// buffer that `d.pinyin.buffer` names, takes it and reads the tolerance table
+// and hxpygbk.dic (without which the lists hold GB2312 characters only).
 // 0, or -1 when the file is not found, a read of it fails, or its bytes are no
 // usable dictionary.
 int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,

@@ -88,7 +88,8 @@ void assoc_reorder(ImeState& ime, AssocWork& work) {
                 // After a word a character is an entry of its own only with
                 // the word mark on its first byte.
                 std::copy(list, list + chars, work.joined.begin() + static_cast<std::ptrdiff_t>(words));
-                for (size_t k = words; k < words + chars; k += 2) work.joined[k] |= 0x80;
+                for (size_t k = words; k < words + chars && work.joined[k] < 0x80; k += 2)
+                    work.joined[k] |= 0x80;  // the GBK entries after them are marked already
                 ime.candidates = work.joined.data();
                 ime.candidate_length = static_cast<uint16_t>(std::min<size_t>(words + chars, 0xFFFF));
             }

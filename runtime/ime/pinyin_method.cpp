@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gbk.h"
+#include "platform/machine.h"
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
@@ -621,7 +623,21 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     }
     // In the name field a name leads; association does not reorder it.
     const bool named = pinyin_names_order(ctx, py, n);
-    show(ctx, py, py.display.data(), n, named ? CandMode::plain : CandMode::reorder);
+    // The GBK characters of a whole syllable follow its GB2312 ones, where
+    // the run stores them; the words of a next syllable come from the GB2312
+    // ones alone (the association dictionary has no others).
+    size_t shown = n;
+    if (parsed == 0 && initial != dict::kInitialV && ctx.io.pc.config().text == gbk::Repertoire::gbk) {
+        const std::span<const uint8_t> codes =
+            dict::gbk_characters(py.dicts.gbk, dict::key_byte(initial), fin);
+        for (size_t k = 0; k + 1 < codes.size() &&
+                           shown + static_cast<size_t>(cand_gbk_entry_bytes) <= py.display.size();
+             k += 2) {
+            cand_put_gbk(codes[k], codes[k + 1], py.display.data() + shown);
+            shown += static_cast<size_t>(cand_gbk_entry_bytes);
+        }
+    }
+    show(ctx, py, py.display.data(), shown, named ? CandMode::plain : CandMode::reorder);
     py.words_level().base = py.display.data();
     py.words_level().base_length = n;
     return 0;
@@ -680,7 +696,10 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
     const bool word = sel.bytes[0] >= 0x80;
     const uint8_t first = sel.bytes[0];
     const uint8_t second = sel.bytes[1];
-    dict::count_use(py.dicts.pinyin, sel.bytes, static_cast<size_t>(sel.length));
+    uint8_t gbk_lead = 0, gbk_trail = 0;
+    // A GBK character has no use count (its entry bytes are no GB codes).
+    if (!cand_gbk_entry(sel.bytes, sel.length, gbk_lead, gbk_trail))
+        dict::count_use(py.dicts.pinyin, sel.bytes, static_cast<size_t>(sel.length));
 
     if (s.dynamic_order && (from >= EntryState::words || (py.pick_reorders && !sel.flagged))) {
         bool done = false;

@@ -16,7 +16,9 @@
 // of data/given_names.txt comes before the words typed with the same
 // syllables. hxwords.dic (word_facts.h) beside it gives each of those words
 // its weight and its readings (luna_pinyin's table, which reads every word of
-// essay.txt as a word), and each character its weight.
+// essay.txt as a word), and each character its weight. hxpygbk.dic
+// (gbk_pinyin.h) holds the GBK characters outside GB2312 under their
+// readings, which korinpy.dic's format cannot hold.
 //
 // Usage: hx_pinyin OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR
 #include <algorithm>
@@ -30,9 +32,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <iconv.h>
 #include <opencc.h>
 
 #include "runtime/dict/assoc_dict.h"
+#include "runtime/dict/gbk_pinyin.h"
 #include "runtime/dict/byte_io.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/syllable_text.h"
@@ -353,8 +357,16 @@ struct ListedWord {
 // The words of luna_pinyin's table (every word of essay.txt with the readings
 // Rime gives it, word by word) in simplified GB2312 with their essay counts;
 // and the count of every character.
+// The code point of a text of one UTF-8 character; 0 for anything else.
+char32_t single_code_point(const std::string& s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  if (s.size() == 3 && (b[0] & 0xF0) == 0xE0) return static_cast<char32_t>((b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F));
+  return 0;
+}
+
 void read_word_counts(const tools::GbTable& gb, const std::string& table_path, const std::vector<tools::RimeEntry>& essay,
-                      std::map<std::string, ListedWord>& words, std::map<std::string, double>& characters) {
+                      std::map<std::string, ListedWord>& words, std::map<std::string, double>& characters,
+                      std::map<char32_t, double>& by_code_point) {
   tools::SourceFile src = tools::read_source(table_path);
   tools::LineReader lines(src);
   struct Line {
@@ -411,8 +423,10 @@ void read_word_counts(const tools::GbTable& gb, const std::string& table_path, c
   std::size_t k = table.size();
   for (const tools::RimeEntry& e : essay) {
     if (utf8_length(e.text) != 1) continue;
-    const std::string bytes = tools::hanzi_gb(gb, simple[k++]);
+    const std::string& text = simple[k++];
+    const std::string bytes = tools::hanzi_gb(gb, text);
     if (bytes.size() == 2) characters[bytes] += e.weight;
+    if (char32_t c = single_code_point(text)) by_code_point[c] += e.weight;
   }
 }
 
@@ -490,6 +504,73 @@ void build_korinlx(const std::string& out_dir, const std::map<std::string, Liste
   }
 }
 
+// The GBK hanzi outside GB2312 (lead 81h-FEh, trail 40h-FEh but 7Fh, not
+// both A1h or above), by code: their code points.
+std::vector<std::pair<std::uint16_t, char32_t>> gbk_hanzi() {
+  iconv_t cd = iconv_open("UTF-32LE", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) tools::fail("the C library cannot convert GBK (iconv)");
+  std::vector<std::pair<std::uint16_t, char32_t>> out;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F || (lead >= 0xA1 && trail >= 0xA1)) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      unsigned char u[4] = {};
+      char* ip = in;
+      char* op = reinterpret_cast<char*>(u);
+      std::size_t il = 2, ol = 4;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 0) continue;
+      const char32_t c = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
+      if (c >= 0x4E00 && c <= 0x9FFF) out.push_back({static_cast<std::uint16_t>(lead << 8 | trail), c});
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// hxpygbk.dic: every GBK hanzi outside GB2312 under each toneless syllable
+// Unihan reads it with, the commonest (essay.txt, simplified) first, then in
+// code order.
+void build_gbk_pinyin(const std::string& out_dir, const tools::UsageSources& src,
+                      const std::map<char32_t, double>& by_code_point) {
+  struct Filed {
+    double count;
+    std::uint16_t code;
+  };
+  std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<Filed>> lists;
+  std::size_t filings = 0;
+  for (const auto& [code, c] : gbk_hanzi()) {
+    std::set<std::pair<std::uint8_t, std::uint8_t>> sounds;
+    for (Syllable s : tools::every_reading(c, src)) {
+      if (s.key == symbol_syllable.key) continue;
+      sounds.insert({s.key, static_cast<std::uint8_t>(dict::final_of(s.final_tone))});
+    }
+    const auto it = by_code_point.find(c);
+    const double count = it == by_code_point.end() ? 0 : it->second;
+    for (const auto& sound : sounds) {
+      lists[sound].push_back({count, code});
+      ++filings;
+    }
+  }
+  std::vector<dict::GbkSyllable> syllables;
+  for (auto& [sound, chars] : lists) {
+    std::stable_sort(chars.begin(), chars.end(), [](const Filed& a, const Filed& b) { return a.count > b.count; });
+    dict::GbkSyllable g{sound.first, sound.second, {}};
+    for (const Filed& f : chars) {
+      g.codes += static_cast<char>(f.code >> 8);
+      g.codes += static_cast<char>(f.code & 0xFF);
+    }
+    syllables.push_back(std::move(g));
+  }
+  std::vector<std::uint8_t> image;
+  std::string error;
+  if (!dict::build_gbk_pinyin(std::move(syllables), image, error)) tools::fail_at(src.readings_path, 0, "hxpygbk.dic: " + error);
+  tools::write_file_atomic(out_dir + "/hxpygbk.dic", image);
+  if (std::getenv("HX_PINYIN_REPORT")) {
+    std::fprintf(stderr, "hxpygbk.dic: %zu bytes, %zu syllables, %zu filings\n", image.size(), lists.size(), filings);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -530,9 +611,11 @@ int main(int argc, char** argv) {
   const std::string table_path = rime + "/build/luna_pinyin.table.txt";
   std::map<std::string, ListedWord> listed;
   std::map<std::string, double> characters;
-  read_word_counts(gb, table_path, essay, listed, characters);
+  std::map<char32_t, double> by_code_point;
+  read_word_counts(gb, table_path, essay, listed, characters, by_code_point);
 
   Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
   build_korinlx(out_dir, listed, characters, table_path, blocked, names, sounds);
+  build_gbk_pinyin(out_dir, src, by_code_point);
   return 0;
 }

@@ -63,7 +63,7 @@ inline const std::vector<std::string>& fixture_words() {
 }
 
 struct PinyinRig : ImeRig {
-    PinyinRig() {
+    explicit PinyinRig(RigOptions options = {}) : ImeRig(options) {
         settings.input_method = 1;
         settings.pinyin_no_tone = 0;
         settings.pinyin_tolerance = 0;

@@ -27,7 +27,7 @@ std::vector<uint8_t> read_program_file(const std::string& name) {
 
 // The PinYin rig with the shipped dictionaries in place of the small ones.
 struct BuiltRig : PinyinRig {
-    BuiltRig() {
+    explicit BuiltRig(RigOptions options = {}) : PinyinRig(options) {
         const std::vector<uint8_t> pinyin = read_program_file("korinpy.dic");
         const std::vector<uint8_t> lx = read_program_file("korinlx.dic");
         const std::vector<uint8_t> words = read_program_file("hxwords.dic");
@@ -37,6 +37,7 @@ struct BuiltRig : PinyinRig {
         EXPECT_EQ(dict::assoc_load_image(dicts.assoc, lx), 0);
         if (!std::getenv("HX_TYPIST_DATA")) {
             EXPECT_EQ(dict::word_facts_load(dicts.words, words), 0);
+            EXPECT_EQ(dict::gbk_pinyin_load(dicts.gbk, read_program_file("hxpygbk.dic")), 0);
         }
     }
     // A fresh entry: whatever is on the bar is cancelled.
@@ -209,6 +210,86 @@ TEST(Typing, VStandsForUUmlautAfterLAndN) {
     r.keys("v");
     ASSERT_FALSE(r.shown().empty());
     EXPECT_EQ(r.shown().front(), gb("、"));
+}
+
+// The entries on show as GBK text: a GBK entry as its code.
+Words gbk_shown(const PinyinRig& r) {
+    Words out;
+    const hx::ImeState& ime = r.ime;
+    for (int at = 0; ime.candidates && at < ime.candidate_length;) {
+        const int next = hx::cand_next_entry(ime.candidates, ime.candidate_length, at);
+        uint8_t lead = 0, trail = 0;
+        std::string e;
+        if (hx::cand_gbk_entry(ime.candidates + at, next - at, lead, trail)) {
+            e = {static_cast<char>(lead), static_cast<char>(trail)};
+        } else {
+            for (int i = at; i < next; ++i) e.push_back(static_cast<char>(ime.candidates[i] | 0x80));
+        }
+        out.push_back(e);
+        at = next;
+    }
+    return out;
+}
+
+TEST(Typing, GbkCharactersFollowEveryGb2312CharacterOfTheirSyllable) {
+    struct Case {
+        const char* keys;
+        const char8_t* utf8;  // the name character
+    } cases[] = {{"rong", u8"镕"}, {"zhe", u8"喆"}, {"kun", u8"堃"}, {"yue", u8"玥"}};
+    for (const Case& c : cases) {
+        BuiltRig r;
+        r.keys(c.keys);
+        const Words w = gbk_shown(r);
+        const std::string code = pc::utf8_to_gb(utf8(c.utf8));
+        ASSERT_EQ(code.size(), 2u) << c.keys;
+        const auto at = std::find(w.begin(), w.end(), code);
+        ASSERT_NE(at, w.end()) << c.keys;
+        // Every GB2312 character of the list comes before it.
+        for (auto k = w.begin(); k != at; ++k) {
+            const auto* b = reinterpret_cast<const uint8_t*>(k->data());
+            EXPECT_TRUE(k->size() == 2 && b[0] >= 0xA1 && b[1] >= 0xA1) << c.keys;
+        }
+        for (auto k = at; k != w.end(); ++k) {
+            const auto* b = reinterpret_cast<const uint8_t*>(k->data());
+            EXPECT_FALSE(b[0] >= 0xA1 && b[1] >= 0xA1) << c.keys;
+        }
+    }
+    // 镕 (E946h) picked from its page goes into the field as its code, with no
+    // use count and no association list.
+    BuiltRig r;
+    r.keys("rong");
+    const std::string rong = pc::utf8_to_gb(utf8(u8"镕"));
+    ASSERT_EQ(rong, "\xE9\x46");
+    const std::vector<uint8_t> counts(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end());
+    // Its place on the page that shows it, paging on to that page.
+    int index = -1;
+    for (int pages = 0; index < 0 && pages < 50; ++pages) {
+        int k = 0;
+        for (int at = r.ime.page_first; at < r.ime.page_next;
+             at = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at), ++k) {
+            uint8_t lead = 0, trail = 0;
+            const int next = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at);
+            if (hx::cand_gbk_entry(r.ime.candidates + at, next - at, lead, trail) && lead == 0xE9 && trail == 0x46) {
+                index = k;
+                break;
+            }
+        }
+        if (index < 0) r.keys(".");
+    }
+    ASSERT_GE(index, 0);
+    r.keypad_digit(index == 0 ? ' ' : index == 10 ? '0' : static_cast<char>('0' + index));
+    EXPECT_EQ(r.field(), rong);
+    EXPECT_NE(r.state(), static_cast<int>(hx::EntryState::association));
+    EXPECT_EQ(std::vector<uint8_t>(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end()), counts);
+
+    // Kept to GB2312 (HXPC_TEXT=gb2312), the lists hold GB2312 alone.
+    RigOptions gb2312;
+    gb2312.text = gbk::Repertoire::gb2312;
+    BuiltRig old(gb2312);
+    old.keys("rong");
+    const Words plain = gbk_shown(old);
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), rong), plain.end());
+    EXPECT_FALSE(plain.empty());
 }
 
 // The 1,000 commonest words of two syllables of a word list none of our
