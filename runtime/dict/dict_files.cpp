@@ -92,6 +92,10 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
 
 int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
                            uint32_t ticks) {
+    if (d.gbk.available && d.gbk.changed) {
+        const std::span<const uint8_t> gbk[] = {d.gbk.image};
+        if (write_whole(dos, dirs, gbk_file_name, gbk)) d.gbk.changed = false;
+    }
     std::span<const uint8_t> image = pinyin_prepare_save(d.pinyin, ticks);
     if (image.empty()) return -1;
     const std::span<const uint8_t> pieces[] = {image};

@@ -44,6 +44,7 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
 // leaves the old file). -1 when there is
 // nothing to write (PinYin unavailable, a user table in the buffer); a file that
 // cannot be written is not reported, as the format of the run has no place to.
+// hxpygbk.dic goes with it when a pick changed its order.
 int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
                            uint32_t ticks);
 

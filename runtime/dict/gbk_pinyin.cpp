@@ -62,6 +62,28 @@ std::span<const uint8_t> gbk_characters(const GbkPinyin& g, uint8_t key, int fin
     return {};
 }
 
+bool gbk_move_forward(GbkPinyin& g, uint8_t lead, uint8_t trail) {
+    if (!g.available) return false;
+    bool found = false;
+    size_t at = g.codes_offset;
+    for (size_t i = 0; i < g.syllables; ++i) {
+        const uint8_t* e = g.image.data() + kGbkPinyinHeaderSize + syllable_bytes * i;
+        const size_t n = 2u * load_u16(e + 2);
+        uint8_t* codes = g.image.data() + at;
+        for (size_t k = 0; k < n; k += 2) {
+            if (codes[k] != lead || codes[k + 1] != trail) continue;
+            found = true;
+            if (k > 0) {
+                std::rotate(codes, codes + k, codes + k + 2);
+                g.changed = true;
+            }
+            break;
+        }
+        at += n;
+    }
+    return found;
+}
+
 bool build_gbk_pinyin(std::vector<GbkSyllable> syllables, std::vector<uint8_t>& image,
                       std::string& error) {
     std::sort(syllables.begin(), syllables.end(), [](const GbkSyllable& a, const GbkSyllable& b) {

@@ -9,7 +9,9 @@
 // the key byte (80h + initial), the final (0 to 37) and a u16 count of
 // characters, in ascending order of (key, final); then the characters of each
 // syllable in turn, two bytes each as in text (lead 81h-FEh, trail 40h-7Eh or
-// 80h-FEh, never a GB2312 code), the commonest first.
+// 80h-FEh, never a GB2312 code), the commonest first. A pick moves its
+// character forward, and the file is written back to the network directory
+// with the other dictionaries, as korinpy.dic is.
 //
 //   dict::GbkPinyin g;  dict::gbk_pinyin_load(g, bytes);
 //   std::span<const uint8_t> codes = dict::gbk_characters(g, dict::key_byte(19), 20);
@@ -31,6 +33,7 @@ struct GbkPinyin {
     size_t syllables = 0;
     size_t codes_offset = 0;  // where the characters begin
     bool available = false;
+    bool changed = false;     // a pick moved a character: the file is written back
 };
 
 // Takes a copy of the file's bytes. 0, or -1 (nothing available) when they
@@ -39,6 +42,10 @@ int gbk_pinyin_load(GbkPinyin& g, std::span<const uint8_t> file);
 
 // The characters of a toneless syllable (two bytes each), empty when none.
 std::span<const uint8_t> gbk_characters(const GbkPinyin& g, uint8_t key, int fin);
+
+// A character picked moves to the front of each syllable's list that holds
+// it (the dynamic ordering of the lists). False when no list holds it.
+bool gbk_move_forward(GbkPinyin& g, uint8_t lead, uint8_t trail);
 
 // --- writer for the builder -------------------------------------------------------
 

@@ -719,6 +719,10 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
                     done = true;
                 }
             }
+        } else if (gbk_lead != 0) {
+            // A GBK character moves forward in its syllables' lists of
+            // hxpygbk.dic (and on the bar, below).
+            dict::gbk_move_forward(py.dicts.gbk, gbk_lead, gbk_trail);
         } else if (word && from <= EntryState::candidates && ime.assoc_base &&
                    ime.assoc_base_length > 0) {
             // A word that continued the character before, shown ahead of the

@@ -32,6 +32,19 @@ TEST(GbkPinyin, CharactersBySyllable) {
     EXPECT_TRUE(dict::gbk_characters(g, dict::key_byte(19), -1).empty());  // an initial alone
 }
 
+TEST(GbkPinyin, APickMovesTheCharacterForward) {
+    dict::GbkPinyin g;
+    ASSERT_EQ(dict::gbk_pinyin_load(g, image()), 0);
+    EXPECT_TRUE(dict::gbk_move_forward(g, 0x82, 0xB1));
+    EXPECT_TRUE(g.changed);
+    EXPECT_EQ(text_of(dict::gbk_characters(g, dict::key_byte(19), 20)), "\x82\xB1\xE9\x46");
+    EXPECT_EQ(text_of(dict::gbk_characters(g, dict::key_byte(25), 5)), "\x86\xB4");
+    EXPECT_FALSE(dict::gbk_move_forward(g, 0x81, 0x40));
+    // The moved image is still a well-formed file.
+    dict::GbkPinyin again;
+    EXPECT_EQ(dict::gbk_pinyin_load(again, g.image), 0);
+}
+
 TEST(GbkPinyin, DamagedFilesAreRefused) {
     const std::vector<uint8_t> good = image();
     dict::GbkPinyin g;

@@ -231,6 +231,25 @@ Words gbk_shown(const PinyinRig& r) {
     return out;
 }
 
+// Pages on to the GBK character and picks it by a key that reorders.
+bool pick_gbk(PinyinRig& r, uint8_t want_lead, uint8_t want_trail) {
+    for (int pages = 0; pages < 50; ++pages) {
+        int k = 0;
+        for (int at = r.ime.page_first; at < r.ime.page_next;
+             at = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at), ++k) {
+            uint8_t lead = 0, trail = 0;
+            const int next = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at);
+            if (hx::cand_gbk_entry(r.ime.candidates + at, next - at, lead, trail) && lead == want_lead &&
+                trail == want_trail) {
+                r.keypad_digit(k == 0 ? ' ' : k == 10 ? '0' : static_cast<char>('0' + k));
+                return true;
+            }
+        }
+        r.keys(".");
+    }
+    return false;
+}
+
 TEST(Typing, GbkCharactersFollowEveryGb2312CharacterOfTheirSyllable) {
     struct Case {
         const char* keys;
@@ -261,26 +280,31 @@ TEST(Typing, GbkCharactersFollowEveryGb2312CharacterOfTheirSyllable) {
     const std::string rong = pc::utf8_to_gb(utf8(u8"镕"));
     ASSERT_EQ(rong, "\xE9\x46");
     const std::vector<uint8_t> counts(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end());
-    // Its place on the page that shows it, paging on to that page.
-    int index = -1;
-    for (int pages = 0; index < 0 && pages < 50; ++pages) {
-        int k = 0;
-        for (int at = r.ime.page_first; at < r.ime.page_next;
-             at = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at), ++k) {
-            uint8_t lead = 0, trail = 0;
-            const int next = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at);
-            if (hx::cand_gbk_entry(r.ime.candidates + at, next - at, lead, trail) && lead == 0xE9 && trail == 0x46) {
-                index = k;
-                break;
-            }
-        }
-        if (index < 0) r.keys(".");
-    }
-    ASSERT_GE(index, 0);
-    r.keypad_digit(index == 0 ? ' ' : index == 10 ? '0' : static_cast<char>('0' + index));
+    ASSERT_TRUE(pick_gbk(r, 0xE9, 0x46));
     EXPECT_EQ(r.field(), rong);
     EXPECT_NE(r.state(), static_cast<int>(hx::EntryState::association));
     EXPECT_EQ(std::vector<uint8_t>(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end()), counts);
+    // The second GBK character of rong, picked, leads them from then on,
+    // right after the GB2312 ones, and the file is to be written back.
+    r.fresh();
+    r.keys("rong");
+    const Words before = gbk_shown(r);
+    const auto first_gbk = [](const Words& w) {
+        return std::find_if(w.begin(), w.end(), [](const std::string& e) {
+            const auto* b = reinterpret_cast<const uint8_t*>(e.data());
+            return !(b[0] >= 0xA1 && b[1] >= 0xA1);
+        });
+    };
+    const auto at = first_gbk(before);
+    ASSERT_TRUE(at != before.end() && at + 1 != before.end());
+    const std::string second = *(at + 1);
+    ASSERT_TRUE(pick_gbk(r, static_cast<uint8_t>(second[0]), static_cast<uint8_t>(second[1])));
+    EXPECT_TRUE(r.dicts.gbk.changed);
+    r.fresh();
+    r.keys("rong");
+    const Words after = gbk_shown(r);
+    ASSERT_NE(first_gbk(after), after.end());
+    EXPECT_EQ(*first_gbk(after), second);
 
     // Kept to GB2312 (HXPC_TEXT=gb2312), the lists hold GB2312 alone.
     RigOptions gb2312;
