@@ -57,7 +57,7 @@ Files:
   hxwords.dic            how common each word and character is and how each
                          word is read (only read, never written)
   hxpygbk.dic            the GBK characters outside GB2312 by their PinYin
-                         (only read, never written)
+                         (written back like korinpy.dic)
   hxinputX.dic, hxcizuX.dic
                          table input method X (A to Z) and its phrases
 Each data file is looked for in the network directory, the font or dictionary

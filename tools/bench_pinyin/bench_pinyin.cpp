@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     const std::vector<bench::StreamKey> stream = bench::load_stream(streams, kind, count, "bench_pinyin");
     if (stream.empty()) return 1;
 
-    // The dictionaries as start-up takes them.
+    // The dictionaries as start-up takes them (with hxwords.dic and hxpygbk.dic).
     dict::Dictionaries dicts;
     std::vector<uint8_t> pinyin_file, assoc_file, tolerance_file;
     std::vector<uint8_t> shared(dict::kSharedBufferSize), block(dict::kAssocBlockSize);
@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> words_file;
     if (read_file(data + "/hxwords.dic", words_file, dict::kWordFactsMaxBytes))
         dict::word_facts_load(dicts.words, words_file);
+    std::vector<uint8_t> gbk_file;
+    if (read_file(data + "/hxpygbk.dic", gbk_file, dict::kGbkPinyinMaxBytes))
+        dict::gbk_pinyin_load(dicts.gbk, gbk_file);
     if (read_file(data + "/tolerate.dic", tolerance_file, 1 << 16))
         dict::load_tolerance_text(dicts.tolerance, tolerance_file);
 
