@@ -393,6 +393,8 @@ std::string_view typed_tail(std::span<const uint8_t> keys) {
     return {reinterpret_cast<const char*>(keys.data()) + start, keys.size() - start};
 }
 
+constexpr int max_cuts_weighed = 12;
+
 // When the keys as they join give no list, or leave the r of er as an
 // initial alone (die'r), the other ways to cut them are tried: fewest
 // syllables first, then fewest initials alone; of the first kind that gives a
@@ -440,7 +442,10 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
     int best = -1, best_weight = -1;
     const CutLists lists{py.dicts.pinyin, py.dicts.tolerance, py.dicts.assoc, py.dicts.words,
                          ctx.io.settings.pinyin_tolerance, ctx.io.settings.fanti == 0};
-    for (size_t i = 0; i < n; ++i) {
+    // A handful of cuts at most: a typist who meant something else types an
+    // apostrophe.
+    int weighed = 0;
+    for (size_t i = 0; i < n && weighed < max_cuts_weighed; ++i) {
         const KeySplit& k = splits[i];
         if (best >= 0 && (k.count != splits[static_cast<size_t>(best)].count ||
                           k.initials_only != splits[static_cast<size_t>(best)].initials_only))
@@ -448,6 +453,7 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
         if (!empty && (k.initials_only > 0 || k.count > levels_now)) continue;
         if (whole_only && k.initials_only > 0) continue;
         const int w = cut_weight(lists, typed, k);
+        ++weighed;
         if (w > best_weight) {
             best_weight = w;
             best = static_cast<int>(i);

@@ -183,6 +183,12 @@ TEST(Typing, WordsOfTheIssuesFaults) {
             EXPECT_GT(r.place(gb(c.after)), at) << c.keys;
         }
     }
+    // Backspace over a letter too many gives the word again (kenengx, then
+    // Backspace: 可能).
+    r.fresh();
+    r.keys("kenengx\b");
+    ASSERT_FALSE(r.shown().empty());
+    EXPECT_EQ(r.shown().front(), gb("可能"));
     // 寄给 is not under jiji at all.
     r.fresh();
     r.keys("jiji");
