@@ -181,7 +181,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
         next.clear();
         next.add_list(sorted.data(), m);
         std::array<uint8_t, pinyin_narrow_bytes> out{};
-        words = narrow_words(list, words, 2 * c, next, out);
+        const TypedSyllable level = typed_syllable(lists.pairs, initial, fin, narrow_tolerance);
+        words = narrow_words(list, words, 2 * c, next, out, &lists.words, &level);
         narrow = out;
         list = narrow.data();
     }
@@ -434,16 +435,28 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
 }
 
 size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
-                    const CharSet& next, std::span<uint8_t> out) {
+                    const CharSet& next, std::span<uint8_t> out,
+                    const dict::WordFacts* words, const TypedSyllable* typed) {
     size_t n = 0;
     for (size_t p = 0; p < base_length;) {
         const size_t q = next_entry(base, base_length, p);
         const size_t length = q - p;
         if (base[p] >= word_mark && length >= char_offset + 2 &&
             next.has(base[p + char_offset], base[p + char_offset + 1])) {
-            if (n + length > out.size()) return n;
-            std::memcpy(out.data() + n, base + p, length);
-            n += length;
+            dict::WordFact f;
+            bool read = true;
+            if (words && typed && dict::find_word_fact(*words, base + p, length, f) && f.readings > 0) {
+                read = false;
+                for (size_t r = 0; r < f.readings && !read; ++r) {
+                    const uint8_t* sy = f.syllables + 2 * (r * f.chars + char_offset / 2);
+                    read = typed->accepts(sy[0], sy[1]);
+                }
+            }
+            if (read) {
+                if (n + length > out.size()) return n;
+                std::memcpy(out.data() + n, base + p, length);
+                n += length;
+            }
         }
         p = q;
     }

@@ -146,8 +146,11 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
 
 // Longer words: the words of `base` whose character at byte `char_offset`
 // (4 for the third syllable, 6 for the fourth) is in `next`, copied whole.
+// With the word facts and the level's typed syllable, a word whose readings
+// all read that character otherwise is left out.
 size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
-                    const CharSet& next, std::span<uint8_t> out);
+                    const CharSet& next, std::span<uint8_t> out,
+                    const dict::WordFacts* words = nullptr, const TypedSyllable* typed = nullptr);
 
 // Byte offset of the entry after the one at `offset`.
 size_t next_entry(const uint8_t* list, size_t length, size_t offset);

@@ -163,8 +163,14 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
         at = static_cast<size_t>(l.base - py.narrow.data()) + l.base_length;
     at = std::min(at, py.narrow.size());
     const size_t syllable_bytes = level == EntryState::third_syllable ? 4 : 6;
+    // The level's typed syllable, for the words' own readings.
+    int initial = 0, fin = 0;
+    const int parsed = parse_keys(ctx.io.ime, l.start, ctx.io.ime.key_count, initial, fin);
+    const TypedSyllable typed =
+        typed_syllable(py.dicts.tolerance, initial, parsed == 1 ? -1 : fin, tolerance);
     size_t n = narrow_words(l.base, l.base_length, syllable_bytes, py.chars,
-                            std::span<uint8_t>(py.narrow).subspan(at));
+                            std::span<uint8_t>(py.narrow).subspan(at), &py.dicts.words,
+                            parsed >= 0 ? &typed : nullptr);
     n = pinyin_names_word(ctx, py, py.narrow.data() + at, n, py.narrow.size() - at);
     show(ctx, py, py.narrow.data() + at, n, CandMode::plain);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/dict/syllable_text.h"
+#include "runtime/dict/word_facts.h"
 #include "runtime/ime/pinyin_lists.h"
 
 namespace {
@@ -160,6 +161,33 @@ TEST(PinyinLists, PairAreaStopsPastItsLimit) {
                                       4, next, narrowed);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrowed.data()), m),
               word("中国人") + word("中华人民"));
+
+    // With the words' readings, only a word read with the typed syllable
+    // stays: 中华人民 is zhong hua ren min, so a third syllable typed ri
+    // (人 in its list for the test's sake) leaves it out, ren keeps it.
+    auto reading = [](std::initializer_list<std::pair<int, int>> syllables) {
+        std::vector<uint8_t> r;
+        for (auto [i, f] : syllables) {
+            r.push_back(dict::key_byte(i));
+            r.push_back(static_cast<uint8_t>(f));
+        }
+        return r;
+    };
+    std::vector<uint8_t> facts_image;
+    ASSERT_TRUE(dict::build_word_facts(
+        {{"中华人民", 50, {reading({{25, 20}, {11, 23}, {19, 7}, {15, 15}})}}}, facts_image, error))
+        << error;
+    dict::WordFacts facts;
+    ASSERT_EQ(dict::word_facts_load(facts, facts_image), 0);
+    for (const auto& [fin, kept] : {std::pair{7, true}, std::pair{9, false}}) {  // ren, ri
+        const hx::TypedSyllable typed = hx::typed_syllable(dict::TolerancePairs{}, 19, fin, 0);
+        const size_t k = hx::narrow_words(reinterpret_cast<const uint8_t*>(three.data()), three.size(), 4,
+                                          next, narrowed, &facts, &typed);
+        // 中国人 is unknown to these facts: it matches any reading.
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrowed.data()), k),
+                  word("中国人") + (kept ? word("中华人民") : std::string()))
+            << fin;
+    }
 }
 
 TEST(PinyinLists, ToleranceListIsCutAtItsSize) {
