@@ -27,7 +27,8 @@ private:
     // in one of its values.
     bool could_hold(std::string_view record_text) const;
 
-    std::string pattern_;  // the text in GB2312, ASCII lower-cased
+    std::string pattern_;  // the text as card text, every byte lower-cased
+    std::string exact_;    // the same as it is
     char upper_first_ = 0;  // its first byte in upper case
     bool by_text_ = true;  // false: the text holds a character no card can
     bool pinyin_ = false;

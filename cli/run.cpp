@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "platform/gbk.h"
 #include "platform/program_path.h"
 
 namespace cli {
@@ -120,6 +122,11 @@ int run(int argc, char** argv) {
         return usage(stderr, exit_bad_input);
     }
 
+    // Which characters the cards store (HXPC_TEXT): every conversion reads it.
+    if (const char* text = std::getenv("HXPC_TEXT"); text != nullptr && !gbk::parse_repertoire(text)) {
+        complain(std::string("HXPC_TEXT=") + text + " names no repertoire (gbk, gb2312)");
+        return exit_bad_input;
+    }
     Context context;
     // Found as hxcard is: an installed program's own path is in the data directory.
     const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));

@@ -1,6 +1,8 @@
 // hxcardctl as a user runs it: export, import and query on card directories.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cards/card_lock.h"
 #include "cards/card_store.h"
 #include "platform/dos.h"
@@ -126,7 +128,7 @@ TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
              khard + u8s(u8":14: 王小明: another telephone number, not stored: 010-66668888\n"),
              khard + u8s(u8":17: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
              khard + u8s(u8":17: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
-             khard + u8s(u8":17: 张伟: note 1: left out, GB2312 has no such character: ☕ U+2615\n"),
+             khard + u8s(u8":17: 张伟: note 1: left out, GBK has no such character: ☕ U+2615\n"),
              phone + u8s(u8":1: 赵六: not stored: PHOTO, X-ANDROID-CUSTOM\n"),
              phone + u8s(u8":6: 赵六: another telephone number, not stored: 021-55556666\n"),
              thunderbird + u8s(u8":2: 张三: another telephone number, not stored: 13800000000\n"),
@@ -146,15 +148,16 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
     EXPECT_NE(dry.out.find(u8s(u8"in.csv:2: 张三: would be added\n")), std::string::npos) << dry.out;
     expect_has(dry.out, u8s(u8"in.csv:3: 张三: name: traditional forms made simplified: 張→张\n"));
-    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GB2312 has no such character: 😀 U+1F600\n"));
-    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: note 1: cut at 50 bytes, left out: \"六\"\n"));
+    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GBK has no such character: 😀 U+1F600\n"));
+    // The note's 26th character goes on in note 2: nothing is cut.
+    EXPECT_EQ(dry.out.find("cut at"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("3 cards would be added, 0 skipped as already there; HXCARD.DBS is not changed\n"),
               std::string::npos);
 
     const Outcome first = run(dir, {"import", "in.csv"});
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string saved = read_file(dir / "HXCARD.DBS");
-    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五"}) +
+    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五", "六"}) +
                          dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"张三"}));
     // The same file again adds nothing; a second copy of a card in one file does.
     const Outcome second = run(dir, {"import", "in.csv"});
@@ -168,6 +171,66 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     const Outcome none = run(dir, {"import", "-", "-f", "csv"}, "Display Name\n");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("no card found"), std::string::npos);
+}
+
+// Every GBK character of a name comes in as it is, goes out again the same,
+// and the name is found by its PinYin; only characters beyond GBK are listed.
+// HXPC_TEXT=gb2312 keeps the book to GB2312.
+TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
+    struct Case {
+        std::string name;        // in the file, UTF-8
+        std::string stored;      // what comes out again
+        std::vector<std::string> found_by;
+    };
+    const Case cases[] = {
+        {u8s(u8"朱镕基"), u8s(u8"朱镕基"), {"zhurongji", "zrj"}},
+        {u8s(u8"陶喆"), u8s(u8"陶喆"), {"taozhe", "tz"}},
+        {u8s(u8"王堃"), u8s(u8"王堃"), {"wangkun", "wk"}},
+        {u8s(u8"李玥"), u8s(u8"李玥"), {"liyue", "ly"}},
+        {u8s(u8"张昇"), u8s(u8"张昇"), {"zhangsheng", "zsh"}},
+        {u8s(u8"張學友"), u8s(u8"张学友"), {"zhangxueyou", "zxy"}},
+        {u8s(u8"萬俟卨"), u8s(u8"万俟卨"), {"moqixie", "mqx"}},
+        {u8s(u8"劉德華"), u8s(u8"刘德华"), {"ldh"}},
+        {u8s(u8"吉𠮷"), u8s(u8"吉"), {"ji"}},
+    };
+    const fs::path dir = fresh_dir();
+    std::string csv = "Display Name\n";
+    for (const Case& c : cases) csv += c.name + "\n";
+    write_file(dir / "in.csv", csv);
+    const Outcome in = run(dir, {"import", "in.csv"});
+    ASSERT_EQ(in.code, 0) << in.err;
+    // Only the character beyond GBK is listed, and 昇 is no 升.
+    expect_has(in.out, u8s(u8"in.csv:10: 吉: name: left out, GBK has no such character: 𠮷 U+20BB7\n"));
+    const std::string sheng_changed = u8s(u8"昇→"), xie_left_out = u8s(u8"such character: 卨");
+    EXPECT_EQ(in.out.find(sheng_changed), std::string::npos) << in.out;
+    EXPECT_EQ(in.out.find(xie_left_out), std::string::npos) << in.out;
+
+    const Outcome out = run(dir, {"export", "-f", "google"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    for (const Case& c : cases) {
+        expect_has(out.out, "\r\n" + c.stored + ",");
+        for (const std::string& pattern : c.found_by) {
+            const Outcome q = run(dir, {"query", pattern});
+            expect_has(q.out, u8s(u8"姓名： ") + c.stored + "\n");
+        }
+    }
+    // The export comes in again as the same book, byte for byte.
+    const std::string book = read_file(dir / "HXCARD.DBS");
+    const fs::path again = fresh_dir("_again");
+    write_file(again / "out.csv", out.out);
+    ASSERT_EQ(run(again, {"import", "out.csv"}).code, 0);
+    EXPECT_EQ(read_file(again / "HXCARD.DBS"), book);
+
+    // GB2312 alone: what it lacks is simplified where it can be, else listed.
+    const fs::path old = fresh_dir("_gb2312");
+    write_file(old / "in.csv", csv);
+    const Outcome gb = run(old, {"import", "in.csv"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "gb2312"}});
+    ASSERT_EQ(gb.code, 0) << gb.err;
+    expect_has(gb.out, u8s(u8"in.csv:2: 朱基: name: left out, GB2312 has no such character: 镕 U+9555\n"));
+    expect_has(gb.out, u8s(u8"in.csv:6: 张升: name: traditional forms made simplified: 昇→升\n"));
+    const std::string stored = read_file(old / "HXCARD.DBS");
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](char b) { return static_cast<uint8_t>(b) < 0x80 || static_cast<uint8_t>(b) >= 0xA1; }));
+    EXPECT_EQ(run(old, {"export"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "big5"}}).code, 2);
 }
 
 // While an hxcard holds the card directory, an import writes nothing; reading
