@@ -78,6 +78,9 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     size_t read = 0, duplicates = 0;
     exchange::CardTextConverter converter;
     for (const std::string& name : parsed.operands) {
+        // Files given together come in as if imported one after another: the
+        // cards of the files before are in the book when this one is checked.
+        std::vector<std::string> added_keys;
         const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
         if (!bytes) return exit_bad_input;
         const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
@@ -102,7 +105,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 continue;
             }
             // Exact duplicates of cards already in the book are not added again;
-            // each card there stands for one incoming card.
+            // each card there stands for one incoming card. The card is
+            // compared as it will be stored (a '"' as ＂, cut at 50 bytes).
             auto found = existing.find(key_of(card));
             if (found != existing.end() && found->second > 0) {
                 --found->second;
@@ -112,7 +116,9 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             }
             if (dry_run) report += place(name, in.line) + label + ": would be added\n";
             added.push_back(card);
+            added_keys.push_back(key_of(card));
         }
+        for (std::string& key : added_keys) ++existing[std::move(key)];
     }
 
     if (loaded.converted)

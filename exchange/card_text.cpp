@@ -91,11 +91,13 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
     std::vector<uint16_t> codes(text.size(), 0);
     std::vector<size_t> missing;  // what GB2312 lacks and the standard list does not keep
     bool quotation = false;
+    size_t zeros = 0;
     const auto gb2312 = [](uint16_t code) { return gbk::is_gb2312(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)); };
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c < 0x80) {
             codes[i] = c == 0 ? 0xFFFF : (c < 0x20 || c == 0x7F) ? uint16_t{' '} : static_cast<uint16_t>(c);
+            zeros += c == 0;
             if (c == '"') {
                 codes[i] = full_width_quotation;
                 quotation = true;
@@ -109,6 +111,7 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
             missing.push_back(i);
         }
     }
+    if (zeros > 0) notes.push_back("left out: " + std::to_string(zeros) + (zeros == 1 ? " NUL byte" : " NUL bytes"));
     if (quotation) notes.push_back("\" stored as \xEF\xBC\x82 (the card file's quotation mark)");
 
     std::string simplified;  // "張→张 衞→卫"

@@ -1,6 +1,7 @@
 // What Unihan says of the GBK characters beyond GB2312, made into tables at
 // build time (tools/gbkdata): the present-day standard list's characters and
-// each character's toneless readings; and the plain forms of Latin letters.
+// each character's toneless readings; the plain forms of Latin letters; and
+// the commonest characters of traditional and simplified text.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +31,12 @@ struct PlainLetter {
 };
 extern const PlainLetter plain_letters[];
 extern const size_t plain_letter_count;
+
+// The 2000 commonest characters of traditional text and their simplified
+// forms, each list in ascending order: what tells GBK text from Big5.
+extern const char32_t common_traditional[];
+extern const size_t common_traditional_count;
+extern const char32_t common_simplified[];
+extern const size_t common_simplified_count;
 
 }  // namespace exchange::unihan

@@ -42,7 +42,8 @@ TEST(CardTextConverter, StoresWhatTheRepertoireHasAndNamesEveryChange) {
         // OpenCC must never see the cut-off sequence: it would read past the end.
         {"a traditional form before a sequence the end cuts off", both[0], u8s(u8"張") + "\xE5\xBC", "张",
          u8s(u8"traditional forms made simplified: 張→张|left out: 2 bytes that were no text in the file's encoding|")},
-        {"line ends and tabs become blanks, NUL goes", both[0], std::string("a\r\nb\tc\0d", 8), "a  b cd", ""},
+        {"line ends and tabs become blanks, NUL goes", both[0], std::string("a\r\nb\tc\0d", 8), "a  b cd",
+         "left out: 1 NUL byte|"},
         {"the modern dashes and dots", both[0], u8s(u8"a—b·c"), "a\xA1\xAA" "b\xA1\xA4" "c", ""},
         {"full-width forms", both[0], u8s(u8"（１）"), "（１）", ""},
         {"a quotation mark as the card file keeps it", both[0], "say \"hi\"", "say ＂hi＂",

@@ -7,12 +7,17 @@
 //     kHanyuPinyin, kTGHZ2013, kXHC1983), so that names holding one can be
 //     found by their PinYin where the PinYin dictionary has no reading.
 //   - the plain form of each Latin letter with a mark (É as E, Ł as L, Æ as
-//     AE), by the letter's name in UnicodeData.txt, for letters GBK lacks.
+//     AE), by the letter's name in UnicodeData.txt, for letters GBK lacks;
+//   - the commonest characters of traditional text (by Rime's essay.txt, a
+//     word-frequency list in traditional characters) and of simplified text
+//     (their kSimplifiedVariant forms), which tell a file's double-byte
+//     encoding: Big5 read as GBK, or GBK read as Big5, gives rare characters.
 // Which characters are GBK and their codes come from the C library's GB18030
 // converter, whose two-byte codes are GBK's.
-// Usage: hx_gbkdata OUT.cpp UNIHAN_DIR UNICODE_DATA
+// Usage: hx_gbkdata OUT.cpp UNIHAN_DIR UNICODE_DATA ESSAY
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -21,6 +26,8 @@
 #include <vector>
 
 #include "tools/common/output.h"
+#include "tools/common/gb_table.h"
+#include "tools/common/rime.h"
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
 #include "tools/pinyin/readings.h"
@@ -109,11 +116,15 @@ std::string plain_letters(std::string_view name) {
   return out;
 }
 
+// How many of the commonest characters each list holds: enough for nine in
+// ten characters of ordinary text.
+constexpr std::size_t common_count = 2000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tools::set_program_name(argv[0]);
-  if (argc != 4) tools::fail("usage: hx_gbkdata OUT.cpp UNIHAN_DIR UNICODE_DATA");
+  if (argc != 5) tools::fail("usage: hx_gbkdata OUT.cpp UNIHAN_DIR UNICODE_DATA ESSAY");
   const std::string readings_path = std::string(argv[2]) + "/Unihan_Readings.txt.bz2";
   tools::UnihanFields fields;
   tools::read_unihan(readings_path, {"kTGHZ2013", "kMandarin", "kHanyuPinyin", "kXHC1983"}, fields);
@@ -169,7 +180,46 @@ int main(int argc, char** argv) {
     std::snprintf(text, sizeof text, "{0x%04X, \"%s\"},\n", static_cast<unsigned>(c), letters.c_str());
     out += text;
   }
-  out += "};\nconst size_t plain_letter_count = std::size(plain_letters);\n\n}  // namespace exchange::unihan\n";
+  out += "};\nconst size_t plain_letter_count = std::size(plain_letters);\n\n";
+
+  // The commonest characters, by the weights of the words that hold them.
+  std::map<char32_t, double> weight;
+  for (const tools::RimeEntry& e : tools::read_rime_essay(argv[4])) {
+    for (std::size_t at = 0; at < e.text.size();) {
+      const char32_t c = tools::next_utf8(e.text, at);
+      if (c >= 0x3400 && c != 0xFFFFFFFF) weight[c] += e.weight;
+    }
+  }
+  std::vector<std::pair<double, char32_t>> ranked;
+  for (const auto& [c, w] : weight) ranked.emplace_back(-w, c);
+  std::sort(ranked.begin(), ranked.end());
+  tools::UnihanFields variants;
+  const std::string variants_path = std::string(argv[2]) + "/Unihan_Variants.txt.bz2";
+  tools::read_unihan(variants_path, {"kSimplifiedVariant"}, variants);
+  std::set<char32_t> traditional, simplified;
+  for (const auto& [minus_weight, c] : ranked) {
+    if (traditional.size() >= common_count) break;
+    traditional.insert(c);
+    char32_t simple = c;
+    if (const auto v = variants["kSimplifiedVariant"].find(c); v != variants["kSimplifiedVariant"].end()) {
+      std::vector<char32_t> forms;
+      if (!tools::parse_code_points(v->second, forms) || forms.empty()) tools::fail(variants_path + ": a malformed kSimplifiedVariant");
+      simple = forms.front();
+    }
+    simplified.insert(simple);
+  }
+  if (traditional.size() < common_count) tools::fail(std::string(argv[4]) + ": fewer characters than expected");
+  for (const auto& [name, set] : {std::pair{"common_traditional", &traditional}, {"common_simplified", &simplified}}) {
+    out += std::string("const char32_t ") + name + "[] = {\n";
+    column = 0;
+    for (const char32_t c : *set) {
+      std::snprintf(text, sizeof text, "0x%04X,", static_cast<unsigned>(c));
+      out += text;
+      out += ++column % 12 == 0 ? "\n" : " ";
+    }
+    out += std::string("\n};\nconst size_t ") + name + "_count = std::size(" + name + ");\n\n";
+  }
+  out += "}  // namespace exchange::unihan\n";
   tools::write_file_atomic(argv[1], out);
   return 0;
 }
