@@ -69,7 +69,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     // A book without cards is one blank card, which the imported ones replace.
     book::Card* const placeholder =
         store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
-    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards
+    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards in the book
     if (placeholder == nullptr)
         for (const book::Card* c = store.head(); c != nullptr; c = c->next) ++existing[key_of(c->fields)];
 
@@ -81,6 +81,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         // Files given together come in as if imported one after another: the
         // cards of the files before are in the book when this one is checked.
         std::vector<std::string> added_keys;
+        // Each card of the book stands for one incoming card of this file.
+        std::unordered_map<std::string, size_t> available = existing;
         const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
         if (!bytes) return exit_bad_input;
         const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
@@ -107,8 +109,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             // Exact duplicates of cards already in the book are not added again;
             // each card there stands for one incoming card. The card is
             // compared as it will be stored (a '"' as ＂, cut at 50 bytes).
-            auto found = existing.find(key_of(card));
-            if (found != existing.end() && found->second > 0) {
+            auto found = available.find(key_of(card));
+            if (found != available.end() && found->second > 0) {
                 --found->second;
                 ++duplicates;
                 report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";

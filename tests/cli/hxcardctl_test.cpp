@@ -233,6 +233,104 @@ TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
     EXPECT_EQ(run(old, {"export"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "big5"}}).code, 2);
 }
 
+// A file that is no vCard or CSV text, or whose encoding cannot be told, is
+// refused by name with exit 2 and the book stays as it was.
+TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
+    std::string random(200000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"book.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", "a ZIP archive"},
+        {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12), "a JPEG image"},
+        {"random.bin", random, "binary data"},
+        {"open.csv", "Display Name,Notes\nAnn,\"never closed\nBob,x\n", "line 2: a quoted cell the file ends inside"},
+        // GBK's 丁不, which Big5 reads as 間祥: too little to tell.
+        {"short.csv", "\xB6\xA1\xB2\xBB\n", "give it with -e"},
+    };
+    const fs::path dir = fresh_dir();
+    const std::string book = dbs_line({"张三"});
+    write_file(dir / "HXCARD.DBS", book);
+    for (const Case& c : cases) {
+        write_file(dir / c.file, c.bytes);
+        const Outcome r = run(dir, {"import", c.file});
+        EXPECT_EQ(r.code, 2) << c.file << "\n" << r.out;
+        expect_has(r.err, std::string(c.file) + ": ");
+        expect_has(r.err, c.says);
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), book) << c.file;
+    }
+    // The encoding given, the short file comes in.
+    const Outcome given = run(dir, {"import", "-e", "gbk", "short.csv"});
+    EXPECT_EQ(given.code, 0) << given.err;
+    expect_has(read_file(dir / "HXCARD.DBS"), "\xB6\xA1\xB2\xBB");
+}
+
+// The duplicate check compares cards as they are stored, and files given
+// together come in as they would one after another.
+TEST(Hxcardctl, ImportTwiceAddsNothingAndFilesTogetherCountOneAfterAnother) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "a.vcf", u8s(u8"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\nORG:\"天鹤\" Ltd\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\nEND:VCARD\r\n"));
+    write_file(dir / "b.csv", u8s(u8"Display Name,Organization\n张三,\"\"\"天鹤\"\" Ltd\"\n王五,\n王五,\n"));
+    const Outcome together = run(dir, {"import", "a.vcf", "b.csv"});
+    ASSERT_EQ(together.code, 0) << together.err;
+    expect_has(together.out, u8s(u8"a.vcf:1: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
+    expect_has(together.out, u8s(u8"b.csv:2: 张三: already in HXCARD.DBS, skipped\n"));
+    expect_has(together.out, "4 cards added to HXCARD.DBS, 1 skipped as already there\n");
+    const std::string book = read_file(dir / "HXCARD.DBS");
+    const Outcome again = run(dir, {"import", "a.vcf", "b.csv"});
+    expect_has(again.out, "0 cards added to HXCARD.DBS, 5 skipped as already there\n");
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), book);
+}
+
+// Searches that find what users type: surnames by their surname reading,
+// telephone numbers however they are written, Latin names by initials.
+TEST(Hxcardctl, QueryFindsSurnamesNumbersAndLatinInitials) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS",
+               dbs_line({"查良镛", "", "", "", "", "", "", "139 0000 1111"}) +
+                   dbs_line({"单田芳", "", "", "", "", "", "+1 555 0100"}) +
+                   dbs_line({"田单", "", "", "", "", "", "", "+86 10 6275-1234"}) +
+                   dbs_line({"John Smith", "", "", "", "", "", "", "(021) 5555-8888"}) +
+                   dbs_line({"万俟\x85\x6C", "", "", "", "", "", "", "1234"}));  // 万俟卨
+    const auto names = [&](const std::string& pattern) {
+        const std::string out = run(dir, {"query", pattern}).out;
+        std::string found;
+        for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
+            at += u8s(u8"姓名： ").size();
+            found += out.substr(at, out.find('\n', at) - at) + "|";
+        }
+        return found;
+    };
+    struct Case {
+        std::string pattern;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"zly", u8s(u8"查良镛|")},
+        {"zhaliangyong", u8s(u8"查良镛|")},
+        {"shantianfang", u8s(u8"单田芳|")},
+        {"tians", ""},  // 单 is shan as a surname only
+        {"moqi", u8s(u8"万俟卨|")},
+        {"13900001111", u8s(u8"查良镛|")},
+        {"139-0000-1111", u8s(u8"查良镛|")},
+        {"+86 139 0000 1111", u8s(u8"查良镛|")},
+        {"5550100", u8s(u8"单田芳|")},
+        {"010 6275 1234", u8s(u8"田单|")},
+        {"021 55558888", "John Smith|"},
+        {"js", "John Smith|"},
+        {"jsmith", "John Smith|"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(c.pattern), c.found) << c.pattern;
+}
+
 // While an hxcard holds the card directory, an import writes nothing; reading
 // goes on.
 TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {

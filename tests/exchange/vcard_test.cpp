@@ -91,6 +91,10 @@ TEST(ParseVcards, ReadsWhatOldPhonesWrite) {
     EXPECT_EQ(p[6].name, "AGENT");
     EXPECT_NE(p[6].raw.find("FN:Agent"), std::string::npos);
     EXPECT_EQ(p[7].name, "EMAIL");
+    // The card inside is kept with its property, and said not to be a card.
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].line, 12u);
+    EXPECT_NE(file.problems[0].text.find("a vCard inside a card"), std::string::npos);
 }
 
 TEST(ValueUtf8, ReadsValuesWithoutCharsetInTheFileEncoding) {
