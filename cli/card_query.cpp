@@ -1,5 +1,6 @@
 #include "cli/card_query.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,7 @@ size_t find_folded(std::string_view text, size_t from, std::string_view pattern,
 // walking from the start.
 // `pattern` is lower-cased byte by byte for the search, `exact` as it is:
 // a double-byte character matches only itself, an ASCII letter in any case.
-bool contains(std::string_view text, std::string_view pattern, std::string_view exact, char upper) {
+bool contains(std::string_view text, std::string_view pattern, std::string_view exact, bool ascii, char upper) {
     const auto same_at = [&](size_t at) {
         for (size_t k = 0; k < exact.size();) {
             const size_t length = gbk::char_length(exact, k);
@@ -63,8 +64,10 @@ bool contains(std::string_view text, std::string_view pattern, std::string_view 
         }
         return true;
     };
+    // After an ASCII character every byte below 80h starts a character of
+    // its own: a pattern of ASCII that starts at a character needs no more.
     for (size_t i = 0; (i = find_folded(text, i, pattern, upper)) != std::string_view::npos; ++i)
-        if (gbk::char_start(text, i) == i && same_at(i)) return true;
+        if (gbk::char_start(text, i) == i && (ascii || same_at(i))) return true;
     return false;
 }
 
@@ -97,6 +100,7 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
     for (const std::string& note : notes)
         if (note.starts_with("left out")) by_text_ = false;
     exact_ = pattern_;
+    exact_ascii_ = std::all_of(exact_.begin(), exact_.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
     digits_ = number_digits(utf8_text, &international_);
     if (digits_.starts_with("00")) {
         digits_.erase(0, 2);
@@ -111,7 +115,7 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
 bool CardQuery::matches(const book::DbsRecord& record) const {
     if (by_text_ && !pattern_.empty() && could_hold(record.text))
         for (const std::string_view text : record.values)
-            if (contains(text, pattern_, exact_, upper_first_)) return true;
+            if (contains(text, pattern_, exact_, exact_ascii_, upper_first_)) return true;
     static_assert(book::file_field_order[0] == book::Field::name);
     if (!digits_.empty())
         for (const book::Field f : {book::Field::telephone, book::Field::fax})

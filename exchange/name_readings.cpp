@@ -54,21 +54,20 @@ struct Unit {
 
 }  // namespace
 
-uint16_t NameReadings::syllable_index(const std::string& text) {
-    const auto found = std::find(syllables_.begin(), syllables_.end(), text);
-    if (found != syllables_.end()) return static_cast<uint16_t>(found - syllables_.begin());
-    syllables_.push_back(text);
-    return static_cast<uint16_t>(syllables_.size() - 1);
+uint16_t NameReadings::syllable_index(const std::string& text, SyllableIndex& known) {
+    auto [found, added] = known.try_emplace(text, static_cast<uint16_t>(syllables_.size()));
+    if (added) syllables_.push_back(text);
+    return found->second;
 }
 
-void NameReadings::add_reading(size_t place, const std::string& text) {
+void NameReadings::add_reading(size_t place, const std::string& text, SyllableIndex& known) {
     std::vector<std::string> forms = {text};
     if (const size_t uu = text.find("uu"); uu != std::string::npos) {
         forms.push_back(std::string(text).replace(uu, 2, "v"));
         forms.push_back(std::string(text).replace(uu, 2, "u"));
     }
     for (const std::string& form : forms) {
-        const uint16_t index = syllable_index(form);
+        const uint16_t index = syllable_index(form, known);
         std::vector<uint16_t>& list = by_character_[place];
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
         first_letters_[place] |= 1u << (form[0] - 'a');
@@ -80,12 +79,10 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     r.by_character_.resize(place_count);
     r.first_letters_.resize(place_count);
     if (!d.plain || d.active_table != 0 || d.entry_count < 1) return r;
-    // The dictionary's syllables, looked up by their text while it is read.
-    std::unordered_map<std::string, uint16_t> known;
+    // The syllables, looked up by their text while they are gathered.
+    SyllableIndex known;
     const auto add = [&](size_t at, const std::string& text) {
-        auto [found, added] = known.try_emplace(text, static_cast<uint16_t>(r.syllables_.size()));
-        if (added) r.syllables_.push_back(text);
-        const uint16_t index = found->second;
+        const uint16_t index = r.syllable_index(text, known);
         std::vector<uint16_t>& list = r.by_character_[at];
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
         r.first_letters_[at] |= 1u << (text[0] - 'a');
@@ -126,7 +123,7 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
             const size_t blank = std::min(rest.find(' '), rest.size());
             std::string syllable(rest.substr(0, blank));
             if (const size_t v = syllable.find('v'); v != std::string::npos) syllable.replace(v, 1, "uu");
-            if (!syllable.empty()) r.add_reading(at, syllable);
+            if (!syllable.empty()) r.add_reading(at, syllable, known);
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
     }
@@ -139,7 +136,7 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
             const size_t blank = std::min(rest.find(' '), rest.size());
             const std::string syllable(rest.substr(0, blank));
             rest.remove_prefix(std::min(blank + 1, rest.size()));
-            std::vector<uint16_t> list = {r.syllable_index(syllable)};
+            std::vector<uint16_t> list = {r.syllable_index(syllable, known)};
             surname.first_letters |= 1u << (syllable[0] - 'a');
             for (const uint16_t own : r.of(static_cast<uint8_t>(surname.text[at]), static_cast<uint8_t>(surname.text[at + 1])))
                 if (own != list.front()) list.push_back(own);
@@ -150,6 +147,9 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     // Two-character surnames first: 单于 before 单.
     std::stable_sort(r.surnames_.begin(), r.surnames_.end(),
                      [](const Surname& a, const Surname& b) { return a.text.size() > b.text.size(); });
+    r.surname_starts_.assign(place_count, 0);
+    for (const Surname& surname : r.surnames_)
+        r.surname_starts_[place_of(static_cast<uint8_t>(surname.text[0]), static_cast<uint8_t>(surname.text[1]))] = 1;
     return r;
 }
 
@@ -164,6 +164,10 @@ std::span<const uint16_t> NameReadings::of(uint8_t lead, uint8_t trail) const {
 }
 
 const NameReadings::Surname* NameReadings::surname_of(std::string_view name) const {
+    // Most names start with no such surname: one look at the first character tells.
+    if (name.size() < 2 || surname_starts_.empty()) return nullptr;
+    const auto lead = static_cast<uint8_t>(name[0]), trail = static_cast<uint8_t>(name[1]);
+    if (!gbk::is_double(lead, trail) || !surname_starts_[place_of(lead, trail)]) return nullptr;
     for (const Surname& s : surnames_)
         if (name.starts_with(s.text)) return &s;
     return nullptr;

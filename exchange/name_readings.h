@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/dict/pinyin_dict.h"
@@ -51,13 +52,15 @@ public:
     const Surname* surname_of(std::string_view name) const;
 
 private:
-    uint16_t syllable_index(const std::string& text);
-    void add_reading(size_t place, const std::string& text);
+    using SyllableIndex = std::unordered_map<std::string, uint16_t>;
+    uint16_t syllable_index(const std::string& text, SyllableIndex& known);
+    void add_reading(size_t place, const std::string& text, SyllableIndex& known);
 
     std::vector<std::string> syllables_;
     std::vector<std::vector<uint16_t>> by_character_;  // by GBK code, from 8140h
     std::vector<uint32_t> first_letters_;               // the same places
     std::vector<Surname> surnames_;
+    std::vector<uint8_t> surname_starts_;  // by place: a surname starts with this character
 };
 
 // korinpy.dic found as the runtime finds it: the program directory of
