@@ -68,18 +68,30 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         out.error = "not a vCard or CSV text file but " + kind + "; nothing was imported";
         return out;
     }
-    if (!detected.certain) {
-        out.error = "too little text to tell its encoding (GBK or Big5?); give it with -e (-e gbk, -e big5); "
-                    "nothing was imported";
-        return out;
-    }
+    const char* const uncertain = "too little text to tell its encoding (GBK or Big5?); give it with -e (-e gbk, "
+                                  "-e big5); nothing was imported";
     if (ascii_syntax && (format == InputFormat::vcard || (format == InputFormat::detect && looks_like_vcard(bytes)))) {
         // Values keep their own CHARSET (and what they cannot be read as is
-        // noted with them): the bytes are parsed as they are.
+        // noted with them): the bytes are parsed as they are. The file's
+        // encoding matters only for a value of high bytes without one.
         out.format = InputFormat::vcard;
+        bool unlabelled = false;
         out.problems = for_each_vcard(bytes, [&](const Vcard& card) {
+            for (const VcardProperty& p : card.properties)
+                if (p.param("CHARSET").empty() &&
+                    std::any_of(p.value.begin(), p.value.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
+                    unlabelled = true;
             out.cards.push_back(card_from_vcard(card, out.encoding));
         });
+        if (unlabelled && !detected.certain) {
+            out.cards.clear();
+            out.problems.clear();
+            out.error = uncertain;
+        }
+        return out;
+    }
+    if (!detected.certain) {
+        out.error = uncertain;
         return out;
     }
     std::optional<DecodedText> decoded = decode_text(bytes, out.encoding);

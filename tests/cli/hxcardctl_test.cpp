@@ -266,10 +266,15 @@ TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
         expect_has(r.err, c.says);
         EXPECT_EQ(read_file(dir / "HXCARD.DBS"), book) << c.file;
     }
-    // The encoding given, the short file comes in.
+    // The encoding given, the short file comes in; a vCard whose values name
+    // their own needs none.
     const Outcome given = run(dir, {"import", "-e", "gbk", "short.csv"});
     EXPECT_EQ(given.code, 0) << given.err;
     expect_has(read_file(dir / "HXCARD.DBS"), "\xB6\xA1\xB2\xBB");
+    write_file(dir / "labelled.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xA4\x42\r\nEND:VCARD\r\n");
+    const Outcome labelled = run(dir, {"import", "labelled.vcf"});
+    EXPECT_EQ(labelled.code, 0) << labelled.err;
+    expect_has(read_file(dir / "HXCARD.DBS"), "\"\xB6\xA1\"");  // Big5 A442 is 丁
 }
 
 // The duplicate check compares cards as they are stored, and files given
