@@ -77,12 +77,17 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     std::vector<book::CardFields> added;
     size_t read = 0, duplicates = 0;
     exchange::CardTextConverter converter;
-    for (const std::string& name : parsed.operands) {
+    for (size_t file = 0; file < parsed.operands.size(); ++file) {
+        const std::string& name = parsed.operands[file];
         // Files given together come in as if imported one after another: the
-        // cards of the files before are in the book when this one is checked.
+        // cards of the files before are in the book when this one is checked,
+        // and each card of the book stands for one incoming card of each file.
+        const bool more_files = file + 1 < parsed.operands.size();
         std::vector<std::string> added_keys;
-        // Each card of the book stands for one incoming card of this file.
-        std::unordered_map<std::string, size_t> available = existing;
+        std::unordered_map<std::string, size_t> counts_of_this_file;
+        if (parsed.operands.size() > 1) counts_of_this_file = existing;
+        std::unordered_map<std::string, size_t>& available =
+            parsed.operands.size() > 1 ? counts_of_this_file : existing;
         const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
         if (!bytes) return exit_bad_input;
         const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
@@ -118,7 +123,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             }
             if (dry_run) report += place(name, in.line) + label + ": would be added\n";
             added.push_back(card);
-            added_keys.push_back(key_of(card));
+            if (more_files) added_keys.push_back(key_of(card));
         }
         for (std::string& key : added_keys) ++existing[std::move(key)];
     }

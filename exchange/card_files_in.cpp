@@ -78,7 +78,7 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         bool unlabelled = false;
         out.problems = for_each_vcard(bytes, [&](const Vcard& card) {
             for (const VcardProperty& p : card.properties)
-                if (p.param("CHARSET").empty() &&
+                if (!detected.certain && !unlabelled && p.param("CHARSET").empty() &&
                     std::any_of(p.value.begin(), p.value.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
                     unlabelled = true;
             out.cards.push_back(card_from_vcard(card, out.encoding));

@@ -195,8 +195,11 @@ book::CardFields CardTextConverter::to_card(const CardValues& values, std::vecto
     // The note lines are one text over three lines: a line longer than a
     // field goes on in the next, the lines after it moving down.
     constexpr int first_note = static_cast<int>(Field::note1);
+    const bool notes_fit = gb[first_note].size() <= book::field_max_bytes &&
+                           gb[first_note + 1].size() <= book::field_max_bytes &&
+                           gb[first_note + 2].size() <= book::field_max_bytes;
     std::vector<std::string> pieces;
-    for (int f = first_note; f < first_note + 3; ++f) {
+    for (int f = first_note; f < first_note + 3 && !notes_fit; ++f) {
         std::string_view line = gb[f];
         do {
             const size_t fits = gbk::fit(line, book::field_max_bytes);
@@ -213,12 +216,12 @@ book::CardFields CardTextConverter::to_card(const CardValues& values, std::vecto
             texts[first_note + 2].push_back("more than the three note lines hold, left out: \"" + lost + "\"");
         pieces.resize(3);
     }
-    for (int k = 0; k < 3; ++k) gb[first_note + k] = pieces[static_cast<size_t>(k)];
+    for (int k = 0; k < 3 && !notes_fit; ++k) gb[first_note + k] = pieces[static_cast<size_t>(k)];
 
     for (int f = 0; f < book::card_field_count; ++f) {
         const auto field = static_cast<Field>(f);
         // Cut here, by the one walk over GBK text, so that the field takes what fits.
-        const size_t kept = gbk::fit(gb[f], book::field_max_bytes);
+        const size_t kept = gb[f].size() <= book::field_max_bytes ? gb[f].size() : gbk::fit(gb[f], book::field_max_bytes);
         book::set_field(card, field, std::string_view(gb[f]).substr(0, kept));
         if (kept < gb[f].size())
             texts[f].push_back("cut at 50 bytes, left out: \"" + card_text_to_utf8(gb[f].substr(kept)) + "\"");
