@@ -160,6 +160,10 @@ TEST(VcardWriter, WritesVersion21TextAsQuotedPrintableInItsCharset) {
     VcardWriter gb(VcardVersion::v21, "GB2312");
     gb.property("FN", u8s(u8"张"));
     EXPECT_EQ(gb.text(), "FN;CHARSET=GB2312;ENCODING=QUOTED-PRINTABLE:=D5=C5\r\n");
+    // Text beyond GB2312 is named GBK: a GB2312 reader is not told it can read it.
+    VcardWriter gbk(VcardVersion::v21, "GB2312");
+    gbk.property("FN", u8s(u8"\u9555"));  // 镕, E946h
+    EXPECT_EQ(gbk.text(), "FN;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=E9F\r\n");
 }
 
 }  // namespace
