@@ -17,6 +17,15 @@ void expect_has(const std::string& output, const std::string& text) {
     EXPECT_NE(output.find(text), std::string::npos) << text << "\n---\n" << output;
 }
 
+// The names of the cards a query printed, each followed by "|".
+std::string names_found(const std::string& out) {
+    std::string found;
+    for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
+        at += u8s(u8"姓名： ").size();
+        found += out.substr(at, out.find('\n', at) - at) + "|";
+    }
+    return found;
+}
 
 TEST(Hxcardctl, HelpCommandsAndExitCodes) {
     const fs::path dir = fresh_dir();
@@ -305,15 +314,7 @@ TEST(Hxcardctl, QueryFindsSurnamesNumbersAndLatinInitials) {
                    dbs_line({"田单", "", "", "", "", "", "", "+86 10 6275-1234"}) +
                    dbs_line({"John Smith", "", "", "", "", "", "", "(021) 5555-8888"}) +
                    dbs_line({"万俟\x85\x6C", "", "", "", "", "", "", "1234"}));  // 万俟卨
-    const auto names = [&](const std::string& pattern) {
-        const std::string out = run(dir, {"query", pattern}).out;
-        std::string found;
-        for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
-            at += u8s(u8"姓名： ").size();
-            found += out.substr(at, out.find('\n', at) - at) + "|";
-        }
-        return found;
-    };
+    const auto names = [&](const std::string& pattern) { return names_found(run(dir, {"query", pattern}).out); };
     struct Case {
         std::string pattern;
         std::string found;
@@ -373,14 +374,7 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
     write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com"}) +
                                        dbs_line({"Bob", "Zs Corp", "", "", "", "bob@example.com"}) +
                                        dbs_line({"张珊珊"}) + dbs_line({"李四", "", "", "", "", "", "", "010-1234"}));
-    const auto names = [](const std::string& out) {
-        std::string found;
-        for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
-            at += u8s(u8"姓名： ").size();
-            found += out.substr(at, out.find('\n', at) - at) + "|";
-        }
-        return found;
-    };
+    const auto names = [](const std::string& out) { return names_found(out); };
     struct Case {
         std::vector<std::string> args;
         int code;
