@@ -30,7 +30,6 @@
 #include "tools/common/rime.h"
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
-#include "tools/pinyin/readings.h"
 
 namespace {
 
@@ -71,6 +70,29 @@ class GbkCodes {
   iconv_t gb2312_;
 };
 
+// A tone-marked reading ("zhāng", "lǘ") as the letters it is typed with
+// ("zhang", "lv"); empty when it holds anything else.
+std::string toneless_keys(std::string_view reading) {
+  static const std::map<char32_t, char> marked = {
+      {U'ā', 'a'}, {U'á', 'a'}, {U'ǎ', 'a'}, {U'à', 'a'}, {U'ē', 'e'}, {U'é', 'e'}, {U'ě', 'e'}, {U'è', 'e'},
+      {U'ê', 'e'}, {U'ế', 'e'}, {U'ề', 'e'}, {U'ī', 'i'}, {U'í', 'i'}, {U'ǐ', 'i'}, {U'ì', 'i'}, {U'ō', 'o'},
+      {U'ó', 'o'}, {U'ǒ', 'o'}, {U'ò', 'o'}, {U'ū', 'u'}, {U'ú', 'u'}, {U'ǔ', 'u'}, {U'ù', 'u'}, {U'ü', 'v'},
+      {U'ǖ', 'v'}, {U'ǘ', 'v'}, {U'ǚ', 'v'}, {U'ǜ', 'v'}, {U'ń', 'n'}, {U'ň', 'n'}, {U'ǹ', 'n'}, {U'ḿ', 'm'},
+  };
+  std::string out;
+  for (std::size_t at = 0; at < reading.size();) {
+    const char32_t c = tools::next_utf8(reading, at);
+    if (c >= 'a' && c <= 'z') {
+      out += static_cast<char>(c);
+    } else if (const auto m = marked.find(c); m != marked.end()) {
+      out += m->second;
+    } else if (c < 0x0300 || c > 0x036F) {  // a combining tone mark is no letter
+      return {};
+    }
+  }
+  return out;
+}
+
 // The readings of a Unihan value: tone-marked syllables, each after an
 // optional "page.position:" and separated by blanks or commas.
 void add_readings(std::string_view value, std::set<std::string>& out) {
@@ -84,7 +106,7 @@ void add_readings(std::string_view value, std::set<std::string>& out) {
     while (!item.empty()) {
       std::size_t comma = item.find(',');
       if (comma == std::string_view::npos) comma = item.size();
-      const std::string keys = tools::toneless_keys(item.substr(0, comma));
+      const std::string keys = toneless_keys(item.substr(0, comma));
       if (!keys.empty()) out.insert(keys);
       item.remove_prefix(comma == item.size() ? comma : comma + 1);
     }
