@@ -446,7 +446,9 @@ TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) 
             EXPECT_NE(r.err.find("HXCARD.DBS could not be read to its end"), std::string::npos)
                 << c.what << ": " << r.err;
         }
-        if (!c.book.empty()) EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.book) << c.what;
+        if (!c.book.empty()) {
+            EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.book) << c.what;
+        }
     }
     // Without the fault the same long book is read whole.
     fs::remove_all(dir / "HXCARD.DBS");
