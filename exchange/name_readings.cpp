@@ -41,6 +41,8 @@ constexpr SurnameReading surname_readings[] = {
     {"折", "she"},   {"繁", "po"},   {"任", "ren"},   {"华", "hua"},   {"宓", "fu"},   {"句", "gou"},
     {"隗", "wei"},   {"那", "na"},   {"过", "guo"},   {"莘", "shen"},  {"沈", "shen"}, {"尉", "wei"},
     {"朝", "chao"},  {"乜", "nie"},  {"阚", "kan"},   {"蕃", "pi"},    {"长", "chang"}, {"薄", "bo"},
+    {"祭", "zhai"},  {"洗", "xian"}, {"粘", "nian"},  {"贲", "ben"},   {"谌", "chen"}, {"牟", "mou"},
+    {"柏", "bai"},   {"费", "fei"},  {"盛", "sheng"},
     {"万俟", "mo qi"}, {"尉迟", "yu chi"}, {"单于", "chan yu"}, {"长孙", "zhang sun"}, {"令狐", "ling hu"},
     {"澹台", "tan tai"}, {"东郭", "dong guo"}, {"皇甫", "huang fu"},
 };
