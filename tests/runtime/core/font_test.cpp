@@ -177,7 +177,8 @@ TEST(GlyphFetch, MissingOrShortExtensionShowsTheHollowSquare) {
     // The half glyph, and the glyphs past the end, after a good one.
     EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(100)), file_glyph(84));
     for (uint16_t code : gbk_codes) {
-        if (ext_place(code) >= 100) EXPECT_EQ(fetched(rig.font, code), file_glyph(84)) << std::hex << code;
+        if (ext_place(code) < 100) continue;
+        EXPECT_EQ(fetched(rig.font, code), file_glyph(84)) << std::hex << code;
     }
 
     // The traditional face without an extension: its own hollow square.
