@@ -56,7 +56,7 @@ std::uint16_t glyph24_code(std::uint32_t number) {
   return static_cast<std::uint16_t>(h << 8 | (0xA1 + number % row_glyphs));
 }
 
-std::int32_t gbk_ext_number(std::uint8_t lead, std::uint8_t trail) {
+std::int32_t gbk_ext_place(std::uint8_t lead, std::uint8_t trail) {
   if (!gbk::is_double(lead, trail)) return -1;
   if (lead <= 0xA0) return static_cast<std::int32_t>((lead - 0x81u) * gbk_trails + trail_place(trail));
   if (trail <= 0xA0) {

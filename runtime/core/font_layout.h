@@ -63,7 +63,13 @@ inline constexpr std::uint32_t gbk_ext_glyphs =
 // GB2312 fonts hold (both bytes A1h-FEh, but for the few above) and for two
 // bytes that are no GBK code. The bytes are taken as they are: a trail byte
 // 40h-7Eh is a GBK trail, not a GB2312 byte with bit 7 cleared.
-std::int32_t gbk_ext_number(std::uint8_t lead, std::uint8_t trail);
+std::int32_t gbk_ext_place(std::uint8_t lead, std::uint8_t trail);
+inline std::int32_t gbk_ext_number(std::uint8_t lead, std::uint8_t trail) {
+  // GB2312's character rows (B0h on) hold none of the extension's places: most
+  // text is answered without a call.
+  if (lead >= 0xB0 && trail >= 0xA1) return -1;
+  return gbk_ext_place(lead, trail);
+}
 // The GBK code at a place of the extension fonts; 0 outside them.
 std::uint16_t gbk_ext_code(std::uint32_t number);
 
