@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,14 +22,6 @@
 #include "runtime/print/print_engine.h"
 
 namespace {
-
-class QuietFrontend final : public pc::Frontend {
-public:
-    void pump(pc::Machine&) override {}
-    void idle(pc::Machine& m) override { m.clock.advance(1); }
-    bool mirror_console() const override { return false; }
-    bool virtual_time() const override { return true; }
-};
 
 // A directory in memory for the files, removed when the fuzzer ends.
 const std::string& work_dir() {
@@ -86,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write("cclib.24", cclib24.data(), cclib24.size());
     write("gbkext.24", ext24.data(), ext24.size());
 
-    pc::PlatformConfig config;
-    config.frontend = pc::FrontendKind::headless;
-    pc::Machine machine(config, std::make_unique<QuietFrontend>());
+    // No front-end: nothing here waits or draws.
+    pc::Machine machine(pc::PlatformConfig{}, nullptr);
     pc::Dos& dos = machine.dos;
     hx::SettingsRecord settings = hx::builtin_settings;
     settings.font_memory = cache ? 1 : 0;

@@ -100,29 +100,28 @@ void BM_AddressBookRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressBookRedraw)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMicrosecond);
 
-void BM_GlyphFetch(benchmark::State& state) {
+// Fetches of the codes code_of(0), code_of(1), ...
+template <typename CodeOf>
+void fetch_glyphs(benchmark::State& state, CodeOf code_of) {
     Bench b(state.range(0) != 0);
     int i = 0;
     for (auto _ : state) {
-        const uint8_t* g = hx::fetch_chinese_glyph(b.font, static_cast<uint8_t>(0xB0 + i % 39),
-                                                   static_cast<uint8_t>(0xA1 + i % 94));
+        const uint16_t code = code_of(i++);
+        const uint8_t* g = hx::fetch_chinese_glyph(b.font, static_cast<uint8_t>(code >> 8),
+                                                   static_cast<uint8_t>(code & 0xFF));
         benchmark::DoNotOptimize(g[5]);
-        ++i;
     }
+}
+
+void BM_GlyphFetch(benchmark::State& state) {
+    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0xB0 + i % 39) << 8 | (0xA1 + i % 94)); });
 }
 BENCHMARK(BM_GlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
 
 // GBK characters beyond GB2312 (lead bytes 81h-A0h), read from GBKEXT.16 one
 // by one whether the cache of the GB2312 font is on or not.
 void BM_GbkGlyphFetch(benchmark::State& state) {
-    Bench b(state.range(0) != 0);
-    int i = 0;
-    for (auto _ : state) {
-        const uint8_t* g = hx::fetch_chinese_glyph(b.font, static_cast<uint8_t>(0x81 + i % 32),
-                                                   static_cast<uint8_t>(0x40 + i % 63));
-        benchmark::DoNotOptimize(g[5]);
-        ++i;
-    }
+    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0x81 + i % 32) << 8 | (0x40 + i % 63)); });
 }
 BENCHMARK(BM_GbkGlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
 
