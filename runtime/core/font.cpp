@@ -77,13 +77,21 @@ void close_extension(FontState& font) {
     font.ext_handle = -1;
 }
 
-// Opens the GBK extension of the current face in place of the one open.
+// Opens the GBK extension of the current face in place of the one open; when
+// that face has none, the other face's (its glyphs are better than none, as
+// the print engine does with its fonts).
 void open_extension(FontState& font, const SettingsRecord& settings, const FontSources& sources) {
     close_extension(font);
-    std::string tried;
-    const std::string name = std::string(gbk_ext_base_names[settings.fanti ? 1 : 0]) + ".16";
-    font.ext_handle = sources.open_file ? sources.open_file(name, tried) : -1;
-    if (font.ext_handle < 0) font.ext_handle = -1;
+    if (!sources.open_file) return;
+    const int face = settings.fanti ? 1 : 0;
+    for (int f : {face, 1 - face}) {
+        std::string tried;
+        const int handle = sources.open_file(std::string(gbk_ext_base_names[f]) + ".16", tried);
+        if (handle >= 0) {
+            font.ext_handle = handle;
+            return;
+        }
+    }
 }
 
 // The glyph of an index of CCLIB.16 / CCLIBF.16: the cache, or a read into the

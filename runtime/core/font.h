@@ -89,8 +89,9 @@ struct FontState {
 // record, the block table is emptied and the font runs without a cache); every
 // open with the cache on refills it from the new file. The first open keeps the
 // handle as the font file, and opens the GBK extension of the same face beside
-// it (a missing extension leaves ext_handle at -1). Returns the handle, or -1
-// when nothing opens (the previous font stays in use).
+// it (the other face's when it has none; ext_handle stays -1 when neither
+// opens). Returns the handle, or -1 when nothing opens (the previous font stays
+// in use).
 int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings,
               const FontSources& sources);
 // The same for a later reopen (no new blocks are taken).
@@ -100,9 +101,9 @@ int font_reopen(FontState& font, pc::Dos& dos, SettingsRecord& settings,
 void font_close(FontState& font);
 
 // Flips fanti and opens the other font. On success the old file is closed, the
-// new one kept (the extension follows the face) and `redraw_bar` called; when the other font is missing, fanti is
-// flipped back, "字库 %s 不存在" with the missing base name is passed to
-// `show_short_message`, and -1 is returned.
+// new one kept (the extension follows the face) and `redraw_bar` called; when
+// the other font is missing, fanti is flipped back, "字库 %s 不存在" with the
+// missing base name is passed to `show_short_message`, and -1 is returned.
 int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
                 const FontSources& sources,
                 const std::function<void(const char* message)>& show_short_message,

@@ -181,13 +181,20 @@ TEST(GlyphFetch, MissingOrShortExtensionShowsTheHollowSquare) {
         EXPECT_EQ(fetched(rig.font, code), file_glyph(84)) << std::hex << code;
     }
 
-    // The traditional face without an extension: its own hollow square.
+    // The traditional face without an extension of its own takes the simplified
+    // one; past its end, the traditional font's hollow square.
     hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
     ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
-    EXPECT_EQ(rig.font.ext_handle, -1);
-    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(84, 0x55));
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(0, 0x33));
     EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84, 0x55));
     EXPECT_EQ(fetched(rig.font, 0xB0A1), file_glyph(940, 0x55));
+
+    // No extension at all.
+    std::filesystem::remove(rig.dir / "GBKEXT.16");
+    ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
+    EXPECT_EQ(rig.font.ext_handle, -1);
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(84));
+    EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84));
 }
 
 TEST(FontOpen, MissingFontKeepsThePreviousOne) {
