@@ -19,6 +19,8 @@
 #include "runtime/core/font.h"
 #include "runtime/core/font_layout.h"
 #include "runtime/core/memory_blocks.h"
+#include "runtime/ime/ime_state.h"
+#include "runtime/input/mouse.h"
 #include "runtime/print/print_engine.h"
 
 namespace {
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hx::InputState input;
     hx::MouseState mouse;
     hx::ImeState ime;
-    hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
+    hx::Io io({machine, settings, font, screen}, input, mouse, ime);
     hx::Directories dirs;
     hx::PathBuffer paths;
     hx::PrintJob job;
