@@ -39,32 +39,36 @@ bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
                             pieces);
 }
 
-// hxwords.dic, whole (at most kWordFactsMaxBytes); a file that is longer, or
-// whose read fails, is not taken.
+// A file of our own read whole (at most `limit` bytes) through the data-file
+// search; false when it is not found, a read fails or it is longer.
+bool read_whole_file(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                     const char* name, uint32_t limit, std::vector<uint8_t>& bytes) {
+    const int handle = hx::open_dict_file(dos, dirs, paths, name, dirs.dictionary);
+    if (handle < 0) return false;
+    bytes.assign(limit + 1u, 0);
+    uint32_t length = 0;
+    const bool read = read_up_to(dos, handle, bytes.data(), limit + 1u, length);
+    dos.close(handle);
+    if (!read || length > limit) return false;
+    bytes.resize(length);
+    return true;
+}
+
+// hxwords.dic and hxpygbk.dic: a file that is missing, too long, unreadable
+// or no well-formed file is not taken.
 void load_word_facts(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
                      WordFacts& words) {
     words = WordFacts{};
-    const int handle = hx::open_dict_file(dos, dirs, paths, words_file_name, dirs.dictionary);
-    if (handle < 0) return;
-    std::vector<uint8_t> bytes(kWordFactsMaxBytes + 1);
-    uint32_t length = 0;
-    const bool read = read_up_to(dos, handle, bytes.data(), kWordFactsMaxBytes + 1, length);
-    dos.close(handle);
-    if (!read || length > kWordFactsMaxBytes) return;
-    word_facts_load(words, std::span<const uint8_t>(bytes.data(), length));
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(dos, dirs, paths, words_file_name, kWordFactsMaxBytes, bytes))
+        word_facts_load(words, bytes);
 }
 
-// hxpygbk.dic, whole, as hxwords.dic is read.
 void load_gbk_pinyin(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths, GbkPinyin& gbk) {
     gbk = GbkPinyin{};
-    const int handle = hx::open_dict_file(dos, dirs, paths, gbk_file_name, dirs.dictionary);
-    if (handle < 0) return;
-    std::vector<uint8_t> bytes(kGbkPinyinMaxBytes + 1);
-    uint32_t length = 0;
-    const bool read = read_up_to(dos, handle, bytes.data(), kGbkPinyinMaxBytes + 1, length);
-    dos.close(handle);
-    if (!read || length > kGbkPinyinMaxBytes) return;
-    gbk_pinyin_load(gbk, std::span<const uint8_t>(bytes.data(), length));
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(dos, dirs, paths, gbk_file_name, kGbkPinyinMaxBytes, bytes))
+        gbk_pinyin_load(gbk, bytes);
 }
 
 }  // namespace
