@@ -40,9 +40,15 @@ bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
 
 namespace {
 
+// What each run of letters parses as (-1 none, 0 a syllable, 1 an initial
+// alone), by start and length, found once for all the cuts.
+struct RunParses {
+    std::array<std::array<int8_t, pinyin_syllable_keys>, pinyin_max_keys + 1> kind{};
+};
+
 // Depth-first over the cuts: each syllable from `at` is every parsable run of
 // letters up to the next apostrophe, the longer ones first.
-void split_from(std::span<const uint8_t> keys, size_t at, KeySplit& current,
+void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at, KeySplit& current,
                 std::span<KeySplit> out, size_t& found) {
     if (at == keys.size()) {
         if (found < out.size()) out[found++] = current;
@@ -51,10 +57,8 @@ void split_from(std::span<const uint8_t> keys, size_t at, KeySplit& current,
     size_t end = at;
     while (end < keys.size() && keys[end] != '\'') ++end;
     for (size_t stop = std::min(end, at + pinyin_syllable_keys - 1); stop > at; --stop) {
-        int initial = 0, fin = 0;
-        const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, stop - at);
-        const int parsed = dict::parse_pinyin(letters, initial, fin);
-        if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) continue;
+        const int parsed = runs.kind[at][stop - at];
+        if (parsed < 0) continue;
         size_t next = stop;
         if (next < keys.size() && keys[next] == '\'') {
             if (next + 1 >= keys.size()) continue;  // a trailing apostrophe: the next syllable is not typed yet
@@ -65,7 +69,8 @@ void split_from(std::span<const uint8_t> keys, size_t at, KeySplit& current,
         KeySplit deeper = current;
         if (parsed == 1) ++deeper.initials_only;
         if (!last) deeper.starts[deeper.count++] = static_cast<uint8_t>(next);
-        split_from(keys, next, deeper, out, found);
+        split_from(keys, runs, next, deeper, out, found);
+        if (found >= out.size()) return;
     }
 }
 
@@ -102,10 +107,21 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
     if (keys.empty() || keys[0] == '\'') return 0;
     for (uint8_t k : keys)
         if (!(k >= 'a' && k <= 'z') && k != '\'') return 0;
+    if (keys.size() > pinyin_max_keys) return 0;
+    RunParses runs;
+    for (size_t at = 0; at < keys.size(); ++at) {
+        for (size_t n = 1; n < pinyin_syllable_keys && at + n <= keys.size(); ++n) {
+            int initial = 0, fin = 0;
+            const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, n);
+            int parsed = letters.find('\'') == std::string_view::npos ? dict::parse_pinyin(letters, initial, fin) : -1;
+            if (parsed == 0 && initial == dict::kInitialV) parsed = -1;
+            runs.kind[at][n] = static_cast<int8_t>(parsed);
+        }
+    }
     std::array<KeySplit, 256> all{};
     size_t found = 0;
     KeySplit start;
-    split_from(keys, 0, start, all, found);
+    split_from(keys, runs, 0, start, all, found);
     std::stable_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(found),
                      [](const KeySplit& a, const KeySplit& b) {
                          if (a.count != b.count) return a.count < b.count;
@@ -125,7 +141,7 @@ size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tole
     if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) return 0;
     initial_only = parsed == 1;
     if (initial_only) fin = -1;
-    std::array<uint8_t, pinyin_tolerance_bytes> work{};
+    std::array<uint8_t, pinyin_tolerance_bytes> work;  // written before read
     const std::span<const uint8_t> found =
         gather_syllable(lists.pinyin, lists.pairs, initial, fin, tolerance, work);
     if (found.size() < 2) return 0;
@@ -150,8 +166,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
         syllables[count++] = {reinterpret_cast<const char*>(keys.data()) + from, end - from};
         from = to;
     }
-    std::array<uint8_t, pinyin_display_bytes> sorted{};
-    std::array<uint8_t, pinyin_display_bytes> display{};
+    std::array<uint8_t, pinyin_display_bytes> sorted;  // written before read: not cleared
+    std::array<uint8_t, pinyin_display_bytes> display;
     bool initial_only = false;
     TypedSyllable typed[2];
     int initial = 0, fin = 0;
@@ -169,10 +185,10 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet next;
     next.add_list(sorted.data(), m);
-    std::array<uint8_t, pinyin_pair_bytes> pairs{};
+    std::array<uint8_t, pinyin_pair_bytes> pairs;
     const PairFacts facts{&lists.words, &typed[0], &typed[1]};
     size_t words = form_pairs(lists.assoc, display.data(), n, next, pairs, facts);
-    std::array<uint8_t, pinyin_narrow_bytes> narrow{};
+    std::array<uint8_t, pinyin_narrow_bytes> narrow;
     const uint8_t* list = pairs.data();
     const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
     for (size_t c = 2; c < count && words > 0; ++c) {
@@ -180,10 +196,10 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
         if (m < 2) return -1;
         next.clear();
         next.add_list(sorted.data(), m);
-        std::array<uint8_t, pinyin_narrow_bytes> out{};
+        std::array<uint8_t, pinyin_narrow_bytes> out;  // written before read
         const TypedSyllable level = typed_syllable(lists.pairs, initial, fin, narrow_tolerance);
         words = narrow_words(list, words, 2 * c, next, out, &lists.words, &level);
-        narrow = out;
+        std::memcpy(narrow.data(), out.data(), words);
         list = narrow.data();
     }
     if (words < 2) return -1;

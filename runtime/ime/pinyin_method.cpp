@@ -431,6 +431,10 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
         const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start, count - static_cast<size_t>(start));
         whole_only = begins_a_syllable(py.dicts.pinyin,
                                        ime.entry_state == EntryState::none ? typed_tail(typed) : last);
+        // The first syllable, unfinished: nothing to cut yet.
+        if (whole_only && ime.entry_state == EntryState::none &&
+            typed_tail(typed).size() == count)
+            return;
         // All four syllables are cut already: no other cut has fewer.
         if (ime.entry_state == EntryState::fourth_syllable) return;
     } else {
