@@ -448,6 +448,37 @@ bool CardStore::save_beside(pc::Dos& dos) {
     return true;
 }
 
+std::string CardStore::save_emergency_copy(pc::Dos& dos, std::span<const std::string> directories) {
+    finish_background_save(dos, true);
+    for (const std::string& directory : directories) {
+        std::string name;
+        // Private to the user: the directory may be one that others read.
+        const int handle = create_beside(dos, directory, 0600, name);
+        if (handle < 0) continue;
+        std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wt");
+        bool ok = out != nullptr;
+        std::string text;
+        for (const Card* card = head_; ok && card != nullptr; card = card->next) {
+            append_database_line(text, card->fields);
+            if (text.size() < write_chunk_bytes && card->next != nullptr) continue;
+            ok = out->write(text.data(), text.size()) == text.size();
+            text.clear();
+        }
+        if (out) {
+            ok = ok && out->flush() == 0 && !out->error() && dos.commit(handle) == 0;
+            ok = out->close() == 0 && ok;
+        } else {
+            dos.close(handle);
+        }
+        if (ok) {
+            dos.commit_directory(name);
+            return dos.resolve(name);
+        }
+        dos.remove(name);
+    }
+    return "";
+}
+
 bool CardStore::save(pc::Dos& dos) {
     // One save at a time: a background one ends first, and this one starts
     // from what it did.

@@ -178,16 +178,24 @@ std::string keep_beside(pc::Dos& dos, const char* name) {
     return "";
 }
 
-std::string reserve_beside(pc::Dos& dos) {
+int create_beside(pc::Dos& dos, const std::string& directory, unsigned mode, std::string& name) {
     for (int n = 1; n <= beside_names; ++n) {
-        const std::string name = beside_name(n);
+        name = directory.empty() ? beside_name(n) : directory + "/" + beside_name(n);
         if (dos.exists(name)) continue;
-        const int handle = dos.create_new(name);
-        if (handle < 0) continue;
-        dos.close(handle);
-        return name;
+        const int handle = dos.create_new(name, mode);
+        if (handle >= 0) return handle;
+        if (!dos.exists(name)) break;  // not taken meanwhile: nothing can be made here
     }
-    return "";
+    name.clear();
+    return -1;
+}
+
+std::string reserve_beside(pc::Dos& dos) {
+    std::string name;
+    const int handle = create_beside(dos, "", 0666, name);
+    if (handle < 0) return "";
+    dos.close(handle);
+    return name;
 }
 
 bool keep_backup(pc::Dos& dos, const char* name) {

@@ -85,6 +85,9 @@ std::string keep_beside(pc::Dos& dos, const char* name);
 // The first free of HXCARD.001 to HXCARD.999 made as a new empty file, for cards
 // that cannot go to HXCARD.DBS; "" when none could be made.
 std::string reserve_beside(pc::Dos& dos);
+// The same in `directory` ("" the current one), with the host permission bits
+// `mode`, left open: its handle (and `name` set), or -1 when none could be made.
+int create_beside(pc::Dos& dos, const std::string& directory, unsigned mode, std::string& name);
 
 // Makes the file `name` the backup HXCARD.BAK: a second name made under a
 // unique temporary name, then renamed over the old backup, so HXCARD.BAK is

@@ -156,6 +156,11 @@ public:
     // for the whole run). Returns whether the cards are on the disk; the notes
     // say where, when it was not simply HXCARD.DBS.
     bool save(pc::Dos& dos);
+    // For a run whose last save failed: the cards, as HXCARD.DBS holds them,
+    // in a new file private to the user, the first free HXCARD.001 ... of the
+    // first of `directories` where one can be written ("" stands for the card
+    // directory). The host path of that file, or "" when none could be.
+    std::string save_emergency_copy(pc::Dos& dos, std::span<const std::string> directories);
     // Whether this store holds the card directory's lock (taken by load, or by
     // a later save once the other program has let it go).
     bool holds_lock() const { return lock_.held(); }

@@ -106,8 +106,8 @@ std::string unique_suffix(uint64_t& made) {
 // Opens a plain file (never waiting on a FIFO or a device) and gives the
 // descriptor its blocking reads back; a directory, a device or a FIFO in a
 // file's place is refused, as DOS opens files only.
-int open_plain_file(const std::string& host, int flags) {
-    const int f = ::open(host.c_str(), flags, 0666);
+int open_plain_file(const std::string& host, int flags, mode_t mode = 0666) {
+    const int f = ::open(host.c_str(), flags, mode);
     if (f < 0) return -1;
     struct stat st{};
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -317,10 +317,10 @@ bool Dos::exists(const std::string& path) {
 
 // --- handles -------------------------------------------------------------------
 
-int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags) {
+int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode) {
     check_break();
     const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags); });
+    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags, mode); });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
 }
@@ -372,8 +372,8 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
     return impl_->add_file(static_cast<int>(fd), label_path);
 }
 
-int Dos::create_new(const std::string& path) {
-    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC);
+int Dos::create_new(const std::string& path, unsigned mode) {
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
 }
 
 int Dos::open_or_create(const std::string& path) {

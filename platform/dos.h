@@ -222,7 +222,8 @@ public:
     // Sets `path` to the host path made. Read-write; -1 on failure.
     int create_replacement(const std::string& target, const std::string& label, std::string& path);
     // AH=5Bh, create new file: fails when anything (a link too) has the name.
-    int create_new(const std::string& path);
+    // `mode`: the host's permission bits (less the umask).
+    int create_new(const std::string& path, unsigned mode = 0666);
     // AH=6Ch, "open if it exists, else create": read-write, never truncating,
     // never through a link. For lock files.
     int open_or_create(const std::string& path);
@@ -325,7 +326,7 @@ private:
     struct Impl;
     // Opens the resolved path with the host's flags as one DOS operation (the
     // Ctrl-C check, injected faults, critical errors); a handle or -1.
-    int open_host(FaultSpec::Op op, const std::string& path, int flags);
+    int open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode = 0666);
     std::unique_ptr<Impl> impl_;
     std::string program_path_;
     bool program_installed_ = false;
