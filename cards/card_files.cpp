@@ -226,6 +226,8 @@ public:
     }
     // The new file in the old one's place.
     bool install() { return file_.install(); }
+    // The new file's host path until it is installed.
+    const std::string& path() const { return file_.path(); }
 
     std::string text;
 
@@ -323,6 +325,7 @@ DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFiel
 void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     finish_background_save(dos, true);
     clear();
+    copy_stamp_ = CardFileStamp{};
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
     lock_.acquire(dos);
@@ -388,7 +391,7 @@ bool CardStore::build_list(Staging& staging) {
     return all;
 }
 
-bool CardStore::write_files(pc::Dos& dos) {
+bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
     Output dbs(dos, database_file_name, database_temp_name);
     if (!dbs.opened()) return false;
     Output gb(dos, listing_file_name, listing_temp_name);
@@ -407,10 +410,21 @@ bool CardStore::write_files(pc::Dos& dos) {
     const bool gb_done = gb.finish();
     if (!dbs_done || !gb_done) return false;
     if (!keep_previous(dos)) return false;
+    CardFileStamp written;
+    written.present = true;
+    written.text_hash = dbs.text_hash();
+    if (in_copy) {
+        // A copy ended between the rename and its report leaves the program
+        // its new file: the program is told of it first (with the backup
+        // made), so that it never takes the file for another program's.
+        if (const std::optional<pc::FileInfo> info = dos.file_info(dbs.path())) written.info = *info;
+        std::swap(stamp_, written);
+        pc::BackgroundJob::tell_early(save_state());
+        std::swap(stamp_, written);
+    }
     if (!dbs.install()) return false;
-    stamp_ = CardFileStamp{};
-    stamp_.present = true;
-    stamp_.text_hash = dbs.text_hash();
+    stamp_ = written;
+    copy_stamp_ = CardFileStamp{};
     if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
     return gb.install();
 }
@@ -424,6 +438,8 @@ bool CardStore::keep_previous(pc::Dos& dos) {
         backup_done_ = true;
     }
     if (unchanged_since(dos, database_file_name, stamp_)) return true;
+    // The file a background copy put in place before it was ended.
+    if (copy_stamp_.present && unchanged_since(dos, database_file_name, copy_stamp_)) return true;
     // Not the file this store read: another program wrote it, or it was not read
     // whole. It is kept under a name of its own before it is replaced.
     if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
@@ -504,7 +520,7 @@ bool CardStore::start_background_save(pc::Dos& dos) {
     const bool locked = lock_.acquire(dos);
     if (!locked && side_file_.empty()) side_file_ = reserve_beside(dos);
     return job_.start(dos, [this, &dos, locked](std::string& report) {
-        const bool saved = locked ? write_files(dos) : save_beside(dos);
+        const bool saved = locked ? write_files(dos, true) : save_beside(dos);
         report = save_state();
         return saved;
     });
@@ -516,6 +532,17 @@ CardStore::BackgroundSave CardStore::finish_background_save(pc::Dos& dos, bool w
     if (!outcome) return BackgroundSave::running;
     // What the copy did to the files is done, whether it then failed or not.
     const bool taken = take_save_state(outcome->report);
+    if (taken) {
+        copy_stamp_ = CardFileStamp{};
+    } else if (!outcome->early.empty()) {
+        // Ended before its report, perhaps after its rename: HXCARD.DBS is
+        // the file it read or the one it wrote, and the backup is made.
+        const CardFileStamp before = stamp_;
+        if (take_save_state(outcome->early)) {
+            copy_stamp_ = stamp_;
+            stamp_ = before;
+        }
+    }
     const bool saved = outcome->succeeded && taken;
     // A save asked for meanwhile (a failed one is done again by the caller,
     // and a caller that waits saves next itself).

@@ -224,7 +224,9 @@ private:
     void clear();
     // The parts of a load and a save.
     bool build_list(Staging& staging);
-    bool write_files(pc::Dos& dos);
+    // in_copy: run by a background copy, which tells the program early of
+    // the file it is about to put in place.
+    bool write_files(pc::Dos& dos, bool in_copy = false);
     bool keep_previous(pc::Dos& dos);
     bool save_beside(pc::Dos& dos);
     void note(SaveNote::Kind kind, const std::string& file);
@@ -250,6 +252,9 @@ private:
 
     CardLock lock_;
     CardFileStamp stamp_;       // HXCARD.DBS as this store read or last wrote it
+    // HXCARD.DBS as a background copy ended without its report was about to
+    // write it (it may or may not have): a file like it is this store's too.
+    CardFileStamp copy_stamp_;
     bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
     std::string side_file_;     // where the cards go while another program holds the lock
     std::string load_notice_;

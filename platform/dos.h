@@ -57,14 +57,17 @@ enum class CriticalAction : uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3
 // without directory, ignoring case) fails, either as a critical error with the
 // given code (the handler is asked and may retry) or as a plain failure.
 // Setting text (HXPC_FAULT): "NAME:OP:KIND[:NTH[:TIMES]]" entries separated by
-// ";", OP one of open, create, read, write, close, any; KIND a critical-error
-// code 0-12 or "fail"; NTH counts from 1 (default 1); TIMES is how many times in
-// a row the operation fails once it starts failing (default 1, 0 = always).
+// ";", OP one of open, create, read, write, close, rename (matched by the new
+// name), any; KIND a critical-error code 0-12, "fail", or "kill" (the process
+// is killed at that operation, as kill -9 would end it); NTH counts from 1
+// (default 1); TIMES is how many times in a row the operation fails once it
+// starts failing (default 1, 0 = always).
 struct FaultSpec {
-    enum class Op : uint8_t { open, create, read, write, close, any };
+    enum class Op : uint8_t { open, create, read, write, close, rename, any };
+    static constexpr int kill = -3;
     std::string name;
     Op op = Op::any;
-    int code = -1;  // -1: plain failure; 0-12: critical error
+    int code = -1;  // -1: plain failure; 0-12: critical error; kill
     int nth = 1;
     int times = 1;
 };

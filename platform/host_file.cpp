@@ -1,6 +1,7 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,9 @@ bool HostFiles::injected(FaultSpec::Op op, const std::string& name) {
     bool fails = false;
     for (FaultCounter& f : faults_) {
         if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
-        if (same_letters(f.fault.name, name) && f.hit()) fails = true;
+        if (!same_letters(f.fault.name, name) || !f.hit()) continue;
+        if (f.fault.code == FaultSpec::kill) ::kill(::getpid(), SIGKILL);
+        fails = true;
     }
     return fails;
 }

@@ -605,5 +605,46 @@ TEST(CardStoreBackgroundSave, FaultsCountAsIfTheSaveRanHere) {
     EXPECT_EQ(asked, 2);
 }
 
+// A background copy killed at any step of its save (here before anything is
+// written, at the backup, just before and just after the rename of
+// HXCARD.DBS): the next save keeps HXCARD.BAK as the file was when the run
+// started, and takes the file the copy may have put in place for its own,
+// never for another program's.
+TEST(CardStoreBackgroundSave, ACopyKilledAtAnyStepLosesNoBackupAndKeepsNothingFalse) {
+    struct Case {
+        const char* name;
+        pc::FaultSpec::Op op;
+    };
+    const Case cases[] = {
+        {database_temp_name, pc::FaultSpec::Op::write},
+        {backup_file_name, pc::FaultSpec::Op::rename},
+        {database_file_name, pc::FaultSpec::Op::rename},
+        {"HXCARD.GB", pc::FaultSpec::Op::rename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", record("old"));
+        CardStore store;
+        store.load(dir.dos);
+        store.set_field(store.head(), Field::name, "new");
+        pc::FaultSpec kill;
+        kill.name = c.name;
+        kill.op = c.op;
+        kill.code = pc::FaultSpec::kill;
+        dir.dos.set_faults({kill});
+        ASSERT_TRUE(store.start_background_save(dir.dos));
+        dir.dos.set_faults({});  // the copy has it; this program does not
+        EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::failed);
+
+        store.set_field(store.head(), Field::name, "newer");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_FALSE(dir.exists("HXCARD.001"));
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("old"));
+        EXPECT_EQ(dir.read("HXCARD.DBS"), record("newer"));
+    }
+}
+
 }  // namespace
 }  // namespace book
