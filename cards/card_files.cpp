@@ -204,6 +204,10 @@ private:
 
 namespace {
 
+// Whether HXCARD.DBS is there: a file (of any kind) under the name, or where
+// the name's links lead; a link that leads nowhere is no file.
+bool database_there(pc::Dos& dos) { return dos.exists(dos.link_target(database_file_name)); }
+
 // Writes gathered text in large blocks to the DOS text file that is to replace
 // one of the store's files, and remembers any failure.
 class Output {
@@ -284,7 +288,7 @@ DatabaseRead read_records(pc::Dos& dos, bool check_text, CardFileStamp& stamp, F
     if (!in) {
         // A file that is there but does not open (no permission, a directory or
         // a device in its place) is not an empty book.
-        stamp.present = dos.exists(database_file_name);
+        stamp.present = database_there(dos);
         stamp.whole = !stamp.present;
         return read;
     }
@@ -433,7 +437,7 @@ bool CardStore::keep_previous(pc::Dos& dos) {
     // The first save of the run keeps the cards as they were before it. It goes
     // first, so that nothing slow stands between the look at the file and the
     // rename that replaces it.
-    if (stamp_.present && !backup_done_ && dos.exists(database_file_name)) {
+    if (stamp_.present && !backup_done_ && database_there(dos)) {
         if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
     }
@@ -442,7 +446,7 @@ bool CardStore::keep_previous(pc::Dos& dos) {
     if (copy_stamp_.present && unchanged_since(dos, database_file_name, copy_stamp_)) return true;
     // Not the file this store read: another program wrote it, or it was not read
     // whole. It is kept under a name of its own before it is replaced.
-    if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
+    if (!database_there(dos)) return true;  // removed meanwhile: nothing to keep
     const std::string kept = keep_beside(dos, database_file_name);
     if (kept.empty()) return false;
     note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,

@@ -280,6 +280,21 @@ void Dos::set_drive_c(const std::string& host_dir) {
     impl_->drive_c = dir.empty() ? "/" : dir;
 }
 
+std::string Dos::link_target(const std::string& path) const {
+    std::string p = resolve(path);
+    // As many links in a row as the host follows itself.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> to(PATH_MAX);
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size() - 1);
+        if (n <= 0) return p;
+        const std::string next(to.data(), static_cast<size_t>(n));
+        p = next[0] == '/' ? next : directory_of(p) + "/" + next;
+    }
+    return p;
+}
+
 std::string Dos::resolve(const std::string& path) const {
     std::string p = host_form(path, impl_->drive_c);
     if (p.empty() || path_exists(p)) return p;
@@ -420,7 +435,9 @@ bool Dos::lock(int handle) {
 
 bool Dos::link(const std::string& existing, const std::string& new_path) {
     check_break();
-    return ::link(resolve(existing).c_str(), host_form(new_path, impl_->drive_c).c_str()) == 0;
+    // The file a link stands for gets the second name, never the link itself.
+    return ::linkat(AT_FDCWD, resolve(existing).c_str(), AT_FDCWD, host_form(new_path, impl_->drive_c).c_str(),
+                    AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
@@ -429,7 +446,7 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
     const std::string dir = directory_of(host);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
-        if (::link(host.c_str(), path.c_str()) == 0) return true;
+        if (::linkat(AT_FDCWD, host.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) break;
     }
     path.clear();

@@ -240,7 +240,8 @@ public:
     // at all. Advisory (programs that take the same lock exclude each other);
     // held until the handle closes.
     bool lock(int handle);
-    // A second name for an existing file (the host's hard link). Fails when
+    // A second name for an existing file (the host's hard link; for a
+    // symbolic link, of the file it stands for). Fails when
     // `new_path` exists or the file system has no such links.
     bool link(const std::string& existing, const std::string& new_path);
     // The same under a new unique name beside `existing` made from `label`, as
@@ -258,6 +259,10 @@ public:
     // "r+b"... The stream closes the handle. Null for an unknown handle or mode.
     std::unique_ptr<DosStream> fdopen(int handle, const char* mode);
 
+    // The host path of the file a name finally stands for: resolve(path), and
+    // when that is a symbolic link, where the links lead (the file may not
+    // exist there yet).
+    std::string link_target(const std::string& path) const;
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).
     std::string resolve(const std::string& path) const;

@@ -11,7 +11,11 @@ bool FileReplacement::open(const char* mode) {
     discard();
     failed_ = false;
     finished_ = false;
-    handle_ = dos_.create_replacement(target_, label_, path_);
+    // A target that is a symbolic link (into a synced folder, say) is saved
+    // through it: the new file goes beside the file it stands for and takes
+    // that one's place; the link stays.
+    placed_ = dos_.link_target(target_);
+    handle_ = dos_.create_replacement(placed_, label_, path_);
     if (handle_ < 0) {
         path_.clear();
         return false;
@@ -45,14 +49,14 @@ bool FileReplacement::install() {
         discard();
         return false;
     }
-    if (!dos_.rename(path_, target_)) {
+    if (!dos_.rename(path_, placed_)) {
         discard();
         return false;
     }
     path_.clear();
     // The rename is done; a directory that cannot be flushed (a file system
     // without that) leaves the new file in place all the same.
-    dos_.commit_directory(target_);
+    dos_.commit_directory(placed_);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // a file of their own beside the old one (created exclusively under a unique
 // name, with the old file's mode and group), are flushed to the disk, and only
 // then renamed over the old name; the directory is flushed after the rename.
+// A target that is a symbolic link is replaced where the link leads, and the
+// link stays.
 //
 //   pc::FileReplacement out(dos, "HXCARD.DBS", "HXCARD.$DB");
 //   if (!out.open("wt")) -> cannot save;
@@ -54,6 +56,7 @@ public:
 private:
     Dos& dos_;
     std::string target_;
+    std::string placed_;  // the host path the new file takes: the target, or where its links lead
     std::string label_;
     std::string path_;
     std::unique_ptr<DosStream> stream_;

@@ -523,6 +523,46 @@ namespace {
 
 using testing::CardDirectory;
 
+// HXCARD.DBS (and HXCARD.GB beside it) as symbolic links into a folder of
+// their own, as a synced folder is linked in: every save goes through the
+// links (the new file beside the one each stands for), the links stay, the
+// backup holds the cards from before the run, and a link whose file is not
+// there yet gets it there.
+TEST(CardStoreSave, SavesThroughSymbolicLinks) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool existing;  // the linked file is there before the run
+    };
+    for (const Case c : {Case{"existing", true}, Case{"dangling", false}}) {
+        SCOPED_TRACE(c.name);
+        CardDirectory dir;
+        fs::create_directory(dir.path() / "synced");
+        if (c.existing) dir.write("synced/cards.dbs", record("old"));
+        fs::create_symlink("synced/cards.dbs", dir.path() / "HXCARD.DBS");
+        fs::create_symlink(dir.path() / "synced" / "listing.txt", dir.path() / "HXCARD.GB");
+        CardStore store;
+        store.load(dir.dos);
+        store.set_field(store.head(), Field::name, "new");
+        ASSERT_TRUE(store.save(dir.dos));
+        store.set_field(store.head(), Field::name, "newer");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.DBS"));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.GB"));
+        EXPECT_EQ(dir.read("synced/cards.dbs").substr(0, 7), "\"newer\"");
+        EXPECT_NE(dir.read("synced/listing.txt").find("newer"), std::string::npos);
+        if (c.existing) {
+            EXPECT_FALSE(fs::is_symlink(dir.path() / "HXCARD.BAK"));
+            EXPECT_EQ(dir.read("HXCARD.BAK"), record("old"));
+        }
+        EXPECT_FALSE(dir.exists("HXCARD.001"));
+        EXPECT_FALSE(dir.has_temporaries());
+        for (const auto& e : fs::directory_iterator(dir.path() / "synced"))
+            EXPECT_EQ(e.path().filename().string().find(".$"), std::string::npos) << e.path();
+    }
+}
+
 // The save done by a copy of the program writes the cards as they were when
 // it started, whatever the store does meanwhile; what it did becomes the
 // store's: its backup and its stamp (the next save replaces the file plainly,
