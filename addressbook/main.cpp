@@ -60,6 +60,14 @@ int main(int argc, char** argv) {
 
     hx::Runtime rt(*machine);
     hx::runtime_start(rt, dos.program_path());
+    // Said once, at the end, where the screen does not hide it.
+    for (const auto& [what, directory] : {std::pair<const char*, std::string>{"card directory", "."},
+                                          {"data directory", rt.dirs.network}}) {
+        std::error_code same;
+        if (what[0] == 'd' && std::filesystem::equivalent(".", directory, same)) continue;
+        const std::string warning = pc::open_directory_warning(what, directory.empty() ? "." : directory);
+        if (!warning.empty()) machine->say_at_exit("hxcard: " + warning);
+    }
     // GuoBiao, QuWei, the table methods, ZhuYin and the word maintenance join
     // the PinYin method the start-up installed.
     hx::InputMethods methods(rt.dictionaries, rt.pinyin, dos, rt.dirs, rt.paths, rt.blocks);

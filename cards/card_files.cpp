@@ -212,7 +212,8 @@ bool database_there(pc::Dos& dos) { return dos.exists(dos.link_target(database_f
 // one of the store's files, and remembers any failure.
 class Output {
 public:
-    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label) {
+    // Every file that holds the cards gets the mode and group of HXCARD.DBS.
+    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label, database_file_name) {
         opened_ = file_.open("wt");
         text.reserve(write_chunk_bytes + 4096);
     }

@@ -159,7 +159,9 @@ std::string keep_beside(pc::Dos& dos, const char* name) {
         }
         if (dos.exists(kept)) continue;  // another program took the name meanwhile
         // No links here: a copy, in a file made new under that name.
-        const int handle = dos.create_new(kept);
+        // Made no more open than the file it copies.
+        const std::optional<pc::FileInfo> info = dos.file_info(name);
+        const int handle = dos.create_new(kept, info ? info->mode & 0777 : 0600);
         if (handle < 0) continue;
         std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wb");
         const bool copied = out && copy_bytes(dos, name, *out) && out->flush() == 0 &&
@@ -208,7 +210,7 @@ bool keep_backup(pc::Dos& dos, const char* name) {
         dos.remove(linked);
         return false;
     }
-    pc::FileReplacement copy(dos, backup_file_name, backup_temp_label);
+    pc::FileReplacement copy(dos, backup_file_name, backup_temp_label, name);
     return copy.open("wb") && copy_bytes(dos, name, *copy.stream()) && copy.commit();
 }
 

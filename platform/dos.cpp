@@ -79,6 +79,7 @@ FileInfo info_of(const struct stat& st) {
     i.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     i.device = static_cast<uint64_t>(st.st_dev);
     i.inode = static_cast<uint64_t>(st.st_ino);
+    i.mode = static_cast<uint32_t>(st.st_mode & 07777);
     return i;
 }
 
@@ -361,13 +362,14 @@ int Dos::create(const std::string& path) {
 }
 
 int Dos::create_replacement(const std::string& target, const std::string& label,
-                            std::string& path) {
+                            std::string& path, const std::string& mode_of) {
     check_break();
     const std::string host_target = resolve(target);
     const std::string dir = directory_of(host_target);
     const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
     struct stat old{};
-    const bool take_mode = ::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool take_mode = (!mode_of.empty() && ::stat(resolve(mode_of).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
+                           (::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode));
     int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path = label_path + "." + unique_suffix(impl_->names_made);

@@ -105,6 +105,7 @@ struct FileInfo {
     int64_t changed_ns = 0;  // the host's status change: also moves when the data do
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint32_t mode = 0;  // the host's permission bits
 };
 
 struct FindData {
@@ -222,8 +223,11 @@ public:
     // never through a link, with the mode and group of the target when that is a
     // plain file (else as any new file). Injected faults and critical errors
     // name it by `label`, the name the program knows its temporary file by.
-    // Sets `path` to the host path made. Read-write; -1 on failure.
-    int create_replacement(const std::string& target, const std::string& label, std::string& path);
+    // Sets `path` to the host path made. Read-write; -1 on failure. With
+    // `mode_of`, the mode and group are that file's when it is a plain file
+    // (through links): for a file that holds what it holds.
+    int create_replacement(const std::string& target, const std::string& label, std::string& path,
+                           const std::string& mode_of = "");
     // AH=5Bh, create new file: fails when anything (a link too) has the name.
     // `mode`: the host's permission bits (less the umask).
     int create_new(const std::string& path, unsigned mode = 0666);

@@ -81,6 +81,8 @@ public:
     // exit() writes `message` to standard error once the screen is the
     // terminal's again, and ends with `status` where it would end with 0.
     void fail_at_exit(int status, std::string message);
+    // A line for standard error once the screen is the terminal's again.
+    void say_at_exit(std::string message) { failure_messages_.push_back(std::move(message)); }
     // What exit does before it ends the process (once; the destructor does it too,
     // so a program that returns from main also leaves its screen text).
     void finish();

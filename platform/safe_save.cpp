@@ -2,8 +2,8 @@
 
 namespace pc {
 
-FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label)
-    : dos_(dos), target_(std::move(target)), label_(std::move(label)) {}
+FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label, std::string mode_of)
+    : dos_(dos), target_(std::move(target)), label_(std::move(label)), mode_of_(std::move(mode_of)) {}
 
 FileReplacement::~FileReplacement() { discard(); }
 
@@ -15,7 +15,7 @@ bool FileReplacement::open(const char* mode) {
     // through it: the new file goes beside the file it stands for and takes
     // that one's place; the link stays.
     placed_ = dos_.link_target(target_);
-    handle_ = dos_.create_replacement(placed_, label_, path_);
+    handle_ = dos_.create_replacement(placed_, label_, path_, mode_of_);
     if (handle_ < 0) {
         path_.clear();
         return false;

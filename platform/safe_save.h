@@ -30,7 +30,9 @@ public:
     // target: the file to replace, as a DOS path (an existing file in other
     // letter case is the one replaced). label: the name the program knows its
     // temporary file by; injected faults and critical errors use it.
-    FileReplacement(Dos& dos, std::string target, std::string label);
+    // mode_of: the file whose mode and group the new file takes (when it is a
+    // plain file) instead of the target's: a file of the same contents.
+    FileReplacement(Dos& dos, std::string target, std::string label, std::string mode_of = "");
     // A replacement neither installed nor kept is removed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -58,6 +60,7 @@ private:
     std::string target_;
     std::string placed_;  // the host path the new file takes: the target, or where its links lead
     std::string label_;
+    std::string mode_of_;
     std::string path_;
     std::unique_ptr<DosStream> stream_;
     int handle_ = -1;

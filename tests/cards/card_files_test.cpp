@@ -523,6 +523,46 @@ namespace {
 
 using testing::CardDirectory;
 
+// Every file that holds the cards gets the mode of HXCARD.DBS: the listing
+// (whatever mode an old one had), the file the cards go to while another
+// program holds them, and the copy of a file another program changed.
+TEST(CardStoreSave, FilesOfTheCardsTakeTheModeOfTheBook) {
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777u; };
+    for (const unsigned book_mode : {0600u, 0640u}) {
+        SCOPED_TRACE(book_mode);
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", record("old"));
+        dir.write("HXCARD.GB", "old listing");
+        ::chmod((dir.path() / "HXCARD.DBS").c_str(), book_mode);
+        ::chmod((dir.path() / "HXCARD.GB").c_str(), 0644);
+        {
+            CardStore store;
+            store.load(dir.dos);
+            ASSERT_TRUE(store.save(dir.dos));
+            EXPECT_EQ(mode(dir.path() / "HXCARD.GB"), book_mode);
+            EXPECT_EQ(mode(dir.path() / "HXCARD.DBS"), book_mode);
+            // A listing that is not there yet.
+            fs::remove(dir.path() / "HXCARD.GB");
+            ASSERT_TRUE(store.save(dir.dos));
+            EXPECT_EQ(mode(dir.path() / "HXCARD.GB"), book_mode);
+            // Another program's version, kept beside.
+            dir.write("HXCARD.DBS", record("theirs"));
+            ASSERT_TRUE(store.save(dir.dos));
+            ASSERT_EQ(store.last_save_notes().size(), 1u);
+            EXPECT_EQ(mode(dir.path() / store.last_save_notes().front().file), book_mode);
+        }
+        CardLock other;
+        ASSERT_TRUE(other.acquire(dir.dos));
+        CardStore store;
+        store.load(dir.dos);
+        ASSERT_TRUE(store.save(dir.dos));
+        ASSERT_EQ(store.last_save_notes().size(), 1u);
+        EXPECT_EQ(store.last_save_notes().front().kind, SaveNote::Kind::saved_beside);
+        EXPECT_EQ(mode(dir.path() / store.last_save_notes().front().file), book_mode);
+    }
+}
+
 // HXCARD.DBS (and HXCARD.GB beside it) as symbolic links into a folder of
 // their own, as a synced folder is linked in: every save goes through the
 // links (the new file beside the one each stands for), the links stay, the

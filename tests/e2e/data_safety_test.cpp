@@ -379,5 +379,33 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
     }
 }
 
+// A card directory or a data directory that every user may write into is
+// named on standard error once, at the end of the run; the listing gets the
+// mode of HXCARD.DBS.
+TEST(DataSafety, OpenDirectoriesAreNamedAndTheListingTakesTheBooksMode) {
+    Options o;
+    o.cards = three_cards;
+    const fs::path dir = fresh_dir();
+    o.env["HXNET"] = (dir / "data").string();
+    o.prepare = [](const fs::path& d) {
+        fs::create_directories(d / "data");
+        ::chmod(d.c_str(), 0777);
+        ::chmod((d / "data").c_str(), 0777);
+        ::chmod((d / "HXCARD.DBS").c_str(), 0640);
+        write_file(d / "HXCARD.GB", "old listing");
+        ::chmod((d / "HXCARD.GB").c_str(), 0644);
+    };
+    const Result r = run_hxcard("type ine\nclick left 15 70\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(mode_of(r.dir / "HXCARD.GB"), 0640u);
+    for (const std::string& what : {"card directory " + fs::canonical(r.dir).string(),
+                                    "data directory " + fs::canonical(r.dir / "data").string()}) {
+        const std::string warning = "every user of this machine can write into the " + what + ":";
+        const size_t at = r.stderr_text.find(warning);
+        EXPECT_NE(at, std::string::npos) << what << "\n" << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find(warning, at + 1), std::string::npos) << "said twice: " << r.stderr_text;
+    }
+}
+
 }  // namespace
 }  // namespace e2e
