@@ -113,6 +113,6 @@ bool name_contains(std::string_view name, std::string_view pattern);
 // (short enough to stay clear of the hints toggle), and when characters
 // GB2312 lacks were left out or values cut.
 inline constexpr const char* converted_text = "UTF-8 文件已转换，原件存盘时留作 HXCARD.BAK";
-inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，原件留作 HXCARD.BAK";
+inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖";
 
 }  // namespace book

@@ -331,6 +331,7 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     finish_background_save(dos, true);
     clear();
     copy_stamp_ = CardFileStamp{};
+    keep_original_ = false;
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
     lock_.acquire(dos);
@@ -441,6 +442,13 @@ bool CardStore::keep_previous(pc::Dos& dos) {
     if (stamp_.present && !backup_done_ && database_there(dos)) {
         if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
+    }
+    if (keep_original_ && unchanged_since(dos, database_file_name, stamp_)) {
+        const std::string kept = keep_beside(dos, database_file_name);
+        if (kept.empty()) return false;
+        note(SaveNote::Kind::kept_original, kept);
+        keep_original_ = false;
+        return true;
     }
     if (unchanged_since(dos, database_file_name, stamp_)) return true;
     // The file a background copy put in place before it was ended.
@@ -609,6 +617,7 @@ std::string CardStore::save_state() const {
     w.number(stamp_.info.inode);
     w.number(stamp_.text_hash);
     w.number(backup_done_);
+    w.number(keep_original_);
     w.text(side_file_);
     w.number(notes_.size());
     for (const SaveNote& n : notes_) {
@@ -621,17 +630,19 @@ std::string CardStore::save_state() const {
 bool CardStore::take_save_state(const std::string& bytes) {
     StateReader r(bytes);
     CardFileStamp stamp;
-    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, count = 0;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, original = 0, count = 0;
     std::string side;
     if (!r.number(present) || !r.number(whole) || !r.number(regular) || !r.number(stamp.info.size) ||
         !r.number(modified) || !r.number(changed) || !r.number(stamp.info.device) || !r.number(stamp.info.inode) ||
-        !r.number(stamp.text_hash) || !r.number(backup) || !r.text(side) || !r.number(count))
+        !r.number(stamp.text_hash) || !r.number(backup) || !r.number(original) || !r.text(side) ||
+        !r.number(count))
         return false;
     std::vector<SaveNote> notes;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t kind = 0;
         std::string file;
-        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::no_backup) || !r.text(file)) return false;
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::kept_original) || !r.text(file))
+            return false;
         notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
     }
     if (!r.at_end()) return false;
@@ -642,6 +653,7 @@ bool CardStore::take_save_state(const std::string& bytes) {
     stamp.info.changed_ns = static_cast<int64_t>(changed);
     stamp_ = stamp;
     backup_done_ = backup != 0;
+    keep_original_ = original != 0;
     side_file_ = side;
     notes_.clear();
     for (const SaveNote& n : notes) note(n.kind, n.file);

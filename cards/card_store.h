@@ -65,6 +65,7 @@ struct SaveNote {
         kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
         saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
         no_backup,     // HXCARD.BAK could not be made; the save went on
+        kept_original,  // the file read (converted, with losses) is kept as `file`, never replaced
     };
     Kind kind;
     std::string file;
@@ -143,6 +144,11 @@ public:
     // spreadsheet, and to be loaded again through a decoder (whose load the
     // first save then keeps as HXCARD.BAK, as every first save does).
     bool loaded_utf8_text() const { return loaded_utf8_text_; }
+    // The file the load read is to be kept whole: the first save gives it a
+    // name of its own (HXCARD.001 ...), which no later save or run replaces,
+    // as HXCARD.BAK is replaced. For a file the load could not take without
+    // losses (UTF-8 text with characters GB2312 lacks).
+    void keep_original() { keep_original_ = true; }
 
     // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a new file of
     // its own in the same directory first (pc::FileReplacement); only when both
@@ -256,6 +262,7 @@ private:
     // write it (it may or may not have): a file like it is this store's too.
     CardFileStamp copy_stamp_;
     bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
+    bool keep_original_ = false;  // the file read is still to be kept beside
     std::string side_file_;     // where the cards go while another program holds the lock
     std::string load_notice_;
     std::vector<SaveNote> notes_;

@@ -116,8 +116,10 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     }
 
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when "
-                  "it is saved\n";
+        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                     "its original is kept under a name of its own when it is saved\n"
+                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                     "HXCARD.BAK when it is saved\n";
     if (read == 0) {
         std::fputs(report.c_str(), stdout);
         complain("no card found in the input");

@@ -128,8 +128,10 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
 
     std::string report;
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
-                  "is saved\n";
+        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                     "its original is kept under a name of its own when it is saved\n"
+                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                     "HXCARD.BAK when it is saved\n";
     size_t here = 0, there = 0, conflicts = 0;
     for (const exchange::SyncChange& change : result.changes) {
         report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
@@ -154,6 +156,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         }
     }
     for (const std::string& note : result.notes) report += note + "\n";
+    // What the save of the cards did besides HXCARD.DBS (a file kept beside).
+    for (const book::SaveNote& note : store.run_notes()) report += book::save_note_report(note) + "\n";
     report += std::string(options.dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
               count_of(here, "change", "changes") + " here, " + count_of(there, "change", "changes") +
               " in the vdir, " + count_of(conflicts, "conflict", "conflicts") + "\n";

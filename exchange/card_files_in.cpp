@@ -78,6 +78,9 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();
+    // What the cards could not take stays only in the original: it must
+    // outlive HXCARD.BAK, which the next run's first save replaces.
+    if (loaded.lossy > 0) store.keep_original();
     return loaded;
 }
 

@@ -59,7 +59,8 @@ struct LoadedCards {
 
 // Loads the store from HXCARD.DBS. A file that is UTF-8 text and no GB2312 is
 // loaded again through the conversion; the store's first save keeps the
-// original as HXCARD.BAK, as every first save does.
+// original as HXCARD.BAK, as every first save does, and when the conversion
+// left characters out, under a name of its own that no later save replaces.
 LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,

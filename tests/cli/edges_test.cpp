@@ -41,5 +41,25 @@ TEST(HxcardctlEdges, FilesOfTheCardsTakeTheBooksModeAndOpenDirectoriesAreNamed) 
     EXPECT_EQ(run(dir, {"query", "Bob"}).err, "");
 }
 
+// A UTF-8 HXCARD.DBS whose conversion leaves characters out: the import's
+// save keeps the original under a name of its own and says so; later
+// imports replace HXCARD.BAK, never that file.
+TEST(HxcardctlEdges, TheOriginalOfALossyConversionOutlivesLaterImports) {
+    const fs::path dir = fresh_dir();
+    const std::string original = u8s(u8"\"张三😀\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    write_file(dir / "HXCARD.DBS", original);
+    for (const char* name : {"Bob", "Dave"}) {
+        write_file(dir / "in.csv", std::string("Display Name\n") + name + "\n");
+        const Outcome r = run(dir, {"import", "in.csv"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        if (std::string(name) == "Bob")
+            EXPECT_NE(r.out.find("the UTF-8 original of HXCARD.DBS is kept as HXCARD.001"), std::string::npos)
+                << r.out;
+    }
+    EXPECT_EQ(read_file(dir / "HXCARD.001"), original);
+    EXPECT_NE(read_file(dir / "HXCARD.BAK"), original);
+    EXPECT_FALSE(fs::exists(dir / "HXCARD.002"));
+}
+
 }  // namespace
 }  // namespace cardctl
