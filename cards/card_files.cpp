@@ -327,14 +327,23 @@ DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFiel
     });
 }
 
-void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
+void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder, Purpose purpose) {
     finish_background_save(dos, true);
     clear();
     copy_stamp_ = CardFileStamp{};
     keep_original_ = false;
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
-    lock_.acquire(dos);
+    // Only the holder of the lock saves: what a save killed half way left
+    // (HXCARD.$DB.k3J9xQ and its kind) is nobody's now.
+    const bool looking = purpose == Purpose::looking;
+    // A lock file that is not there is held by nobody.
+    const bool locked = (!looking || dos.exists(lock_file_name)) && lock_.acquire(dos);
+    if (locked && !looking) {
+        const std::string beside_book = dos.link_target(database_file_name);
+        for (const std::string& directory : {dos.resolve("."), beside_book.substr(0, beside_book.rfind('/') + 1)})
+            if (!directory.empty()) pc::remove_stale_replacements(directory, temporary_family);
+    }
     bool short_of_memory = false;
     {
         Staging staging(card_limit_);
@@ -354,7 +363,7 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     if (short_of_memory) show("纪录太多，内存不够！");
     // Cards that did not fit are as good as unread: the file keeps them.
     if (short_of_memory) stamp_.whole = false;
-    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
+    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_);
 
     if (count_ == 0) insert(blank_card());
 }

@@ -1,6 +1,10 @@
 #include "cards/card_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,19 +56,69 @@ bool copy_bytes(pc::Dos& dos, const std::string& from, pc::DosStream& to) {
     return !in->error();
 }
 
+
+// What keeps the lock file from being opened, in English.
+std::string unusable_lock(pc::Dos& dos) {
+    const std::string path = dos.resolve(lock_file_name);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "HXCARD.LCK is a directory, not the lock file";
+        if (S_ISLNK(st.st_mode))
+            return ::stat(path.c_str(), &st) == 0 ? "HXCARD.LCK is a symbolic link, which the lock never follows"
+                                                  : "HXCARD.LCK is a symbolic link that leads nowhere";
+        if (!S_ISREG(st.st_mode)) return "HXCARD.LCK is no plain file";
+        return "HXCARD.LCK cannot be opened for writing";
+    }
+    if (::access(".", W_OK) != 0) return "the card directory is read-only: no file can be written there";
+    return "HXCARD.LCK cannot be made";
+}
+
 }  // namespace
 
 bool CardLock::acquire(pc::Dos& dos) {
     if (held()) return true;
+    refusal_ = Refusal::none;
+    why_.clear();
     const int handle = dos.open_or_create(lock_file_name);
-    if (handle < 0) return false;
+    if (handle < 0) {
+        refusal_ = Refusal::unusable;
+        why_ = unusable_lock(dos);
+        return false;
+    }
     if (!dos.lock(handle)) {
+        // The holder wrote who it is.
+        char text[128] = {};
+        const int32_t got = dos.read(handle, text, sizeof text - 1);
+        std::string holder(text, got > 0 ? static_cast<size_t>(got) : 0);
+        if (const size_t end = holder.find('\n'); end != std::string::npos) holder.resize(end);
+        for (char& c : holder)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
         dos.close(handle);
+        refusal_ = Refusal::held;
+        why_ = holder;
         return false;
     }
     dos_ = &dos;
     handle_ = handle;
+    // Who holds it, for the others' messages (read up to the line end, so
+    // what a longer line of an earlier holder left after it does not count);
+    // a lock file that cannot take it still locks.
+    char me[96];
+    std::snprintf(me, sizeof me, "%s, process %ld\n", program_invocation_short_name, static_cast<long>(::getpid()));
+    dos.seek(handle, 0, pc::SeekFrom::start);
+    dos.write(handle, me, static_cast<uint32_t>(std::strlen(me)));
     return true;
+}
+
+std::string CardLock::refusal_text() const {
+    switch (refusal_) {
+    case Refusal::none: return "";
+    case Refusal::held:
+        return "another program (" + (why_.empty() ? std::string("an hxcard or hxcardctl") : why_) +
+               ") holds the cards of this directory (HXCARD.LCK)";
+    case Refusal::unusable: return "the lock of the card directory cannot be taken: " + why_;
+    }
+    return "";
 }
 
 void CardLock::release() {

@@ -349,14 +349,24 @@ std::string save_note_report(const SaveNote& note) {
 }
 
 std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
-                             bool lock_held) {
+                             const CardLock& lock) {
     char text[128];
     if (!stamp.whole) {
         std::snprintf(text, sizeof text, "%s只读入%zu个纪录，存盘时原文件另存",
                       short_of_memory ? "纪录太多，内存不够！" : "HXCARD.DBS未能读完：", cards);
         return text;
     }
-    if (!lock_held) return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
+    switch (lock.refusal()) {
+    case CardLock::Refusal::none: return "";
+    case CardLock::Refusal::held: return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
+    case CardLock::Refusal::unusable:
+        // Nothing can be written into a read-only directory, not even a side file.
+        if (lock.why().starts_with("the card directory is read-only")) return "卡片目录只读，不能存盘";
+        return "HXCARD.LCK有误（" + std::string(lock.why().find("directory") != std::string::npos ? "是目录"
+                                                : lock.why().find("link") != std::string::npos  ? "是链接"
+                                                                                                  : "打不开") +
+               "），存盘时卡片另存";
+    }
     return "";
 }
 

@@ -37,6 +37,9 @@ using ShowMessage = std::function<void(const char* text)>;
 // file it is renamed over.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
+// Every such name of the card directory's files is this and two capital
+// letters ($DB, $GB, $BK, and those of the sync).
+inline constexpr const char* temporary_family = "HXCARD.$";
 
 // Turns the eleven values of one record, as the file holds them (in file
 // order, each at most record_value_capacity bytes), into a card. For files
@@ -137,7 +140,13 @@ public:
     // The lock of the card directory (CardLock) is taken here and held for the
     // run. What the load read is remembered: a file that could not be read to
     // its end (or whose cards did not all fit) is never taken for the whole book.
-    void load(pc::Dos& dos, const RecordDecoder& decoder = {});
+    // looking: for a program that only looks (a dry run): the lock is taken
+    // only when its file is there (nothing is made in the directory) and
+    // nothing is removed.
+    enum class Purpose : uint8_t { saving, looking };
+    void load(pc::Dos& dos, const RecordDecoder& decoder = {}, Purpose purpose = Purpose::saving);
+    // The card directory's lock: why the store does not hold it.
+    const CardLock& lock() const { return lock_; }
 
     // Whether the file the last load read was well-formed UTF-8 holding more
     // than ASCII and no GB2312 text: written by a Linux editor or a
@@ -274,6 +283,6 @@ private:
 
 // The notice of a load (see CardStore::load_notice).
 std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
-                             bool lock_held);
+                             const CardLock& lock);
 
 }  // namespace book

@@ -54,12 +54,13 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
     book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    // A dry run only looks: it makes no lock file.
+    const exchange::LoadedCards loaded = exchange::load_card_store(
+        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     // Only the one writer of the card directory writes: while an hxcard (or
     // another program) holds its lock, nothing is imported.
     if (!store.holds_lock() && !dry_run) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was "
-                 "imported");
+        complain(store.lock().refusal_text() + "; nothing was imported");
         return exit_bad_input;
     }
     if (store.holds_lock() && !store.load_notice().empty() && !dry_run) {
@@ -126,9 +127,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return exit_nothing;
     }
     if (dry_run) {
-        if (!store.holds_lock())
-            report += "another program (an hxcard) holds the cards of this directory: an import now would be "
-                      "refused\n";
+        if (store.lock().refusal() != book::CardLock::Refusal::none)
+            report += store.lock().refusal_text() + ": an import now would be refused\n";
         report += std::to_string(added.size()) + " cards would be added, " + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
         return write_output("", report) ? exit_done : exit_bad_input;

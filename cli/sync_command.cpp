@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
 #include "exchange/vdir_sync.h"
+#include "platform/safe_save.h"
 
 namespace cli {
 namespace {
@@ -103,15 +104,19 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     // writer of the cards syncs them, and a book not read whole would look
     // like cards deleted here.
     book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    const exchange::LoadedCards loaded = exchange::load_card_store(
+        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     if (!store.holds_lock() && !dry_run) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was synced");
+        complain(store.lock().refusal_text() + "; nothing was synced");
         return exit_bad_input;
     }
     if (store.holds_lock() && !store.load_notice().empty()) {
         complain("HXCARD.DBS could not be read to its end; nothing was synced");
         return exit_bad_input;
     }
+    // The .vcf files a sync killed half way left in the vdir (the card
+    // directory's own went with the load).
+    if (store.holds_lock() && !dry_run) pc::remove_stale_replacements(vdir_text, book::temporary_family);
     if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "before the sync")) {
         complain("nothing was synced");
         return exit_bad_input;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -71,5 +72,14 @@ private:
 // The whole new contents of `target`, given in pieces, through a replacement.
 bool replace_file(Dos& dos, const std::string& target, const std::string& label,
                   std::span<const std::span<const uint8_t>> pieces);
+
+// Removes what replacements cut off half way (the program killed, the power
+// lost) left in the host directory `directory`: files named by one of a
+// program's labels, `family` and two capital letters ("HXCARD.$" + "DB"),
+// then "." and the unique part of 6 to 8 letters and digits. Only plain files
+// of this user go, never a link. For a program that holds the lock under
+// which such files are made, so that no live save's file is taken. The
+// names removed.
+std::vector<std::string> remove_stale_replacements(const std::string& directory, const std::string& family);
 
 }  // namespace pc

@@ -523,6 +523,43 @@ namespace {
 
 using testing::CardDirectory;
 
+// What saves killed half way left (a whole copy of the cards each) goes at
+// the next load that takes the lock: only files of the store's own naming,
+// plain files of this user; nothing while another program holds the lock.
+TEST(CardStoreLoad, RemovesTheLeftoversOfKilledSavesWhenItHoldsTheLock) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> leftovers = {"HXCARD.$DB.k3J9xQ", "HXCARD.$GB.abcdef", "HXCARD.$BK.123456",
+                                                "HXCARD.$ID.0a1b2c3d", "HXCARD.$VC.zzzzzz"};
+    const std::vector<std::string> others = {"HXCARD.$DB", "HXCARD.$DB.k3J9xQ.txt", "HXCARD.$db.abcdef",
+                                             "HXCARD.$DB.abc", "HXCARD.$DBX.abcdef", "MYFILE.$DB.abcdef",
+                                             "HXCARD.001", "HXCARD.$DB.a-b-c-"};
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("a"));
+    dir.write("victim", "stays");
+    for (const std::string& name : leftovers) dir.write(name, "cards");
+    for (const std::string& name : others) dir.write(name, "not ours");
+    fs::create_symlink(dir.path() / "victim", dir.path() / "HXCARD.$GB.linked");
+    dir.write("HXCARD.$DB.nobody", "another user's");
+    // Only a test run by root can give a file to another user.
+    const bool given = ::chown((dir.path() / "HXCARD.$DB.nobody").c_str(), 65534, 65534) == 0;
+    {
+        CardLock other;
+        ASSERT_TRUE(other.acquire(dir.dos));
+        CardStore store;
+        store.load(dir.dos);
+        for (const std::string& name : leftovers) EXPECT_TRUE(dir.exists(name)) << name;
+    }
+    CardStore store;
+    store.load(dir.dos);
+    for (const std::string& name : leftovers) EXPECT_FALSE(dir.exists(name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(dir.read(name), "not ours") << name;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.$GB.linked"));
+    EXPECT_EQ(dir.read("victim"), "stays");
+    if (given) {
+        EXPECT_EQ(dir.read("HXCARD.$DB.nobody"), "another user's");
+    }
+}
+
 // Every file that holds the cards gets the mode of HXCARD.DBS: the listing
 // (whatever mode an old one had), the file the cards go to while another
 // program holds them, and the copy of a file another program changed.

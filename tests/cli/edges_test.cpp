@@ -1,6 +1,9 @@
 // hxcardctl where the card directory is not as it should be: modes and
 // directories open to others, links, pipes and devices, unwritable places,
 // locks held by others.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +62,91 @@ TEST(HxcardctlEdges, TheOriginalOfALossyConversionOutlivesLaterImports) {
     EXPECT_EQ(read_file(dir / "HXCARD.001"), original);
     EXPECT_NE(read_file(dir / "HXCARD.BAK"), original);
     EXPECT_FALSE(fs::exists(dir / "HXCARD.002"));
+}
+
+// A sync removes what an import or a sync killed half way left, in the card
+// directory and in the vdir; a dry run changes nothing.
+TEST(HxcardctlEdges, ASyncRemovesTheLeftoversOfKilledWrites) {
+    const fs::path base = fresh_dir();
+    const fs::path cards = base / "cards", vdir = base / "vdir";
+    fs::create_directories(cards);
+    fs::create_directories(vdir);
+    write_file(cards / "HXCARD.DBS", dbs_line({"Carol"}));
+    const std::vector<fs::path> leftovers = {cards / "HXCARD.$DB.k3J9xQ", cards / "HXCARD.$ID.0a1b2c3d",
+                                             vdir / "HXCARD.$VC.1f2e3d4c"};
+    for (const fs::path& p : leftovers) write_file(p, "half");
+    const Outcome dry = run(cards, {"sync", "--dry-run", vdir.string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    for (const fs::path& p : leftovers) EXPECT_TRUE(fs::exists(p)) << p;
+    const Outcome done = run(cards, {"sync", vdir.string()});
+    ASSERT_EQ(done.code, 0) << done.err;
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+// The user "nobody" through runuser, for what root cannot show (a directory
+// it may not write); empty when there is no such user or tool, or when the
+// tests do not run as root (who alone can become another user).
+std::string as_nobody() {
+    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/sbin/runuser")) return "";
+    return "/usr/sbin/runuser";
+}
+Outcome run_as_nobody(const fs::path& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-u", "nobody", "--", std::string(HX_PROGRAM_DIR) + "/hxcardctl"});
+    return run(dir, args, "", as_nobody());
+}
+
+// What keeps hxcardctl from the cards is named: a read-only card directory,
+// a lock file that is no file, the program that holds the lock; and nothing
+// is written then, neither HXCARD.DBS nor a side file.
+TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a directory in the lock's place", [](const fs::path& d) { fs::create_directory(d / "HXCARD.LCK"); },
+         "the lock of the card directory cannot be taken: HXCARD.LCK is a directory, not the lock file"},
+        {"a dangling link in the lock's place",
+         [](const fs::path& d) { fs::create_symlink(d / "gone", d / "HXCARD.LCK"); },
+         "HXCARD.LCK is a symbolic link that leads nowhere"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = fresh_dir();
+        write_file(dir / "HXCARD.DBS", dbs_line({"Carol"}));
+        write_file(dir / "in.csv", "Display Name\nBob\n");
+        c.plant(dir);
+        const Outcome r = run(dir, {"import", "in.csv"});
+        EXPECT_EQ(r.code, 2) << c.what;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("another program"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Carol"}));
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.001"));
+    }
+    {
+        // Another hxcardctl holds the lock: its name is said, not "an hxcard".
+        const fs::path dir = fresh_dir("-held");
+        write_file(dir / "HXCARD.DBS", dbs_line({"Carol"}));
+        write_file(dir / "in.csv", "Display Name\nBob\n");
+        write_file(dir / "HXCARD.LCK", "hxcardctl, process 4242\n");
+        const int fd = ::open((dir / "HXCARD.LCK").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const Outcome r = run(dir, {"import", "in.csv"});
+        ::close(fd);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("another program (hxcardctl, process 4242) holds the cards of this directory"),
+                  std::string::npos)
+            << r.err;
+    }
+    if (as_nobody().empty()) GTEST_SKIP() << "no user nobody to show a read-only directory with";
+    const fs::path dir = fresh_dir("-read-only");
+    write_file(dir / "HXCARD.DBS", dbs_line({"Carol"}));
+    write_file(dir / "in.csv", "Display Name\nBob\n");
+    ::chmod(dir.c_str(), 0755);  // root's: nobody reads, never writes
+    const Outcome r = run_as_nobody(dir, {"import", "in.csv"});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("the card directory is read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("another program"), std::string::npos) << r.err;
 }
 
 }  // namespace

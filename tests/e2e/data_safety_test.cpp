@@ -407,5 +407,26 @@ TEST(DataSafety, OpenDirectoriesAreNamedAndTheListingTakesTheBooksMode) {
     }
 }
 
+// A lock file that is no file is said as such, not as another program at
+// work; the cards then go to a file of their own, and HXCARD.DBS stays.
+TEST(DataSafety, ABadLockFileIsNamedAndTheCardsGoBeside) {
+    for (const bool directory : {true, false}) {
+        Options o;
+        o.cards = three_cards;
+        o.prepare = [directory](const fs::path& d) {
+            if (directory) fs::create_directory(d / "HXCARD.LCK");
+            else fs::create_symlink(d / "gone", d / "HXCARD.LCK");
+        };
+        const Result r = run_hxcard("snapshot opened\ntype ine\nclick left 15 70\nwait 10\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_NE(r.snapshot_rows("opened")[17].find(directory ? u8s(u8"HXCARD.LCK有误（是目录），存盘时卡片另存")
+                                                               : u8s(u8"HXCARD.LCK有误（是链接），存盘时卡片另存")),
+                  std::string::npos)
+            << r.snapshot("opened");
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+        EXPECT_EQ(r.file("HXCARD.001"), three_cards_edited);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
