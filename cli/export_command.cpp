@@ -130,7 +130,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         }
         if (!csv) out = writer.text();
     }
-    if (!write_output(from_start(context.start_directory, parsed.value("output").value_or("")), out))
+    if (!write_output(card_dos, from_start(context.start_directory, parsed.value("output").value_or("")), out))
         return exit_bad_input;
     return written > 0 ? exit_done : exit_nothing;
 }

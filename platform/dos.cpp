@@ -1,4 +1,5 @@
 #include "platform/dos.h"
+#include "platform/host_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -281,20 +282,7 @@ void Dos::set_drive_c(const std::string& host_dir) {
     impl_->drive_c = dir.empty() ? "/" : dir;
 }
 
-std::string Dos::link_target(const std::string& path) const {
-    std::string p = resolve(path);
-    // As many links in a row as the host follows itself.
-    for (int links = 0; links < 40; ++links) {
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        std::vector<char> to(PATH_MAX);
-        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size() - 1);
-        if (n <= 0) return p;
-        const std::string next(to.data(), static_cast<size_t>(n));
-        p = next[0] == '/' ? next : directory_of(p) + "/" + next;
-    }
-    return p;
-}
+std::string Dos::link_target(const std::string& path) const { return follow_links(resolve(path)); }
 
 std::string Dos::resolve(const std::string& path) const {
     std::string p = host_form(path, impl_->drive_c);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -35,6 +36,21 @@ bool same_letters(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string follow_links(const std::string& path) {
+    std::string p = path;
+    // As many links in a row as the host follows itself.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> to(PATH_MAX);
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size() - 1);
+        if (n <= 0) return p;
+        const std::string next(to.data(), static_cast<size_t>(n));
+        p = next[0] == '/' ? next : directory_of(p) + "/" + next;
+    }
+    return p;
+}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

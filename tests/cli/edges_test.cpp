@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tests/cli/cardctl_run.h"
 
 namespace cardctl {
@@ -147,6 +149,68 @@ TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(r.err.find("the card directory is read-only"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("another program"), std::string::npos) << r.err;
+}
+
+// export -o: a regular file is replaced whole through the staged write (its
+// mode kept, a link followed, injected faults leaving the old file and no
+// temporary); a FIFO, a process substitution and /dev/stdout are written
+// directly and stay what they are.
+TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", dbs_line({"Carol", "Cogs"}));
+    const Outcome plain = run(dir, {"export"});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string vcards = plain.out;
+    ASSERT_NE(vcards.find("FN:Carol"), std::string::npos) << vcards;
+    auto no_temporaries = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find("hxcardctl-output") != std::string::npos) return false;
+        return true;
+    };
+
+    // Regular files.
+    write_file(dir / "old.vcf", "old");
+    ::chmod((dir / "old.vcf").c_str(), 0600);
+    ASSERT_EQ(run(dir, {"export", "-o", "old.vcf"}).code, 0);
+    EXPECT_EQ(read_file(dir / "old.vcf"), vcards);
+    EXPECT_EQ(mode_of(dir / "old.vcf"), 0600u);
+    fs::create_symlink("synced.vcf", dir / "link.vcf");
+    ASSERT_EQ(run(dir, {"export", "-o", "link.vcf"}).code, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vcf"));
+    EXPECT_EQ(read_file(dir / "synced.vcf"), vcards);
+    for (const char* fault : {"hxcardctl-output:create:fail", "hxcardctl-output:write:fail"}) {
+        write_file(dir / "kept.vcf", "old");
+        const Outcome r = run(dir, {"export", "-o", "kept.vcf"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                              {{"HXPC_FAULT", fault}});
+        EXPECT_EQ(r.code, 2) << fault;
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir / "kept.vcf"), "old") << fault;
+        EXPECT_TRUE(no_temporaries()) << fault;
+    }
+    EXPECT_EQ(run(dir, {"export", "-o", "."}).code, 2);
+
+    // A FIFO, read while the export writes it.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string from_fifo;
+    std::thread reader([&] { from_fifo = read_file(dir / "fifo"); });
+    const Outcome fifo = run(dir, {"export", "-o", "fifo"});
+    reader.join();
+    EXPECT_EQ(fifo.code, 0) << fifo.err;
+    EXPECT_EQ(from_fifo, vcards);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+    // A process substitution, and /dev/stdout.
+    const Outcome substituted =
+        run(dir, {"-c", std::string(HX_PROGRAM_DIR) + "/hxcardctl export -o >(cat > got.vcf); wait"}, "",
+            "/bin/bash");
+    EXPECT_EQ(substituted.code, 0) << substituted.err;
+    for (int i = 0; i < 200 && read_file(dir / "got.vcf") != vcards; ++i) usleep(10000);
+    EXPECT_EQ(read_file(dir / "got.vcf"), vcards);
+    const Outcome to_stdout = run(dir, {"export", "-o", "/dev/stdout"});
+    EXPECT_EQ(to_stdout.code, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, vcards);
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(no_temporaries());
 }
 
 }  // namespace
