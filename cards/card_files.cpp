@@ -441,7 +441,9 @@ bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
     stamp_ = written;
     copy_stamp_ = CardFileStamp{};
     if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
-    return gb.install();
+    // The cards are on the disk now, whatever becomes of their listing.
+    if (!gb.install()) note(SaveNote::Kind::listing_unwritten, listing_file_name);
+    return true;
 }
 
 bool CardStore::keep_previous(pc::Dos& dos) {
@@ -650,7 +652,7 @@ bool CardStore::take_save_state(const std::string& bytes) {
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t kind = 0;
         std::string file;
-        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::kept_original) || !r.text(file))
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::listing_unwritten) || !r.text(file))
             return false;
         notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
     }

@@ -328,6 +328,7 @@ std::string save_note_message(const SaveNote& note) {
     case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
     case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
     case SaveNote::Kind::no_backup: return "存盘时未能写" + note.file;
+    case SaveNote::Kind::listing_unwritten: return "卡片已存入HXCARD.DBS，但未能写" + note.file;
     case SaveNote::Kind::kept_original: return "UTF-8 原件已另存为" + note.file + "，不会被覆盖";
     }
     return "";
@@ -342,6 +343,8 @@ std::string save_note_report(const SaveNote& note) {
     case SaveNote::Kind::saved_beside:
         return "HXCARD.DBS is in use by another program; the cards were saved to " + note.file;
     case SaveNote::Kind::no_backup: return "the backup " + note.file + " could not be written";
+    case SaveNote::Kind::listing_unwritten:
+        return "the cards are saved to HXCARD.DBS, but " + note.file + " could not be written";
     case SaveNote::Kind::kept_original:
         return "the UTF-8 original of HXCARD.DBS is kept as " + note.file + ", which no later save replaces";
     }

@@ -69,6 +69,7 @@ struct SaveNote {
         saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
         no_backup,     // HXCARD.BAK could not be made; the save went on
         kept_original,  // the file read (converted, with losses) is kept as `file`, never replaced
+        listing_unwritten,  // HXCARD.DBS holds the cards, but the listing `file` could not be replaced
     };
     Kind kind;
     std::string file;

@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "cli/arguments.h"
+#include "cards/dbs_format.h"
 #include "exchange/unicode.h"
+#include "platform/user_dirs.h"
 
 namespace cli {
 
@@ -137,6 +139,18 @@ bool write_output(CardDos& card_dos, const std::string& path, std::string_view b
         complain("cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
         return false;
     }
+    return true;
+}
+
+bool say_when_no_cards(pc::Dos& dos) {
+    if (dos.exists(dos.link_target(book::database_file_name))) return false;
+    std::error_code error;
+    std::string text = "there are no cards here: no HXCARD.DBS in " + std::filesystem::current_path(error).string();
+    const std::string data = pc::user_data_directory(dos);
+    if (!data.empty())
+        text += " (hxcard started from the desktop keeps its cards in " + data + "/cards: hxcardctl -C " + data +
+                "/cards ...)";
+    complain(text);
     return true;
 }
 

@@ -44,6 +44,10 @@ bool write_output(CardDos& card_dos, const std::string& path, std::string_view b
 // The same without injected faults.
 bool write_output(const std::string& path, std::string_view bytes);
 
+// Says so on standard error when the card directory has no HXCARD.DBS (and
+// where the desktop's cards are); true then.
+bool say_when_no_cards(pc::Dos& dos);
+
 // A file name given on the command line, taken from where hxcardctl started.
 std::string from_start(const std::string& start_directory, const std::string& path);
 

@@ -87,6 +87,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     // taking the card directory's lock: an export writes no card file.
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     std::vector<book::CardFields> cards;
     const exchange::LoadedCards loaded = exchange::for_each_stored_card(
         card_dos.dos, [&](const book::CardFields& card) { cards.push_back(card); }, [&] { cards.clear(); });

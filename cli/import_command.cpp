@@ -53,6 +53,14 @@ int import_command(const Context& context, const std::vector<std::string>& args)
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    // Every input is read before the card directory is touched: one that
+    // cannot be read leaves nothing behind there, not even a lock file.
+    std::vector<std::string> inputs;
+    for (const std::string& name : parsed.operands) {
+        std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
+        if (!bytes) return exit_bad_input;
+        inputs.push_back(std::move(*bytes));
+    }
     book::CardStore store;
     // A dry run only looks: it makes no lock file.
     const exchange::LoadedCards loaded = exchange::load_card_store(
@@ -78,10 +86,9 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     std::vector<book::CardFields> added;
     size_t read = 0, duplicates = 0;
     exchange::CardTextConverter converter;
-    for (const std::string& name : parsed.operands) {
-        const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
-        if (!bytes) return exit_bad_input;
-        const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
+    for (size_t input = 0; input < inputs.size(); ++input) {
+        const std::string& name = parsed.operands[input];
+        const exchange::ReadCards cards = exchange::read_cards(inputs[input], format, encoding);
         for (const exchange::SourceNote& problem : cards.problems) report += place(name, problem.line) + problem.text + "\n";
         if (!cards.error.empty()) {
             std::fputs(report.c_str(), stdout);
@@ -141,7 +148,16 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
-        for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
+        bool listing_written = true;
+        for (const book::SaveNote& note : store.last_save_notes()) {
+            report += book::save_note_report(note) + "\n";
+            if (note.kind == book::SaveNote::Kind::listing_unwritten) listing_written = false;
+        }
+        if (!listing_written) {
+            std::fputs(report.c_str(), stdout);
+            complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            return exit_bad_input;
+        }
     }
     report += std::to_string(added.size()) + " cards added to HXCARD.DBS, " + std::to_string(duplicates) +
               " skipped as already there\n";

@@ -35,6 +35,31 @@ const char* what_happened(Kind kind) {
     return "";
 }
 
+// Whether a failed write left the change undone: the changes here (and
+// both halves of a conflict) go with the save of HXCARD.DBS, a change in the
+// vdir with the write or deletion of its own file.
+bool undone(const exchange::SyncChange& change, const std::vector<std::string>& failures) {
+    const auto failed = [&](const std::string& start) {
+        for (const std::string& f : failures)
+            if (f.starts_with(start)) return true;
+        return false;
+    };
+    switch (change.kind) {
+    case Kind::added_here:
+    case Kind::changed_here:
+    case Kind::deleted_here:
+    case Kind::restored_here:
+    case Kind::conflict:
+        return failed("HXCARD.DBS could not be saved") || failed("the cards of the vdir do not all fit");
+    case Kind::added_to_vdir:
+    case Kind::changed_in_vdir:
+    case Kind::deleted_from_vdir:
+    case Kind::sent_again: return failed(change.file + " ");
+    case Kind::left_alone: return false;
+    }
+    return false;
+}
+
 std::string count_of(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -139,7 +164,12 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
                                      "HXCARD.BAK when it is saved\n";
     size_t here = 0, there = 0, conflicts = 0;
     for (const exchange::SyncChange& change : result.changes) {
-        report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+        // A change whose write failed is told as not done, and not counted.
+        if (!undone(change, result.failures)) {
+            report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+        } else {
+            report += "not done (" + std::string(what_happened(change.kind)) + "): ";
+        }
         if (change.kind == Kind::conflict)
             report += change.name + " was edited here and in the vdir (" + change.file +
                       "): both are kept, the vdir's version as a second card whose note says so\n";
@@ -147,6 +177,7 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
             report += change.file + " " + change.detail + "\n";
         else
             report += change.name + " (" + change.file + ")\n";
+        if (undone(change, result.failures)) continue;
         switch (change.kind) {
         case Kind::added_here:
         case Kind::changed_here:

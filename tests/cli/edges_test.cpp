@@ -213,5 +213,73 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     EXPECT_TRUE(no_temporaries());
 }
 
+// A sync whose writes fail does not report their changes as made: they are
+// "not done", and not counted.
+TEST(HxcardctlEdges, AFailedSyncTellsWhatItDidNotDo) {
+    struct Case {
+        const char* fault;
+        std::string not_done;
+        std::string done;
+        std::string counts;
+    };
+    const Case cases[] = {
+        {"HXCARD.$DB:create:fail:1:0", "not done (added here): There (there.vcf)", "added to the vdir: Here",
+         "0 changes here, 1 change in the vdir"},
+        {"HXCARD.$VC:create:fail:1:0", "not done (added to the vdir): Here", "added here: There (there.vcf)",
+         "1 change here, 0 changes in the vdir"},
+    };
+    for (const Case& c : cases) {
+        const fs::path base = fresh_dir(std::string("-") + c.fault[8]);
+        const fs::path cards = base / "cards", vdir = base / "vdir";
+        fs::create_directories(cards);
+        fs::create_directories(vdir);
+        write_file(cards / "HXCARD.DBS", dbs_line({"Here"}));
+        write_file(vdir / "there.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:there\r\nFN:There\r\nEND:VCARD\r\n");
+        const Outcome r = run(cards, {"sync", vdir.string()}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                              {{"HXPC_FAULT", c.fault}});
+        EXPECT_EQ(r.code, 2) << c.fault;
+        EXPECT_NE(r.out.find(c.not_done), std::string::npos) << c.fault << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.done), std::string::npos) << c.fault << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.counts), std::string::npos) << c.fault << "\n" << r.out;
+    }
+}
+
+// hxcardctl says what it did: a dry run and an import of a file that is not
+// there leave nothing in the card directory (not even a lock file); a save
+// that wrote HXCARD.DBS but not its listing says so, not "as it was";
+// export and query where there are no cards say so, and where the
+// desktop's cards are.
+TEST(HxcardctlEdges, SaysWhatItDid) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", dbs_line({"Carol"}));
+    write_file(dir / "in.csv", "Display Name\nBob\n");
+    EXPECT_EQ(run(dir, {"import", "--dry-run", "in.csv"}).code, 0);
+    const Outcome missing = run(dir, {"import", "missing.csv"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("missing.csv"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK"));
+
+    fs::create_directory(dir / "HXCARD.GB");  // a listing that cannot be replaced
+    const Outcome half = run(dir, {"import", "in.csv"});
+    EXPECT_EQ(half.code, 2);
+    EXPECT_NE(half.err.find("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written"),
+              std::string::npos)
+        << half.err;
+    EXPECT_EQ(half.err.find("as it was"), std::string::npos) << half.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"Carol"}));
+
+    const fs::path empty = fresh_dir("-empty");
+    const std::map<std::string, std::string> home = {{"XDG_DATA_HOME", "/home/someone/.local/share"}};
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"export"}, {"query", "x"}}) {
+        const Outcome r = run(empty, command, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", home);
+        EXPECT_EQ(r.code, 1) << command[0];
+        EXPECT_NE(r.err.find("there are no cards here: no HXCARD.DBS in " + fs::canonical(empty).string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("/home/someone/.local/share/hxcard/cards"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(empty / "HXCARD.LCK"));
+    }
+}
+
 }  // namespace
 }  // namespace cardctl
