@@ -74,10 +74,16 @@ int save_record(Session& session) {
     }
     if (!ok) {
         print(session.term, "\nCan not save file: %s\n", path.c_str());
+        // The screen is cleared at the end: standard error keeps it.
+        session.machine.say_at_exit("hxsdkcfg: cannot save " + dos.resolve(path) +
+                                    "; the settings file is as it was");
         return -1;
     }
     return 0;
 }
+
+// The exit status of an S whose save failed (a plain S or Q ends with 1).
+constexpr int save_failed_exit = 5;
 
 int run_main_menu(Session& session) {
     for (;;) {
@@ -94,8 +100,7 @@ int run_main_menu(Session& session) {
                 case 'R': break;
                 case 'Q': return 1;
                 case 'S':
-                    save_record(session);
-                    return 1;
+                    return save_record(session) == 0 ? 1 : save_failed_exit;
                 default: continue;
             }
             if (dialog != nullptr) dialog(session);

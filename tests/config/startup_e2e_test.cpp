@@ -41,6 +41,21 @@ TEST_F(HxsdkcfgRun, FindsTheRecordInTheMainProgramAndSavesANewSettingsFile) {
     EXPECT_FALSE(fs::exists(work / "HXSDK.CFG"));
 }
 
+// A save that fails is said on standard error (the screen is cleared at the
+// end) and in the exit status; the settings file stays as it was.
+TEST_F(HxsdkcfgRun, AFailedSaveIsSaidOnStandardErrorAndInTheStatus) {
+    write_file(prog / "hxcard", executable_with(marker_record(301)));
+    for (const char* fault : {"HXSDK.$$$:create:fail", "HXSDK.$$$:write:fail"}) {
+        const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save), {}, {{"HXPC_FAULT", fault}});
+        EXPECT_EQ(r.exit_code, 5) << fault << r.err;
+        EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + (prog / "HXSDK.CFG").string() +
+                             "; the settings file is as it was"),
+                  std::string::npos)
+            << fault << r.err;
+        EXPECT_FALSE(fs::exists(prog / "HXSDK.CFG")) << fault;
+    }
+}
+
 TEST_F(HxsdkcfgRun, TheRealMainProgramHoldsItsRecord) {
     const fs::path hxcard = fs::path(HX_PROGRAM_DIR) / "hxcard";
     if (!fs::exists(hxcard)) GTEST_SKIP() << "hxcard is not built";
