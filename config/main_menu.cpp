@@ -52,7 +52,12 @@ int save_record(Session& session) {
     pc::Dos& dos = session.machine.dos;
     std::string path = hx::settings_file_name;
     if (!state.config_dir.empty()) {
-        if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) return -1;
+        if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) {
+            session.machine.say_at_exit("hxsdkcfg: cannot save the settings: the path of " +
+                                        std::string(hx::settings_file_name) + " in " + state.config_dir +
+                                        " is too long");
+            return -1;
+        }
     }
     std::vector<uint8_t> tail;
     bool ok = read_tail(dos, path, tail);
