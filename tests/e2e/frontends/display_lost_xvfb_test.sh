@@ -27,11 +27,7 @@ done
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=
-for _ in $(seq 500); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.02; done
-kill -0 "$program_pid" 2>/dev/null && fail "hxcard did not end when its display went away"
-wait "$program_pid"
-code=$?
-program_pid=
+program_ended "when its display went away"
 [ "$code" = 0 ] || fail "exit code $code when the display went away"
 grep -q "connection to the X display is lost" "$work/err.txt" || fail "no word of the lost display"
 want=$(printf '"Caroline","Cogs","","","","","","","","",""\r\n')
