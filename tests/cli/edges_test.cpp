@@ -57,9 +57,10 @@ TEST(HxcardctlEdges, TheOriginalOfALossyConversionOutlivesLaterImports) {
         write_file(dir / "in.csv", std::string("Display Name\n") + name + "\n");
         const Outcome r = run(dir, {"import", "in.csv"});
         ASSERT_EQ(r.code, 0) << r.err;
-        if (std::string(name) == "Bob")
+        if (std::string(name) == "Bob") {
             EXPECT_NE(r.out.find("the UTF-8 original of HXCARD.DBS is kept as HXCARD.001"), std::string::npos)
                 << r.out;
+        }
     }
     EXPECT_EQ(read_file(dir / "HXCARD.001"), original);
     EXPECT_NE(read_file(dir / "HXCARD.BAK"), original);
