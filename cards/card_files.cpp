@@ -338,7 +338,9 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder, Purpose purpose
     // (HXCARD.$DB.k3J9xQ and its kind) is nobody's now.
     const bool looking = purpose == Purpose::looking;
     // A lock file that is not there is held by nobody.
-    const bool locked = (!looking || dos.exists(lock_file_name)) && lock_.acquire(dos);
+    if (looking) lock_.look(dos);
+    else lock_.acquire(dos);
+    const bool locked = lock_.held();
     if (locked && !looking) {
         const std::string beside_book = dos.link_target(database_file_name);
         for (const std::string& directory : {dos.resolve("."), beside_book.substr(0, beside_book.rfind('/') + 1)})

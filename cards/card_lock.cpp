@@ -110,6 +110,19 @@ bool CardLock::acquire(pc::Dos& dos) {
     return true;
 }
 
+void CardLock::look(pc::Dos& dos) {
+    if (held()) return;
+    if (dos.exists(lock_file_name)) {
+        acquire(dos);
+        return;
+    }
+    refusal_ = Refusal::none;
+    why_.clear();
+    if (::access(".", W_OK) == 0) return;
+    refusal_ = Refusal::unusable;
+    why_ = unusable_lock(dos);
+}
+
 std::string CardLock::refusal_text() const {
     switch (refusal_) {
     case Refusal::none: return "";

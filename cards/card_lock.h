@@ -41,6 +41,10 @@ public:
     bool acquire(pc::Dos& dos);
     bool held() const { return handle_ >= 0; }
     void release();
+    // For a program that only looks (a dry run) and makes nothing: takes the
+    // lock when its file is there (as acquire); else notes, as a refusal,
+    // whether the lock file could not be made.
+    void look(pc::Dos& dos);
 
     // Why the last acquire failed: another program holds the lock, or the
     // lock file cannot be had (a read-only card directory, a directory or a

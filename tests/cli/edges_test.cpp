@@ -150,6 +150,12 @@ TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(r.err.find("the card directory is read-only"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("another program"), std::string::npos) << r.err;
+    const Outcome dry = run_as_nobody(dir, {"import", "--dry-run", "in.csv"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_NE(dry.out.find("the card directory is read-only: no file can be written there: an import now would "
+                           "be refused"),
+              std::string::npos)
+        << dry.out;
 }
 
 // export -o: a regular file is replaced whole through the staged write (its
