@@ -42,6 +42,7 @@ void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* cha
     const size_t n = std::min(length, py.display.size()) & ~size_t{1};
     std::memcpy(py.display.data(), chars, n);
     py.display_length = n;
+    py.display_shown = n;
     py.levels.fill(PinyinLevel{});
     ime.entry_state = EntryState::candidates;
     cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
@@ -185,7 +186,12 @@ void show_base(ImeContext& ctx, PinyinMethod& py, EntryState level, EntryState n
     l = PinyinLevel{};
     const bool first_syllable = new_state <= EntryState::candidates;
     ctx.io.ime.entry_state = first_syllable ? EntryState::candidates : new_state;
-    show(ctx, py, base, length, first_syllable ? CandMode::reorder : CandMode::plain);
+    // The first syllable's list comes back with its GBK characters.
+    const size_t shown = first_syllable && base == py.display.data() && length == py.display_length &&
+                                 py.display_shown > length
+                             ? py.display_shown
+                             : length;
+    show(ctx, py, base, shown, first_syllable ? CandMode::reorder : CandMode::plain);
     if (first_syllable) py.words_level().base = base, py.words_level().base_length = length;
     if (new_state == EntryState::delivered) {
         ctx.io.ime.entry_state = EntryState::delivered;
@@ -653,6 +659,7 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
             shown += static_cast<size_t>(cand_gbk_entry_bytes);
         }
     }
+    py.display_shown = shown;
     show(ctx, py, py.display.data(), shown, named ? CandMode::plain : CandMode::reorder);
     py.words_level().base = py.display.data();
     py.words_level().base_length = n;

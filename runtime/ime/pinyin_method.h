@@ -131,7 +131,8 @@ struct PinyinMethod final : MethodHandler {
     size_t tone_source_length = 0;
 
     std::array<uint8_t, pinyin_display_bytes> display{};
-    size_t display_length = 0;
+    size_t display_length = 0;  // its GB2312 characters: the base of a next syllable
+    size_t display_shown = 0;   // with the GBK characters after them
     std::array<uint8_t, pinyin_tolerance_bytes> tolerance{};
     std::array<uint8_t, pinyin_pair_bytes> pairs{};
     std::array<uint8_t, pinyin_narrow_bytes> narrow{};

@@ -312,6 +312,13 @@ TEST(Typing, GbkCharactersFollowEveryGb2312CharacterOfTheirSyllable) {
     ASSERT_NE(first_gbk(after), after.end());
     EXPECT_EQ(*first_gbk(after), second);
 
+    // A second syllable taken back brings the list back whole, GBK and all.
+    r.fresh();
+    r.keys("rong");
+    const Words whole = gbk_shown(r);
+    r.keys("y\b");
+    EXPECT_EQ(gbk_shown(r), whole);
+
     // Kept to GB2312 (HXPC_TEXT=gb2312), the lists hold GB2312 alone.
     RigOptions gb2312;
     gb2312.text = gbk::Repertoire::gb2312;
