@@ -133,7 +133,11 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     size_t here = 0, there = 0, conflicts = 0;
     for (const exchange::SyncChange& change : result.changes) {
         report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
-        if (change.kind == Kind::conflict)
+        if (change.kind == Kind::conflict && change.detail == exchange::conflict_notes_full)
+            report += change.name + " was edited here and in the vdir (" + change.file +
+                      "): both are kept, the vdir's version as a second card; its three note lines are full, "
+                      "so no note says which card it is (its notes are kept whole)\n";
+        else if (change.kind == Kind::conflict)
             report += change.name + " was edited here and in the vdir (" + change.file +
                       "): both are kept, the vdir's version as a second card whose note says so\n";
         else if (change.kind == Kind::left_alone)

@@ -13,6 +13,7 @@
 namespace exchange {
 
 const char* const conflict_note = "同步冲突：这是服务器上的版本";
+const char* const conflict_notes_full = "notes full";
 
 namespace {
 
@@ -69,20 +70,33 @@ bool any(const FieldMask& mask) {
     return false;
 }
 
-// The card with the conflict note in its first empty note line (in front of
-// the third when none is empty); a card that has it already is left so.
+constexpr book::Field note_fields[] = {book::Field::note1, book::Field::note2, book::Field::note3};
+
+bool has_conflict_note(const book::CardFields& card) {
+    for (const book::Field f : note_fields)
+        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return true;
+    return false;
+}
+
+// Whether all three note lines hold text: the conflict note would then cost
+// the user's own text, so it is not added (the report says it instead).
+bool notes_full(const book::CardFields& card) {
+    for (const book::Field f : note_fields)
+        if (card.field(f)[0] == 0) return false;
+    return true;
+}
+
+// The card with the conflict note in its first empty note line; a card that
+// has it already, or has no empty note line, is left so.
 book::CardFields with_conflict_note(const book::CardFields& card) {
-    constexpr book::Field notes[] = {book::Field::note1, book::Field::note2, book::Field::note3};
-    for (const book::Field f : notes)
-        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return card;
     book::CardFields out = card;
-    for (const book::Field f : notes) {
+    if (has_conflict_note(card)) return out;
+    for (const book::Field f : note_fields) {
         if (card.field(f)[0] == 0) {
             book::set_field(out, f, conflict_note);
-            return out;
+            break;
         }
     }
-    book::set_field(out, book::Field::note3, std::string(conflict_note) + " " + card.field(book::Field::note3));
     return out;
 }
 
@@ -377,7 +391,8 @@ Outcome Sync::apply(const PlannedStep& step) {
         const VcardVersion version = version_of(item->card.card);
         const book::CardFields copy = with_conflict_note(item->fields);
         additions_.push_back(copy);
-        change(Kind::conflict, name_of(card->fields), item->file.name);
+        change(Kind::conflict, name_of(card->fields), item->file.name,
+               !has_conflict_note(item->fields) && notes_full(item->fields) ? conflict_notes_full : "");
         report_notes(*item, copy);
         const std::string uid = new_card_uid();
         const std::string name = unique_name(vcf_file_name(uid));

@@ -33,13 +33,14 @@ struct SyncChange {
         changed_in_vdir,
         deleted_from_vdir,
         sent_again,          // deleted in the vdir, edited here: it went back
-        conflict,            // edited on both sides: both kept
+        conflict,            // edited on both sides: both kept (detail: conflict_notes_full
+                             // when the vdir's version had no room for the note)
         left_alone,          // a .vcf that could not be read
     };
     Kind kind;
     std::string name;    // the card's name, UTF-8 ("(no name)" for none)
     std::string file;    // the .vcf's name in the vdir
-    std::string detail;  // why a file was left alone
+    std::string detail;  // why a file was left alone; of a conflict, see above
 };
 
 struct SyncResult {
@@ -67,5 +68,8 @@ SyncResult sync_with_vdir(pc::Dos& dos, pc::HostFiles& vdir_files, book::CardSto
 
 // The note a card kept from the other side of a conflict carries (GB2312).
 extern const char* const conflict_note;
+// The detail of a conflict whose card from the vdir has no empty note line,
+// so that it carries no conflict note.
+extern const char* const conflict_notes_full;
 
 }  // namespace exchange

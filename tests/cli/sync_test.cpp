@@ -124,7 +124,7 @@ TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
     files = files_of(d);
     ASSERT_EQ(files.size(), 2u) << r.out;
     EXPECT_EQ(files["phone-1.vcf"],
-              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=voice:139 1111",
+              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=cell:139 1111",
                      "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
                      "X-SOCIAL:@wangwu"}));
 
@@ -171,6 +171,33 @@ TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     ASSERT_EQ(sync(d).code, 0);
     EXPECT_EQ(files_of(d).size(), 1u);
     EXPECT_TRUE(files_of(d).count(mine));
+}
+
+// A conflict on a card whose three note lines are full costs none of its
+// text: the vdir's version is kept whole, and the report says why it carries
+// no conflict note.
+TEST(Sync, AConflictOnACardWithFullNotesCutsNoText) {
+    const SyncDirs d = sync_dirs();
+    const std::string long_line = u8s(u8"一二三四五六七八九十一二三四五六七八九十一二三四五");  // 50 bytes here
+    const std::string server_line = u8s(u8"五四三二一十九八七六五四三二一十九八七六五四三二一");
+    write_file(d.vdir / "c2.vcf", vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + long_line}));
+    ASSERT_EQ(sync(d).code, 0);
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"}));
+    const std::string server = vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + server_line});
+    write_file(d.vdir / "c2.vcf", server);
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
+    EXPECT_TRUE(holds(r.out, "three note lines are full")) << r.out;
+    EXPECT_EQ(cards_of(d),
+              lines({{"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"},
+                     {"Ann Lee", "", "", "", "", "", "", "100", "第一行", "第二行", "五四三二一十九八七六五四三二一十九八七六五四三二一"}}));
+    EXPECT_EQ(files_of(d)["c2.vcf"], server);  // not written back cut
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
 }
 
 TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {

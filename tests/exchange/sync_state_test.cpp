@@ -178,7 +178,7 @@ TEST(Vdir, ARewriteChangesOnlyThePropertiesOfTheChangedFields) {
     telephone[static_cast<size_t>(book::Field::telephone)] = true;
     // Outside the test macros, whose texts are GB2312.
     const std::string telephone_changed =
-        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=voice:9\r\n"
+        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=cell:9\r\n"
             u8"TEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
     EXPECT_EQ(update_vcard(read.card, read.read, values, version_of(read.card), telephone), telephone_changed);
     // A new UID takes the old one's place; nothing changed otherwise.
