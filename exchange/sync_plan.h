@@ -76,7 +76,12 @@ struct PlannedStep {
 // The steps, every entry, card and item in exactly one of them. `cards` are the
 // field hashes of the cards here that carry anything (blank cards are not
 // synced).
+//
+// With `tie_by_content` (the state lost lines), a .vcf the state does not know
+// and a card here it does not know that are alike by the rule above (the same
+// name, or a name changed with little else) are one card edited here
+// (push_update with no entry), before either is taken for a new one.
 std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
-                                   const std::vector<VdirItemView>& items);
+                                   const std::vector<VdirItemView>& items, bool tie_by_content = false);
 
 }  // namespace exchange

@@ -57,13 +57,18 @@ struct SyncEntry {
 };
 
 struct SyncState {
-    std::string vdir;  // the vdir's absolute path
+    // The vdir of the last sync, as it was named then: told in a note only.
+    // The state is tied to the vdir's cards by their UIDs, not to its path, so
+    // that a vdir moved elsewhere keeps its state.
+    std::string vdir;
     std::vector<SyncEntry> entries;
 };
 
 struct ParsedState {
     SyncState state;
     std::vector<std::string> problems;  // lines left out, with their numbers
+    // The UIDs and files of damaged lines that could still be read.
+    std::vector<std::pair<std::string, std::string>> salvaged;
     bool known_format = true;           // false: not a file of this kind at all
 };
 
@@ -72,5 +77,31 @@ struct ParsedState {
 // deleted, so the sync that follows only adds or ties up cards for them.
 ParsedState parse_sync_state(std::string_view text);
 std::string format_sync_state(const SyncState& state);
+
+// HXCARD.VCF, beside HXCARD.UID: the last .vcf of every card the state knows,
+// as the vdir held it at the end of the last sync, so that a card sent back
+// after a deletion in the vdir carries what the phone had (a birthday, a
+// photo, a second number, a name GB2312 cannot hold), and that a state with
+// damaged lines ties its cards again by their UIDs.
+//
+//   hxcard-vcf 1
+//   FILE UID LENGTH        (escaped as in HXCARD.UID; LENGTH in decimal)
+//   the LENGTH bytes of the .vcf, and a line end
+inline constexpr const char* sync_vcf_file_name = "HXCARD.VCF";
+inline constexpr const char* sync_vcf_temp_label = "HXCARD.$VF";
+
+struct KeptVcf {
+    std::string file;
+    std::string uid;
+    std::string bytes;
+};
+
+struct ParsedVcfs {
+    std::vector<KeptVcf> vcfs;
+    std::string problem;  // not empty: the rest of the file from there was left out
+};
+
+ParsedVcfs parse_kept_vcfs(std::string_view text);
+std::string format_kept_vcfs(const std::vector<KeptVcf>& vcfs);
 
 }  // namespace exchange

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "exchange/sync_files.h"
@@ -110,12 +111,15 @@ public:
 
 private:
     bool read_state();
+    void read_kept_vcfs();
     bool read_vdir();
+    void tie_state();
     bool check_sides();
     Outcome apply(const PlannedStep& step);
     void write_vdir();
     bool save_cards();
     void save_state(const std::vector<Outcome>& outcomes, bool saved);
+    void save_kept_vcfs(const SyncState& next);
 
     SyncEntry entry_for(const Item& item, const book::CardFields& card, uint64_t vcf,
                         Pending pending = Pending::none) const {
@@ -142,6 +146,11 @@ private:
 
     SyncState state_;
     std::string state_text_;  // as read, to write only a changed state
+    bool state_damaged_ = false;  // lines of HXCARD.UID were left out
+    std::vector<std::pair<std::string, std::string>> salvaged_;  // UID and file of damaged lines
+    std::vector<KeptVcf> kept_;  // HXCARD.VCF as read
+    std::unordered_map<std::string, size_t> kept_by_file_;
+    CardTextConverter converter_;
     std::vector<Item> items_;
     std::vector<book::Card*> cards_;  // the cards that carry anything, in list order
     std::unordered_set<std::string> names_taken_;  // lower case
@@ -151,6 +160,7 @@ private:
     std::vector<Outcome> outcomes_extra_;  // of the new cards a conflict makes
     std::vector<bool> written_;             // per write: staged, then in place
     std::vector<std::string> written_names_;
+    std::vector<std::string> written_bytes_;
     std::vector<size_t> staged_writes_;     // the writes staged, in order
 };
 
@@ -171,15 +181,74 @@ bool Sync::read_state() {
     for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
     state_text_ = std::move(*bytes);
     state_ = std::move(parsed.state);
-    if (!state_.entries.empty() && state_.vdir != vdir_) {
-        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with " + state_.vdir +
-                                ": this sync with " + vdir_ +
-                                " starts afresh, ties together the cards that are equal on both sides and "
-                                "deletes none");
+    state_damaged_ = !parsed.problems.empty();
+    salvaged_ = std::move(parsed.salvaged);
+    return true;
+}
+
+void Sync::read_kept_vcfs() {
+    if (!dos_.exists(sync_vcf_file_name)) return;
+    std::string problem;
+    std::optional<std::string> bytes = read_whole_file(dos_, sync_vcf_file_name, max_state_bytes, problem);
+    if (!bytes) {
+        result_.notes.push_back(std::string(sync_vcf_file_name) + " " + problem + "; it is made again");
+        return;
+    }
+    ParsedVcfs parsed = parse_kept_vcfs(*bytes);
+    if (!parsed.problem.empty())
+        result_.notes.push_back(std::string(sync_vcf_file_name) + ": " + parsed.problem);
+    kept_ = std::move(parsed.vcfs);
+    for (size_t i = 0; i < kept_.size(); ++i) kept_by_file_.emplace(kept_[i].file, i);
+}
+
+// The state made whole before the plan: an entry of each card whose last .vcf
+// is kept but whose line HXCARD.UID lacks (a damaged line, or a state not
+// written) comes again from that .vcf; and a state none of whose cards is in
+// the vdir, which holds cards, is of another address book: this sync then
+// starts afresh, ties the cards equal on both sides and deletes none.
+void Sync::tie_state() {
+    std::unordered_set<std::string> known_files, known_uids;
+    for (const SyncEntry& e : state_.entries) {
+        known_files.insert(e.file);
+        if (!e.uid.empty()) known_uids.insert(e.uid);
+    }
+    size_t again = 0;
+    for (const KeptVcf& kept : kept_) {
+        if (known_files.count(kept.file) > 0 || (!kept.uid.empty() && known_uids.count(kept.uid) > 0)) continue;
+        const VdirCard card = read_vdir_card(kept.bytes);
+        if (!card.readable) continue;
+        std::vector<FieldNote> notes;
+        const book::CardFields fields = converter_.to_card(card.read.values, notes);
+        state_.entries.push_back({card.uid, kept.file, field_hashes(fields), bytes_hash(kept.bytes), Pending::none});
+        known_files.insert(kept.file);
+        if (!card.uid.empty()) known_uids.insert(card.uid);
+        ++again;
+    }
+    if (again > 0)
+        result_.notes.push_back(std::to_string(again) + (again == 1 ? " card" : " cards") + " missing from " +
+                                sync_state_file_name + " tied again by the UID of " +
+                                (again == 1 ? "its" : "their") + " last .vcf (" + sync_vcf_file_name + ")");
+
+    bool any_item = false, any_found = false;
+    for (const Item& item : items_) {
+        if (!item.card.readable) continue;
+        any_item = true;
+        if (known_files.count(item.file.name) > 0 || (!item.card.uid.empty() && known_uids.count(item.card.uid) > 0))
+            any_found = true;
+    }
+    if (!state_.entries.empty() && any_item && !any_found) {
+        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with another address book" +
+                                (state_.vdir.empty() ? std::string() : " (" + state_.vdir + ")") +
+                                ": none of its cards is in " + vdir_ +
+                                ". This sync starts afresh, ties together the cards that are equal on both sides "
+                                "and deletes none");
         state_.entries.clear();
+        kept_.clear();
+        kept_by_file_.clear();
+    } else if (!state_.entries.empty() && !state_.vdir.empty() && state_.vdir != vdir_) {
+        result_.notes.push_back("the vdir was " + state_.vdir + " at the last sync; its cards are known by their UIDs");
     }
     state_.vdir = vdir_;
-    return true;
 }
 
 bool Sync::read_vdir() {
@@ -189,7 +258,6 @@ bool Sync::read_vdir() {
         result_.refused = "cannot list the vdir " + vdir_ + ": " + problem;
         return false;
     }
-    CardTextConverter converter;
     items_.reserve(files.size());
     for (const VdirFile& file : files) {
         Item& item = items_.emplace_back();
@@ -210,7 +278,7 @@ bool Sync::read_vdir() {
         item.hash = bytes_hash(*bytes);
         item.card = read_vdir_card(*bytes);
         if (!item.card.readable) continue;
-        item.fields = converter.to_card(item.card.read.values, item.field_notes);
+        item.fields = converter_.to_card(item.card.read.values, item.field_notes);
         // A card here without any text would not be synced back, and its .vcf
         // would then look deleted here: such a .vcf (a photo alone, say) stays
         // in the vdir untouched.
@@ -262,6 +330,7 @@ bool Sync::still_as_read(const Item& item) {
 int Sync::write_vcf(const std::string& name, const std::string& bytes, const Item* replaced) {
     const int write = static_cast<int>(written_.size());
     written_names_.push_back(name);
+    written_bytes_.push_back(bytes);
     if (options_.dry_run) {
         written_.push_back(true);
         return write;
@@ -376,7 +445,20 @@ Outcome Sync::apply(const PlannedStep& step) {
     case SyncStep::resend: {
         const std::string uid = old->uid.empty() ? new_card_uid() : old->uid;
         const std::string name = unique_name(vcf_file_name(uid));
-        const std::string bytes = new_vcf(card_values(card->fields), uid);
+        // The card goes back as the vdir last had it, with the fields edited
+        // here: what the fields cannot hold is not lost with the deletion.
+        std::string bytes;
+        auto kept = kept_by_file_.find(old->file);
+        if (kept != kept_by_file_.end()) {
+            const VdirCard last = read_vdir_card(kept_[kept->second].bytes);
+            if (last.readable) {
+                std::vector<FieldNote> notes;
+                const book::CardFields was = converter_.to_card(last.read.values, notes);
+                bytes = update_vcard(last.card, last.read, card_values(card->fields), version_of(last.card),
+                                     fields_changed(was, card->fields), last.uid == uid ? std::string() : uid);
+            }
+        }
+        if (bytes.empty()) bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::sent_again, name_of(card->fields), name);
         return by_write(write_vcf(name, bytes, nullptr),
                         SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
@@ -460,15 +542,48 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
         const MaybeEntry& entry = outcome.entry(written, saved);
         if (entry) next.entries.push_back(*entry);
     }
+    if (options_.dry_run) return;
+    save_kept_vcfs(next);
     const std::string text = format_sync_state(next);
-    if (options_.dry_run || text == state_text_) return;
+    if (text == state_text_) return;
     if (!save_whole_file(dos_, sync_state_file_name, sync_state_temp_label, text))
         result_.failures.push_back(std::string(sync_state_file_name) +
                                    " could not be written; the next sync ties the cards together again");
 }
 
+// HXCARD.VCF: the .vcf each entry of the state now stands for, as the vdir
+// holds it (written by this sync, else as read, else as kept before: a file
+// that cannot be read now keeps what it last gave).
+void Sync::save_kept_vcfs(const SyncState& next) {
+    std::unordered_map<std::string_view, std::string_view> last;
+    for (const KeptVcf& k : kept_) last[k.file] = k.bytes;
+    for (const Item& item : items_)
+        if (item.card.readable && item.card.text) last[item.file.name] = *item.card.text;
+    for (size_t w = 0; w < written_.size(); ++w)
+        if (written_[w]) last[written_names_[w]] = written_bytes_[w];
+    std::vector<KeptVcf> vcfs;
+    vcfs.reserve(next.entries.size());
+    bool same = true;
+    for (const SyncEntry& entry : next.entries) {
+        auto found = last.find(entry.file);
+        if (found == last.end()) continue;
+        const size_t i = vcfs.size();
+        same = same && i < kept_.size() && kept_[i].file == entry.file && kept_[i].uid == entry.uid &&
+               kept_[i].bytes == found->second;
+        vcfs.push_back({entry.file, entry.uid, std::string(found->second)});
+    }
+    if (same && vcfs.size() == kept_.size() && dos_.exists(sync_vcf_file_name)) return;
+    if (vcfs.empty() && !dos_.exists(sync_vcf_file_name)) return;
+    if (!save_whole_file(dos_, sync_vcf_file_name, sync_vcf_temp_label, format_kept_vcfs(vcfs)))
+        result_.failures.push_back(std::string(sync_vcf_file_name) +
+                                   " could not be written; the next sync writes it again");
+}
+
 SyncResult Sync::run() {
-    if (!read_state() || !read_vdir()) return std::move(result_);
+    if (!read_state()) return std::move(result_);
+    read_kept_vcfs();
+    if (!read_vdir()) return std::move(result_);
+    tie_state();
     for (book::Card* c = store_.head(); c != nullptr; c = c->next)
         if (!book::is_blank(c->fields)) cards_.push_back(c);
     if (!check_sides()) return std::move(result_);
@@ -484,11 +599,18 @@ SyncResult Sync::run() {
 
     std::vector<Outcome> outcomes;
     size_t tied = 0;
-    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views)) {
+    size_t tied_by_content = 0;
+    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views, state_damaged_)) {
         if (step.step == SyncStep::adopt) ++tied;
+        if (step.step == SyncStep::push_update && step.entry < 0) ++tied_by_content;
         outcomes.push_back(apply(step));
     }
     outcomes.insert(outcomes.end(), outcomes_extra_.begin(), outcomes_extra_.end());
+    if (tied_by_content > 0)
+        result_.notes.push_back(std::to_string(tied_by_content) +
+                                (tied_by_content == 1 ? " card was" : " cards were") + " tied again to " +
+                                (tied_by_content == 1 ? "its .vcf" : "their .vcf files") +
+                                " by content, the card here taken for the newer");
     if (tied > 0)
         result_.notes.push_back(std::to_string(tied) + (tied == 1 ? " card was" : " cards were") +
                                 " already on both sides and are tied together");

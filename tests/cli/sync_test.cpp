@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/cli/cardctl_run.h"
 
@@ -203,7 +204,9 @@ TEST(Sync, AConflictOnACardWithFullNotesCutsNoText) {
 TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const SyncDirs d = sync_dirs();
     write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:1"}));
-    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL:1"}));
+    // Bob's card holds more than the fields: a deletion in the vdir must not cost it.
+    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:1", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
+                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
     write_file(d.vdir / "c.vcf", vcard({"UID:c", "FN:Cy", "TEL:1"}));
     ASSERT_EQ(sync(d).code, 0);
     // Amy deleted here but changed in the vdir; Bob edited here but deleted there.
@@ -221,7 +224,8 @@ TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const auto files = files_of(d);
     ASSERT_TRUE(files.count("b.vcf"));
     EXPECT_TRUE(holds(files.at("b.vcf"), "UID:b")) << files.at("b.vcf");
-    EXPECT_TRUE(holds(files.at("b.vcf"), "TEL;TYPE=voice:2")) << files.at("b.vcf");
+    EXPECT_EQ(files.at("b.vcf"), vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:2", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
+                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
 }
 
 TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
@@ -263,6 +267,84 @@ TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"Evil", "", "", "", "", "", "", "666"}, {"First", "x"}}));
     EXPECT_EQ(read_file(d.vdir / "dup1.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\n");
+}
+
+// Damaged lines of HXCARD.UID cost nothing: a card is tied again to its .vcf
+// by the UID of its last .vcf (HXCARD.VCF), else by its fields, before it is
+// taken for a new one; and a vdir moved elsewhere keeps its state.
+TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
+    SyncDirs d = sync_dirs();
+    for (const char* who : {"Amy", "Bob", "Cy", "Di"})
+        write_file(d.vdir / (std::string(who) + ".vcf"),
+                   vcard({std::string("UID:") + who, std::string("FN:") + who, "TEL;TYPE=CELL:1", "BDAY:1990-02-03"}));
+    ASSERT_EQ(sync(d).code, 0);
+    ASSERT_TRUE(fs::exists(d.cards / "HXCARD.VCF"));
+    const auto damage = [&d](std::initializer_list<const char*> uids) {
+        std::string state = read_file(d.cards / "HXCARD.UID");
+        for (const char* uid : uids) {
+            const size_t at = state.find(std::string("card ") + uid + " ");
+            ASSERT_NE(at, std::string::npos) << uid;
+            state[state.find(' ', at + 5 + std::strlen(uid) + 1) + 3] = 'x';  // in its field hashes
+        }
+        write_file(d.cards / "HXCARD.UID", state);
+    };
+
+    // Amy edited and Bob deleted here, their lines damaged: Amy's .vcf takes the
+    // edit, Bob's is deleted; nothing comes twice or comes back.
+    damage({"Amy", "Bob"});
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "1"}) +
+                                           dbs_line({"Di", "", "", "", "", "", "", "1"}));
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "2 cards missing from HXCARD.UID tied again by the UID of their last .vcf")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "2"},
+                                  {"Cy", "", "", "", "", "", "", "1"},
+                                  {"Di", "", "", "", "", "", "", "1"}}));
+    auto files = files_of(d);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["Amy.vcf"], vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:2", "BDAY:1990-02-03"}));
+
+    // Without HXCARD.VCF too: Cy edited here is tied by its fields.
+    damage({"Cy"});
+    fs::remove(d.cards / "HXCARD.VCF");
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "3"}) +
+                                           dbs_line({"Di", "", "", "", "", "", "", "1"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 card was tied again to its .vcf by content")) << r.out;
+    files = files_of(d);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["Cy.vcf"], vcard({"UID:Cy", "FN:Cy", "TEL;TYPE=CELL:3", "BDAY:1990-02-03"}));
+    EXPECT_EQ(cards_of(d).size(), 3u);
+    r = sync(d);
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+
+    // The vdir moved: Di deleted here goes from the vdir, Amy's edit in the
+    // vdir comes here; no card is taken for new.
+    const fs::path moved = d.vdir.parent_path() / "moved-vdir";
+    fs::rename(d.vdir, moved);
+    d.vdir = moved;
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "3"}));
+    write_file(d.vdir / "Amy.vcf", vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:4", "BDAY:1990-02-03"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "its cards are known by their UIDs")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "4"}, {"Cy", "", "", "", "", "", "", "3"}}));
+    EXPECT_EQ(files_of(d).size(), 2u);
+
+    // Another address book altogether: nothing is deleted on either side.
+    const fs::path other = d.vdir.parent_path() / "other-vdir";
+    fs::create_directories(other);
+    write_file(other / "Eve.vcf", vcard({"UID:Eve", "FN:Eve", "TEL:5"}));
+    d.vdir = other;
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "another address book")) << r.out;
+    EXPECT_EQ(cards_of(d).size(), 3u);
+    EXPECT_EQ(files_of(d).size(), 3u);
 }
 
 TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
