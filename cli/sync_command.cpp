@@ -1,6 +1,9 @@
 // hxcardctl sync: the cards of the directory and a vdir made alike both ways,
-// and with --vdirsyncer the whole round with the server: vdirsyncer sync, this
-// sync, and vdirsyncer sync again when this sync changed the vdir.
+// and with --vdirsyncer the whole round with the server: this sync, one
+// vdirsyncer sync, and this sync again when vdirsyncer changed the vdir.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +14,7 @@
 #include "cli/card_directory.h"
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
+#include "exchange/vdir.h"
 #include "exchange/vdir_sync.h"
 
 namespace cli {
@@ -38,9 +42,10 @@ std::string count_of(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// vdirsyncer sync, started without a shell; its messages go to standard error.
+// vdirsyncer sync, started without a shell; its messages go to standard
+// error, and the last of them are kept in `said` to be looked into.
 bool run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, const std::vector<std::string>& pairs,
-                    const char* when) {
+                    const char* when, std::string& said) {
     std::vector<std::string> args;
     if (config) {
         args.push_back("--config");
@@ -48,13 +53,96 @@ bool run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, cons
     }
     args.push_back("sync");
     args.insert(args.end(), pairs.begin(), pairs.end());
-    const int status = dos.exec("vdirsyncer", args, [](const char* bytes, size_t count) {
+    said.clear();
+    constexpr size_t kept_bytes = 1 << 16;
+    const int status = dos.exec("vdirsyncer", args, [&said](const char* bytes, size_t count) {
         std::fwrite(bytes, 1, count, stderr);
+        said.append(bytes, count);
+        if (said.size() > 2 * kept_bytes) said.erase(0, said.size() - kept_bytes);
     });
     if (status == 0) return true;
-    complain(std::string("vdirsyncer sync ") + when +
+    complain(std::string("vdirsyncer sync") + (when[0] != 0 ? " " : "") + when +
              (status < 0 ? " could not be started" : " failed (exit code " + std::to_string(status) + ")"));
     return false;
+}
+
+// What the syncs of a round report, added up; a file left alone is named once.
+struct Report {
+    std::string text;
+    size_t here = 0, there = 0, conflicts = 0;
+    std::vector<std::string> left_alone;
+
+    void add(const exchange::SyncResult& result, bool dry_run) {
+        for (const exchange::SyncChange& change : result.changes) {
+            if (change.kind == Kind::left_alone) {
+                if (std::find(left_alone.begin(), left_alone.end(), change.file) != left_alone.end()) continue;
+                left_alone.push_back(change.file);
+            }
+            text += (dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+            if (change.kind == Kind::conflict && change.detail == exchange::conflict_notes_full)
+                text += change.name + " was edited here and in the vdir (" + change.file +
+                        "): both are kept, the vdir's version as a second card; its three note lines are full, "
+                        "so no note says which card it is (its notes are kept whole)\n";
+            else if (change.kind == Kind::conflict)
+                text += change.name + " was edited here and in the vdir (" + change.file +
+                        "): both are kept, the vdir's version as a second card whose note says so\n";
+            else if (change.kind == Kind::left_alone)
+                text += change.file + " " + change.detail + "\n";
+            else
+                text += change.name + " (" + change.file + ")\n";
+            switch (change.kind) {
+            case Kind::added_here:
+            case Kind::changed_here:
+            case Kind::deleted_here:
+            case Kind::restored_here: ++here; break;
+            case Kind::added_to_vdir:
+            case Kind::changed_in_vdir:
+            case Kind::deleted_from_vdir:
+            case Kind::sent_again: ++there; break;
+            case Kind::conflict: ++conflicts; break;
+            case Kind::left_alone: break;
+            }
+        }
+        for (const std::string& note : result.notes) text += note + "\n";
+    }
+};
+
+// The folder of the vdir that .vcf files vdirsyncer cannot send are moved
+// into: vdirsyncer reads only the files of the vdir itself.
+constexpr const char* set_aside_folder = ".hxcard-set-aside";
+
+// Moves the files out of the vdir into its set-aside folder, each under a name
+// no file there has; the moves made, as (from, to).
+std::vector<std::pair<std::string, std::string>> set_aside(const std::string& vdir,
+                                                           const std::vector<std::string>& names) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> moved;
+    const fs::path folder = fs::path(vdir) / set_aside_folder;
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (!fs::is_directory(fs::symlink_status(folder, error))) return moved;
+    for (const std::string& name : names) {
+        const fs::path from = fs::path(vdir) / name;
+        if (!fs::is_regular_file(fs::symlink_status(from, error))) continue;
+        for (int n = 1; n < 1000; ++n) {
+            const fs::path to = folder / (n == 1 ? name : name + "." + std::to_string(n));
+            if (fs::exists(fs::symlink_status(to, error))) continue;
+            // A hard link, then the removal: never over a file that is there.
+            if (::link(from.c_str(), to.c_str()) != 0) break;
+            if (::unlink(from.c_str()) != 0) {
+                ::unlink(to.c_str());
+                break;
+            }
+            moved.emplace_back(from.string(), to.string());
+            break;
+        }
+    }
+    return moved;
+}
+
+void put_back(const std::vector<std::pair<std::string, std::string>>& moved) {
+    for (const auto& [from, to] : moved)
+        if (::link(to.c_str(), from.c_str()) == 0) ::unlink(to.c_str());
 }
 
 }  // namespace
@@ -112,64 +200,84 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         complain("HXCARD.DBS could not be read to its end; nothing was synced");
         return exit_bad_input;
     }
-    if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "before the sync")) {
-        complain("nothing was synced");
-        return exit_bad_input;
-    }
-
     exchange::SyncOptions options;
     options.dry_run = dry_run;
     options.force_delete = parsed.has("force-delete");
-    const exchange::SyncResult result = exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
-    if (!result.refused.empty()) {
-        complain(result.refused);
+    options.mark_sent = with_vdirsyncer;
+    // A round with vdirsyncer is this sync, which brings the changes made
+    // here into the vdir, one vdirsyncer sync, which sends them and brings the
+    // server's, and this sync again when vdirsyncer changed the vdir: the
+    // server lists its address book once a round.
+    const exchange::SyncResult first =
+        exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
+    if (!first.refused.empty()) {
+        complain(first.refused);
         return exit_bad_input;
     }
-
-    std::string report;
+    Report report;
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
-                  "is saved\n";
-    size_t here = 0, there = 0, conflicts = 0;
-    for (const exchange::SyncChange& change : result.changes) {
-        report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
-        if (change.kind == Kind::conflict && change.detail == exchange::conflict_notes_full)
-            report += change.name + " was edited here and in the vdir (" + change.file +
-                      "): both are kept, the vdir's version as a second card; its three note lines are full, "
-                      "so no note says which card it is (its notes are kept whole)\n";
-        else if (change.kind == Kind::conflict)
-            report += change.name + " was edited here and in the vdir (" + change.file +
-                      "): both are kept, the vdir's version as a second card whose note says so\n";
-        else if (change.kind == Kind::left_alone)
-            report += change.file + " " + change.detail + "\n";
-        else
-            report += change.name + " (" + change.file + ")\n";
-        switch (change.kind) {
-        case Kind::added_here:
-        case Kind::changed_here:
-        case Kind::deleted_here:
-        case Kind::restored_here: ++here; break;
-        case Kind::added_to_vdir:
-        case Kind::changed_in_vdir:
-        case Kind::deleted_from_vdir:
-        case Kind::sent_again: ++there; break;
-        case Kind::conflict: ++conflicts; break;
-        case Kind::left_alone: break;
+        report.text += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
+                       "is saved\n";
+    report.add(first, dry_run);
+    std::vector<std::string> failures = first.failures;
+    std::vector<std::string> afterwards;  // said after the report
+    bool vdirsyncer_done = true;
+    if (with_vdirsyncer) {
+        const std::optional<uint64_t> before = exchange::vdir_stamp(vdir_text);
+        std::string said;
+        vdirsyncer_done = run_vdirsyncer(card_dos.dos, config_arg, pairs, "", said);
+        // A .vcf put into the vdir from outside that this sync cannot read
+        // (two cards in one file, a text, a card with no text) is what a
+        // server refuses: moved aside, vdirsyncer runs again without it.
+        if (!vdirsyncer_done && !first.new_left_alone.empty()) {
+            const auto moved = set_aside(vdir_text, first.new_left_alone);
+            if (!moved.empty()) {
+                vdirsyncer_done = run_vdirsyncer(card_dos.dos, config_arg, pairs,
+                                                 "again, without the files it could not send", said);
+                if (vdirsyncer_done) {
+                    for (const auto& [from, to] : moved)
+                        afterwards.push_back(std::filesystem::path(from).filename().string() +
+                                             " cannot be synced (see above), and vdirsyncer could not send it: "
+                                             "it is moved to " + to + " (hxcardctl import reads its cards)");
+                } else {
+                    put_back(moved);
+                }
+            }
+        }
+        if (!vdirsyncer_done && said.find("One item changed on both sides") != std::string::npos)
+            afterwards.push_back("vdirsyncer found a card changed on both sides: with conflict_resolution = "
+                                 "\"b wins\" in its pair (see the README) it takes the server's version, and "
+                                 "hxcardctl keeps the version here as a second card");
+        const std::optional<uint64_t> after = exchange::vdir_stamp(vdir_text);
+        if (first.vdir_changed || !before || !after || *before != *after) {
+            options.confirm_sent = vdirsyncer_done;
+            const exchange::SyncResult second =
+                exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
+            if (!second.refused.empty()) {
+                failures.push_back(second.refused);
+            } else {
+                report.add(second, false);
+                failures.insert(failures.end(), second.failures.begin(), second.failures.end());
+                if (second.vdir_changed)
+                    afterwards.push_back("the vdir holds changes for the server (a conflict's second card); the "
+                                         "next sync sends them");
+            }
         }
     }
-    for (const std::string& note : result.notes) report += note + "\n";
-    report += std::string(options.dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
-              count_of(here, "change", "changes") + " here, " + count_of(there, "change", "changes") +
-              " in the vdir, " + count_of(conflicts, "conflict", "conflicts") + "\n";
-    if (!write_output("", report)) return exit_bad_input;
-    for (const std::string& failure : result.failures) complain(failure);
-    if (!result.failures.empty()) {
+
+    report.text += std::string(options.dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
+                   count_of(report.here, "change", "changes") + " here, " +
+                   count_of(report.there, "change", "changes") + " in the vdir, " +
+                   count_of(report.conflicts, "conflict", "conflicts") + "\n";
+    for (const std::string& line : afterwards) report.text += line + "\n";
+    if (!write_output("", report.text)) return exit_bad_input;
+    for (const std::string& failure : failures) complain(failure);
+    if (!failures.empty()) {
         complain("the sync is not complete; the next one does the rest");
         return exit_bad_input;
     }
-    // A vdir this sync did not change has nothing new for the server.
-    if (with_vdirsyncer && result.vdir_changed && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "after the sync")) {
-        complain("the vdir holds this sync's changes; the next vdirsyncer sync sends them");
+    if (!vdirsyncer_done) {
+        complain("the cards here and the vdir are synced; the server gets and gives the rest at the next sync");
         return exit_bad_input;
     }
     return exit_done;

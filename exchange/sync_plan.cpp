@@ -153,7 +153,14 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     std::vector<Here> here(entries.size(), Here::deleted);
     for (size_t e = 0; e < entries.size(); ++e) {
         entry_card[e] = free.take(entries[e].fields);
-        if (entry_card[e] >= 0) here[e] = entries[e].pending == Pending::local ? Here::edited : Here::unchanged;
+        if (entry_card[e] < 0) continue;
+        here[e] = entries[e].pending == Pending::local ? Here::edited : Here::unchanged;
+        // Written here and then replaced by vdirsyncer with the server's
+        // version: the card here is an edit the server has not had.
+        const int i = entry_item[e];
+        if (entries[e].pending == Pending::sent && i >= 0 && items[static_cast<size_t>(i)].readable &&
+            items[static_cast<size_t>(i)].hash != entries[e].vcf)
+            here[e] = Here::edited;
     }
     for (size_t e = 0; e < entries.size(); ++e) {
         const int i = entry_item[e];

@@ -102,6 +102,7 @@ std::optional<SyncEntry> parse_entry(const std::vector<std::string_view>& words)
     case '=': entry.pending = Pending::none; break;
     case 'L': entry.pending = Pending::local; break;
     case 'V': entry.pending = Pending::vdir; break;
+    case 'S': entry.pending = Pending::sent; break;
     default: return std::nullopt;
     }
     return entry;
@@ -164,6 +165,13 @@ ParsedState parse_sync_state(std::string_view text) {
                 parsed.state.vdir = std::move(*path);
                 continue;
             }
+        } else if (words.size() == 3 && words[0] == "left") {
+            std::optional<std::string> file = unescaped(words[1]);
+            uint64_t hash = 0;
+            if (file && !file->empty() && parse_hex(words[2], hash)) {
+                parsed.state.left_alone.emplace_back(std::move(*file), hash);
+                continue;
+            }
         } else if (std::optional<SyncEntry> entry = parse_entry(words)) {
             parsed.state.entries.push_back(std::move(*entry));
             continue;
@@ -196,6 +204,13 @@ std::string format_sync_state(const SyncState& state) {
         append_hex(out, entry.vcf);
         out += ' ';
         out += static_cast<char>(entry.pending);
+        out += '\n';
+    }
+    for (const auto& [file, hash] : state.left_alone) {
+        out += "left ";
+        append_escaped(out, file);
+        out += ' ';
+        append_hex(out, hash);
         out += '\n';
     }
     return out;

@@ -11,6 +11,7 @@
 //   hxcard-sync 1
 //   vdir PATH
 //   card UID FILE FIELD-HASHES VCF-HASH PENDING
+//   left FILE VCF-HASH
 //
 // UID, FILE and PATH have every byte below 21h, from 7Fh, and "%" written as
 // "%" and two hex digits ("-" stands for an empty UID); FIELD-HASHES is eleven
@@ -18,7 +19,13 @@
 // "=" when both sides held the same card at the end of the sync, "L" when the
 // card here is newer (its .vcf could not be written), "V" when the .vcf is
 // newer (HXCARD.DBS could not be saved), so that the next sync finishes the
-// work instead of taking the difference for an edit or a deletion.
+// work instead of taking the difference for an edit or a deletion; "S" when
+// the .vcf was written from the card here in a round with vdirsyncer that
+// has not yet seen vdirsyncer take it: a .vcf other than the one written is
+// then the server's version put in its place by vdirsyncer's conflict
+// resolution, and both versions are kept. A "left" line names a .vcf that
+// was left alone (it could not be read), so that one put into the vdir
+// since is known as new.
 #pragma once
 
 #include <array>
@@ -46,7 +53,7 @@ int fields_differing(const FieldHashes& a, const FieldHashes& b);
 // A hash of a file's bytes (FNV-1a, 64 bits).
 uint64_t bytes_hash(std::string_view bytes);
 
-enum class Pending : char { none = '=', local = 'L', vdir = 'V' };
+enum class Pending : char { none = '=', local = 'L', vdir = 'V', sent = 'S' };
 
 struct SyncEntry {
     std::string uid;   // the vCard's UID; empty for a .vcf without one
@@ -62,6 +69,8 @@ struct SyncState {
     // that a vdir moved elsewhere keeps its state.
     std::string vdir;
     std::vector<SyncEntry> entries;
+    // The .vcf files left alone, and the hashes of their bytes.
+    std::vector<std::pair<std::string, uint64_t>> left_alone;
 };
 
 struct ParsedState {

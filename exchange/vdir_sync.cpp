@@ -1,5 +1,6 @@
 #include "exchange/vdir_sync.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -161,6 +162,7 @@ private:
     std::vector<bool> written_;             // per write: staged, then in place
     std::vector<std::string> written_names_;
     std::vector<std::string> written_bytes_;
+    std::vector<std::pair<std::string, uint64_t>> left_now_;  // files left alone that no entry has
     std::vector<size_t> staged_writes_;     // the writes staged, in order
 };
 
@@ -391,7 +393,14 @@ Outcome Sync::apply(const PlannedStep& step) {
     switch (step.step) {
     case SyncStep::unchanged:
     case SyncStep::adopt:
-    case SyncStep::agree: return both(entry_for(*item, card->fields, item->hash));
+    case SyncStep::agree:
+        // A .vcf written in a round with vdirsyncer stays marked until a
+        // vdirsyncer run has ended well with it as written.
+        return both(entry_for(*item, card->fields, item->hash,
+                              old != nullptr && old->pending == Pending::sent && old->vcf == item->hash &&
+                                      !options_.confirm_sent
+                                  ? Pending::sent
+                                  : Pending::none));
 
     case SyncStep::pull_new:
     case SyncStep::restore:
@@ -502,11 +511,13 @@ Outcome Sync::apply(const PlannedStep& step) {
 
     case SyncStep::left_alone:
         if (item != nullptr) change(Kind::left_alone, {}, item->file.name, item->card.problem);
+        if (item != nullptr && old == nullptr) left_now_.emplace_back(item->file.name, item->hash);
         if (old != nullptr) return both(*old);
         return {};
 
     case SyncStep::duplicate:
         change(Kind::left_alone, {}, item->file.name, "has the UID of another .vcf of the vdir");
+        left_now_.emplace_back(item->file.name, item->hash);
         return {};
     }
     return {};
@@ -542,6 +553,17 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
         const MaybeEntry& entry = outcome.entry(written, saved);
         if (entry) next.entries.push_back(*entry);
     }
+    if (options_.mark_sent) {
+        std::unordered_set<std::string_view> sent;
+        for (size_t w = 0; w < written_.size(); ++w)
+            if (written_[w]) sent.insert(written_names_[w]);
+        for (SyncEntry& entry : next.entries)
+            if (entry.pending == Pending::none && sent.count(entry.file) > 0) entry.pending = Pending::sent;
+    }
+    next.left_alone = left_now_;
+    for (const auto& left : left_now_)
+        if (std::find(state_.left_alone.begin(), state_.left_alone.end(), left) == state_.left_alone.end())
+            result_.new_left_alone.push_back(left.first);
     if (options_.dry_run) return;
     save_kept_vcfs(next);
     const std::string text = format_sync_state(next);

@@ -21,6 +21,12 @@ namespace exchange {
 struct SyncOptions {
     bool dry_run = false;       // decide and report, write nothing
     bool force_delete = false;  // a side that lost every card may delete them all on the other
+    // In a round with vdirsyncer: the .vcf files this sync writes are marked
+    // as not yet taken by vdirsyncer (see HXCARD.UID's "S"); the sync after a
+    // vdirsyncer run that ended well (`confirm_sent`) takes the marks off
+    // those it finds as written.
+    bool mark_sent = false;
+    bool confirm_sent = false;
 };
 
 struct SyncChange {
@@ -57,6 +63,10 @@ struct SyncResult {
     // Whether a .vcf was written or deleted: only then has vdirsyncer
     // anything to send.
     bool vdir_changed = false;
+    // The .vcf files left alone that the last sync did not see as they are
+    // (put into the vdir since, from outside a round), which vdirsyncer would
+    // try to send to the server.
+    std::vector<std::string> new_left_alone;
 };
 
 // The sync of the loaded store (the card files of the current directory,

@@ -12,6 +12,9 @@
                                             through CardDAV (REPORT addressbook-query)
   sync_radicale_cards.py raw URL            their vCards as the server gives them
   sync_radicale_cards.py dbs FILE           the cards of a HXCARD.DBS
+  sync_radicale_cards.py delete URL         deletes a vCard as a phone would
+  sync_radicale_cards.py dbs-edit FILE OLD NEW   replaces the first OLD in the text of a
+                                            HXCARD.DBS by NEW (an edit there)
 
 The user is "card"; the password is read from the file that CARDDAV_PASSWORD_FILE names.
 """
@@ -120,6 +123,14 @@ def main():
         print("\n".join(vcards(target)))
     elif what == "dbs":
         print("\n".join(dbs_lines(target)))
+    elif what == "delete":
+        request("DELETE", target)
+    elif what == "dbs-edit":
+        text = open(target, "rb").read().decode("gb18030")
+        if sys.argv[3] not in text:
+            print("not in %s: %s" % (target, sys.argv[3]), file=sys.stderr)
+            return 1
+        open(target, "wb").write(text.replace(sys.argv[3], sys.argv[4], 1).encode("gb18030"))
     return 0
 
 

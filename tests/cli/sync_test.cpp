@@ -455,16 +455,21 @@ TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
 
 // --vdirsyncer runs vdirsyncer before the sync and, when the sync changed the
 // vdir, after it; directly, so that a name with blanks or a ";" is one argument.
-TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
+// The round with vdirsyncer: this sync, one vdirsyncer sync (the server lists
+// its book once), and this sync again when vdirsyncer changed the vdir.
+TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     const SyncDirs d = sync_dirs();
     const fs::path bin = d.vdir.parent_path() / "bin";
     fs::create_directories(bin);
     const fs::path log = d.vdir.parent_path() / "vdirsyncer.log";
-    // A stand-in that logs its arguments, one a line, and what the vdir holds,
-    // and fails when told to.
+    // A stand-in that logs its arguments, one a line, and what the vdir holds;
+    // brings the file $GIVE into the vdir as the server's; and fails when told
+    // to, or while the vdir holds two.vcf, which the server refuses.
     write_file(bin / "vdirsyncer", "#!/bin/sh\n"
                                    "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
                                    "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
+                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                                   "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
                                    "exit \"${FAIL:-0}\"\n");
     fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
     const std::string config = (d.vdir.parent_path() / "my conf; $(touch pwned).conf").string();
@@ -476,24 +481,65 @@ TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
     Outcome r = sync(d, {"--vdirsyncer-config", config, "--pair", "cards"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string run = "arg:--config\narg:" + config + "\narg:sync\narg:cards\n";
-    EXPECT_EQ(read_file(log), run + "files:0\n" + run + "files:1\n");
+    EXPECT_EQ(read_file(log), run + "files:1\n");  // Amy's .vcf was there to be sent
     EXPECT_FALSE(fs::exists(d.cards / "pwned"));
 
-    // Nothing changed in the vdir: vdirsyncer has nothing to send after.
+    // The server's card comes in the same round.
     fs::remove(log);
+    const fs::path given = d.vdir.parent_path() / "server-bob.vcf";
+    write_file(given, vcard({"UID:server-bob", "FN:Bob"}));
+    env["GIVE"] = given.string();
     r = sync(d, {"--vdirsyncer"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    EXPECT_EQ(cards_of(d), lines({{"Amy"}, {"Bob"}}));
+    env.erase("GIVE");
 
-    // vdirsyncer fails before: nothing is synced.
+    // Nothing changed: one vdirsyncer sync, nothing else.
     fs::remove(log);
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}));
+    const std::string state = read_file(d.cards / "HXCARD.UID");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:2\n");
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(read_file(d.cards / "HXCARD.UID"), state);
+
+    // A file the sync cannot read, put into the vdir by hand, which the server
+    // refuses: set aside, and the round goes on.
+    const std::string two = vcard({"UID:x1", "FN:X1"}) + vcard({"UID:x2", "FN:X2"});
+    write_file(d.vdir / "two.vcf", two);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}));
+    fs::remove(log);
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:4\narg:sync\nfiles:3\n");
+    EXPECT_TRUE(holds(r.out, "left alone: two.vcf holds 2 vCards, not one")) << r.out;
+    EXPECT_TRUE(holds(r.out, "two.vcf cannot be synced (see above), and vdirsyncer could not send it: it is moved to " +
+                                 (d.vdir / ".hxcard-set-aside" / "two.vcf").string()))
+        << r.out;
+    EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf"), two);
+    EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
+    EXPECT_EQ(files_of(d).size(), 4u);  // Amy, Bob, Cy and the folder
+
+    // A file left alone that came from the server stays, whatever vdirsyncer
+    // says: only a file new since the last sync is taken for the refused one.
+    const fs::path photo = d.vdir.parent_path() / "photo.vcf";
+    write_file(photo, vcard({"UID:photo", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
+    env["GIVE"] = photo.string();
+    ASSERT_EQ(sync(d, {"--vdirsyncer"}, env).code, 0);
+    env.erase("GIVE");
     env["FAIL"] = "1";
+    fs::remove(log);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}) + dbs_line({"Di"}));
     r = sync(d, {"--vdirsyncer"}, env);
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(holds(r.err, "vdirsyncer sync before the sync failed (exit code 1)")) << r.err;
-    EXPECT_EQ(files_of(d).size(), 1u);
-    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    EXPECT_TRUE(holds(r.err, "vdirsyncer sync failed (exit code 1)")) << r.err;
+    EXPECT_TRUE(holds(r.err, "the cards here and the vdir are synced")) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:5\n") << r.out;  // Di's .vcf is in the vdir, for the next round
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the file left alone is named once
+    EXPECT_TRUE(fs::exists(d.vdir / "photo.vcf"));
+    EXPECT_EQ(files_of(d).size(), 6u);
+
     // vdirsyncer missing altogether.
     env["PATH"] = "/nonexistent";
     r = sync(d, {"--vdirsyncer"}, env);
