@@ -177,7 +177,8 @@ bool Sync::read_state() {
     ParsedState parsed = parse_sync_state(*bytes);
     if (!parsed.known_format) {
         result_.refused = std::string(sync_state_file_name) +
-                          " is not a file of hxcardctl sync; move it away to sync with a fresh one";
+                          " is not a file of hxcardctl sync; move it (and " + sync_vcf_file_name +
+                          ") away to sync with a fresh one";
         return false;
     }
     for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);

@@ -11,6 +11,9 @@
   sync_radicale_cards.py server URL         the cards of the address book, listed
                                             through CardDAV (REPORT addressbook-query)
   sync_radicale_cards.py raw URL            their vCards as the server gives them
+  sync_radicale_cards.py list URL           lists the address book as vdirsyncer does
+                                            (PROPFIND, Depth 1, the etags); prints the
+                                            number of cards and the seconds it took
   sync_radicale_cards.py dbs FILE           the cards of a HXCARD.DBS
   sync_radicale_cards.py delete URL         deletes a vCard as a phone would
   sync_radicale_cards.py dbs-edit FILE OLD NEW   replaces the first OLD in the text of a
@@ -119,6 +122,15 @@ def main():
                 timeout=30 + len(book) // 20000)
     elif what == "server":
         print("\n".join(server_lines(target)))
+    elif what == "list":
+        body = (b'<?xml version="1.0" encoding="utf-8"?><D:propfind xmlns:D="DAV:"><D:prop>'
+                b'<D:resourcetype/><D:getcontenttype/><D:getetag/></D:prop></D:propfind>')
+        start = time.monotonic()
+        answer = request("PROPFIND", target, body, {"Depth": "1", "Content-Type": "application/xml; charset=utf-8"},
+                         timeout=600)
+        seconds = time.monotonic() - start
+        count = sum(1 for _ in ET.fromstring(answer).iter("{DAV:}getetag"))
+        print("%d %.2f" % (count, seconds))
     elif what == "raw":
         print("\n".join(vcards(target)))
     elif what == "dbs":
