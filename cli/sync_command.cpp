@@ -34,6 +34,7 @@ const char* what_happened(Kind kind) {
     case Kind::sent_again: return "sent again (deleted in the vdir, edited here)";
     case Kind::conflict: return "conflict";
     case Kind::left_alone: return "left alone";
+    case Kind::held_back: return "put back as it was";
     }
     return "";
 }
@@ -88,6 +89,10 @@ struct Report {
                         "): both are kept, the vdir's version as a second card whose note says so\n";
             else if (change.kind == Kind::left_alone)
                 text += change.file + " " + change.detail + "\n";
+            else if (change.kind == Kind::held_back)
+                text += change.name + " (" + change.file +
+                        "): vdirsyncer found it changed on the server too; the next round brings the server's "
+                        "version, and both are kept\n";
             else
                 text += change.name + " (" + change.file + ")\n";
             switch (change.kind) {
@@ -100,7 +105,8 @@ struct Report {
             case Kind::deleted_from_vdir:
             case Kind::sent_again: ++there; break;
             case Kind::conflict: ++conflicts; break;
-            case Kind::left_alone: break;
+            case Kind::left_alone:
+            case Kind::held_back: break;
             }
         }
         for (const std::string& note : result.notes) text += note + "\n";
@@ -244,12 +250,24 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
                 }
             }
         }
-        if (!vdirsyncer_done && said.find("One item changed on both sides") != std::string::npos)
-            afterwards.push_back("vdirsyncer found a card changed on both sides: with conflict_resolution = "
-                                 "\"b wins\" in its pair (see the README) it takes the server's version, and "
-                                 "hxcardctl keeps the version here as a second card");
+        // A pair without conflict resolution stops at a card changed on both
+        // sides: the .vcf this sync wrote is put back as it was, so that
+        // vdirsyncer brings the server's version, and both are kept then.
+        if (!vdirsyncer_done) {
+            constexpr std::string_view href = "Item href on side A: ";
+            for (size_t at = said.find(href); at != std::string::npos; at = said.find(href, at + 1)) {
+                const size_t from = at + href.size();
+                const std::string name = said.substr(from, said.find('\n', from) - from);
+                for (const auto& replaced : first.replaced)
+                    if (replaced.first == name) options.put_back.push_back(replaced);
+            }
+            if (!options.put_back.empty())
+                afterwards.push_back("add conflict_resolution = \"b wins\" to the pair of the vdirsyncer "
+                                     "configuration (see the README): then a card changed on both sides is kept "
+                                     "twice in the same round");
+        }
         const std::optional<uint64_t> after = exchange::vdir_stamp(vdir_text);
-        if (first.vdir_changed || !before || !after || *before != *after) {
+        if (first.vdir_changed || !before || !after || *before != *after || !options.put_back.empty()) {
             options.confirm_sent = vdirsyncer_done;
             const exchange::SyncResult second =
                 exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);

@@ -154,7 +154,8 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     for (size_t e = 0; e < entries.size(); ++e) {
         entry_card[e] = free.take(entries[e].fields);
         if (entry_card[e] < 0) continue;
-        here[e] = entries[e].pending == Pending::local ? Here::edited : Here::unchanged;
+        here[e] = entries[e].pending == Pending::local || entries[e].pending == Pending::wait ? Here::edited
+                                                                                               : Here::unchanged;
         // Written here and then replaced by vdirsyncer with the server's
         // version: the card here is an edit the server has not had.
         const int i = entry_item[e];
@@ -246,7 +247,8 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
             else if (item.hash == entries[e].vcf || item.fields == entries[e].fields) there = There::unchanged;
             else there = There::changed;
         }
-        const SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
+        SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
+        if (step == SyncStep::push_update && entries[e].pending == Pending::wait) step = SyncStep::wait;
         steps.push_back({step, static_cast<int>(e), entry_card[e], i});
     }
     if (tie_by_content) {
@@ -260,11 +262,11 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
             }
         }
         std::stable_sort(ties.begin(), ties.end(), [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
-        for (const Pair& tie : ties) {
-            if (item_used[tie.entry] || free.taken(tie.card)) continue;
-            item_used[tie.entry] = true;
-            free.mark(tie.card);
-            steps.push_back({SyncStep::push_update, -1, tie.card, static_cast<int>(tie.entry)});
+        for (const Pair& pair : ties) {
+            if (item_used[pair.entry] || free.taken(pair.card)) continue;
+            item_used[pair.entry] = true;
+            free.mark(pair.card);
+            steps.push_back({SyncStep::push_update, -1, pair.card, static_cast<int>(pair.entry)});
         }
     }
     for (size_t i = 0; i < items.size(); ++i) {

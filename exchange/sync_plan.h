@@ -64,6 +64,7 @@ enum class SyncStep : uint8_t {
     forget,       // deleted on both sides
     left_alone,   // the .vcf cannot be read: it and the card stay as they are
     duplicate,    // a second .vcf with the UID of another: left alone
+    wait,         // edited here, waiting for the server's version (HXCARD.UID's "W")
 };
 
 struct PlannedStep {

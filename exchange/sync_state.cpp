@@ -103,6 +103,7 @@ std::optional<SyncEntry> parse_entry(const std::vector<std::string_view>& words)
     case 'L': entry.pending = Pending::local; break;
     case 'V': entry.pending = Pending::vdir; break;
     case 'S': entry.pending = Pending::sent; break;
+    case 'W': entry.pending = Pending::wait; break;
     default: return std::nullopt;
     }
     return entry;
@@ -251,7 +252,7 @@ ParsedVcfs parse_kept_vcfs(std::string_view text) {
             return parsed;
         }
         parsed.vcfs.push_back({std::move(*file), std::move(*uid), std::string(text.substr(at, length))});
-        for (size_t i = at; i < at + length; ++i) number += text[i] == '\n' ? 1 : 0;
+        for (size_t i = at; i < at + length; ++i) number += text[i] == '\n' ? 1u : 0u;
         ++number;
         at += length + 1;
     }

@@ -23,7 +23,11 @@
 // the .vcf was written from the card here in a round with vdirsyncer that
 // has not yet seen vdirsyncer take it: a .vcf other than the one written is
 // then the server's version put in its place by vdirsyncer's conflict
-// resolution, and both versions are kept. A "left" line names a .vcf that
+// resolution, and both versions are kept; "W" when the card here is newer
+// but its .vcf was put back as it was, because vdirsyncer found the card
+// changed on the server too and has no conflict resolution: the card waits
+// for the server's version, which vdirsyncer then brings, and both are kept.
+// A "left" line names a .vcf that
 // was left alone (it could not be read), so that one put into the vdir
 // since is known as new.
 #pragma once
@@ -53,7 +57,7 @@ int fields_differing(const FieldHashes& a, const FieldHashes& b);
 // A hash of a file's bytes (FNV-1a, 64 bits).
 uint64_t bytes_hash(std::string_view bytes);
 
-enum class Pending : char { none = '=', local = 'L', vdir = 'V', sent = 'S' };
+enum class Pending : char { none = '=', local = 'L', vdir = 'V', sent = 'S', wait = 'W' };
 
 struct SyncEntry {
     std::string uid;   // the vCard's UID; empty for a .vcf without one

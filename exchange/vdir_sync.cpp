@@ -162,6 +162,7 @@ private:
     std::vector<bool> written_;             // per write: staged, then in place
     std::vector<std::string> written_names_;
     std::vector<std::string> written_bytes_;
+    std::vector<std::shared_ptr<const std::string>> replaced_of_write_;  // per write, or null
     std::vector<std::pair<std::string, uint64_t>> left_now_;  // files left alone that no entry has
     std::vector<size_t> staged_writes_;     // the writes staged, in order
 };
@@ -334,6 +335,12 @@ int Sync::write_vcf(const std::string& name, const std::string& bytes, const Ite
     const int write = static_cast<int>(written_.size());
     written_names_.push_back(name);
     written_bytes_.push_back(bytes);
+    // What it replaces, to be put back should the server refuse it: only a
+    // file whose text is its bytes.
+    replaced_of_write_.push_back(replaced != nullptr && replaced->card.text &&
+                                         bytes_hash(*replaced->card.text) == replaced->hash
+                                     ? replaced->card.text
+                                     : nullptr);
     if (options_.dry_run) {
         written_.push_back(true);
         return write;
@@ -359,6 +366,7 @@ void Sync::write_vdir() {
         const size_t write = staged_writes_[i];
         if (i < placed.size() && placed[i]) {
             result_.vdir_changed = true;
+            if (replaced_of_write_[write]) result_.replaced.emplace_back(written_names_[write], *replaced_of_write_[write]);
             continue;
         }
         written_[write] = false;
@@ -397,6 +405,15 @@ Outcome Sync::apply(const PlannedStep& step) {
     case SyncStep::agree:
         // A .vcf written in a round with vdirsyncer stays marked until a
         // vdirsyncer run has ended well with it as written.
+        if (old != nullptr && old->pending == Pending::sent && old->vcf == item->hash) {
+            for (const auto& [file, bytes] : options_.put_back) {
+                if (file != item->file.name) continue;
+                change(Kind::held_back, name_of(card->fields), file);
+                Outcome outcome = by_write(write_vcf(file, bytes, item),
+                                           entry_for(*item, card->fields, bytes_hash(bytes), Pending::wait), *old);
+                return outcome;
+            }
+        }
         return both(entry_for(*item, card->fields, item->hash,
                               old != nullptr && old->pending == Pending::sent && old->vcf == item->hash &&
                                       !options_.confirm_sent
@@ -509,6 +526,8 @@ Outcome Sync::apply(const PlannedStep& step) {
     }
 
     case SyncStep::forget: return {};
+
+    case SyncStep::wait: return both(*old);
 
     case SyncStep::left_alone:
         if (item != nullptr) change(Kind::left_alone, {}, item->file.name, item->card.problem);

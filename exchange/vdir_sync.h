@@ -27,6 +27,11 @@ struct SyncOptions {
     // those it finds as written.
     bool mark_sent = false;
     bool confirm_sent = false;
+    // .vcf files this round wrote over others, which vdirsyncer then found
+    // changed on the server too and could not send (no conflict resolution):
+    // each is put back as it was (the bytes given), and its card waits for
+    // the server's version.
+    std::vector<std::pair<std::string, std::string>> put_back;
 };
 
 struct SyncChange {
@@ -42,6 +47,7 @@ struct SyncChange {
         conflict,            // edited on both sides: both kept (detail: conflict_notes_full
                              // when the vdir's version had no room for the note)
         left_alone,          // a .vcf that could not be read
+        held_back,           // put back as it was: see SyncOptions::put_back
     };
     Kind kind;
     std::string name;    // the card's name, UTF-8 ("(no name)" for none)
@@ -67,6 +73,9 @@ struct SyncResult {
     // (put into the vdir since, from outside a round), which vdirsyncer would
     // try to send to the server.
     std::vector<std::string> new_left_alone;
+    // The .vcf files written over others, each with the bytes it replaced
+    // (for SyncOptions::put_back).
+    std::vector<std::pair<std::string, std::string>> replaced;
 };
 
 // The sync of the loaded store (the card files of the current directory,

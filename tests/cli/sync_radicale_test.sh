@@ -45,6 +45,13 @@ sync() {
     { cat "$work/$side/sync.out" "$work/$side/sync.err" >&2; fail "sync of $side"; }
 }
 
+# round SIDE: the same, its exit status returned.
+round() {
+  local side=$1
+  "$hxcardctl" -C "$work/$side/cards" sync --vdirsyncer-config "$work/$side/vdirsyncer.conf" \
+    "${vdir[$side]:-$work/$side/vdir}" > "$work/$side/sync.out" 2> "$work/$side/sync.err"
+}
+
 # edit SIDE OLD NEW: an edit in that side's HXCARD.DBS (UTF-8 texts).
 edit() {
   "$python" "$cards_py" dbs-edit "$work/$1/cards/HXCARD.DBS" "$2" "$3" || fail "edit of $1"
@@ -229,6 +236,29 @@ sync A
 sync B
 grep -q '0 changes here, 0 changes in the vdir, 0 conflicts' "$work/B/sync.out" || fail "the rounds after the conflict did not settle"
 expect "the rounds after it settle" "${now[@]}"
+
+# The same with a pair that has no conflict resolution: vdirsyncer stops at
+# the card, hxcardctl puts back the .vcf it wrote, and the next round brings
+# the phone's version and keeps both.
+sed -i '/^conflict_resolution/d' "$work/B/vdirsyncer.conf"
+"$python" "$cards_py" raw "$book" | tr -d '\r' |
+  awk '/^BEGIN:VCARD/{card=""} {card=card $0 "\n"} /^END:VCARD/ && card ~ /UID:phone-zhaoliu/ {printf "%s", card}' |
+  sed -e 's/^TEL;TYPE=CELL:138-1111$/TEL;TYPE=CELL:138-2222/' > "$work/landing.vcf"
+grep -q '138-2222' "$work/landing.vcf" || { cat "$work/landing.vcf" >&2; fail "the phone's edit was not made"; }
+sed -i "s|phone-wangwu.vcf|phone-zhaoliu.vcf|" "$work/wrap/vdirsyncer"
+edit B '"138-1111"' '"138-3333"'
+if PATH="$work/wrap:$PATH" round B; then fail "B's round without conflict resolution did not say it stopped"; fi
+grep -q 'put back as it was: 赵六' "$work/B/sync.out" || { cat "$work/B/sync.out" "$work/B/sync.err" >&2; fail "B did not put its .vcf back"; }
+sync B
+grep -q '1 conflict' "$work/B/sync.out" || { cat "$work/B/sync.out" "$work/B/sync.err" >&2; fail "B did not keep both versions"; }
+sync B
+sync A
+now=('李四|021-4444|' '王五|139-0000|' "王五|139-7777|一\\n二\\n$full" '张三|010-BBBB|'
+     '张三|010-AAAA|同步冲突：这是服务器上的版本' '赵六|138-3333|' '赵六|138-2222|同步冲突：这是服务器上的版本')
+expect "a conflict vdirsyncer cannot resolve keeps both" "${now[@]}"
+server_has 'ADR;TYPE=HOME:;;中山路2号;北京;;100000;中国'
+echo 'conflict_resolution = "b wins"' > "$work/b-wins"
+sed -i '/^collections = null/r '"$work/b-wins" "$work/B/vdirsyncer.conf"
 
 # A card deleted on the phone, which A's own vdirsyncer brings into its vdir
 # between rounds, while A edits it: it goes back with what the phone had.

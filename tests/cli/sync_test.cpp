@@ -547,6 +547,60 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     EXPECT_TRUE(holds(r.err, "could not be started")) << r.err;
 }
 
+// A pair without conflict resolution: vdirsyncer stops at a card changed
+// here and on the server. The .vcf written here is put back as it was, so
+// that vdirsyncer brings the server's version, and both are kept.
+TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictResolution) {
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    const fs::path server = d.vdir.parent_path() / "server";
+    fs::create_directories(bin);
+    fs::create_directories(server);
+    // vdirsyncer as it behaves then: it says which file it stopped at and
+    // fails; or it brings the server's version of the file.
+    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
+                                   "if [ -n \"$CONFLICT\" ]; then\n"
+                                   "  echo 'error: cards: One item changed on both sides.' >&2\n"
+                                   "  echo \"error: Item href on side A: $CONFLICT\" >&2\n"
+                                   "  echo 'error: Item href on side B: /card/contacts/x.vcf' >&2\n"
+                                   "  exit 1\n"
+                                   "fi\n"
+                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                                   "exit 0\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"VDIR", d.vdir.string()}};
+    const std::string original = vcard({"UID:c", "FN:Cy", "TEL;TYPE=CELL:1", "BDAY:1990-02-03"});
+    write_file(d.vdir / "c.vcf", original);
+    ASSERT_EQ(sync(d).code, 0);
+
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Cy", "", "", "", "", "", "", "2"}));
+    env["CONFLICT"] = "c.vcf";
+    Outcome r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.out, "put back as it was: Cy (c.vcf)")) << r.out;
+    EXPECT_TRUE(holds(r.out, "add conflict_resolution = \"b wins\"")) << r.out;
+    EXPECT_EQ(read_file(d.vdir / "c.vcf"), original);
+    EXPECT_EQ(cards_of(d), lines({{"Cy", "", "", "", "", "", "", "2"}}));
+    // The next round writes nothing before vdirsyncer has brought the
+    // server's version; then both are kept.
+    env.erase("CONFLICT");
+    const std::string theirs = vcard({"UID:c", "FN:Cy", "TEL;TYPE=CELL:3", "BDAY:1990-02-03"});
+    write_file(server / "c.vcf", theirs);
+    env["GIVE"] = (server / "c.vcf").string();
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Cy", "", "", "", "", "", "", "2"},
+                                  {"Cy", "", "", "", "", "", "", "3", "同步冲突：这是服务器上的版本"}}));
+    const std::string mine = file_with(d, "TEL;TYPE=CELL:2");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_TRUE(holds(files_of(d)[mine], "BDAY:1990-02-03")) << files_of(d)[mine];
+    env.erase("GIVE");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+}
+
 TEST(Sync, DryRunAndBadArguments) {
     const SyncDirs d = sync_dirs();
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
