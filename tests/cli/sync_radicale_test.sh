@@ -35,21 +35,16 @@ for side in A B; do
   vdirsyncer_for "$work/$side" || fail "vdirsyncer discover ($side)"
 done
 
-# sync SIDE: the README's one command in that card directory (its vdir is
-# ${vdir[SIDE]}, else SIDE/vdir).
+# round SIDE: the README's one command in that card directory (its vdir is
+# ${vdir[SIDE]}, else SIDE/vdir); sync SIDE: the same, which must end well.
 declare -A vdir=()
-sync() {
-  local side=$1
-  "$hxcardctl" -C "$work/$side/cards" sync --vdirsyncer-config "$work/$side/vdirsyncer.conf" \
-    "${vdir[$side]:-$work/$side/vdir}" > "$work/$side/sync.out" 2> "$work/$side/sync.err" ||
-    { cat "$work/$side/sync.out" "$work/$side/sync.err" >&2; fail "sync of $side"; }
-}
-
-# round SIDE: the same, its exit status returned.
 round() {
   local side=$1
   "$hxcardctl" -C "$work/$side/cards" sync --vdirsyncer-config "$work/$side/vdirsyncer.conf" \
     "${vdir[$side]:-$work/$side/vdir}" > "$work/$side/sync.out" 2> "$work/$side/sync.err"
+}
+sync() {
+  round "$1" || { cat "$work/$1/sync.out" "$work/$1/sync.err" >&2; fail "sync of $1"; }
 }
 
 # edit SIDE OLD NEW: an edit in that side's HXCARD.DBS (UTF-8 texts).

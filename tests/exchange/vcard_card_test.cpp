@@ -227,7 +227,8 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
         return text + "END:VCARD\r\n";
     };
     for (const Case& c : cases) {
-        const VcardFile file = parse_vcards(card_text(c.version, c.properties));
+        const std::string original = card_text(c.version, c.properties);  // the properties point into it
+        const VcardFile file = parse_vcards(original);
         ASSERT_EQ(file.cards.size(), 1u) << c.name;
         const IncomingCard read = card_from_vcard(file.cards[0], "UTF-8");
         CardValues edited = read.values;
@@ -236,11 +237,10 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
             at(edited, field) = text;
             changed[static_cast<size_t>(field)] = true;
         }
-        EXPECT_EQ(update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed),
-                  card_text(c.version, c.expected))
-            << c.name;
+        const std::string updated = update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed);
+        EXPECT_EQ(updated, card_text(c.version, c.expected)) << c.name;
         // And it reads back as the card edited.
-        const VcardFile again = parse_vcards(update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed));
+        const VcardFile again = parse_vcards(updated);
         ASSERT_EQ(again.cards.size(), 1u) << c.name;
         EXPECT_EQ(card_from_vcard(again.cards[0], "UTF-8").values, edited) << c.name;
     }
