@@ -267,7 +267,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
                                      "twice in the same round");
         }
         const std::optional<uint64_t> after = exchange::vdir_stamp(vdir_text);
-        if (first.vdir_changed || !before || !after || *before != *after || !options.put_back.empty()) {
+        if (first.vdir_changed || first.sent_unconfirmed || !before || !after || *before != *after ||
+            !options.put_back.empty()) {
             options.confirm_sent = vdirsyncer_done;
             const exchange::SyncResult second =
                 exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);

@@ -248,6 +248,10 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
             else there = There::changed;
         }
         SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
+        // Both sides made the same change: nothing to keep twice.
+        if (step == SyncStep::conflict && items[static_cast<size_t>(i)].fields ==
+                                              cards[static_cast<size_t>(entry_card[e])].fields)
+            step = SyncStep::agree;
         if (step == SyncStep::push_update && entries[e].pending == Pending::wait) step = SyncStep::wait;
         steps.push_back({step, static_cast<int>(e), entry_card[e], i});
     }

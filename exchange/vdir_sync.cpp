@@ -580,6 +580,8 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
         for (SyncEntry& entry : next.entries)
             if (entry.pending == Pending::none && sent.count(entry.file) > 0) entry.pending = Pending::sent;
     }
+    for (const SyncEntry& entry : next.entries)
+        if (entry.pending == Pending::sent) result_.sent_unconfirmed = true;
     next.left_alone = left_now_;
     for (const auto& left : left_now_)
         if (std::find(state_.left_alone.begin(), state_.left_alone.end(), left) == state_.left_alone.end())
@@ -606,9 +608,16 @@ void Sync::save_kept_vcfs(const SyncState& next) {
     std::vector<KeptVcf> vcfs;
     vcfs.reserve(next.entries.size());
     bool same = true;
+    // A .vcf far larger than a card with a photo is not kept: the file stays
+    // within what a sync reads back.
+    constexpr size_t largest_kept = size_t{4} << 20;
+    size_t total = 0;
     for (const SyncEntry& entry : next.entries) {
         auto found = last.find(entry.file);
-        if (found == last.end()) continue;
+        if (found == last.end() || found->second.size() > largest_kept ||
+            total + found->second.size() > max_state_bytes / 2)
+            continue;
+        total += found->second.size() + entry.file.size() + entry.uid.size() + 16;
         const size_t i = vcfs.size();
         same = same && i < kept_.size() && kept_[i].file == entry.file && kept_[i].uid == entry.uid &&
                kept_[i].bytes == found->second;

@@ -76,6 +76,9 @@ struct SyncResult {
     // The .vcf files written over others, each with the bytes it replaced
     // (for SyncOptions::put_back).
     std::vector<std::pair<std::string, std::string>> replaced;
+    // Whether the state holds .vcf files written in a round with vdirsyncer
+    // that no vdirsyncer run has yet been seen to take (SyncOptions::mark_sent).
+    bool sent_unconfirmed = false;
 };
 
 // The sync of the loaded store (the card files of the current directory,

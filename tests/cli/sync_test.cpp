@@ -539,8 +539,19 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the file left alone is named once
     EXPECT_TRUE(fs::exists(d.vdir / "photo.vcf"));
     EXPECT_EQ(files_of(d).size(), 6u);
+    // Di's .vcf waits marked as not yet taken by vdirsyncer ("S"); the round
+    // that sends it takes the mark off, though it changes nothing else.
+    const auto marked = [&d] {
+        return holds(read_file(d.cards / "HXCARD.UID"), " S\n");
+    };
+    EXPECT_TRUE(marked());
+    env.erase("FAIL");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(marked()) << read_file(d.cards / "HXCARD.UID");
 
     // vdirsyncer missing altogether.
+    env["FAIL"] = "1";
     env["PATH"] = "/nonexistent";
     r = sync(d, {"--vdirsyncer"}, env);
     EXPECT_EQ(r.code, 2);
