@@ -122,14 +122,15 @@ void show_reading(ImeContext& ctx) {
     if (first > 160 && second >= 161) {
         char code[128] = {0};
         int n = 0;
-        const MethodHandler& h = ctx.methods[static_cast<size_t>(m)];
-        if (m == static_cast<int>(InputMethod::guobiao) && !h.reading) {
+        const MethodHandler* h = ctx.methods[static_cast<size_t>(m)];
+        // GuoBiao's code is the field editor's own display.
+        if (m == static_cast<int>(InputMethod::guobiao)) {
             if (ime.quwei_code)
                 n = std::snprintf(code, sizeof code, "%02d%02d", first - 0xA0, second - 0xA0);
             else
                 n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
-        } else if (h.reading) {
-            n = h.reading(first, second, code, static_cast<int>(sizeof code));
+        } else if (h) {
+            n = h->reading(first, second, code, static_cast<int>(sizeof code));
             code[sizeof code - 1] = 0;
         }
         if (n < 1) return;

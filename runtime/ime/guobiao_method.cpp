@@ -142,7 +142,7 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     }
     if (ime.quwei_code) return quwei_key(ctx, code, key);
 
-    if (static_cast<int>(ime.entry_state) >= static_cast<int>(EntryState::association)) {
+    if (ime.entry_state >= EntryState::association) {
         if (key == ',' || key == '.') return cand_page_key(ctx, key);
         if (key == ' ' || is_digit(key)) {
             ime.candidate_selection_flag = false;
@@ -184,20 +184,26 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     return 0;
 }
 
+KeyResult GuobiaoHandler::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(guobiao_key(ctx, code, key));
+}
+
+KeyResult QuweiHandler::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(quwei_key(ctx, code, key));
+}
+
+int QuweiHandler::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    if (!pinyin || !out || size < 1 || pinyin->pinyin_unavailable || pinyin->active_table) return 0;
+    return static_cast<int>(dict::list_readings(
+        *pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F), false,
+        std::span<char>(out, static_cast<size_t>(size))));
+}
+
 void code_methods_install(ImeContext& ctx, CodeMethod& code,
                           const dict::PinyinDictionary* pinyin) {
-    MethodHandler& gb = ctx.methods[static_cast<size_t>(InputMethod::guobiao)];
-    gb.key = [&ctx, &code](uint16_t key) { return guobiao_key(ctx, code, key); };
-    MethodHandler& qw = ctx.methods[static_cast<size_t>(InputMethod::quwei)];
-    qw.key = [&ctx, &code](uint16_t key) { return quwei_key(ctx, code, key); };
-    if (pinyin) {
-        qw.reading = [pinyin](uint8_t first, uint8_t second, char* out, int size) -> int {
-            if (!out || size < 1 || pinyin->pinyin_unavailable || pinyin->active_table) return 0;
-            return static_cast<int>(dict::list_readings(
-                *pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F),
-                false, std::span<char>(out, static_cast<size_t>(size))));
-        };
-    }
+    code.quwei.pinyin = pinyin;
+    ctx.methods[static_cast<size_t>(InputMethod::guobiao)] = &code.guobiao;
+    ctx.methods[static_cast<size_t>(InputMethod::quwei)] = &code.quwei;
 }
 
 }  // namespace hx

@@ -16,17 +16,40 @@
 
 namespace hx {
 
+struct CodeMethod;
+
+// The two methods over one CodeMethod.
+struct GuobiaoHandler final : MethodHandler {
+    explicit GuobiaoHandler(CodeMethod& c) : code(c) {}
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    CodeMethod& code;
+};
+struct QuweiHandler final : MethodHandler {
+    explicit QuweiHandler(CodeMethod& c) : code(c) {}
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override;
+    CodeMethod& code;
+    const dict::PinyinDictionary* pinyin = nullptr;  // for ALT+Z; none when null
+};
+
 struct CodeMethod {
+    CodeMethod() = default;
+    CodeMethod(const CodeMethod&) = delete;
+    CodeMethod& operator=(const CodeMethod&) = delete;
+
     // The 94 characters of one row in stored form (row + 20h, column + 20h).
     std::array<uint8_t, 2 * 94> row_list{};
     int row = 0;  // the row the list holds, 0 for none
+
+    GuobiaoHandler guobiao{*this};
+    QuweiHandler quwei{*this};
 };
 
 // The method handlers: 0 when the key was used, or the key for the field.
 uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 
-// Fills ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin readings from
+// Puts code.guobiao and code.quwei into ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin readings from
 // `pinyin` (none when it is null); GuoBiao's is the field editor's own code
 // display.
 void code_methods_install(ImeContext& ctx, CodeMethod& code,

@@ -105,7 +105,7 @@ struct PrintJob {
 // the prompts' keys, the tone and the printer ports of the machine), the data-file
 // search for the 24-dot fonts, and the job.
 struct Printer {
-    Io& io;
+    InputIo& io;
     const Directories& dirs;
     PathBuffer& paths;
     PrintJob& job;

@@ -367,13 +367,12 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
         ImeRig rig;
         rig.ime.input_active = true;
         rig.ime.quwei_code = c.quwei;
-        for (int m = 1; m < hx::method_count; ++m)
-            rig.ctx.methods[static_cast<size_t>(m)].key = [](uint16_t k) { return k; };
+        for (int m = 1; m < hx::method_count; ++m) rig.stub(m);
         const auto reading = [](uint8_t, uint8_t, char* out, int size) {
             return std::snprintf(out, static_cast<size_t>(size), "zhong1");
         };
-        rig.ctx.methods[1].reading = reading;
-        rig.ctx.methods[5].reading = reading;
+        rig.stub(1).on_reading = reading;
+        rig.stub(5).on_reading = reading;
         rig.settings.input_method = c.method;
         hx::imode_redraw_bar(rig.ctx);
         std::string bar;
@@ -389,8 +388,7 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
 TEST(FieldEdit, HotKeysSwitchMethodsAndToggles) {
     ImeRig rig;
     rig.ime.input_active = true;
-    for (int m = 1; m < hx::method_count; ++m)
-        rig.ctx.methods[static_cast<size_t>(m)].key = [](uint16_t k) { return k; };
+    for (int m = 1; m < hx::method_count; ++m) rig.stub(m);
     hx::imode_switch(rig.ctx, 1);
     rig.keys({{K::f4, {.alt = true}}, {K::f9, {.alt = true}}});
     std::string bar;
