@@ -151,6 +151,105 @@ void put_back(const std::vector<std::pair<std::string, std::string>>& moved) {
         if (::link(to.c_str(), from.c_str()) == 0) ::unlink(to.c_str());
 }
 
+// A sync, and with vdirsyncer the whole round: this sync, which brings the
+// changes made here into the vdir; one vdirsyncer sync, which sends them and
+// brings the server's; and this sync again when vdirsyncer changed the vdir
+// (or has things to confirm): the server lists its address book once a round.
+struct Round {
+    Round(CardDos& dos, book::CardStore& cards, const std::string& vdir_path,
+          const std::optional<std::string>& vdirsyncer_config, const std::vector<std::string>& vdirsyncer_pairs)
+        : card_dos(dos), store(cards), vdir(vdir_path), config(vdirsyncer_config), pairs(vdirsyncer_pairs) {}
+
+    CardDos& card_dos;
+    book::CardStore& store;
+    const std::string& vdir;
+    const std::optional<std::string>& config;
+    const std::vector<std::string>& pairs;
+
+    Report report;
+    std::string afterwards;  // said after the report's summary
+    std::vector<std::string> failures;
+    std::string refused;     // not empty: the sync did not run
+    bool vdirsyncer_done = true;
+
+    bool sync(const exchange::SyncOptions& options, bool dry_run, exchange::SyncResult* kept = nullptr) {
+        exchange::SyncResult result =
+            exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir, options);
+        if (!result.refused.empty()) {
+            refused = result.refused;
+            return false;
+        }
+        report.add(result, dry_run);
+        failures.insert(failures.end(), result.failures.begin(), result.failures.end());
+        if (kept != nullptr) *kept = std::move(result);
+        return true;
+    }
+
+    bool with_vdirsyncer(exchange::SyncOptions options) {
+        options.mark_sent = true;
+        options.record_new_left_alone = false;
+        exchange::SyncResult first;
+        if (!sync(options, false, &first)) return false;
+        const std::optional<uint64_t> before = exchange::vdir_stamp(vdir);
+        std::string said;
+        vdirsyncer_done = run_vdirsyncer(card_dos.dos, config, pairs, "", said);
+        // A .vcf put into the vdir from outside that this sync cannot read
+        // (two cards in one file, a text, a card with no text) is what a
+        // server refuses: moved aside, vdirsyncer runs again without it.
+        if (!vdirsyncer_done && !first.new_left_alone.empty()) {
+            const auto moved = set_aside(vdir, first.new_left_alone);
+            if (!moved.empty()) {
+                vdirsyncer_done =
+                    run_vdirsyncer(card_dos.dos, config, pairs, "again, without the files it could not send", said);
+                if (vdirsyncer_done) {
+                    for (const auto& [from, to] : moved)
+                        afterwards += std::filesystem::path(from).filename().string() +
+                                      " cannot be synced (see above), and vdirsyncer could not send it: it is "
+                                      "moved to " + to + " (hxcardctl import reads its cards)\n";
+                } else {
+                    put_back(moved);
+                }
+            }
+        }
+        // A pair without conflict resolution stops at a card changed on both
+        // sides: the .vcf this sync wrote is put back as it was, so that
+        // vdirsyncer brings the server's version, and both are kept then.
+        if (!vdirsyncer_done) {
+            constexpr std::string_view href = "Item href on side A: ";
+            for (size_t at = said.find(href); at != std::string::npos; at = said.find(href, at + 1)) {
+                const size_t from = at + href.size();
+                const std::string name = said.substr(from, said.find('\n', from) - from);
+                for (const auto& replaced : first.replaced)
+                    if (replaced.first == name) options.put_back.push_back(replaced);
+            }
+            if (!options.put_back.empty())
+                afterwards += "add conflict_resolution = \"b wins\" to the pair of the vdirsyncer configuration "
+                              "(see the README): then a card changed on both sides is kept twice in the same "
+                              "round\n";
+        }
+        const std::optional<uint64_t> after = exchange::vdir_stamp(vdir);
+        const bool vdir_moved = !before || !after || *before != *after;
+        if (!first.vdir_changed && !first.sent_unconfirmed && !vdir_moved && options.put_back.empty() &&
+            !(vdirsyncer_done && !first.new_left_alone.empty()))
+            return true;
+        options.confirm_sent = vdirsyncer_done;
+        options.record_new_left_alone = vdirsyncer_done;
+        exchange::SyncResult second;
+        if (!sync(options, false, &second)) {
+            failures.push_back(refused);
+            refused.clear();
+            return true;
+        }
+        for (const exchange::SyncChange& change : second.changes)
+            if (change.kind == Kind::conflict) {
+                afterwards += "the vdir holds the changes of the conflict for the server; the next sync sends "
+                              "them\n";
+                break;
+            }
+        return true;
+    }
+};
+
 }  // namespace
 
 int sync_command(const Context& context, const std::vector<std::string>& args) {
@@ -209,93 +308,26 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     exchange::SyncOptions options;
     options.dry_run = dry_run;
     options.force_delete = parsed.has("force-delete");
-    options.mark_sent = with_vdirsyncer;
-    // A round with vdirsyncer is this sync, which brings the changes made
-    // here into the vdir, one vdirsyncer sync, which sends them and brings the
-    // server's, and this sync again when vdirsyncer changed the vdir: the
-    // server lists its address book once a round.
-    const exchange::SyncResult first =
-        exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
-    if (!first.refused.empty()) {
-        complain(first.refused);
+    Round round(card_dos, store, vdir_text, config_arg, pairs);
+    if (loaded.converted)
+        round.report.text += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK "
+                             "when it is saved\n";
+    if (!(with_vdirsyncer ? round.with_vdirsyncer(options) : round.sync(options, dry_run))) {
+        complain(round.refused);
         return exit_bad_input;
     }
-    Report report;
-    if (loaded.converted)
-        report.text += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
-                       "is saved\n";
-    report.add(first, dry_run);
-    std::vector<std::string> failures = first.failures;
-    std::vector<std::string> afterwards;  // said after the report
-    bool vdirsyncer_done = true;
-    if (with_vdirsyncer) {
-        const std::optional<uint64_t> before = exchange::vdir_stamp(vdir_text);
-        std::string said;
-        vdirsyncer_done = run_vdirsyncer(card_dos.dos, config_arg, pairs, "", said);
-        // A .vcf put into the vdir from outside that this sync cannot read
-        // (two cards in one file, a text, a card with no text) is what a
-        // server refuses: moved aside, vdirsyncer runs again without it.
-        if (!vdirsyncer_done && !first.new_left_alone.empty()) {
-            const auto moved = set_aside(vdir_text, first.new_left_alone);
-            if (!moved.empty()) {
-                vdirsyncer_done = run_vdirsyncer(card_dos.dos, config_arg, pairs,
-                                                 "again, without the files it could not send", said);
-                if (vdirsyncer_done) {
-                    for (const auto& [from, to] : moved)
-                        afterwards.push_back(std::filesystem::path(from).filename().string() +
-                                             " cannot be synced (see above), and vdirsyncer could not send it: "
-                                             "it is moved to " + to + " (hxcardctl import reads its cards)");
-                } else {
-                    put_back(moved);
-                }
-            }
-        }
-        // A pair without conflict resolution stops at a card changed on both
-        // sides: the .vcf this sync wrote is put back as it was, so that
-        // vdirsyncer brings the server's version, and both are kept then.
-        if (!vdirsyncer_done) {
-            constexpr std::string_view href = "Item href on side A: ";
-            for (size_t at = said.find(href); at != std::string::npos; at = said.find(href, at + 1)) {
-                const size_t from = at + href.size();
-                const std::string name = said.substr(from, said.find('\n', from) - from);
-                for (const auto& replaced : first.replaced)
-                    if (replaced.first == name) options.put_back.push_back(replaced);
-            }
-            if (!options.put_back.empty())
-                afterwards.push_back("add conflict_resolution = \"b wins\" to the pair of the vdirsyncer "
-                                     "configuration (see the README): then a card changed on both sides is kept "
-                                     "twice in the same round");
-        }
-        const std::optional<uint64_t> after = exchange::vdir_stamp(vdir_text);
-        if (first.vdir_changed || first.sent_unconfirmed || !before || !after || *before != *after ||
-            !options.put_back.empty()) {
-            options.confirm_sent = vdirsyncer_done;
-            const exchange::SyncResult second =
-                exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir_text, options);
-            if (!second.refused.empty()) {
-                failures.push_back(second.refused);
-            } else {
-                report.add(second, false);
-                failures.insert(failures.end(), second.failures.begin(), second.failures.end());
-                if (second.vdir_changed)
-                    afterwards.push_back("the vdir holds changes for the server (a conflict's second card); the "
-                                         "next sync sends them");
-            }
-        }
-    }
-
-    report.text += std::string(options.dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
-                   count_of(report.here, "change", "changes") + " here, " +
-                   count_of(report.there, "change", "changes") + " in the vdir, " +
-                   count_of(report.conflicts, "conflict", "conflicts") + "\n";
-    for (const std::string& line : afterwards) report.text += line + "\n";
-    if (!write_output("", report.text)) return exit_bad_input;
-    for (const std::string& failure : failures) complain(failure);
-    if (!failures.empty()) {
+    const Report& report = round.report;
+    const std::string summary = std::string(dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
+                                count_of(report.here, "change", "changes") + " here, " +
+                                count_of(report.there, "change", "changes") + " in the vdir, " +
+                                count_of(report.conflicts, "conflict", "conflicts") + "\n";
+    if (!write_output("", report.text + summary + round.afterwards)) return exit_bad_input;
+    for (const std::string& failure : round.failures) complain(failure);
+    if (!round.failures.empty()) {
         complain("the sync is not complete; the next one does the rest");
         return exit_bad_input;
     }
-    if (!vdirsyncer_done) {
+    if (!round.vdirsyncer_done) {
         complain("the cards here and the vdir are synced; the server gets and gives the rest at the next sync");
         return exit_bad_input;
     }

@@ -582,10 +582,12 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
     }
     for (const SyncEntry& entry : next.entries)
         if (entry.pending == Pending::sent) result_.sent_unconfirmed = true;
-    next.left_alone = left_now_;
-    for (const auto& left : left_now_)
-        if (std::find(state_.left_alone.begin(), state_.left_alone.end(), left) == state_.left_alone.end())
-            result_.new_left_alone.push_back(left.first);
+    for (const auto& left : left_now_) {
+        const bool known =
+            std::find(state_.left_alone.begin(), state_.left_alone.end(), left) != state_.left_alone.end();
+        if (!known) result_.new_left_alone.push_back(left.first);
+        if (known || options_.record_new_left_alone) next.left_alone.push_back(left);
+    }
     if (options_.dry_run) return;
     save_kept_vcfs(next);
     const std::string text = format_sync_state(next);

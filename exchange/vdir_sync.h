@@ -32,6 +32,11 @@ struct SyncOptions {
     // each is put back as it was (the bytes given), and its card waits for
     // the server's version.
     std::vector<std::pair<std::string, std::string>> put_back;
+    // Whether a .vcf left alone that the state does not know yet is written
+    // into it as known. A round with vdirsyncer records one only after a
+    // vdirsyncer run that ended well (then vdirsyncer has it, from the
+    // server or sent there), so that one the server refuses stays new.
+    bool record_new_left_alone = true;
 };
 
 struct SyncChange {

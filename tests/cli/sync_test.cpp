@@ -550,6 +550,19 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(marked()) << read_file(d.cards / "HXCARD.UID");
 
+    // The refused file again while vdirsyncer fails for another reason too:
+    // it is put back, and stays new until a round sets it aside.
+    write_file(d.vdir / "two.vcf", two);
+    env["FAIL"] = "1";
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(read_file(d.vdir / "two.vcf"), two);
+    env.erase("FAIL");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
+    EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf.2"), two);
+
     // vdirsyncer missing altogether.
     env["FAIL"] = "1";
     env["PATH"] = "/nonexistent";
