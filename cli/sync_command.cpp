@@ -44,9 +44,10 @@ std::string count_of(size_t n, const char* one, const char* many) {
 }
 
 // vdirsyncer sync, started without a shell; its messages go to standard
-// error, and the last of them are kept in `said` to be looked into.
-bool run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, const std::vector<std::string>& pairs,
-                    const char* when, std::string& said) {
+// error, and the last of them are kept in `said` to be looked into. Its exit
+// status, -1 when it could not be started.
+int run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, const std::vector<std::string>& pairs,
+                   std::string& said) {
     std::vector<std::string> args;
     if (config) {
         args.push_back("--config");
@@ -61,10 +62,12 @@ bool run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, cons
         said.append(bytes, count);
         if (said.size() > 2 * kept_bytes) said.erase(0, said.size() - kept_bytes);
     });
-    if (status == 0) return true;
-    complain(std::string("vdirsyncer sync") + (when[0] != 0 ? " " : "") + when +
-             (status < 0 ? " could not be started" : " failed (exit code " + std::to_string(status) + ")"));
-    return false;
+    return status;
+}
+
+std::string vdirsyncer_failed(int status) {
+    return status < 0 ? "vdirsyncer sync could not be started"
+                      : "vdirsyncer sync failed (exit code " + std::to_string(status) + ")";
 }
 
 // What the syncs of a round report, added up; a file left alone is named once.
@@ -192,25 +195,30 @@ struct Round {
         if (!sync(options, false, &first)) return false;
         const std::optional<uint64_t> before = exchange::vdir_stamp(vdir);
         std::string said;
-        vdirsyncer_done = run_vdirsyncer(card_dos.dos, config, pairs, "", said);
+        int status = run_vdirsyncer(card_dos.dos, config, pairs, said);
         // A .vcf put into the vdir from outside that this sync cannot read
         // (two cards in one file, a text, a card with no text) is what a
         // server refuses: moved aside, vdirsyncer runs again without it.
-        if (!vdirsyncer_done && !first.new_left_alone.empty()) {
+        if (status > 0 && !first.new_left_alone.empty()) {
             const auto moved = set_aside(vdir, first.new_left_alone);
             if (!moved.empty()) {
-                vdirsyncer_done =
-                    run_vdirsyncer(card_dos.dos, config, pairs, "again, without the files it could not send", said);
-                if (vdirsyncer_done) {
+                std::string again;
+                const int second_status = run_vdirsyncer(card_dos.dos, config, pairs, again);
+                if (second_status == 0) {
                     for (const auto& [from, to] : moved)
                         afterwards += std::filesystem::path(from).filename().string() +
                                       " cannot be synced (see above), and vdirsyncer could not send it: it is "
-                                      "moved to " + to + " (hxcardctl import reads its cards)\n";
+                                      "moved to " + to + " (hxcardctl import reads its cards); vdirsyncer sync "
+                                      "then ran again without it\n";
+                    status = 0;
                 } else {
                     put_back(moved);
+                    said += again;
                 }
             }
         }
+        vdirsyncer_done = status == 0;
+        if (!vdirsyncer_done) complain(vdirsyncer_failed(status));
         // A pair without conflict resolution stops at a card changed on both
         // sides: the .vcf this sync wrote is put back as it was, so that
         // vdirsyncer brings the server's version, and both are kept then.

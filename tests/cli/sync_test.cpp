@@ -519,6 +519,7 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
         << r.out;
     EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf"), two);
     EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
+    EXPECT_FALSE(holds(r.err, "failed")) << r.err;  // the round recovered: no failure is told
     EXPECT_EQ(files_of(d).size(), 4u);  // Amy, Bob, Cy and the folder
 
     // A file left alone that came from the server stays, whatever vdirsyncer
