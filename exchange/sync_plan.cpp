@@ -258,7 +258,7 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     if (tie_by_content) {
         std::vector<Pair> ties;  // `entry` holds the item's index
         for (size_t i = 0; i < items.size(); ++i) {
-            if (item_used[i] || !items[i].readable || item_card[i] >= 0) continue;
+            if (item_used[i] || !items[i].readable || !items[i].salvaged || item_card[i] >= 0) continue;
             for (size_t c = 0; c < cards.size(); ++c) {
                 if (free.taken(static_cast<int>(c))) continue;
                 const int differing = alike(items[i].fields, &items[i].name, static_cast<int>(c));

@@ -40,6 +40,7 @@ struct VdirItemView {
     bool readable = false;  // one vCard, read into `fields`
     FieldHashes fields{};   // of the card it gives
     std::string name;       // that card's name (GB2312)
+    bool salvaged = false;  // named by a damaged line of the state
 };
 
 // A card here as the plan sees it.
@@ -79,9 +80,10 @@ struct PlannedStep {
 // synced).
 //
 // With `tie_by_content` (the state lost lines), a .vcf the state does not know
-// and a card here it does not know that are alike by the rule above (the same
-// name, or a name changed with little else) are one card edited here
-// (push_update with no entry), before either is taken for a new one.
+// but a damaged line of it names (`salvaged`) and a card here the state does
+// not know that are alike by the rule above (the same name, or a name changed
+// with little else) are one card edited here (push_update with no entry),
+// before either is taken for a new one.
 std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
                                    const std::vector<VdirItemView>& items, bool tie_by_content = false);
 

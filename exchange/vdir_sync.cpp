@@ -147,7 +147,6 @@ private:
 
     SyncState state_;
     std::string state_text_;  // as read, to write only a changed state
-    bool state_damaged_ = false;  // lines of HXCARD.UID were left out
     std::vector<std::pair<std::string, std::string>> salvaged_;  // UID and file of damaged lines
     std::vector<KeptVcf> kept_;  // HXCARD.VCF as read
     std::unordered_map<std::string, size_t> kept_by_file_;
@@ -185,7 +184,6 @@ bool Sync::read_state() {
     for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
     state_text_ = std::move(*bytes);
     state_ = std::move(parsed.state);
-    state_damaged_ = !parsed.problems.empty();
     salvaged_ = std::move(parsed.salvaged);
     return true;
 }
@@ -653,7 +651,16 @@ SyncResult Sync::run() {
     std::vector<Outcome> outcomes;
     size_t tied = 0;
     size_t tied_by_content = 0;
-    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views, state_damaged_)) {
+    if (!salvaged_.empty()) {
+        std::unordered_set<std::string_view> files, uids;
+        for (const auto& [uid, file] : salvaged_) {
+            files.insert(file);
+            if (!uid.empty()) uids.insert(uid);
+        }
+        for (VdirItemView& view : views)
+            view.salvaged = files.count(view.file) > 0 || (!view.uid.empty() && uids.count(view.uid) > 0);
+    }
+    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views, !salvaged_.empty())) {
         if (step.step == SyncStep::adopt) ++tied;
         if (step.step == SyncStep::push_update && step.entry < 0) ++tied_by_content;
         outcomes.push_back(apply(step));

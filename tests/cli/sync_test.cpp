@@ -305,19 +305,25 @@ TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
     EXPECT_EQ(files.size(), 3u);
     EXPECT_EQ(files["Amy.vcf"], vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:2", "BDAY:1990-02-03"}));
 
-    // Without HXCARD.VCF too: Cy edited here is tied by its fields.
+    // Without HXCARD.VCF too: Cy edited here is tied by its fields. An Eve
+    // new here and another new in the vdir are two cards: only a file a
+    // damaged line names is tied by content.
     damage({"Cy"});
     fs::remove(d.cards / "HXCARD.VCF");
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
                                            dbs_line({"Cy", "", "", "", "", "", "", "3"}) +
-                                           dbs_line({"Di", "", "", "", "", "", "", "1"}));
+                                           dbs_line({"Di", "", "", "", "", "", "", "1"}) +
+                                           dbs_line({"Eve", "", "", "", "", "", "", "7"}));
+    const std::string eve = vcard({"UID:Eve", "FN:Eve", "TEL:8"});
+    write_file(d.vdir / "Eve.vcf", eve);
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "1 card was tied again to its .vcf by content")) << r.out;
     files = files_of(d);
-    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.size(), 5u);
     EXPECT_EQ(files["Cy.vcf"], vcard({"UID:Cy", "FN:Cy", "TEL;TYPE=CELL:3", "BDAY:1990-02-03"}));
-    EXPECT_EQ(cards_of(d).size(), 3u);
+    EXPECT_EQ(files["Eve.vcf"], eve);
+    EXPECT_EQ(cards_of(d).size(), 5u);
     r = sync(d);
     EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
 
