@@ -185,7 +185,10 @@ AddressParts rewritten_parts(const CardValues& values, const Replaced& like) {
 
 // One kind of property of a card into the writer (nothing when the card gives
 // none); with `like`, in the place and with the parameters of that property.
-void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Replaced* like = nullptr) {
+// `in_place` writes a property that takes the place of one the card had (in
+// another version, without its parameters), in the form it was written before.
+void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Replaced* like = nullptr,
+                bool in_place = false) {
     const VcardVersion version = w.version();
     const bool v21 = version == VcardVersion::v21;
     const bool v40 = version == VcardVersion::v40;
@@ -237,7 +240,11 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Repla
     case Kind::fax: {
         const std::string& number = value(values, kind == Kind::tel ? Field::telephone : Field::fax);
         if (number.empty()) break;
-        const char* fresh = kind == Kind::tel ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice") : (v21 ? "TEL;FAX" : "TEL;TYPE=fax");
+        // "work" as well as "voice" in a new card: some readers (abook) keep a
+        // TEL only by a kind of place they know, and drop a plain "voice".
+        const char* fresh = kind == Kind::fax ? (v21 ? "TEL;FAX" : "TEL;TYPE=fax")
+                            : in_place        ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice")
+                                              : (v21 ? "TEL;WORK;VOICE" : "TEL;TYPE=work,voice");
         w.property(head(fresh), (like != nullptr && like->telephone_uri ? "tel:" : "") + text_value(number, version));
         break;
     }
@@ -489,7 +496,7 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
         if (!written) {
             Replaced like = replaced_head(p, read.file_encoding, original.version() == "2.1");
             like.fields = &fields;
-            write_kind(kind, values, writer, same_version ? &like : nullptr);
+            write_kind(kind, values, writer, same_version ? &like : nullptr, true);
         }
         written = true;
     }

@@ -395,13 +395,13 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     r = sync(d, {}, no_vcf);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
-    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:1"));
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:1"));
     // HXCARD.UID cannot be written: the cards are tied together again next time.
     write_file(d.vdir / "later.vcf", vcard({"UID:later", "FN:Later"}));
     r = sync(d, {}, no_state);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "HXCARD.UID could not be written")) << r.err;
-    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:2"));
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:2"));  // its parameters kept
 
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
