@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "runtime/core/dict_file.h"
 #include "runtime/core/directories.h"
@@ -19,6 +20,7 @@
 
 namespace pc {
 class PrinterPort;
+struct PrinterTrouble;
 }
 
 namespace hx {
@@ -99,6 +101,9 @@ struct PrintJob {
     const FontHandle* chinese24 = nullptr;
 
     std::array<uint8_t, print_raster_bytes> raster{};
+    // The text of the line in the raster (GBK), handed to the port with the
+    // line for a printer that keeps the text beside the picture (a PDF).
+    std::string line_text;
 };
 
 // What the engine works on: the runtime's display and input (for the messages,
@@ -127,8 +132,13 @@ int print_text_dots(Printer& p, const char* text);
 int print_keep_together(Printer& p, int dots);
 int print_end(Printer& p);
 
-// The Retry/Abort loop while the printer reports paper out or an I/O error.
+// The Retry/Abort loop while the printer reports paper out or an I/O error;
+// the question names the reason when the port knows it.
 int check_printer_ready(Printer& p);
+// The reason a port gives, in words for the user (GBK; empty for none), and
+// the not-ready question with it.
+std::string trouble_text(const pc::PrinterTrouble& t);
+std::string not_ready_question(const pc::PrinterTrouble& t);
 // Moves the paper by `dots` and the vertical position with it.
 void advance_paper(Printer& p, int dots);
 // Output through INT 17h on the port of printer_port. printer_send stops with -1

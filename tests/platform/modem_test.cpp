@@ -23,19 +23,22 @@ fs::path fresh_dir() { return hxtest::fresh_test_dir("hxmodem_"); }
 std::string contents(const fs::path& p) { return hxtest::file_contents(p); }
 
 // A dial command: writes its arguments to `calls` and ends with `status`;
-// with status "wait" it stays on the line until it is told to end, and says so.
+// with status "wait" it stays on the line until it is told to end, and says
+// so; with "handler" it leaves a program of its own on the line and ends, as
+// xdg-open does. (What is to say the end is set up before the arguments are
+// written: a test that sees them may end the call at once.)
 fs::path dialler(const fs::path& dir, const std::string& status) {
     const fs::path p = dir / ("dial-" + status);
+    const std::string calls = (dir / "calls").string();
+    const std::string on_end = "trap 'echo hung up >> " + calls + "; kill $!; exit 0' TERM\n";
     std::ofstream out(p);
-    out << "#!/bin/sh\necho \"$@\" >> " << (dir / "calls").string() << "\n";
-    if (status == "handler")  // hands the call to a program of its own and ends, as xdg-open does
-        out << "(trap 'echo hung up >> " << (dir / "calls").string() << "; kill $!; exit 0' TERM\n"
-            << "sleep 30 & wait) &\n";
+    out << "#!/bin/sh\n";
+    if (status == "handler")
+        out << "(" << on_end << "echo \"$@\" >> " << calls << "\nsleep 30 & wait) &\n";
     else if (status == "wait")
-        out << "trap 'echo hung up >> " << (dir / "calls").string() << "; kill $!; exit 0' TERM\n"
-            << "sleep 30 & wait\n";
+        out << on_end << "echo \"$@\" >> " << calls << "\nsleep 30 & wait\n";
     else
-        out << "exit " << status << "\n";
+        out << "echo \"$@\" >> " << calls << "\nexit " << status << "\n";
     out.close();
     fs::permissions(p, fs::perms::owner_all);
     return p;
