@@ -39,13 +39,22 @@ int ask_range(MainScreen& s) {
 constexpr uint16_t escape_key = 0x011B;
 constexpr int64_t virtual_lp_wait_ns = 2'000'000'000;
 
-// On the virtual clock: the job's drawing to its end, and lp up to a while.
-void settle(pc::PrinterPort& port) {
+// On the virtual clock: the job's drawing to its end, and lp up to a while
+// (once for each job it has: after that the program goes on as on the real
+// clock).
+void settle(pc::PrinterPort& port, LabelJobWatch& w) {
     const int64_t start = pc::monotonic_ns();
     for (;;) {
         const pc::PrinterJobs j = port.jobs();
-        if (j.phase == pc::PrinterJobs::Phase::idle) return;
-        if (j.phase == pc::PrinterJobs::Phase::sending && pc::monotonic_ns() - start > virtual_lp_wait_ns) return;
+        if (j.phase == pc::PrinterJobs::Phase::idle) {
+            w.waited_for_lp = false;
+            return;
+        }
+        if (j.phase == pc::PrinterJobs::Phase::sending &&
+            (w.waited_for_lp || pc::monotonic_ns() - start > virtual_lp_wait_ns)) {
+            w.waited_for_lp = true;
+            return;
+        }
         const timespec pause{0, 2'000'000};
         nanosleep(&pause, nullptr);
     }
@@ -60,7 +69,7 @@ void labels_poll(MainScreen& s) {
     pc::PrinterPort* port = hx::port_of(printer);
     if (port == nullptr) return;
     w.busy = true;
-    if (s.rt.pc.clock.is_virtual()) settle(*port);
+    if (s.rt.pc.clock.is_virtual()) settle(*port, w);
     pc::PrinterJobs j = port->jobs();
     if (j.phase != pc::PrinterJobs::Phase::idle) {
         // Escape as the next key, or Ctrl-C, stops the job.

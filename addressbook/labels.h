@@ -27,6 +27,7 @@ struct LabelJobWatch {
     bool busy = false;          // the watch is running (its prompt reads keys)
     int shown_percent = -1;     // of the drawing, as last shown
     bool shown_sending = false;
+    bool waited_for_lp = false;  // on the virtual clock, for the job with lp now
     uint32_t delivered = 0;     // jobs seen delivered
 };
 

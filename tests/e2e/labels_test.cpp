@@ -273,6 +273,27 @@ TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
     EXPECT_NE(text.find("#001"), std::string::npos) << text;
 }
 
+// An lp that never answers holds nothing: the screen goes on at once (the
+// next card, while lp still has the job), the message line says the job is
+// with lp, and at the end standard error says that lp goes on alone. Nothing
+// is left in the temporary folder.
+TEST(Labels, AnLpThatHangsLeavesTheProgramFree) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "cups";
+    o.env["PATH"] = std::string(".:") + std::getenv("PATH");
+    o.env["TMPDIR"] = ".";
+    o.dir_files["lp"] = "#!/bin/sh\ncat > given.pdf\nexec sleep 8\n";
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 17 标签 PDF 已交给 lp，等它接受\n") +
+                                    "key PgUp\nexpect 2 2/3\nkey PgUp\nexpect 2 1/3\nkey Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("lp has not finished with the label job"), std::string::npos) << r.stderr_text;
+    EXPECT_TRUE(hxtest::pdf_info(r.dir / "given.pdf"));
+    for (const auto& e : fs::directory_iterator(r.dir))
+        EXPECT_TRUE(e.path().extension() != ".pdf" || e.path().filename() == "given.pdf") << e.path();
+}
+
 // pdf:DIR with no such folder says so on the not-ready question and on
 // standard error; Abort gives the job up.
 TEST(Labels, PdfFolderMissingSaysSo) {

@@ -322,6 +322,20 @@ TEST(PdfPort, AFailedPdfIsReportedWithItsReasonRetriedAndGivenUp) {
     EXPECT_FALSE(p.jobs().failed);
 }
 
+// A job stopped while it is drawn leaves no PDF and no failure behind.
+TEST(PdfPort, AJobStoppedWhileDrawnLeavesNothing) {
+    const auto dir = fresh_dir();
+    PrinterPort p = port("pdf:" + dir.string());
+    send_job(p, 3000);
+    p.end_of_job();
+    p.stop_jobs();
+    settle(p);
+    EXPECT_FALSE(p.jobs().failed);
+    EXPECT_EQ(p.jobs().delivered, 0u);
+    EXPECT_TRUE(files_in(dir).empty());
+    EXPECT_EQ(p.status(), ready);
+}
+
 // lp earlier on PATH, recording how it was called and the PDF it was given on
 // its standard input; it waits while the file "hold" exists, and then fails
 // as lp does while the file "refuse" exists.
