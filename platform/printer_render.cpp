@@ -163,7 +163,8 @@ public:
     RenderingPrinter& operator=(const RenderingPrinter&) = delete;
 
     bool write(uint8_t byte) override {
-        collecting_->add(&byte, 1);
+        pending_.push_back(byte);
+        if (pending_.size() >= pending_bytes) take_pending();
         return true;
     }
     uint8_t status() override {
@@ -192,6 +193,7 @@ public:
         return ready;
     }
     void end_of_job() override {
+        take_pending();
         if (collecting_->size() == 0) return;
         auto job = std::make_unique<LabelJob>();
         job->spool = std::move(collecting_);
@@ -210,6 +212,7 @@ public:
         wake_.notify_all();
     }
     void cancel_job() override {
+        pending_.clear();
         collecting_ = new_spool();
         marks_.clear();
         texts_.clear();
@@ -219,8 +222,8 @@ public:
         reported_ = false;
     }
     void idle(uint32_t ticks) override {
-        if (collecting_->size() != seen_bytes_) {
-            seen_bytes_ = collecting_->size();
+        if (sent() != seen_bytes_) {
+            seen_bytes_ = sent();
             quiet_since_ = ticks;
         } else if (seen_bytes_ > 0 && ticks - quiet_since_ >= job_pause_ticks) {
             end_of_job();
@@ -229,14 +232,14 @@ public:
     void describe(const PrinterModel& model) override { model_ = model; }
     void begin_text(const std::string& text) override {
         end_text();
-        const auto at = static_cast<size_t>(collecting_->size());
+        const auto at = static_cast<size_t>(sent());
         marks_.push_back({at, at});
         texts_.push_back(text);
         text_open_ = true;
     }
     void end_text() override {
         if (!text_open_) return;
-        marks_.back().end = static_cast<size_t>(collecting_->size());
+        marks_.back().end = static_cast<size_t>(sent());
         text_open_ = false;
     }
     PrinterTrouble trouble() override {
@@ -283,6 +286,15 @@ public:
 
 private:
     static constexpr int lp_wait_at_end_ms = 10000;
+    // Bytes are kept in the spool in pieces of this size.
+    static constexpr size_t pending_bytes = 64 * 1024;
+
+    long long sent() const { return collecting_->size() + static_cast<long long>(pending_.size()); }
+    void take_pending() {
+        if (pending_.empty()) return;
+        collecting_->add(pending_.data(), pending_.size());
+        pending_.clear();
+    }
 
     PrinterTrouble reachability() const {
         if (target_ == Target::directory) return folder_trouble(where_);
@@ -345,7 +357,14 @@ private:
         control.marks = job.marks;
         control.stop = &stop_;
         control.reached = &reached_;
-        std::vector<std::u32string> texts(job.texts.size());
+        // The text of every line in one conversion (a line holds no line feed).
+        std::string joined;
+        for (const std::string& t : job.texts) joined += t + "\n";
+        std::vector<std::u32string> texts;
+        texts.reserve(job.texts.size());
+        const std::u32string all = code_points(gb_to_utf8(joined));
+        for (size_t from = 0, end; (end = all.find(U'\n', from)) != std::u32string::npos; from = end + 1)
+            texts.push_back(all.substr(from, end - from));
         std::vector<printrender::PlacedText> placed;
         const printrender::Summary r = printrender::render_pages(
             view.bytes(), job.model.language, job.model.paper,
@@ -353,9 +372,7 @@ private:
                 placed.clear();
                 for (const printrender::MarkBox& b : page.marks) {
                     const auto m = static_cast<size_t>(b.mark);
-                    if (m >= texts.size()) continue;
-                    if (texts[m].empty()) texts[m] = code_points(gb_to_utf8(job.texts[m]));
-                    placed.push_back({b.x0, b.y0, b.x1, b.y1, texts[m]});
+                    if (m < texts.size()) placed.push_back({b.x0, b.y0, b.x1, b.y1, texts[m]});
                 }
                 document.add(page, dpi, placed);
             },
@@ -452,6 +469,7 @@ private:
     PrinterModel model_;
     // The job the program is sending.
     std::unique_ptr<JobSpool> collecting_ = new_spool();
+    std::vector<uint8_t> pending_;  // sent, not yet in the spool
     std::vector<printrender::StreamMark> marks_;
     std::vector<std::string> texts_;
     bool text_open_ = false;

@@ -196,7 +196,19 @@ void PdfPages::add(const Page& page, int dpi, const std::vector<PlacedText>& tex
     }
     content += "Q\n";
     const int contents = begin_object();
-    stream_object("", content);
+    if (texts.empty()) {
+        stream_object("", content);
+    } else {
+        // A page of text lines deflates to a fraction of its size.
+        uLongf size = compressBound(static_cast<uLong>(content.size()));
+        packed_.resize(size);
+        if (compress2(packed_.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
+                      static_cast<uLong>(content.size()), 1) != Z_OK) {
+            failed_ = true;
+            return;
+        }
+        stream_object("/Filter /FlateDecode", std::string(reinterpret_cast<const char*>(packed_.data()), size));
+    }
 
     const int page_object = begin_object();
     const double paper_w = paper_.width_pt > 0 ? paper_.width_pt : w_pt;
