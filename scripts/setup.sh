@@ -10,8 +10,8 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libbz2-dev libfreetype-dev libsdl2-dev
-  # PDF labels (cairo), the desktop's printer (lp), and the tests that read PDFs back
-  libcairo2-dev cups-client poppler-utils
+  # the desktop's printer (lp), and the tests that read PDFs back
+  cups-client poppler-utils
   # data sources of the fonts, dictionaries and tables
   unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
   fonts-arphic-uming fonts-dejavu-core
