@@ -17,7 +17,7 @@
 namespace hx {
 
 // Shows the association list of a GB character (bit 7 set or not): entry
-// state 2, "+ 联想" on the bar, the list installed as the association base.
+// state association, "+ 联想" on the bar, the list installed as the association base.
 // 0 when shown; -1 when the candidate selection flag is set, association is
 // unavailable, or the character has no list.
 int assoc_show(ImeContext& ctx, dict::AssocDictionary& assoc, uint8_t first, uint8_t second);

@@ -64,7 +64,7 @@ void cand_show(ImeContext& ctx, uint8_t* list, int length, CandMode mode) {
         ime.assoc_base_length = ime.candidate_length;
         ime.assoc_memo = nullptr;
     } else if (mode == CandMode::reorder && ime.assoc_base_length > 0 &&
-               static_cast<int>(ime.entry_state) < static_cast<int>(EntryState::pinyin_4) &&
+               ime.entry_state < EntryState::words &&
                ctx.hooks.assoc_reorder) {
         ctx.hooks.assoc_reorder();
     }
@@ -83,7 +83,7 @@ void cand_page(ImeContext& ctx, int first) {
 
     imode_draw_keys(ctx);
     int x = separator ? 15 : 16;
-    if (static_cast<int>(ime.entry_state) >= static_cast<int>(EntryState::candidates))
+    if (ime.entry_state >= EntryState::candidates)
         x = std::max(x, ime.key_count + 9 + (zhuyin(ctx) ? 1 : 0));
     const int x0 = x;
     ime.label_column = static_cast<uint8_t>(std::min(x0, 255));
@@ -168,7 +168,7 @@ int cand_pick(ImeContext& ctx, uint16_t key) {
         error_beep(ctx.io);
         return -1;
     }
-    if (static_cast<int>(ime.entry_state) >= static_cast<int>(EntryState::pinyin_4)) {
+    if (ime.entry_state >= EntryState::words) {
         ime.entry_state = EntryState::delivered;
         ime.assoc_base_length = 0;
     }
@@ -209,8 +209,8 @@ int cand_select(ImeContext& ctx, uint16_t key) {
     sel.length = cand_next_entry(ime.candidates, ime.candidate_length, at) - at;
     sel.bytes = ime.candidates + at;
     field_insert(ctx, sel.bytes, sel.length);
-    const MethodHandler& h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
-    if (h.selected) h.selected(sel);
+    MethodHandler* h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
+    if (h) h->selected(ctx, sel);
     else cand_finish_selection(ctx, sel);
     return 0;
 }
@@ -218,8 +218,7 @@ int cand_select(ImeContext& ctx, uint16_t key) {
 void cand_finish_selection(ImeContext& ctx, const Selection& sel) {
     ImeState& ime = ctx.io.ime;
     const bool from_typed_list = sel.from != EntryState::association &&
-                                 static_cast<int>(sel.from) <=
-                                     static_cast<int>(EntryState::candidates);
+                                 sel.from <= EntryState::candidates;
     if (sel.length == 2 && from_typed_list && !ctx.io.settings.no_auto_lianxiang &&
         !ime.association_unavailable && (sel.bytes[0] | 0x80) < 0xD8 && ctx.hooks.assoc_show) {
         const uint8_t first = static_cast<uint8_t>(sel.bytes[0] | 0x80);
@@ -232,6 +231,14 @@ void cand_finish_selection(ImeContext& ctx, const Selection& sel) {
     }
     imode_cancel_entry(ctx);
 }
+
+bool MethodHandler::enter(ImeContext&, uint8_t) { return true; }
+void MethodHandler::leave(ImeContext&) {}
+void MethodHandler::selected(ImeContext& ctx, const Selection& selection) {
+    cand_finish_selection(ctx, selection);
+}
+int MethodHandler::reading(uint8_t, uint8_t, char*, int) const { return 0; }
+const char* MethodHandler::label() const { return nullptr; }
 
 uint16_t cand_click_key(ImeContext& ctx, int column) {
     const ImeState& ime = ctx.io.ime;

@@ -38,8 +38,8 @@ void cand_page(ImeContext& ctx, int first);
 uint16_t cand_page_key(ImeContext& ctx, uint16_t key);
 // Offset of the entry a selection key (Space, "1"-"9", "0") chooses on the
 // page. A key with no entry behind it beeps and gives -1. A successful pick
-// promotes the association memo, drops the association base, and turns entry
-// states 4-6 into 1.
+// promotes the association memo, drops the association base, and turns the
+// word states (words and the syllables after) into delivered.
 int cand_pick(ImeContext& ctx, uint16_t key);
 // cand_pick, then the entry into the field (field_insert) and the method's
 // `selected` handler. 0, or -1 when nothing was selected.
@@ -47,7 +47,7 @@ int cand_select(ImeContext& ctx, uint16_t key);
 // The generic end of a selection: a one-character selection from a list of
 // typed keys starts association when it is on and available (first byte below
 // D8h); otherwise the entry closes, unless the candidate selection flag keeps
-// the list (state 3 then becomes 1).
+// the list (candidates then becomes delivered).
 void cand_finish_selection(ImeContext& ctx, const Selection& selection);
 // The selection or paging key of a click on bar column `column`, or 0.
 uint16_t cand_click_key(ImeContext& ctx, int column);

@@ -1,12 +1,14 @@
 // The state that every input method shares: the keys of the entry being typed,
 // the entry state, the candidate list on the input bar and its page, and the
 // flags the keyboard layer and the start-up set for the methods. One set for
-// the whole run, owned by the input-method layer; the keyboard layer reads the
-// entry state and the candidate columns to route clicks and ALT+digit keys.
+// the whole run, owned by the input-method layer; the keyboard layer sees it
+// as its BarEntry, to route clicks, ALT+digit keys and Escape.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "runtime/input/input_state.h"
 
 namespace hx {
 
@@ -16,9 +18,12 @@ enum class EntryState : uint8_t {
     delivered = 1,    // a character was just delivered; the next code key starts anew
     association = 2,  // an association list is shown
     candidates = 3,   // a candidate list for the typed keys is shown
-    pinyin_4 = 4,     // further candidate-list states of PinYin and ZhuYin
-    pinyin_5 = 5,
-    pinyin_6 = 6,
+    // Word lists. A selection from one closes the entry, and association does
+    // not follow it.
+    words = 4,            // the words a second syllable forms with the first (PinYin,
+                          // ZhuYin), or a table's phrases
+    third_syllable = 5,   // those words narrowed by a third syllable (PinYin)
+    fourth_syllable = 6,  // and by a fourth
 };
 
 // Input methods as the settings record stores them in input_method.
@@ -31,7 +36,7 @@ enum class InputMethod : uint8_t {
     zhuyin = 5,
 };
 
-struct ImeState {
+struct ImeState final : BarEntry {
     // The typed keys, NUL-terminated: at most 20 PinYin keys or 14 bytes of
     // ZhuYin symbols plus a tone mark, so 32 bytes leave room for the zero.
     static constexpr int key_buffer_size = 32;
@@ -93,10 +98,20 @@ struct ImeState {
     // ZhuYin layout: 0 Eten (E), 1 KuoChiao (K), 2 Veldor (N).
     uint8_t zhuyin_layout = 0;
 
-    bool entry_open() const { return entry_state != EntryState::none; }
-    // An entry is open, or keys are typed that found nothing (the state is 0,
-    // the keys stay on the bar).
-    bool entry_unfinished() const { return entry_open() || key_count > 0; }
+    bool entry_open() const override { return entry_state != EntryState::none; }
+    // An entry is open, or keys are typed that found nothing (the state is
+    // none, the keys stay on the bar).
+    bool entry_unfinished() const override { return entry_open() || key_count > 0; }
+    // A click chooses from a list of typed keys without closing it; in ZhuYin
+    // from an association list too.
+    bool click_keeps_list(uint8_t method) const override {
+        return entry_state == EntryState::candidates ||
+               (entry_state == EntryState::association &&
+                method == static_cast<uint8_t>(InputMethod::zhuyin));
+    }
+    void mark_chosen() override { candidate_selection_flag = true; }
+    bool pinyin_there() const override { return !pinyin_unavailable; }
+    void bar_covered() override { bar_redraw = true; }
 
     // One key more in the key buffer, the zero after it kept; a key that would
     // leave no room for the zero is not taken (the methods' own limits are lower).
@@ -112,6 +127,15 @@ struct ImeState {
         --key_count;
         key_buffer[static_cast<size_t>(key_count)] = 0;
     }
+};
+
+// What the input-method layer and the ones above it work on: the input
+// routines' view, with the input-method state as its bar entry.
+struct Io : InputIo {
+    Io(const Display& display, InputState& input_state, MouseState& mouse_state,
+       ImeState& ime_state)
+        : InputIo{display, input_state, mouse_state, ime_state}, ime(ime_state) {}
+    ImeState& ime;
 };
 
 }  // namespace hx

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gbk.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/input/key_codes.h"
@@ -44,13 +45,13 @@ void bar_colors(ImeContext& ctx, int color) {
     screen_set_default_colors(ctx.io, color, false, bar_row(ctx));
 }
 
-// Draws at most `columns` columns of a GB2312 text, never half a character.
+// Draws at most `columns` columns of a text, never half a character.
 void draw_clipped(ImeContext& ctx, const char* text, int col, int columns) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     const int row = bar_row(ctx);
     int used = 0;
     while (*p && used < columns) {
-        if (p[0] > 0xA0 && p[1] > 0xA0) {
+        if (gbk::is_double(p[0], p[1])) {
             if (used + 2 > columns) break;
             screen_draw_chinese(ctx.io, p[0], p[1], row, col + used);
             p += 2;
@@ -64,8 +65,8 @@ void draw_clipped(ImeContext& ctx, const char* text, int col, int columns) {
 }
 
 const char* method_label(ImeContext& ctx, int m) {
-    const MethodHandler& h = ctx.methods[static_cast<size_t>(m)];
-    if (h.label) return h.label();
+    const MethodHandler* h = ctx.methods[static_cast<size_t>(m)];
+    if (const char* label = h ? h->label() : nullptr) return label;
     switch (static_cast<InputMethod>(m)) {
     case InputMethod::pinyin: return "拼音";
     case InputMethod::guobiao: return ctx.io.ime.quwei_code ? "区位" : "国标";
@@ -148,7 +149,7 @@ char mark(bool on) { return on ? '*' : ' '; }
 bool method_available(const ImeContext& ctx, int m) {
     if (m == static_cast<int>(InputMethod::ascii)) return true;
     if (m < 0 || m >= method_count) return false;
-    if (!ctx.methods[static_cast<size_t>(m)].key) return false;
+    if (!ctx.methods[static_cast<size_t>(m)]) return false;
     if ((m == static_cast<int>(InputMethod::pinyin) || m == static_cast<int>(InputMethod::zhuyin)) &&
         ctx.io.ime.pinyin_unavailable)
         return false;
@@ -214,10 +215,11 @@ int imode_switch(ImeContext& ctx, int m, uint8_t letter) {
     imode_cancel_entry(ctx);
     bool ok = method_available(ctx, m);
     uint8_t given = upper(letter);
-    MethodHandler& handler = ctx.methods[static_cast<size_t>(m)];
+    MethodHandler* handler = ctx.methods[static_cast<size_t>(m)];
+    const auto entered = [&](uint8_t l) { return !handler || handler->enter(ctx, l); };
     if (ok && m == static_cast<int>(InputMethod::table)) {
         if (given < 'A' || given > 'Z') given = ask_table_letter(ctx);
-        if (!given || (handler.enter && handler.enter(given) != 0)) {
+        if (!given || !entered(given)) {
             ok = false;
         } else {
             s.input_method_letter = given;
@@ -225,21 +227,21 @@ int imode_switch(ImeContext& ctx, int m, uint8_t letter) {
         }
     } else if (ok && m == static_cast<int>(InputMethod::zhuyin)) {
         if (given != 'E' && given != 'K' && given != 'N') given = ask_zhuyin_layout(ctx);
-        if (!given || (handler.enter && handler.enter(given) != 0)) {
+        if (!given || !entered(given)) {
             ok = false;
         } else {
             ime.zhuyin_layout = layout_number(given);
             s.input_method_letter = given;
         }
-    } else if (ok && handler.enter && handler.enter(given) != 0) {
+    } else if (ok && !entered(given)) {
         ok = false;
     }
     const bool needs_pinyin_buffer = m == static_cast<int>(InputMethod::pinyin) ||
                                      m == static_cast<int>(InputMethod::quwei) ||
                                      m == static_cast<int>(InputMethod::zhuyin);
     if (ok && needs_pinyin_buffer && ime.table_loaded) {
-        MethodHandler& table = ctx.methods[static_cast<size_t>(InputMethod::table)];
-        if (table.leave) table.leave();
+        MethodHandler* table = ctx.methods[static_cast<size_t>(InputMethod::table)];
+        if (table) table->leave(ctx);
         ime.table_loaded = false;
     }
     if (!ok) {
@@ -280,10 +282,10 @@ uint16_t imode_key(ImeContext& ctx, uint16_t key) {
     }
     const bool method_key = (key >= 32 && key <= 126) || key == key::backspace;
     if (!method_key) return key;
-    const MethodHandler& handler = ctx.methods[static_cast<size_t>(m < method_count ? m : 0)];
-    uint16_t result = key;
-    if (m != static_cast<int>(InputMethod::ascii) && handler.key) result = handler.key(key);
-    if (result != 0) field_insert_key(ctx, result);
+    MethodHandler* handler = ctx.methods[static_cast<size_t>(m < method_count ? m : 0)];
+    KeyResult result = KeyResult::to_field(key);
+    if (m != static_cast<int>(InputMethod::ascii) && handler) result = handler->key(ctx, key);
+    if (result.kind == KeyResult::Kind::to_field) field_insert_key(ctx, result.key);
     return 0;
 }
 

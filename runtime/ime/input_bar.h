@@ -28,12 +28,12 @@ namespace hx {
 int imode_switch(ImeContext& ctx, int m, uint8_t letter = 0);
 // Redraws the bar for the current method, with the open entry's page.
 void imode_redraw_bar(ImeContext& ctx);
-// Closes the entry: state 0, entry area cleared, key buffer and candidate
+// Closes the entry: state none, entry area cleared, key buffer and candidate
 // list emptied.
 void imode_cancel_entry(ImeContext& ctx);
 // Clears the whole bar row (menus without a text field).
 void imode_clear_bar(ImeContext& ctx);
-// Draws the key buffer (or "+ 联想" in entry state 2) after clearing the entry
+// Draws the key buffer (or "+ 联想" in entry state association) after clearing the entry
 // area. Methods call it after changing the keys while no list is shown.
 void imode_draw_keys(ImeContext& ctx);
 // Clears bar columns [first, first + count) in the bar's background.

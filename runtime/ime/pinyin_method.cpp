@@ -6,6 +6,7 @@
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/ime/pinyin_names.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
@@ -33,7 +34,7 @@ void pinyin_redraw_entry(ImeContext& ctx) {
 // The characters of one syllable with its tone, shown from a copy (the
 // association reordering then changes only the bar) while a selection still
 // reorders the dictionary's own list; the list is the base of a second
-// syllable, and digits select (entry state 1).
+// syllable, and digits select (entry state delivered).
 void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* chars, size_t length) {
     ImeState& ime = ctx.io.ime;
     const size_t n = std::min(length, py.display.size()) & ~size_t{1};
@@ -42,8 +43,8 @@ void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* cha
     py.levels.fill(PinyinLevel{});
     ime.entry_state = EntryState::candidates;
     cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
-    py.levels[4].base = py.display.data();
-    py.levels[4].base_length = n;
+    py.words_level().base = py.display.data();
+    py.words_level().base_length = n;
     py.tone_source = py.dicts.pinyin.buffer.data() + (chars - py.dicts.pinyin.buffer.data());
     py.tone_source_length = length;
     py.tone_on_show = true;
@@ -51,9 +52,6 @@ void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* cha
 }
 
 namespace {
-
-int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
-void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
 
 bool is_letter(uint16_t key) { return key >= 'a' && key <= 'z'; }
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
@@ -63,10 +61,6 @@ bool association_there(const ImeContext& ctx, const PinyinMethod& py) {
 }
 
 void clear_levels(PinyinMethod& py) { py.levels.fill(PinyinLevel{}); }
-
-uint8_t last_key(const ImeState& ime) {
-    return ime.key_count > 0 ? ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] : 0;
-}
 
 // Closes the entry. The association base outlives it: the next typed list is
 // still reordered by it.
@@ -83,12 +77,13 @@ void show(ImeContext& ctx, PinyinMethod& py, uint8_t* list, size_t length, CandM
     cand_show(ctx, list, static_cast<int>(std::min<size_t>(length, 0xFFFF)), mode);
 }
 
-// The list on show as the base of a new level.
-void enter_level(ImeContext& ctx, PinyinMethod& py, int level, int start) {
+// The list on show as the base of a new level (the words level takes its base
+// from the first syllable's list, set where that list is shown).
+void enter_level(ImeContext& ctx, PinyinMethod& py, EntryState level, int start) {
     const ImeState& ime = ctx.io.ime;
-    PinyinLevel& l = py.levels[static_cast<size_t>(level)];
+    PinyinLevel& l = py.level(level);
     l.start = start;
-    if (level > 4) {
+    if (level > EntryState::words) {
         l.base = ime.candidates;
         l.base_length = ime.candidates ? ime.candidate_length : 0;
     }
@@ -109,29 +104,31 @@ void tone_prompt(ImeContext& ctx) {
     imode_redraw_bar(ctx);
 }
 
-uint16_t select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders) {
+KeyResult select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders) {
     py.pick_reorders = reorders;
-    cand_select(ctx, key);
+    const int picked = cand_select(ctx, key);
     py.pick_reorders = true;
     ctx.io.ime.candidate_selection_flag = false;
-    return 0;
+    return picked < 0 ? KeyResult::rejected() : KeyResult::accepted();
 }
 
-// Level 4: the words of the base's characters continued by a character of the
-// second syllable (py.current).
+// The words level: the words of the base's characters continued by a character
+// of the second syllable (py.current).
 void show_pairs(ImeContext& ctx, PinyinMethod& py) {
-    const PinyinLevel& l = py.levels[4];
+    const PinyinLevel& l = py.words_level();
     py.chars.clear();
     py.chars.add_list(py.current, py.current_length);
-    const size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    n = pinyin_names_word(ctx, py, py.pairs.data(), n, py.pairs.size());
     ctx.io.ime.assoc_memo = nullptr;
     show(ctx, py, py.pairs.data(), n, CandMode::plain);
 }
 
-// Levels 5 and 6: the base's words narrowed by the level's syllable. Initial
-// pairs are always tried here, so a slip in a long word still finds it.
-void narrow_level(ImeContext& ctx, PinyinMethod& py, int level) {
-    const PinyinLevel& l = py.levels[static_cast<size_t>(level)];
+// The third and fourth syllables: the base's words narrowed by the level's
+// syllable. Initial pairs are always tried here, so a slip in a long word still
+// finds it.
+void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
+    const PinyinLevel& l = py.level(level);
     const int tolerance = ctx.io.settings.pinyin_tolerance == 0 ? 2 : ctx.io.settings.pinyin_tolerance;
     if (!pinyin_lookup(ctx, py, l.start, tolerance)) {
         pinyin_redraw_entry(ctx);
@@ -139,33 +136,39 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, int level) {
     }
     py.chars.clear();
     py.chars.add_list(py.current, py.current_length);
-    // Level-5 words fill the area from its start, level-6 words follow them.
+    // Third-syllable words fill the area from its start, fourth-syllable words
+    // follow them.
     size_t at = 0;
-    if (level == 6 && l.base >= py.narrow.data() && l.base < py.narrow.data() + py.narrow.size())
+    if (level == EntryState::fourth_syllable && l.base >= py.narrow.data() && l.base < py.narrow.data() + py.narrow.size())
         at = static_cast<size_t>(l.base - py.narrow.data()) + l.base_length;
     at = std::min(at, py.narrow.size());
-    const size_t n = narrow_words(l.base, l.base_length, level == 5 ? 4 : 6, py.chars,
-                                  std::span<uint8_t>(py.narrow).subspan(at));
+    const size_t syllable_bytes = level == EntryState::third_syllable ? 4 : 6;
+    size_t n = narrow_words(l.base, l.base_length, syllable_bytes, py.chars,
+                            std::span<uint8_t>(py.narrow).subspan(at));
+    n = pinyin_names_word(ctx, py, py.narrow.data() + at, n, py.narrow.size() - at);
     show(ctx, py, py.narrow.data() + at, n, CandMode::plain);
 }
 
-// The list of a level shown again after its syllable was taken back.
-void show_base(ImeContext& ctx, PinyinMethod& py, int level, int new_state) {
-    PinyinLevel& l = py.levels[static_cast<size_t>(level)];
+// The list of a level shown again after its syllable was taken back: the
+// first syllable's list (candidates, or delivered after a tone) or the words
+// of the level before.
+void show_base(ImeContext& ctx, PinyinMethod& py, EntryState level, EntryState new_state) {
+    PinyinLevel& l = py.level(level);
     uint8_t* base = l.base;
     const size_t length = l.base_length;
     l = PinyinLevel{};
-    set_state(ctx.io.ime, new_state <= 3 ? 3 : new_state);
-    show(ctx, py, base, length, new_state <= 3 ? CandMode::reorder : CandMode::plain);
-    if (new_state <= 3) py.levels[4].base = base, py.levels[4].base_length = length;
-    if (new_state == 1) {
-        set_state(ctx.io.ime, 1);
+    const bool first_syllable = new_state <= EntryState::candidates;
+    ctx.io.ime.entry_state = first_syllable ? EntryState::candidates : new_state;
+    show(ctx, py, base, length, first_syllable ? CandMode::reorder : CandMode::plain);
+    if (first_syllable) py.words_level().base = base, py.words_level().base_length = length;
+    if (new_state == EntryState::delivered) {
+        ctx.io.ime.entry_state = EntryState::delivered;
         py.tone_on_show = py.tone_source != nullptr;
     }
 }
 
 void lookup_second(ImeContext& ctx, PinyinMethod& py) {
-    const PinyinLevel& l = py.levels[4];
+    const PinyinLevel& l = py.words_level();
     const ImeState& ime = ctx.io.ime;
     if (l.base_length >= 2 && ime.key_count - l.start < pinyin_syllable_keys) {
         // A syllable with no characters has closed the list already.
@@ -175,163 +178,236 @@ void lookup_second(ImeContext& ctx, PinyinMethod& py) {
     }
 }
 
-// Keys after a leading "i": one word of numeral characters.
-uint16_t numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+// A key onto (Backspace: off) a numeral entry: one word of numeral characters
+// for the keys after the leading "i".
+void numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
-    if (is_digit(key) || is_letter(key)) {
-        if (ime.key_count >= pinyin_max_keys) {
-            error_beep(ctx.io);
-            return 0;
-        }
-        ime.append_key(static_cast<uint8_t>(key));
-    } else if (key == key::backspace) {
+    if (key == key::backspace)
         ime.remove_last_key();
-        if (ime.key_count == 0) {
-            cancel_entry(ctx, py);
-            return 0;
-        }
-    } else {
-        return key;
-    }
+    else
+        ime.append_key(static_cast<uint8_t>(key));
     py.one_letter = false;
     const size_t n = numeral_word(
         std::span<const uint8_t>(ime.key_buffer.data() + 1, static_cast<size_t>(ime.key_count - 1)),
         py.numerals);
     if (n == 0) {
-        set_state(ime, 0);
+        ime.entry_state = EntryState::none;
         pinyin_close_list(ctx, py);
-        return 0;
+        return;
     }
-    set_state(ime, 3);
+    ime.entry_state = EntryState::candidates;
     show(ctx, py, py.numerals.data(), n, CandMode::plain);
-    return 0;
 }
 
-uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+KeyResult tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
-    if (ime.key_count == 0) return key;  // no letters: the digit is text
-    if (key < '1' || key > '5') {
-        tone_prompt(ctx);
-        return 0;
-    }
-    if (!is_letter(last_key(ime)) || ime.key_count >= pinyin_max_keys) {
-        error_beep(ctx.io);
-        return 0;
-    }
-    const int state = state_of(ime);
-    const int start = state == 4 ? py.levels[4].start : 0;
+    const int start = ime.entry_state == EntryState::words ? py.words_level().start : 0;
     int initial = 0, fin = 0;
     if (parse_keys(ime, start, ime.key_count, initial, fin) != 0) {
         cancel_entry(ctx, py);
         error_beep(ctx.io);
-        return 0;
+        return KeyResult::rejected();
     }
     size_t length = 0;
     const uint8_t* chars = dict::find_syllable(py.dicts.pinyin, initial,
                                                dict::final_tone_byte(fin, key - '0'), length);
     if (!chars || length < 2) {
         error_beep(ctx.io);
-        return 0;
+        return KeyResult::rejected();
     }
     ime.append_key(static_cast<uint8_t>(key));
     // Shown through a copy, so that the association reordering touches only
     // the bar; a selection reorders the dictionary's own list.
     pinyin_show_tone_list(ctx, py, chars, length);
-    return 0;
+    return KeyResult::accepted();
 }
 
-uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
-    ImeState& ime = ctx.io.ime;
-    if (ime.key_count == 0) return key::backspace;
-    ime.remove_last_key();
-    const int state = state_of(ime);
-    if (state <= 3) {
-        if (ime.key_count == 0) {
-            cancel_entry(ctx, py);
-            return 0;
-        }
-        pinyin_lookup(ctx, py, 0);
-        return 0;
-    }
-    PinyinLevel& l = py.levels[static_cast<size_t>(state)];
-    if (ime.key_count > l.start) {
-        if (state == 4)
-            lookup_second(ctx, py);
-        else
-            narrow_level(ctx, py, state);
-        return 0;
-    }
-    // The level's syllable is gone: back to the list it began from. A trailing
-    // apostrophe goes with it, so the next letter begins the level again.
-    if (state == 4) py.one_letter = false;
-    const uint8_t last = last_key(ime);
-    if (state == 4 && last >= '1' && last <= '5') {
-        show_base(ctx, py, 4, 1);
-        return 0;
-    }
-    if (last == '\'') ime.remove_last_key();
-    show_base(ctx, py, state, state - 1);
-    return 0;
-}
-
-uint16_t letter_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
-    ImeState& ime = ctx.io.ime;
-    if (ime.key_count >= pinyin_max_keys) {
-        error_beep(ctx.io);
-        return 0;
-    }
-    const int position = ime.key_count;
-    const uint8_t previous = last_key(ime);
-    ime.append_key(static_cast<uint8_t>(key));
-    int state = state_of(ime);
-    if (association_there(ctx, py) && position > 0) {
-        if (state == 1) {
-            state = 4;
-            set_state(ime, state);
-            enter_level(ctx, py, 4, position);
-        } else if (state >= 3 && state <= 5 && previous != '\'' &&
-                   begins_syllable(previous, static_cast<uint8_t>(key), position)) {
-            ++state;
-            set_state(ime, state);
-            enter_level(ctx, py, state, position);
-        }
-    }
-    if (state <= 3) {
+// The syllable of `state`'s level looked up after its keys changed.
+void look_up_level(ImeContext& ctx, PinyinMethod& py, EntryState state) {
+    const ImeState& ime = ctx.io.ime;
+    if (state <= EntryState::candidates) {
         if (ime.key_count < pinyin_syllable_keys)
             pinyin_lookup(ctx, py, 0);
         else
             pinyin_redraw_entry(ctx);
-    } else if (state == 4) {
+    } else if (state == EntryState::words) {
         lookup_second(ctx, py);
     } else {
-        const PinyinLevel& l = py.levels[static_cast<size_t>(state)];
+        const PinyinLevel& l = py.level(state);
         if (l.base_length >= 2 && ime.key_count - l.start < pinyin_syllable_keys)
             narrow_level(ctx, py, state);
         else
             pinyin_redraw_entry(ctx);
     }
-    return 0;
 }
 
-uint16_t apostrophe_key(ImeContext& ctx, PinyinMethod& py) {
+void letter_key(ImeContext& ctx, PinyinMethod& py, uint16_t key, const PinyinStep& step) {
     ImeState& ime = ctx.io.ime;
-    if (ime.key_count >= pinyin_max_keys || last_key(ime) == '\'' || !association_there(ctx, py)) {
-        error_beep(ctx.io);
-        return 0;
+    ime.append_key(static_cast<uint8_t>(key));
+    if (step.level_start >= 0) {
+        ime.entry_state = step.next;
+        enter_level(ctx, py, step.next, step.level_start);
     }
-    const int state = state_of(ime) + 1;
-    set_state(ime, state);
+    look_up_level(ctx, py, ime.entry_state);
+}
+
+void apostrophe_key(ImeContext& ctx, PinyinMethod& py, const PinyinStep& step) {
+    ImeState& ime = ctx.io.ime;
+    ime.entry_state = step.next;
     ime.append_key('\'');
-    enter_level(ctx, py, state, ime.key_count);
-    if (state == 4) {
-        py.levels[4].base = py.display.data();
-        py.levels[4].base_length = py.display_length;
+    enter_level(ctx, py, step.next, step.level_start);
+    if (step.next == EntryState::words) {
+        py.words_level().base = py.display.data();
+        py.words_level().base_length = py.display_length;
     }
     pinyin_redraw_entry(ctx);
-    return 0;
 }
 
+// Backspace that leaves keys of its level: the syllable is looked up again.
+void take_back(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    ime.remove_last_key();
+    if (ime.entry_state <= EntryState::candidates)
+        pinyin_lookup(ctx, py, 0);
+    else if (ime.entry_state == EntryState::words)
+        lookup_second(ctx, py);
+    else
+        narrow_level(ctx, py, ime.entry_state);
+}
+
+// The level's syllable is gone: back to the list it began from. A trailing
+// apostrophe goes with it, so the next letter begins the level again.
+void level_back(ImeContext& ctx, PinyinMethod& py, const PinyinStep& step) {
+    ImeState& ime = ctx.io.ime;
+    const EntryState level = ime.entry_state;
+    ime.remove_last_key();
+    if (level == EntryState::words) py.one_letter = false;
+    if (step.drop_apostrophe) ime.remove_last_key();
+    show_base(ctx, py, level, step.next);
+}
+
+EntryState level_before(EntryState state) {
+    switch (state) {
+    case EntryState::fourth_syllable: return EntryState::third_syllable;
+    case EntryState::third_syllable: return EntryState::words;
+    default: return EntryState::candidates;
+    }
+}
+
+EntryState level_after(EntryState state) {
+    switch (state) {
+    case EntryState::candidates: return EntryState::words;
+    case EntryState::words: return EntryState::third_syllable;
+    default: return EntryState::fourth_syllable;
+    }
+}
+
+bool word_state(EntryState state) { return state >= EntryState::words; }
+
 }  // namespace
+
+PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed) {
+    using A = PinyinAction;
+    PinyinStep step;
+    step.next = state;
+    std::string_view keys = typed.keys;
+    const bool digit = is_digit(key);
+    const bool letter = is_letter(key);
+    const bool backspace = key == key::backspace;
+    const bool apostrophe = key == '\'';
+    auto act = [&step](A action) {
+        step.action = action;
+        return step;
+    };
+
+    if (state != EntryState::none) {
+        if (key == ' ') return act(A::select);
+        if (key == ',' || key == '.') return act(A::page);
+        if (key == '/') return act(A::cancel);
+        if (digit) {
+            if (state != EntryState::candidates || typed.keypad_digit || typed.one_letter)
+                return act(A::select);
+            // In a list of typed keys a main-keyboard digit is a tone while tone
+            // entry is on; ALT+digit and the mouse still select, but then the
+            // list closes and nothing is reordered.
+            step.clear_flag = typed.tone_entry;
+            const bool numeral = !keys.empty() && keys[0] == 'i';
+            if (typed.flagged || (!typed.tone_entry && !numeral)) return act(A::select_fixed);
+        }
+        if (backspace) {
+            if (typed.just_selected || state == EntryState::association) return act(A::to_field);
+            if (state == EntryState::delivered) {
+                step.next = EntryState::none;
+                return act(A::close_list);
+            }
+        }
+        if (letter && (state == EntryState::association || typed.just_selected)) {
+            step.restart = true;
+            state = step.next = EntryState::none;
+            keys = {};
+        }
+    }
+
+    if (!digit) {
+        if (apostrophe && (state < EntryState::candidates || state > EntryState::third_syllable))
+            return act(A::to_field);
+        if (!apostrophe && !letter && !backspace) return act(A::to_field);
+        step.ends_selection = true;
+    }
+
+    const int count = static_cast<int>(keys.size());
+    const bool full = count >= pinyin_max_keys;
+    const uint8_t last = keys.empty() ? 0 : static_cast<uint8_t>(keys.back());
+    if (!keys.empty() && keys[0] == 'i') {
+        if (digit || letter) return act(full ? A::refuse : A::numeral);
+        if (!backspace) return act(A::to_field);
+        if (count == 1) return act(A::cancel);
+        return act(A::numeral);
+    }
+
+    if (apostrophe) {
+        if (full || last == '\'' || !typed.association) return act(A::refuse);
+        step.next = level_after(state);
+        step.level_start = count + 1;
+        return act(A::apostrophe);
+    }
+
+    if (letter) {
+        if (full) return act(A::refuse);
+        if (typed.association && count > 0) {
+            const bool opens =
+                state == EntryState::delivered ||
+                (state >= EntryState::candidates && state <= EntryState::third_syllable &&
+                 last != '\'' && begins_syllable(last, static_cast<uint8_t>(key), count));
+            if (opens) {
+                step.next = state == EntryState::delivered ? EntryState::words : level_after(state);
+                step.level_start = count;
+            }
+        }
+        return act(A::letter);
+    }
+
+    if (digit) {
+        if (count == 0) return act(A::to_field);  // no letters: the digit is text
+        if (key < '1' || key > '5') return act(A::tone_prompt);
+        if (!is_letter(last) || full) return act(A::refuse);
+        return act(A::tone);
+    }
+
+    // Backspace.
+    if (count == 0) return act(A::to_field);
+    const int left = count - 1;
+    if (!word_state(state)) return act(left == 0 ? A::cancel : A::take_back);
+    if (left > typed.level_start) return act(A::take_back);
+    const uint8_t before = left > 0 ? static_cast<uint8_t>(keys[static_cast<size_t>(left - 1)]) : 0;
+    if (state == EntryState::words && before >= '1' && before <= '5') {
+        step.next = EntryState::delivered;
+    } else {
+        step.next = level_before(state);
+        step.drop_apostrophe = before == '\'';
+    }
+    return act(A::level_back);
+}
 
 int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     ImeState& ime = ctx.io.ime;
@@ -351,9 +427,9 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     }
     if (found.size() < 2) {
         if (start == 0) {
-            set_state(ime, 0);
+            ime.entry_state = EntryState::none;
             pinyin_close_list(ctx, py);
-        } else if (state_of(ime) < 5) {
+        } else if (ime.entry_state < EntryState::third_syllable) {
             pinyin_close_list(ctx, py);
         }
         return 0;
@@ -373,7 +449,7 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
         return 1;
     }
 
-    set_state(ime, 3);
+    ime.entry_state = EntryState::candidates;
     py.chars.clear();
     size_t n = 0;
     if (initial == dict::kInitialV) {
@@ -385,86 +461,75 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     }
     py.display_length = n;
     if (n < 2) {
-        set_state(ime, 0);
+        ime.entry_state = EntryState::none;
         pinyin_close_list(ctx, py);
         return 0;
     }
-    show(ctx, py, py.display.data(), n, CandMode::reorder);
-    py.levels[4].base = py.display.data();
-    py.levels[4].base_length = n;
+    // In the name field a name leads; association does not reorder it.
+    const bool named = pinyin_names_order(ctx, py, n);
+    show(ctx, py, py.display.data(), n, named ? CandMode::plain : CandMode::reorder);
+    py.words_level().base = py.display.data();
+    py.words_level().base_length = n;
     return 0;
 }
 
-uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
+KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
-    const SettingsRecord& s = ctx.io.settings;
-    const bool tone_entry = s.pinyin_no_tone == 0;
-
     if (ime.entry_state != EntryState::association && ime.key_count == 0) {
         ime.entry_state = EntryState::none;
         for (PinyinLevel& l : py.levels) l.start = 0;
     }
-    int state = state_of(ime);
+    const EntryState state = ime.entry_state;
+    PinyinTyped typed;
+    typed.keys = {reinterpret_cast<const char*>(ime.key_buffer.data()),
+                  static_cast<size_t>(std::max(ime.key_count, 0))};
+    typed.level_start = state >= EntryState::words ? py.level(state).start : 0;
+    typed.one_letter = py.one_letter;
+    typed.just_selected = py.just_selected;
+    typed.keypad_digit = ctx.io.input.keypad_digit;
+    typed.flagged = ime.candidate_selection_flag;
+    typed.tone_entry = ctx.io.settings.pinyin_no_tone == 0;
+    typed.association = association_there(ctx, py);
+    const PinyinStep step = pinyin_step(state, key, typed);
 
-    if (state != 0) {
-        if (key == ' ') return select(ctx, py, key, true);
-        if (key == ',' || key == '.') return cand_page_key(ctx, key);
-        if (key == '/') {
-            cancel_entry(ctx, py);
-            return 0;
-        }
-        if (is_digit(key)) {
-            if (state != 3 || ctx.io.input.keypad_digit || py.one_letter)
-                return select(ctx, py, key, true);
-            // In a list of typed keys a main-keyboard digit is a tone while tone
-            // entry is on; ALT+digit and the mouse still select, but then the
-            // list closes and nothing is reordered.
-            const bool flagged = ime.candidate_selection_flag;
-            if (tone_entry) ime.candidate_selection_flag = false;
-            if (flagged || (!tone_entry && ime.key_buffer[0] != 'i'))
-                return select(ctx, py, key, false);
-        }
-        if (key == key::backspace) {
-            if (py.just_selected || state == 2) return key;
-            if (state == 1) {
-                set_state(ime, 0);
-                pinyin_close_list(ctx, py);
-                return 0;
-            }
-        }
-        if (is_letter(key) && (state == 2 || py.just_selected)) {
-            cancel_entry(ctx, py);
-            state = 0;
-        }
+    if (step.clear_flag) ime.candidate_selection_flag = false;
+    if (step.restart) cancel_entry(ctx, py);
+    if (step.ends_selection) py.just_selected = false;
+    switch (step.action) {
+    case PinyinAction::to_field: return KeyResult::to_field(key);
+    case PinyinAction::refuse: error_beep(ctx.io); return KeyResult::rejected();
+    case PinyinAction::select: return select(ctx, py, key, true);
+    case PinyinAction::select_fixed: return select(ctx, py, key, false);
+    case PinyinAction::page: return KeyResult::used_or_field(cand_page_key(ctx, key));
+    case PinyinAction::cancel: cancel_entry(ctx, py); break;
+    case PinyinAction::close_list:
+        ime.entry_state = step.next;
+        pinyin_close_list(ctx, py);
+        break;
+    case PinyinAction::numeral: numeral_key(ctx, py, key); break;
+    case PinyinAction::letter: letter_key(ctx, py, key, step); break;
+    case PinyinAction::apostrophe: apostrophe_key(ctx, py, step); break;
+    case PinyinAction::tone_prompt: tone_prompt(ctx); return KeyResult::rejected();
+    case PinyinAction::tone: return tone_key(ctx, py, key);
+    case PinyinAction::take_back: take_back(ctx, py); break;
+    case PinyinAction::level_back: level_back(ctx, py, step); break;
     }
-
-    if (!is_digit(key)) {
-        const bool apostrophe = key == '\'';
-        if (apostrophe && (state < 3 || state > 5)) return key;
-        if (!apostrophe && !is_letter(key) && key != key::backspace) return key;
-        py.just_selected = false;
-    }
-
-    if (ime.key_count > 0 && ime.key_buffer[0] == 'i') return numeral_key(ctx, py, key);
-    if (key == '\'') return apostrophe_key(ctx, py);
-    if (is_letter(key)) return letter_key(ctx, py, key);
-    if (is_digit(key)) return tone_key(ctx, py, key);
-    return backspace_key(ctx, py);
+    return KeyResult::accepted();
 }
 
 void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
     ImeState& ime = ctx.io.ime;
     const SettingsRecord& s = ctx.io.settings;
     if (!sel.bytes || sel.length < 2) return;
-    const int from = static_cast<int>(sel.from);
+    const EntryState from = sel.from;
     const bool word = sel.bytes[0] >= 0x80;
     const uint8_t first = sel.bytes[0];
     const uint8_t second = sel.bytes[1];
     dict::count_use(py.dicts.pinyin, sel.bytes, static_cast<size_t>(sel.length));
 
-    if (s.dynamic_order && (from >= 4 || (py.pick_reorders && !sel.flagged))) {
+    if (s.dynamic_order && (from >= EntryState::words || (py.pick_reorders && !sel.flagged))) {
         bool done = false;
-        if (from >= 4 && word) {
+        if (from >= EntryState::words && word) {
             // A word of several syllables: its continuation moves forward in the
             // association list of its first character, in the dictionary.
             size_t length = 0;
@@ -490,7 +555,7 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
     }
 
     bool associated = false;
-    if (sel.length == 2 && from <= 3 && sel.from != EntryState::association &&
+    if (sel.length == 2 && from <= EntryState::candidates && sel.from != EntryState::association &&
         !s.no_auto_lianxiang && association_there(ctx, py) && (first | 0x80) < 0xD8 &&
         ctx.hooks.assoc_show) {
         associated = ctx.hooks.assoc_show(static_cast<uint8_t>(first | 0x80),
@@ -501,7 +566,7 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
     } else if (!sel.flagged) {
         cancel_entry(ctx, py);
     }
-    if (from >= 4 || sel.flagged) ime.assoc_memo = nullptr;
+    if (from >= EntryState::words || sel.flagged) ime.assoc_memo = nullptr;
     if (sel.flagged) ime.assoc_base_length = 0;
     if (ime.entry_state == EntryState::candidates) ime.entry_state = EntryState::delivered;
     py.just_selected = true;
@@ -518,13 +583,18 @@ int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t secon
     return static_cast<int>(n);
 }
 
+KeyResult PinyinMethod::key(ImeContext& ctx, uint16_t key) { return pinyin_key(ctx, *this, key); }
+
+void PinyinMethod::selected(ImeContext& ctx, const Selection& selection) {
+    pinyin_selected(ctx, *this, selection);
+}
+
+int PinyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    return pinyin_reading(dicts.pinyin, first, second, out, size);
+}
+
 void pinyin_install(ImeContext& ctx, PinyinMethod& py) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::pinyin)];
-    h.key = [&ctx, &py](uint16_t key) { return pinyin_key(ctx, py, key); };
-    h.selected = [&ctx, &py](const Selection& s) { pinyin_selected(ctx, py, s); };
-    h.reading = [&py](uint8_t first, uint8_t second, char* out, int size) {
-        return pinyin_reading(py.dicts.pinyin, first, second, out, size);
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::pinyin)] = &py;
 }
 
 }  // namespace hx

@@ -2,14 +2,18 @@
 //
 // The keys collect in the shared key buffer (at most 20). One syllable is
 // looked up in the PinYin dictionary (with the tolerance pairs when the switch
-// is on) and shown ordered by use (entry state 3); a tone digit narrows it to
-// one tone, in the dictionary's own order (state 1). A letter that begins a
-// new syllable, or an apostrophe, opens the next level: the second syllable
-// forms words from the association lists of the first syllable's characters
-// (state 4), the third and fourth narrow those words (states 5 and 6). Keys
-// after a leading "i" give numerals. A chosen candidate counts its use and,
-// with dynamic ordering, moves forward in its list; lists that live in a
-// dictionary keep the new order and are saved with it.
+// is on) and shown ordered by use (entry state candidates); a tone digit
+// narrows it to one tone, in the dictionary's own order (state delivered). A
+// letter that begins a new syllable, or an apostrophe, opens the next level:
+// the second syllable forms words from the association lists of the first
+// syllable's characters (state words), the third and fourth narrow those words
+// (third_syllable, fourth_syllable). Keys after a leading "i" give numerals. A
+// chosen candidate counts its use and, with dynamic ordering, moves forward in
+// its list; lists that live in a dictionary keep the new order and are saved
+// with it.
+//
+// A key is decided by pinyin_step, a pure function of the entry state, the key
+// and what was typed; pinyin_key carries the decision out (lookups, drawing).
 //
 //   PinyinMethod py(rt.dictionaries);
 //   pinyin_install(ctx, py);          // fills ctx.methods[1]
@@ -20,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "runtime/dict/dict_files.h"
 #include "runtime/ime/ime_context.h"
@@ -30,20 +35,76 @@ namespace hx {
 inline constexpr const char* tone_prompt_text = "请输入音调(1-5).";
 inline constexpr int32_t tone_prompt_ticks = 30;
 
-// One level of a word of several syllables (entry states 4, 5 and 6).
+// One level of a word of several syllables (the word states).
 struct PinyinLevel {
     int start = 0;                // key-buffer position of its syllable
     uint8_t* base = nullptr;      // the list on show when the level was entered
     size_t base_length = 0;
 };
+inline size_t level_index(EntryState state) {
+    return state <= EntryState::words ? 0 : state == EntryState::third_syllable ? 1 : 2;
+}
 
-struct PinyinMethod {
+// What the key handling looks at besides the key and the entry state.
+struct PinyinTyped {
+    std::string_view keys;    // the key buffer
+    int level_start = 0;      // where the syllable of the state's word level begins
+    bool one_letter = false;  // PinyinMethod::one_letter
+    bool just_selected = false;
+    bool keypad_digit = false;  // the digit came from the numeric keypad
+    bool flagged = false;       // the candidate selection flag (ALT+digit, a click)
+    bool tone_entry = true;     // digits after letters are tones (pinyin_no_tone off)
+    bool association = true;    // the association dictionary is there
+};
+
+// What a key does, in the order pinyin_key carries it out.
+enum class PinyinAction : uint8_t {
+    to_field,      // not the method's key: it goes to the field
+    refuse,        // an error beep; nothing changes
+    select,        // the page's entry for the key goes into the field; its list learns
+    select_fixed,  // the same, but the list keeps its order (a digit that might be a tone)
+    page,          // ',' or '.': the page before or after
+    cancel,        // the entry closes
+    close_list,    // the list closes, the keys stay on the bar
+    numeral,       // the key goes onto (Backspace: comes off) a numeral entry ("i...")
+    letter,        // the letter goes in; the syllable of the next state's level is looked up
+    apostrophe,    // the apostrophe goes in and opens the next level
+    tone_prompt,   // a digit that is no tone (0, 6-9): the prompt asks for one
+    tone,          // the tone narrows the syllable typed
+    take_back,     // Backspace: the last key comes off, its syllable is looked up again
+    level_back,    // Backspace over a level's first key: the list it began from returns
+};
+
+struct PinyinStep {
+    PinyinAction action = PinyinAction::to_field;
+    // The entry state the key leaves (a lookup that finds nothing may close it).
+    EntryState next = EntryState::none;
+    int level_start = -1;          // letter, apostrophe: a level opens at this position
+    bool restart = false;          // the entry closes first and the letter begins anew
+    bool clear_flag = false;       // the candidate selection flag is dropped first
+    bool ends_selection = false;   // just_selected is dropped
+    bool drop_apostrophe = false;  // level_back: the apostrophe before the level goes too
+};
+
+// The decision of one key (codes 32-126 or 136) in `state`; pinyin_key
+// carries it out. A state of none with no keys typed is where every entry
+// begins (pinyin_key makes it so for a key after an ended entry).
+PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed);
+
+struct PinyinMethod final : MethodHandler {
     explicit PinyinMethod(dict::Dictionaries& d) : dicts(d) {}
+
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    void selected(ImeContext& ctx, const Selection& selection) override;
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override;
 
     dict::Dictionaries& dicts;
 
-    // Levels by entry state; slots 4-6 are used.
-    std::array<PinyinLevel, 7> levels{};
+    // The levels of the word states (words, third_syllable, fourth_syllable).
+    std::array<PinyinLevel, 3> levels{};
+    PinyinLevel& level(EntryState state) { return levels[level_index(state)]; }
+    const PinyinLevel& level(EntryState state) const { return levels[level_index(state)]; }
+    PinyinLevel& words_level() { return level(EntryState::words); }
     // The result of a lookup from a level's start: the sorted characters of
     // that syllable (in the dictionary's copy area, the tolerance list, or the
     // dictionary itself).
@@ -74,12 +135,11 @@ struct PinyinMethod {
     CharSet chars;  // membership of the list just looked up
 };
 
-// One key of codes 32-126 or 136 (Backspace): 0 when used, or the key for the
-// field.
-uint16_t pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key);
+// One key of codes 32-126 or 136 (Backspace).
+KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key);
 
 // Looks up the syllable that begins at key-buffer position `start`. With
-// start 0 it shows the display list (entry state 3) and returns 0; with a
+// start 0 it shows the display list (entry state candidates) and returns 0; with a
 // later start it only makes the sorted characters py.current and returns 1.
 // 0 when there are none. A negative tolerance takes pinyin_tolerance.
 int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance = -1);
@@ -94,7 +154,7 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& selecti
 int pinyin_reading(const dict::PinyinDictionary& d, uint8_t first, uint8_t second, char* out,
                    int size);
 
-// Fills ctx.methods[1] (key, selected, reading) with this method.
+// Puts this method into ctx.methods[1].
 void pinyin_install(ImeContext& ctx, PinyinMethod& py);
 
 // Shared with the ZhuYin method, which runs on this engine: the list closes

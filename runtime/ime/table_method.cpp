@@ -20,8 +20,6 @@ constexpr uint32_t counts_paragraphs = (dict::kUseCountBytes + 15) / 16;
 
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
 
-int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
-
 std::string_view typed(const ImeState& ime) {
     return {reinterpret_cast<const char*>(ime.key_buffer.data()),
             static_cast<size_t>(ime.key_count)};
@@ -141,7 +139,7 @@ uint16_t look_up(ImeContext& ctx, TableMethod& t, uint16_t key) {
     if (t.phrases) {
         const size_t n = phrase_entries(*t.phrases, typed(ime), t.scratch, t.list);
         if (n > 0) {
-            show(ctx, t, n, CandMode::plain, n > 2 ? EntryState::pinyin_4 : EntryState::candidates);
+            show(ctx, t, n, CandMode::plain, n > 2 ? EntryState::words : EntryState::candidates);
             if (h.selection_mode != 0 && complete) {
                 t.warned = true;
                 if (ime.label_count < 2) select(ctx, t, ' ');
@@ -297,10 +295,10 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
     if (!ime.table_loaded || t.table.bytes.empty()) return key;
     const dict::CodeTableHeader& h = t.table.header;
     const bool keypad = ctx.io.input.keypad_digit;
-    const int state = state_of(ime);
+    const EntryState state = ime.entry_state;
     const bool backspace = key == key::backspace;
 
-    if (state != 0) {
+    if (state != EntryState::none) {
         if (key == ',' || key == '.') return cand_page_key(ctx, key);
         if (key == '/') {
             imode_cancel_entry(ctx);
@@ -310,7 +308,7 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
         if (key == ' ') {
             code_key = false;
         } else if (is_digit(key) && code_key) {
-            const bool incomplete = state <= 2 || ime.key_count < h.max_length;
+            const bool incomplete = state <= EntryState::association || ime.key_count < h.max_length;
             const bool kind_digit =
                 (keypad && h.key_kind == static_cast<uint8_t>(dict::KeyKind::digits)) ||
                 (!keypad && h.key_kind == static_cast<uint8_t>(dict::KeyKind::letters_digits));
@@ -330,7 +328,7 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
 
     // A new code begins where the last one ended. Backspace takes a key back
     // from a full code instead of throwing the code away.
-    const bool ended = state == 1 || state == 2;
+    const bool ended = state == EntryState::delivered || state == EntryState::association;
     const bool full = ime.key_count >= h.max_length;
     const bool mode2_done = h.selection_mode == 2 && ime.label_count >= 3 && t.warned;
     if (ended || (!backspace && (full || mode2_done))) imode_cancel_entry(ctx);
@@ -361,18 +359,27 @@ int table_reading(const TableMethod& t, uint8_t first, uint8_t second, char* out
     return std::snprintf(out, static_cast<size_t>(size), "%s", keys.bytes.data());
 }
 
+KeyResult TableMethod::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(table_key(ctx, *this, key));
+}
+
+bool TableMethod::enter(ImeContext& ctx, uint8_t letter) {
+    return load_table_method(ctx, *this, letter) == 0;
+}
+
+void TableMethod::leave(ImeContext& ctx) { table_leave(ctx, *this); }
+
+void TableMethod::selected(ImeContext& ctx, const Selection& s) {
+    if (s.bytes) dict::count_use(dicts.pinyin, s.bytes, static_cast<size_t>(s.length));
+    cand_finish_selection(ctx, s);
+}
+
+int TableMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    return table_reading(*this, first, second, out, size);
+}
+
 void table_method_install(ImeContext& ctx, TableMethod& t) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::table)];
-    h.enter = [&ctx, &t](uint8_t letter) { return load_table_method(ctx, t, letter); };
-    h.leave = [&ctx, &t] { table_leave(ctx, t); };
-    h.key = [&ctx, &t](uint16_t key) { return table_key(ctx, t, key); };
-    h.selected = [&ctx, &t](const Selection& s) {
-        if (s.bytes) dict::count_use(t.dicts.pinyin, s.bytes, static_cast<size_t>(s.length));
-        cand_finish_selection(ctx, s);
-    };
-    h.reading = [&t](uint8_t first, uint8_t second, char* out, int size) {
-        return table_reading(t, first, second, out, size);
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::table)] = &t;
 }
 
 }  // namespace hx

@@ -46,10 +46,16 @@ private:
     uint64_t size_ = 0;
 };
 
-struct TableMethod {
+struct TableMethod final : MethodHandler {
     TableMethod(dict::Dictionaries& d, pc::Dos& dos_, const Directories& dirs_, PathBuffer& paths_,
                 MemoryBlocks& blocks_)
         : dicts(d), dos(dos_), dirs(dirs_), paths(paths_), blocks(blocks_) {}
+
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    bool enter(ImeContext& ctx, uint8_t letter) override;
+    void leave(ImeContext& ctx) override;
+    void selected(ImeContext& ctx, const Selection& selection) override;
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override;
 
     dict::Dictionaries& dicts;
     pc::Dos& dos;
@@ -91,7 +97,7 @@ size_t phrase_entries(dict::PhraseSource& src, std::string_view keys,
 // ALT+Z: the keys of a character's code, or 0 when it has none.
 int table_reading(const TableMethod& t, uint8_t first, uint8_t second, char* out, int size);
 
-// Fills ctx.methods[4] (enter, leave, key, selected, reading, label).
+// Puts this method into ctx.methods[4].
 void table_method_install(ImeContext& ctx, TableMethod& t);
 
 }  // namespace hx

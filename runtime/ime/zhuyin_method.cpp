@@ -26,8 +26,6 @@ static_assert(sizeof symbol_text == 2 * zhuyin_symbol_count + 1, "two bytes per 
 static_assert(zhuyin_layouts.size() == 3 * zhuyin_symbol_count, "42 keys per layout");
 
 
-int state_of(const ImeState& ime) { return static_cast<int>(ime.entry_state); }
-void set_state(ImeState& ime, int state) { ime.entry_state = static_cast<EntryState>(state); }
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
 bool is_letter(uint16_t key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
 
@@ -74,7 +72,7 @@ void select(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
 }
 
 // The characters of the symbols from `start` to the end of the keys. From 0
-// they are shown (entry state 3) and 1 is returned when there are any; from a
+// they are shown (entry state candidates) and 1 is returned when there are any; from a
 // later start they only become py.current.
 int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
     ImeState& ime = ctx.io.ime;
@@ -89,7 +87,7 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
                                 py.tolerance);
     if (found.size() < 2) {
         if (start == 0) {
-            set_state(ime, 0);
+            ime.entry_state = EntryState::none;
             pinyin_close_list(ctx, py);
         } else {
             pinyin_close_list(ctx, py);
@@ -111,15 +109,15 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
                                         ctx.io.settings.fanti == 0, py.display, py.chars);
     py.display_length = n;
     if (n < 2) {
-        set_state(ime, 0);
+        ime.entry_state = EntryState::none;
         pinyin_close_list(ctx, py);
         return 0;
     }
-    set_state(ime, 3);
+    ime.entry_state = EntryState::candidates;
     py.tone_on_show = false;
     cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
-    py.levels[4].base = py.display.data();
-    py.levels[4].base_length = n;
+    py.words_level().base = py.display.data();
+    py.words_level().base_length = n;
     return 1;
 }
 
@@ -127,7 +125,7 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
 // second syllable.
 void second_syllable(ImeContext& ctx, PinyinMethod& py) {
     const ImeState& ime = ctx.io.ime;
-    const PinyinLevel& l = py.levels[4];
+    const PinyinLevel& l = py.words_level();
     if (l.base_length < 2 || ime.key_count - l.start > 6 || !lookup(ctx, py, l.start)) {
         pinyin_redraw_entry(ctx);
         return;
@@ -165,19 +163,19 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, int index) {
 
 uint16_t symbol_key(ImeContext& ctx, PinyinMethod& py, int index) {
     ImeState& ime = ctx.io.ime;
-    const int state = state_of(ime);
-    if (ime.key_count >= zhuyin_max_symbol_bytes || state == 1) {
+    const EntryState state = ime.entry_state;
+    if (ime.key_count >= zhuyin_max_symbol_bytes || state == EntryState::delivered) {
         error_beep(ctx.io);
         return 0;
     }
     const bool after_apostrophe = ime.key_count > 0 && ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'';
     const int position = ime.key_count;
     append(ime, symbol(index));
-    if (state == 3 && (after_apostrophe || index < zhuyin_initial_count)) {
-        set_state(ime, 4);
-        if (!after_apostrophe) py.levels[4].start = position;
+    if (state == EntryState::candidates && (after_apostrophe || index < zhuyin_initial_count)) {
+        ime.entry_state = EntryState::words;
+        if (!after_apostrophe) py.words_level().start = position;
     }
-    if (state_of(ime) == 4) {
+    if (ime.entry_state == EntryState::words) {
         second_syllable(ctx, py);
     } else if (ime.key_count < 7) {
         lookup(ctx, py, 0);
@@ -191,26 +189,26 @@ uint16_t backspace_key(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
     if (ime.key_count == 0) return key::backspace;
     drop(ime, ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'' ? 1 : 2);
-    if (state_of(ime) == 4) {
-        PinyinLevel& l = py.levels[4];
+    if (ime.entry_state == EntryState::words) {
+        PinyinLevel& l = py.words_level();
         if (ime.key_count > l.start) {
             second_syllable(ctx, py);
             return 0;
         }
         l.start = 0;
-        int state = 3;
+        EntryState state = EntryState::candidates;
         if (ends_with_tone(ime)) {
-            state = 1;
+            state = EntryState::delivered;
         } else if (ime.key_count > 0 &&
                    ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'') {
             drop(ime, 1);
         }
         uint8_t* base = l.base;
         const size_t length = l.base_length;
-        set_state(ime, 3);
+        ime.entry_state = EntryState::candidates;
         cand_show(ctx, base, static_cast<int>(length), CandMode::plain);
-        set_state(ime, state);
-        py.tone_on_show = state == 1 && py.tone_source != nullptr;
+        ime.entry_state = state;
+        py.tone_on_show = state == EntryState::delivered && py.tone_source != nullptr;
         return 0;
     }
     if (ime.key_count == 0) {
@@ -238,20 +236,20 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
     const bool tone_entry = ctx.io.settings.pinyin_no_tone == 0;
     if (ime.entry_state != EntryState::association && ime.key_count == 0) {
         ime.entry_state = EntryState::none;
-        py.levels[4].start = 0;
+        py.words_level().start = 0;
     } else if (ime.entry_state == EntryState::association && !ime.candidate_selection_flag) {
         ime.key_buffer.fill(0);
         ime.key_count = 0;
     }
     const int index = zhuyin_index(ime.zhuyin_layout, key);
     const bool layout_key = index >= 0;
-    int state = state_of(ime);
+    EntryState state = ime.entry_state;
 
-    if (state != 0) {
+    if (state != EntryState::none) {
         if (is_digit(key)) {
-            const bool selects = !layout_key || state == 1 || state == 2 ||
+            const bool selects = !layout_key || state == EntryState::delivered || state == EntryState::association ||
                                  ctx.io.input.keypad_digit ||
-                                 (state == 4 && index >= zhuyin_tone_first) ||
+                                 (state == EntryState::words && index >= zhuyin_tone_first) ||
                                  ime.candidate_selection_flag || !tone_entry;
             if (selects) {
                 select(ctx, py, key);
@@ -264,16 +262,16 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
         }
         if (key == '<' || key == '>') return cand_page_key(ctx, key);
         if (key == key::backspace) {
-            if (py.just_selected || state == 2) return key;
-            if (state == 1) {
-                set_state(ime, 0);
+            if (py.just_selected || state == EntryState::association) return key;
+            if (state == EntryState::delivered) {
+                ime.entry_state = EntryState::none;
                 imode_draw_keys(ctx);
                 return 0;
             }
         }
-        if (layout_key && index <= zhuyin_tone_first && (state == 2 || py.just_selected)) {
+        if (layout_key && index <= zhuyin_tone_first && (state == EntryState::association || py.just_selected)) {
             cancel_entry(ctx, py);
-            state = 0;
+            state = EntryState::none;
         }
     }
     if (!layout_key) {
@@ -281,11 +279,11 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
             error_beep(ctx.io);
             return 0;
         }
-        if (key == '\'' && state == 3) {
-            py.levels[4].base = ime.candidates;
-            py.levels[4].base_length = ime.candidates ? ime.candidate_length : 0;
+        if (key == '\'' && state == EntryState::candidates) {
+            py.words_level().base = ime.candidates;
+            py.words_level().base_length = ime.candidates ? ime.candidate_length : 0;
             if (ime.key_count < ImeState::key_buffer_size - 1) append(ime, "'");
-            py.levels[4].start = ime.key_count;
+            py.words_level().start = ime.key_count;
             pinyin_redraw_entry(ctx);
             return 0;
         }
@@ -294,22 +292,28 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
     py.just_selected = false;
     if (key == key::backspace) return backspace_key(ctx, py);
     if (index < zhuyin_tone_first) return symbol_key(ctx, py, index);
-    if (state != 3 || ime.key_count == 0) return key;
+    if (state != EntryState::candidates || ime.key_count == 0) return key;
     return tone_key(ctx, py, index);
 }
 
+KeyResult ZhuyinMethod::key(ImeContext& ctx, uint16_t key) {
+    return KeyResult::used_or_field(zhuyin_key(ctx, *this, key));
+}
+
+void ZhuyinMethod::selected(ImeContext& ctx, const Selection& selection) {
+    pinyin_selected(ctx, py, selection);
+}
+
+int ZhuyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    if (!out || size < 1) return 0;
+    out[0] = 0;
+    return static_cast<int>(dict::list_readings(
+        py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F),
+        true, std::span<char>(out, static_cast<size_t>(size))));
+}
+
 void zhuyin_install(ImeContext& ctx, ZhuyinMethod& zy) {
-    MethodHandler& h = ctx.methods[static_cast<size_t>(InputMethod::zhuyin)];
-    h.key = [&ctx, &zy](uint16_t key) { return zhuyin_key(ctx, zy, key); };
-    h.selected = [&ctx, &zy](const Selection& s) { pinyin_selected(ctx, zy.py, s); };
-    h.reading = [&zy](uint8_t first, uint8_t second, char* out, int size) -> int {
-        if (!out || size < 1) return 0;
-        out[0] = 0;
-        return static_cast<int>(dict::list_readings(
-            zy.py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F),
-            static_cast<uint8_t>(second & 0x7F), true,
-            std::span<char>(out, static_cast<size_t>(size))));
-    };
+    ctx.methods[static_cast<size_t>(InputMethod::zhuyin)] = &zy;
 }
 
 }  // namespace hx

@@ -2,7 +2,7 @@
 // keyboard layouts (0 Eten, 1 KuoChiao, 2 Veldor), collected in the key buffer
 // as their GB2312 codes, and turned into characters through the PinYin
 // dictionary. It shares the PinYin method's lists, levels, selection and
-// association; it has two syllable levels (entry states 3 and 4), no
+// association; it has two syllable levels (entry states candidates and words), no
 // tolerance and no numerals, and pages with "<" and ">".
 //
 //   ZhuyinMethod zy{py};
@@ -30,9 +30,13 @@ inline constexpr int zhuyin_max_symbol_bytes = 14;
 // The 37 symbols ㄅ … ㄦ and the five tone marks, two bytes each.
 extern const std::string_view zhuyin_symbols;
 
-struct ZhuyinMethod {
+struct ZhuyinMethod final : MethodHandler {
     explicit ZhuyinMethod(PinyinMethod& p) : py(p) {}
     PinyinMethod& py;
+
+    KeyResult key(ImeContext& ctx, uint16_t key) override;
+    void selected(ImeContext& ctx, const Selection& selection) override;
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override;
 };
 
 // The symbol index (0-41) of a key in a layout, or -1.
@@ -41,7 +45,7 @@ int zhuyin_index(int layout, uint16_t key);
 // One key: 0 when used, or the key for the field.
 uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key);
 
-// Fills ctx.methods[5] (key, selected, reading).
+// Puts this method into ctx.methods[5].
 void zhuyin_install(ImeContext& ctx, ZhuyinMethod& zy);
 
 }  // namespace hx

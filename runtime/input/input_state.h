@@ -1,6 +1,7 @@
 // The state of the keyboard, mouse and sound layer, the hooks through which it
 // reaches the input bar of the input-method layer above it, and the view of the
-// runtime that its routines work on.
+// runtime that its routines work on. The layer knows the bar only through
+// these: the input-method layer implements them.
 #pragma once
 
 #include <array>
@@ -9,7 +10,6 @@
 #include <optional>
 
 #include "runtime/core/screen.h"
-#include "runtime/ime/ime_state.h"
 
 namespace hx {
 
@@ -31,6 +31,28 @@ struct InputHooks {
     std::function<void()> imode_cancel_entry;
     std::function<void(int method)> imode_switch;
     std::function<uint16_t(int column)> cand_click_key;
+};
+
+// The entry on the input bar, as the keyboard layer routes clicks, ALT+digits
+// and Escape by it. The input-method layer's state answers it.
+class BarEntry {
+public:
+    // An entry is open: a list is shown, or a character was just delivered.
+    virtual bool entry_open() const = 0;
+    // An entry is open, or keys are typed that found nothing.
+    virtual bool entry_unfinished() const = 0;
+    // A digit chosen on the list now shown by a click keeps the list open
+    // (method: the input method of the settings record).
+    virtual bool click_keeps_list(uint8_t method) const = 0;
+    // The next digit was chosen by ALT+digit or a click, not typed.
+    virtual void mark_chosen() = 0;
+    // The PinYin method can be switched to (its dictionary is there).
+    virtual bool pinyin_there() const = 0;
+    // A note covered the bar; the field editor draws it again.
+    virtual void bar_covered() = 0;
+
+protected:
+    ~BarEntry() = default;
 };
 
 // Why the break callback runs: its interval has passed, or Ctrl-C (Ctrl+Break)
@@ -101,10 +123,10 @@ struct MouseState {
 };
 
 // What the input routines work on.
-struct Io : Display {
+struct InputIo : Display {
     InputState& input;
     MouseState& mouse;
-    ImeState& ime;
+    BarEntry& bar;
 };
 
 }  // namespace hx

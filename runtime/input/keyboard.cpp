@@ -47,10 +47,12 @@ constexpr const char* help_line_1 =
 constexpr const char* help_line_2 =
     "ALT+F11 增加字词 ALT+F12 减少字词  ALT+X 联想  ALT+Z 读音/编码  ESC 取消输入";
 constexpr int32_t help_ticks = 250;
-constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略去";
+// The note names the characters the run may store (HXPC_TEXT).
+constexpr const char* dropped_note_gbk = "有 %d 个字符不在 GBK 中，已略去";
+constexpr const char* dropped_note_gb2312 = "有 %d 个字符不在 GB2312 中，已略去";
 
 
-[[noreturn]] void emergency(Io& io) {
+[[noreturn]] void emergency(InputIo& io) {
     if (io.input.break_callback) io.input.break_callback(BreakCall::ending);
     if (io.input.shutdown) io.input.shutdown();
     std::string text = emergency_message();
@@ -58,7 +60,7 @@ constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略
     io.pc.exit(99);
 }
 
-void help_display(Io& io) {
+void help_display(InputIo& io) {
     mouse_show_request(io, false);
     screen_show_on_bar(io, help_line_1, io.settings.message_color);
     input_wait_ticks(io, help_ticks);
@@ -70,23 +72,22 @@ void help_display(Io& io) {
     mouse_show_request(io, true);
 }
 
-uint16_t bar_click(Io& io, int column) {
+uint16_t bar_click(InputIo& io, int column) {
     uint16_t code = 0;
     const int width = io.screen.geo.columns;
-    const auto method = static_cast<InputMethod>(io.settings.input_method);
+    const uint8_t method = io.settings.input_method;
+    const bool ascii = method == 0;  // no input method: keys go to the field as typed
     mouse_show_request(io, false);
     if (column > width - 7) {
         code = key::alt_f9;  // the pure-Chinese toggle at the right end
     } else if (column < 6) {
         // The method name: PinYin and ASCII in turn.
-        if (!io.ime.pinyin_unavailable && io.input.hooks.imode_switch)
-            io.input.hooks.imode_switch(method == InputMethod::ascii ? 1 : 0);
-    } else if (column < 12 && method != InputMethod::ascii) {
+        if (io.bar.pinyin_there() && io.input.hooks.imode_switch)
+            io.input.hooks.imode_switch(ascii ? 1 : 0);
+    } else if (column < 12 && !ascii) {
         code = key::alt_x;  // association
-    } else if (io.ime.entry_open()) {
-        if (io.ime.entry_state == EntryState::candidates ||
-            (io.ime.entry_state == EntryState::association && method == InputMethod::zhuyin))
-            io.ime.candidate_selection_flag = true;
+    } else if (io.bar.entry_open()) {
+        if (io.bar.click_keeps_list(method)) io.bar.mark_chosen();
         if (io.input.hooks.cand_click_key) code = io.input.hooks.cand_click_key(column);
     }
     mouse_show_request(io, true);
@@ -152,9 +153,9 @@ std::string emergency_message() {
     return text;
 }
 
-uint32_t timer_ticks(Io& io) { return io.pc.clock.ticks(); }
+uint32_t timer_ticks(InputIo& io) { return io.pc.clock.ticks(); }
 
-void input_dropped_note(Io& io, int n) {
+void input_dropped_note(InputIo& io, int n) {
     if (n <= 0) return;
     const int bottom = io.screen.geo.bottom_row;
     if (io.screen.cursor_row == bottom) {
@@ -162,26 +163,27 @@ void input_dropped_note(Io& io, int n) {
         return;
     }
     char line[64];
-    std::snprintf(line, sizeof line, dropped_note, n);
+    const bool gb2312 = io.pc.config().text == gbk::Repertoire::gb2312;
+    std::snprintf(line, sizeof line, gb2312 ? dropped_note_gb2312 : dropped_note_gbk, n);
     const bool cursor_was = io.screen.cursor_shown;
     cursor_show(io, false);
     screen_show_on_bar(io, line, io.settings.error_message_color);
     cursor_show(io, cursor_was);
-    io.ime.bar_redraw = true;
+    io.bar.bar_covered();
 }
 
-int kbd_enhanced_present(Io& io) {
+int kbd_enhanced_present(InputIo& io) {
     io.input.last_break_tick = timer_ticks(io);
     return io.pc.keyboard.enhanced() ? 1 : 0;
 }
 
-void input_set_break_callback(Io& io, std::function<void(BreakCall)> callback) {
+void input_set_break_callback(InputIo& io, std::function<void(BreakCall)> callback) {
     if (callback) io.input.break_callback = std::move(callback);
 }
 
-void input_set_poll_hook(Io& io, std::function<void()> hook) { io.input.poll_hook = std::move(hook); }
+void input_set_poll_hook(InputIo& io, std::function<void()> hook) { io.input.poll_hook = std::move(hook); }
 
-uint16_t kbd_read_key(Io& io) {
+uint16_t kbd_read_key(InputIo& io) {
     InputState& in = io.input;
     const uint32_t now = timer_ticks(io);
     const uint32_t interval = io.settings.hook_interval_minutes * ticks_per_minute;
@@ -193,6 +195,9 @@ uint16_t kbd_read_key(Io& io) {
     if (interval != 0 && now - in.last_break_tick > interval) {
         in.last_break_tick = now;
         if (in.break_callback) in.break_callback(BreakCall::interval);
+    } else if (io.settings.blinking_cursor && io.pc.frontend_blinks_cursor()) {
+        // The host (a terminal) blinks the cursor: here it stays on.
+        cursor_show(io, true);
     } else if (io.settings.blinking_cursor && now - in.last_blink_tick > 3) {
         cursor_blink(io);
         in.last_blink_tick = now;
@@ -220,7 +225,7 @@ uint16_t kbd_read_key(Io& io) {
 }
 
 uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
-                       int mouse_cell_row, int mouse_cell_col, int columns) {
+                       int mouse_cell_row, int mouse_cell_col, int columns, bool host_blinks_cursor) {
     uint32_t wait = max_idle_ticks;
     // A job due at `tick`: no sleep past it (none at all once it is due).
     auto due = [&](uint32_t tick) {
@@ -229,24 +234,24 @@ uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uin
     };
     const uint32_t interval = settings.hook_interval_minutes * ticks_per_minute;
     if (interval != 0) due(in.last_break_tick + interval + 1);
-    if (settings.blinking_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
+    if (settings.blinking_cursor && !host_blinks_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
     if (const uint32_t saver = screen_saver_due_ticks(settings, mouse_cell_row, mouse_cell_col, columns))
         due(in.last_input_tick + saver);
     if (in.wait_end) due(*in.wait_end);
     return now + wait;
 }
 
-uint16_t input_poll(Io& io, int& y, int& x) {
+uint16_t input_poll(InputIo& io, int& y, int& x) {
     io.pc.poll_point();
     uint16_t code = kbd_read_key(io);
     mouse_position(io, code, y, x);
     if (code == 0)
         io.pc.idle_until(next_job_tick(io.input, io.settings, timer_ticks(io), y / 8, x / 8,
-                                       io.screen.geo.columns));
+                                       io.screen.geo.columns, io.pc.frontend_blinks_cursor()));
     return code;
 }
 
-uint16_t input_poll_idle(Io& io, int& y, int& x) {
+uint16_t input_poll_idle(InputIo& io, int& y, int& x) {
     uint16_t code = input_poll(io, y, x);
     const uint32_t now = timer_ticks(io);
     if (code != 0) {
@@ -259,14 +264,23 @@ uint16_t input_poll_idle(Io& io, int& y, int& x) {
     return 0;
 }
 
-uint16_t input_wait_ticks(Io& io, int32_t n) {
+uint16_t input_wait_ticks(InputIo& io, int32_t n) {
     const uint32_t start = timer_ticks(io);
     const std::optional<uint32_t> outer_end = io.input.wait_end;
     io.input.wait_end = start + static_cast<uint32_t>(std::max(n, 0));
     int y = 0, x = 0;
     uint16_t code = 0;
     for (;;) {
-        code = input_poll_idle(io, y, x);
+        // A key that comes during the wait ends it and is used up, but never
+        // a byte of host text: it waits for the wait's end, so that no half
+        // character is lost.
+        if (io.pc.keyboard.next_from_text()) {
+            io.pc.poll_point();
+            io.pc.idle();
+            code = 0;
+        } else {
+            code = input_poll_idle(io, y, x);
+        }
         if (code != 0) break;
         if (static_cast<int32_t>(timer_ticks(io) - start) >= n) break;
         if (io.pc.quit_requested()) break;
@@ -275,7 +289,7 @@ uint16_t input_wait_ticks(Io& io, int32_t n) {
     return code;
 }
 
-uint16_t input_get_key(Io& io) {
+uint16_t input_get_key(InputIo& io) {
     io.input.last_blink_tick = timer_ticks(io);
     mouse_show_request(io, true);
     uint16_t code = 0;
@@ -288,19 +302,24 @@ uint16_t input_get_key(Io& io) {
         const int row = y / io.screen.geo.pitch;
         const int column = x / 8;
         const bool on_bar = row >= io.screen.geo.bottom_row;
-        if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
+        // A byte of host text is a byte of a character, whatever key code
+        // its value shares (E8h is ALT+F1's, F8h-FFh ALT+1's to ALT+8's).
+        const bool text_byte = io.input.raw_character && io.pc.keyboard.from_text();
+        if (text_byte) {
+            break;
+        } else if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
             help_display(io);
             code = 0;
         } else if (code == mouse_left && on_bar) {
             code = bar_click(io, column);
-        } else if (code == 27 && io.ime.entry_unfinished()) {
+        } else if (code == 27 && io.bar.entry_unfinished()) {
             if (io.input.hooks.imode_cancel_entry) io.input.hooks.imode_cancel_entry();
             code = 0;
         } else if (io.input.raw_character && code == 225) {
             code = 158;  // the byte that ALT+225 gives stands for 158
         } else if (code >= key::alt_1 && code <= key::alt_0) {
-            if (io.ime.entry_open()) {
-                io.ime.candidate_selection_flag = true;
+            if (io.bar.entry_open()) {
+                io.bar.mark_chosen();
                 code = code == key::alt_0 ? '0' : static_cast<uint16_t>('1' + (code - key::alt_1));
             } else {
                 code = 0;

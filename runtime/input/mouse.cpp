@@ -20,7 +20,7 @@ constexpr int own_height = 600;
 constexpr uint32_t own_save_offset = 0xFFE0;
 constexpr int own_last_byte_x = 792;
 
-bool own_cursor_mode(const Io& io) { return io.screen.video_type == 7; }
+bool own_cursor_mode(const InputIo& io) { return io.screen.video_type == 7; }
 
 void gc_write(pc::Machine& m, uint8_t index, uint8_t value) {
     m.out(gc_index_port, index);
@@ -48,7 +48,7 @@ uint16_t rotate_right(uint16_t v, int n) {
     return static_cast<uint16_t>((v >> n) | (v << (16 - n)));
 }
 
-void draw_own(Io& io) {
+void draw_own(InputIo& io) {
     pc::Machine& m = io.pc;
     MouseState& ms = io.mouse;
     if (ms.own_drawn) return;
@@ -84,7 +84,7 @@ void draw_own(Io& io) {
     screen_map_mask(io, saved_mask);
 }
 
-void erase_own(Io& io) {
+void erase_own(InputIo& io) {
     pc::Machine& m = io.pc;
     MouseState& ms = io.mouse;
     if (!ms.own_drawn) return;
@@ -104,13 +104,13 @@ void erase_own(Io& io) {
 
 }  // namespace
 
-void mouse_reset(Io& io) {
+void mouse_reset(InputIo& io) {
     pc::Mouse::ResetResult r = io.pc.mouse.reset();
     io.mouse.present = r.ax != 0;
     io.mouse.buttons = r.bx;
 }
 
-uint16_t mouse_buttons(Io& io) {
+uint16_t mouse_buttons(InputIo& io) {
     MouseState& ms = io.mouse;
     if (!ms.present) return 0;
     pc::Mouse& driver = io.pc.mouse;
@@ -160,7 +160,7 @@ uint16_t mouse_buttons(Io& io) {
     return code;
 }
 
-void mouse_position(Io& io, uint16_t code, int& y, int& x) {
+void mouse_position(InputIo& io, uint16_t code, int& y, int& x) {
     MouseState& ms = io.mouse;
     if (!ms.present) {
         y = 0;
@@ -196,21 +196,21 @@ void mouse_position(Io& io, uint16_t code, int& y, int& x) {
     ms.last_cell_y = y / 8;
 }
 
-void mouse_show_request(Io& io, bool on) {
+void mouse_show_request(InputIo& io, bool on) {
     MouseState& ms = io.mouse;
     if (ms.requested_visible == on) return;
     if (ms.allowed) mouse_cursor(io, on);
     ms.requested_visible = on;
 }
 
-void mouse_typing(Io& io, bool on) {
+void mouse_typing(InputIo& io, bool on) {
     MouseState& ms = io.mouse;
     if (own_cursor_mode(io) || !io.settings.hide_mouse_typing || ms.allowed == on) return;
     ms.allowed = on;
     mouse_cursor(io, on);
 }
 
-void mouse_cursor(Io& io, bool on) {
+void mouse_cursor(InputIo& io, bool on) {
     if (!io.mouse.present) return;
     if (own_cursor_mode(io)) {
         if (on) draw_own(io);

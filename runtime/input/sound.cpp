@@ -27,7 +27,7 @@ uint16_t speaker_divisor(uint32_t frequency_hz) {
     return static_cast<uint16_t>((speaker_clock_hz / frequency_hz) & 0xFFFF);
 }
 
-void speaker_tone(Io& io, uint32_t frequency_hz, int32_t ticks) {
+void speaker_tone(InputIo& io, uint32_t frequency_hz, int32_t ticks) {
     pc::Machine& m = io.pc;
     const uint16_t divisor = speaker_divisor(frequency_hz);
     m.out(pit_command, pit_channel_2_square);
@@ -38,11 +38,11 @@ void speaker_tone(Io& io, uint32_t frequency_hz, int32_t ticks) {
     m.out(speaker_port, static_cast<uint8_t>(m.in(speaker_port) & ~speaker_gate_and_data));
 }
 
-void error_beep(Io& io) {
+void error_beep(InputIo& io) {
     if (io.settings.beep_on_error) speaker_tone(io, io.settings.beep_frequency.get(), 2);
 }
 
-void warning_tone(Io& io) {
+void warning_tone(InputIo& io) {
     speaker_tone(io, 200, 5);
     error_beep(io);
 }
@@ -55,7 +55,7 @@ uint32_t screen_saver_due_ticks(const SettingsRecord& settings, int cell_row, in
     return minutes == 0 ? 0 : minutes * ticks_per_minute + 1;
 }
 
-int screen_saver(Io& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row) {
+int screen_saver(InputIo& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row) {
     if (io.settings.mono_monitor) return 0;
     const int columns = io.screen.geo.columns;
     const bool hot_corner = cell_row == 0 && cell_col > columns - 3 && idle_ticks > hot_corner_ticks;

@@ -1,4 +1,4 @@
-// The printer output engine: lays lines of mixed GB2312 and ASCII text out
+// The printer output engine: lays lines of mixed GBK and ASCII text out
 // within the paper width and margins, draws each line into a one-line raster
 // from bitmap fonts (the 16-dot screen fonts for 9-pin printers, the 24-dot
 // print fonts otherwise) and sends the finished line through INT 17h with the
@@ -110,7 +110,7 @@ struct PrintJob {
 // the prompts' keys, the tone and the printer ports of the machine), the data-file
 // search for the 24-dot fonts, and the job.
 struct Printer {
-    Io& io;
+    InputIo& io;
     const Directories& dirs;
     PathBuffer& paths;
     PrintJob& job;

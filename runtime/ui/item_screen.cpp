@@ -26,12 +26,21 @@ void draw_text_in(Display& d, const char* text, int row, int col, int width, Col
 
 // The first item under the mouse: its row, and its columns from its column to
 // column + width + 1.
-int item_at(const Item* items, int count, int row, int col) {
-    for (int i = 0; i < count; ++i) {
+int item_at(std::span<const Item> items, int row, int col) {
+    for (size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
-        if (it.row == row && col >= it.column && col <= it.column + it.width + 1) return i;
+        if (it.row == row && col >= it.column && col <= it.column + it.width + 1)
+            return static_cast<int>(i);
     }
     return -1;
+}
+
+// The next item on the same row in direction `step`, or `current`.
+int on_row(std::span<const Item> items, int current, int step) {
+    const int count = static_cast<int>(items.size());
+    for (int i = current + step; i >= 0 && i < count; i += step)
+        if (items[static_cast<size_t>(i)].row == items[static_cast<size_t>(current)].row) return i;
+    return current;
 }
 
 int prompt(ImeContext& ctx, char* buffer, int row, int col, int width, int fg, int bg,
@@ -64,32 +73,84 @@ void item_draw(ImeContext& ctx, const ItemColors& colors, const Item& item, bool
     Display& d = ctx.io;
     const ColorPair focus_or_normal = highlighted ? colors.focus : colors.normal;
     switch (item.kind) {
-    case item_button:
+    case ItemKind::button:
         push_button(d, item.text, item.row, item.column, item.width + 2, !pressed, highlighted);
         if (pressed && highlighted) pause_ticks(ctx.io, press_ticks);
         break;
-    case item_toggle:
+    case ItemKind::toggle:
         draw_text_in(d, item.value > 0 ? toggle_on : toggle_off, item.row, item.column, 2,
                      focus_or_normal);
         draw_text_in(d, item.text, item.row, item.column + 3, item.width, colors.normal);
         break;
-    case item_label:
+    case ItemKind::label:
         draw_text_in(d, item.text, item.row, item.column, item.width, colors.focus);
         break;
-    default:
-        if (item.kind >= 0) {
-            draw_text_in(d, item.text, item.row, item.column, item.width,
-                         highlighted ? colors.focus : colors.field);
-        }
-        // Other negative kinds are not used by any screen and stay undrawn.
+    case ItemKind::field:
+        draw_text_in(d, item.text, item.row, item.column, item.width,
+                     highlighted ? colors.focus : colors.field);
         break;
     }
+}
+
+ItemStep item_pass_end(std::span<const Item> items, int current, int key, bool press) {
+    const int count = static_cast<int>(items.size());
+    ItemStep step;
+    step.key = key;
+    step.press = press;
+    step.current = current >= count ? 0 : current < 0 ? count - 1 : current;
+    if (key == key::enter && items[static_cast<size_t>(step.current)].kind == ItemKind::button)
+        step.press = true;
+    return step;
+}
+
+ItemStep item_step(std::span<const Item> items, int current, int key, int mouse_row,
+                   int mouse_col) {
+    const int count = static_cast<int>(items.size());
+    const Item& item = items[static_cast<size_t>(current)];
+    bool press = false;
+    switch (key) {
+    case key_editor_escape:
+    case key::ctrl_c:
+    case key::esc:
+    case key::alt_esc:
+    case mouse_both: return {ItemAction::confirm_escape, current, false, key};
+    case key_enter_editor:
+    case key::keypad_enter:
+    case key::enter: {
+        // Enter walks the fields, but not onto the button after the last one.
+        const bool button_next = current + 1 < count && !items[static_cast<size_t>(current) + 1].is_field();
+        if (item.kind != ItemKind::button && !button_next) ++current;
+        break;
+    }
+    case key::space:
+    case key::ctrl_space: press = true; break;
+    case key::tab:
+    case key::down: ++current; break;
+    case key::shift_tab:
+    case key::up: --current; break;
+    case key::left: current = on_row(items, current, -1); break;
+    case key::right: current = on_row(items, current, +1); break;
+    case mouse_left:
+    case mouse_right:
+    case mouse_middle: {
+        const int hit = item_at(items, mouse_row, mouse_col);
+        if (hit >= 0) {
+            current = hit;
+            if (!items[static_cast<size_t>(hit)].is_field()) press = true;
+            key = key::enter;
+        }
+        break;
+    }
+    default: return {ItemAction::to_callback, current, false, key};
+    }
+    return item_pass_end(items, current, key, press);
 }
 
 int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int count, int first,
                     const ItemCallback& callback, const HintDisplay& hint) {
     if (count <= 0) return -1;
     Io& io = ctx.io;
+    const std::span<const Item> all(items, static_cast<size_t>(count));
     int current = first >= 0 && first < count ? first : 0;
     int cursor = -1;
     auto draw_all = [&] {
@@ -105,14 +166,15 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
 
     for (;;) {
         const int previous = current;
-        bool press = false;
         int key = 0;
         int y = 0, x = 0;
         Item& item = items[current];
         if (item.is_field()) {
             input_bar_switch(ctx, true);
+            ctx.name_field = item.names;
             key = field_edit(ctx, item.text, item.row, item.column, item.width, colors.focus.fg,
                              colors.focus.bg, cursor, item.full_width_quote);
+            ctx.name_field = false;
             // Only the position counts. It is read without taking an event, so a
             // key typed right after the editor returned is not lost.
             mouse_position(io, key > 0 ? static_cast<uint16_t>(key) : uint16_t{0}, y, x);
@@ -124,89 +186,32 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
             } while (key == 0);
             mouse_show_request(io, false);
         }
-        const int mouse_row = y / io.screen.geo.pitch;
-        const int mouse_col = x / 8;
 
-        switch (key) {
-        case key_editor_escape:
-        case key::ctrl_c:
-        case key::esc:
-        case key::alt_esc:
-        case mouse_both: {
+        ItemStep step = item_step(all, current, key, y / io.screen.geo.pitch, x / 8);
+        if (step.action == ItemAction::confirm_escape) {
             if (hint) hint(escape_confirmation);
             const int next = input_get_key(io);
-            if (next == key::esc) {
-                key = key::esc;
-            } else {
-                show_hint();
-                key = next;
-            }
-            break;
-        }
-        case key_enter_editor:
-        case key::keypad_enter:
-        case key::enter:
-            if (item.kind != item_button && !(current + 1 < count && !items[current + 1].is_field()))
-                ++current;
-            break;
-        case key::space:
-        case key::ctrl_space:
-            press = true;
-            break;
-        case key::tab:
-        case key::down:
-            ++current;
-            break;
-        case key::shift_tab:
-        case key::up:
-            --current;
-            break;
-        case key::left:
-            for (int i = current - 1; i >= 0; --i) {
-                if (items[i].row == item.row) {
-                    current = i;
-                    break;
-                }
-            }
-            break;
-        case key::right:
-            for (int i = current + 1; i < count; ++i) {
-                if (items[i].row == item.row) {
-                    current = i;
-                    break;
-                }
-            }
-            break;
-        case mouse_left:
-        case mouse_right:
-        case mouse_middle: {
-            const int hit = item_at(items, count, mouse_row, mouse_col);
-            if (hit >= 0) {
-                current = hit;
-                if (!items[hit].is_field()) press = true;
-                key = key::enter;
-            }
-            break;
-        }
-        default: {
-            const int result = callback(key, current);
+            if (next != key::esc) show_hint();
+            // The answer is not a key of its own: it only ends the pass (Escape
+            // leaves, Enter presses a button).
+            step = item_pass_end(all, current, next, false);
+        } else if (step.action == ItemAction::to_callback) {
+            const ItemReply reply = callback(key, current);
             // A quit request always ends the screen, whatever the callback said.
-            if (result <= 0) return result;
+            if (static_cast<int>(reply) <= 0) return static_cast<int>(reply);
             if (key == quit_request) return 0;
-            if (result == 1) {
+            if (reply == ItemReply::redraw || reply == ItemReply::to_first) {
                 cursor = -1;
                 draw_all();
             }
-            break;
-        }
+            step = item_pass_end(all, current, key, false);
+            if (reply == ItemReply::to_first) step.current = 0;
         }
 
-        // End of the pass.
-        if (current >= count) current = 0;
-        if (current < 0) current = count - 1;
+        current = step.current;
+        const bool press = step.press;
         Item& now = items[current];
-        if (key == key::enter && now.kind == item_button) press = true;
-        if (now.kind == item_toggle && press) {
+        if (now.kind == ItemKind::toggle && press) {
             now.value = now.value == 0 ? 1 : 0;
             item_draw(ctx, colors, now, true, true);
         }
@@ -217,18 +222,24 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
             show_hint();
         }
         if (press && !now.is_field()) {
-            const int result = callback(0, current);
-            if (result <= 0) {
+            const ItemReply reply = callback(0, current);
+            if (static_cast<int>(reply) <= 0) {
                 item_draw(ctx, colors, now, true, false);
                 pause_ticks(io, end_ticks);
-                return result;
+                return static_cast<int>(reply);
             }
-            if (result == 1) {
+            if (reply == ItemReply::redraw || reply == ItemReply::to_first) {
                 cursor = -1;
                 draw_all();
             }
+            if (reply == ItemReply::to_first && current != 0) {
+                item_draw(ctx, colors, now, false, false);
+                current = 0;
+                item_draw(ctx, colors, items[0], true, false);
+                show_hint();
+            }
         }
-        if (key == key::esc) {
+        if (step.key == key::esc) {
             input_bar_switch(ctx, false);
             return -1;
         }

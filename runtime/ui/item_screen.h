@@ -8,15 +8,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "runtime/ime/ime_context.h"
 
 namespace hx {
 
-// Item kinds: 0 or more is an input field.
-inline constexpr int8_t item_button = -1;
-inline constexpr int8_t item_toggle = -2;
-inline constexpr int8_t item_label = -3;
+enum class ItemKind : int8_t {
+    field = 0,    // an input field, edited by the field editor
+    button = -1,  // pressed with Space, Enter or a click
+    toggle = -2,  // flipped with Space or a click
+    label = -3,   // text that can be highlighted, nothing more
+};
 
 inline constexpr int item_text_size = 81;
 
@@ -24,15 +27,17 @@ struct Item {
     int8_t row = 0;
     int8_t column = 0;
     int8_t width = 0;        // columns; for an input field also the most bytes
-    int8_t kind = 0;
+    ItemKind kind = ItemKind::field;
     uint8_t value = 0;       // toggle state (above 0 is on); buttons carry 1
     char text[item_text_size] = {};
     const char* hint = "";   // shown while the item is highlighted
     // Input fields whose text is stored between quotation marks: '"' goes in
     // as the full-width one (field_edit).
     bool full_width_quote = false;
+    // An input field for a person's name (ImeContext::name_field while edited).
+    bool names = false;
 
-    bool is_field() const { return kind >= 0; }
+    bool is_field() const { return kind == ItemKind::field; }
 };
 
 struct ColorPair {
@@ -46,9 +51,19 @@ struct ItemColors {
     ColorPair focus;
 };
 
-// (key, item) -> 0 or less: end the loop with it; 1: redraw every item; 2 or
-// more: nothing. Key -1 at the loop's start, 0 when the item was activated.
-using ItemCallback = std::function<int16_t(int key, int item)>;
+// What the callback makes of a key.
+enum class ItemReply : int16_t {
+    end = 0,      // the screen ends; item_screen_run returns 0. A value below
+                  // 0 ends it too, and is what item_screen_run returns.
+    redraw = 1,   // every item is drawn again
+    nothing = 2,  // the screen goes on as it is
+    to_first = 3,  // every item is drawn again, the highlight on the first item
+                   // (a new record's first field)
+};
+
+// (key, item) -> what the screen does next. Key -1 at the loop's start, 0 when
+// the item was activated.
+using ItemCallback = std::function<ItemReply(int key, int item)>;
 using HintDisplay = std::function<void(const char* text)>;
 
 // The text the Escape confirmation shows as a hint.
@@ -57,6 +72,29 @@ inline constexpr const char* escape_confirmation = "\x10 再按一下 ESC 肯定
 // Ticks a pressed button stays sunk, and a button that ended the loop stays lit.
 inline constexpr int32_t press_ticks = 5;
 inline constexpr int32_t end_ticks = 3;
+
+// What a key of the loop does.
+enum class ItemAction : uint8_t {
+    move,            // the highlight moves (or stays); the item may be pressed
+    confirm_escape,  // the Escape confirmation is asked
+    to_callback,     // the application's key
+};
+
+struct ItemStep {
+    ItemAction action = ItemAction::move;
+    int current = 0;     // the item highlighted after the key
+    bool press = false;  // the highlighted item is pressed (pushed, flipped, activated)
+    int key = 0;         // the key as the rest of the pass sees it (a click on an item: Enter)
+};
+
+// The decision of one key with item `current` highlighted and the mouse at
+// text cell (mouse_row, mouse_col). For move the step is the whole pass; for
+// the others the loop does its part and ends the pass with item_pass_end.
+ItemStep item_step(std::span<const Item> items, int current, int key, int mouse_row,
+                   int mouse_col);
+// The end of a pass after `key`: the highlight wraps round the ends, and Enter
+// onto a button presses it.
+ItemStep item_pass_end(std::span<const Item> items, int current, int key, bool press);
 
 // Draws one item (pressed matters for buttons and toggles).
 void item_draw(ImeContext& ctx, const ItemColors& colors, const Item& item, bool highlighted,

@@ -13,13 +13,13 @@ namespace {
 constexpr int32_t short_message_ticks = 20;
 constexpr int32_t pause_message_ticks = 30;
 
-void redraw_bar(Io& io) {
+void redraw_bar(InputIo& io) {
     if (io.input.hooks.imode_redraw_bar) io.input.hooks.imode_redraw_bar();
 }
 
 }  // namespace
 
-int bar_message(Io& io, const char* text, int mode) {
+int bar_message(InputIo& io, const char* text, int mode) {
     const int bottom = io.screen.geo.bottom_row;
     screen_clear_rows(io, bottom, bottom);
     screen_set_default_colors(
@@ -48,7 +48,7 @@ int bar_message(Io& io, const char* text, int mode) {
         redraw_bar(io);
         return mode;
     }
-    io.ime.bar_redraw = true;
+    io.bar.bar_covered();
     if (mode == message_short) {
         error_beep(io);
         input_wait_ticks(io, short_message_ticks);

@@ -16,6 +16,6 @@ inline constexpr int message_pause = -2;  // 30 ticks, then the bar again
 // upper case; mode -2: pauses 30 ticks, redraws the bar and returns -2; mode 0:
 // beeps (beep_on_error), pauses 20 ticks and returns 0, leaving the bar to be
 // redrawn by the field editor; any other mode returns at once.
-int bar_message(Io& io, const char* text, int mode);
+int bar_message(InputIo& io, const char* text, int mode);
 
 }  // namespace hx

@@ -117,9 +117,9 @@ void runtime_shutdown(Runtime& rt) {
         if (!rt.ime.pinyin_unavailable && d.pinyin.active_table == 0 && !rt.ime.table_loaded)
             dict::save_pinyin_dictionary(rt.pc.dos, rt.dirs, d, timer_ticks(rt.io));
         // A table method gives the shared buffer back to PinYin.
-        MethodHandler& table = rt.ime_context.methods[static_cast<size_t>(InputMethod::table)];
-        if (rt.ime.table_loaded && table.leave) {
-            table.leave();
+        MethodHandler* table = rt.ime_context.methods[static_cast<size_t>(InputMethod::table)];
+        if (rt.ime.table_loaded && table) {
+            table->leave(rt.ime_context);
             rt.ime.table_loaded = false;
         }
     }

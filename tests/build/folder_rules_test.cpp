@@ -28,7 +28,7 @@ const std::vector<FolderRule>& rules() {
         {"std", {"platform"}},
         {"cards", {"platform"}},
         {"runtime/core", {"platform", "settings"}},
-        {"runtime/input", {"platform", "settings", "runtime/core", "runtime/ime"}},
+        {"runtime/input", {"platform", "settings", "runtime/core"}},
         {"runtime/dict", {"platform", "settings", "runtime/core"}},
         {"runtime/ime", {"platform", "settings", "runtime/core", "runtime/input", "runtime/dict"}},
         {"runtime/ui",

@@ -21,6 +21,7 @@
 #include "runtime/core/font.h"
 #include "runtime/core/memory_blocks.h"
 #include "runtime/core/screen.h"
+#include "runtime/ime/ime_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/mouse.h"
 #include "settings/settings_record.h"

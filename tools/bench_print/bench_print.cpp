@@ -32,6 +32,7 @@
 #include "runtime/core/font.h"
 #include "runtime/core/memory_blocks.h"
 #include "runtime/core/screen.h"
+#include "runtime/ime/ime_state.h"
 #include "runtime/print/print_engine.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "runtime/core/font.h"
 #include "runtime/core/memory_blocks.h"
 #include "runtime/core/screen.h"
+#include "runtime/ime/ime_state.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/mouse.h"
 #include "runtime/ui/boxes.h"

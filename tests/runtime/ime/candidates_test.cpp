@@ -22,7 +22,7 @@ void add_word(std::vector<uint8_t>& list, const std::string& text) {
 
 struct ListRig : ImeRig {
     ListRig() {
-        ctx.methods[1].key = [](uint16_t k) { return k; };
+        stub(1);
         hx::imode_switch(ctx, 1);
         ime.entry_state = hx::EntryState::candidates;
         ime.key_count = 2;
@@ -144,7 +144,7 @@ TEST(CandPick, KeysToEntriesAndMissingEntriesBeep) {
         EXPECT_EQ(rig.take_tones(), c.offset < 0 ? 1 : 0);
     }
     // From a word level the pick returns to state 1 and drops the association base.
-    rig.ime.entry_state = hx::EntryState::pinyin_5;
+    rig.ime.entry_state = hx::EntryState::third_syllable;
     rig.ime.assoc_base = list.data();
     rig.ime.assoc_base_length = 4;
     EXPECT_EQ(hx::cand_pick(rig.ctx, ' '), 0);
@@ -181,7 +181,7 @@ TEST(CandSelect, IntoTheFieldThenAssociationOrClose) {
         {"one character starts association", E::candidates, false, ' ', gb("的"), 1, E::association},
         {"a word closes the entry", E::candidates, false, '1', gb("中国"), 0, E::none},
         {"from an association list", E::association, false, ' ', gb("的"), 0, E::none},
-        {"flagged keeps the list", E::pinyin_4, true, '1', gb("中国"), 0, E::delivered},
+        {"flagged keeps the list", E::words, true, '1', gb("中国"), 0, E::delivered},
         {"no entry behind the key", E::candidates, false, '5', "", 0, E::candidates},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST(CandSelect, IntoTheFieldThenAssociationOrClose) {
     EXPECT_EQ(rig.take_tones(), 1);
     // A method's own selection step replaces the generic one.
     int mine = 0;
-    rig.ctx.methods[1].selected = [&](const hx::Selection& s) {
+    rig.stub(1).on_selected = [&](const hx::Selection& s) {
         mine = s.length;
         EXPECT_EQ(s.from, hx::EntryState::candidates);
     };
@@ -272,12 +272,12 @@ TEST(CandPage, LabelColumnFollowsTheTypedKeys) {
     };
     using E = hx::EntryState;
     const Case cases[] = {
-        {1, E::candidates, 6, 16}, {1, E::candidates, 9, 18},  {1, E::pinyin_4, 12, 21},
+        {1, E::candidates, 6, 16}, {1, E::candidates, 9, 18},  {1, E::words, 12, 21},
         {1, E::association, 12, 16}, {5, E::candidates, 9, 19},
     };
     for (const Case& c : cases) {
         ListRig rig;
-        rig.ctx.methods[5].key = [](uint16_t k) { return k; };
+        rig.stub(5);
         if (c.method == 5) hx::imode_switch(rig.ctx, 5, 'E');
         rig.ime.entry_state = c.state;
         rig.ime.key_count = c.keys;

@@ -2,6 +2,8 @@
 // a tone log for counting beeps, and an input-method context over it.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,34 @@
 #include "runtime/input/keyboard.h"
 
 namespace hxtest {
+
+// A method whose parts are the test's own. Keys go to the field unless
+// `on_key` is set (it returns 0 when it used the key, or the key for the
+// field); other parts unset do what a method's defaults do.
+struct StubMethod final : hx::MethodHandler {
+    std::function<uint16_t(uint16_t)> on_key;
+    std::function<int(uint8_t)> on_enter;  // 0 when the method can be used
+    std::function<void()> on_leave;
+    std::function<void(const hx::Selection&)> on_selected;
+    std::function<int(uint8_t, uint8_t, char*, int)> on_reading;
+
+    hx::KeyResult key(hx::ImeContext&, uint16_t k) override {
+        return on_key ? hx::KeyResult::used_or_field(on_key(k)) : hx::KeyResult::to_field(k);
+    }
+    bool enter(hx::ImeContext& ctx, uint8_t letter) override {
+        return on_enter ? on_enter(letter) == 0 : MethodHandler::enter(ctx, letter);
+    }
+    void leave(hx::ImeContext&) override {
+        if (on_leave) on_leave();
+    }
+    void selected(hx::ImeContext& ctx, const hx::Selection& s) override {
+        if (on_selected) on_selected(s);
+        else MethodHandler::selected(ctx, s);
+    }
+    int reading(uint8_t first, uint8_t second, char* out, int size) const override {
+        return on_reading ? on_reading(first, second, out, size) : 0;
+    }
+};
 
 struct ImeRig : Rig {
     ImeRig() {
@@ -40,7 +70,7 @@ struct ImeRig : Rig {
             case pc::TextCell::Kind::blank: out += ' '; break;
             case pc::TextCell::Kind::ascii: out += pc::cp437_to_utf8(cell.ch); break;
             case pc::TextCell::Kind::gb_lead:
-                if (c + 1 < cells.cols()) out += pc::gb2312_to_utf8(cell.ch, cells.at(r, c + 1).ch);
+                if (c + 1 < cells.cols()) out += pc::gb_char_to_utf8(cell.ch, cells.at(r, c + 1).ch);
                 break;
             case pc::TextCell::Kind::gb_trail: break;
             }
@@ -140,6 +170,12 @@ struct ImeRig : Rig {
     }
 
     hx::ImeContext ctx{*io, sources};
+    std::array<StubMethod, hx::method_count> stubs;
+    // Method m built as a stub: the stub, for the test to give its parts.
+    StubMethod& stub(int m) {
+        ctx.methods[static_cast<size_t>(m)] = &stubs[static_cast<size_t>(m)];
+        return stubs[static_cast<size_t>(m)];
+    }
     std::array<char, 96> buffer{};
 };
 

@@ -11,19 +11,19 @@ using K = pc::PcKey;
 struct MethodsRig : ImeRig {
     MethodsRig() {
         for (int m = 1; m < hx::method_count; ++m) {
-            ctx.methods[static_cast<size_t>(m)].key = [this](uint16_t k) {
+            stub(m).on_key = [this](uint16_t k) {
                 handled.push_back(k);
                 return reply;
             };
         }
-        ctx.methods[4].enter = [this](uint8_t letter) {
+        stub(4).on_enter = [this](uint8_t letter) {
             loads.push_back(static_cast<char>(letter));
             if (letter == 'X') return -1;  // no such table file
             ime.table_loaded = true;
             std::snprintf(ime.table_name.data(), ime.table_name.size(), "%s", gb("五笔").c_str());
             return 0;
         };
-        ctx.methods[4].leave = [this] { ++leaves; };
+        stub(4).on_leave = [this] { ++leaves; };
     }
     // Reads the bar text after each prompt key, then presses it.
     void answer(const std::vector<K>& prompt_keys) {
@@ -167,9 +167,9 @@ TEST(ImodeSwitch, MethodsNotBuiltOrWithoutPinyinFallBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImeRig rig;
-        rig.ctx.methods[1].key = [](uint16_t k) { return k; };
-        rig.ctx.methods[3].key = [](uint16_t k) { return k; };
-        rig.ctx.methods[5].key = [](uint16_t k) { return k; };
+        rig.stub(1);
+        rig.stub(3);
+        rig.stub(5);
         rig.settings.input_method = static_cast<uint8_t>(c.current);
         rig.ime.pinyin_unavailable = c.pinyin_missing;
         EXPECT_EQ(hx::imode_switch(rig.ctx, c.requested, 'E'), c.result);

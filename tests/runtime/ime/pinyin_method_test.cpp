@@ -312,6 +312,31 @@ TEST(PinyinMethod, SlashCancelsAndKeysWithoutEntryGoToTheField) {
     EXPECT_EQ(r.field(), "5,'");
 }
 
+TEST(PinyinMethod, WhatTheMethodMadeOfAKey) {
+    using R = hx::KeyResult;
+    struct Case {
+        const char* typed;
+        uint16_t key;
+        R result;
+    } cases[] = {
+        {"", 'z', R::accepted()},
+        {"", '5', R::to_field('5')},        // no letters: a digit is text
+        {"zhong", '-', R::to_field('-')},   // not a PinYin key
+        {"zhong", '1', R::accepted()},      // a tone
+        {"zhong", '0', R::rejected()},      // no tone: the prompt
+        {"zhong", '7', R::rejected()},
+        {"xi'", '\'', R::rejected()},      // a second apostrophe
+        {"zhong1", '4', R::rejected()},     // the tone list has no fourth entry
+        {"zhong1", '2', R::accepted()},     // selects 钟
+        {"xx", 'x', R::accepted()},         // found nothing: the keys stay
+    };
+    for (const Case& c : cases) {
+        PinyinRig r;
+        r.keys(c.typed);
+        EXPECT_EQ(r.py.key(r.ctx, c.key), c.result) << c.typed << " + " << char(c.key);
+    }
+}
+
 TEST(PinyinMethod, ReadingsOfACharacter) {
     PinyinRig r;
     char out[64];

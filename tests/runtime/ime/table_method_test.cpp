@@ -225,9 +225,9 @@ TEST(TableMethod, ReadingShowsTheKeysOfTheCode) {
     write_file(r.dir / "hxinputt.dic", table_image(letters_table(0)));
     r.switch_to(4, 'T');
     char out[32] = {0};
-    ASSERT_GT(r.ctx.methods[4].reading(0xB9, 0xFA, out, sizeof out), 0);
+    ASSERT_GT(r.ctx.methods[4]->reading(0xB9, 0xFA, out, sizeof out), 0);
     EXPECT_STREQ(out, "lgyi");
-    EXPECT_EQ(r.ctx.methods[4].reading(0xB0, 0xA2, out, sizeof out), 0);
+    EXPECT_EQ(r.ctx.methods[4]->reading(0xB0, 0xA2, out, sizeof out), 0);
 }
 
 }  // namespace

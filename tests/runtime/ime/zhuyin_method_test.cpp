@@ -122,7 +122,7 @@ TEST(Zhuyin, ReadingsAreZhuyin) {
     MethodsRig r;
     r.switch_to(5, 'E');
     char out[64] = {0};
-    const int n = r.ctx.methods[5].reading(0xB9, 0xFA, out, sizeof out);  // 国
+    const int n = r.ctx.methods[5]->reading(0xB9, 0xFA, out, sizeof out);  // 国
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(out, static_cast<size_t>(n)), gb("ㄍㄨㄛ/  "));  // the tone mark and a blank
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../ime/ime_rig.h"
+#include "runtime/input/key_codes.h"
 #include "tests/support/case_name.h"
 
 namespace hxtest {
@@ -39,19 +40,19 @@ class ItemLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
 std::array<hx::Item, 5> items() {
     std::array<hx::Item, 5> it{};
-    auto set = [&](int i, int row, int col, int width, int kind, const char* text) {
+    auto set = [&](int i, int row, int col, int width, hx::ItemKind kind, const char* text) {
         it[static_cast<size_t>(i)].row = static_cast<int8_t>(row);
         it[static_cast<size_t>(i)].column = static_cast<int8_t>(col);
         it[static_cast<size_t>(i)].width = static_cast<int8_t>(width);
-        it[static_cast<size_t>(i)].kind = static_cast<int8_t>(kind);
+        it[static_cast<size_t>(i)].kind = kind;
         it[static_cast<size_t>(i)].value = 1;
         std::snprintf(it[static_cast<size_t>(i)].text, hx::item_text_size, "%s", text);
     };
-    set(0, 3, 8, 10, 0, "one");
-    set(1, 4, 8, 10, 0, "two");
-    set(2, 4, 30, 6, hx::item_button, "B2");
-    set(3, 6, 2, 4, hx::item_toggle, "T3");
-    set(4, 6, 30, 6, hx::item_button, "B4");
+    set(0, 3, 8, 10, hx::ItemKind::field, "one");
+    set(1, 4, 8, 10, hx::ItemKind::field, "two");
+    set(2, 4, 30, 6, hx::ItemKind::button, "B2");
+    set(3, 6, 2, 4, hx::ItemKind::toggle, "T3");
+    set(4, 6, 30, 6, hx::ItemKind::button, "B4");
     return it;
 }
 
@@ -77,11 +78,11 @@ TEST_P(ItemLoopTest, KeysMoveAndPress) {
     const hx::ItemColors colors{{15, 1}, {14, 3}, {0, 7}};
     const int result = hx::item_screen_run(
         rig.ctx, colors, it.data(), static_cast<int>(it.size()), 0,
-        [&](int k, int item) -> int16_t {
+        [&](int k, int item) {
             calls.emplace_back(k, item);
-            if (k == 0 && item == 4) return 0;
-            if (k == 187) return static_cast<int16_t>(c.f1_result);
-            return 2;
+            if (k == 0 && item == 4) return hx::ItemReply::end;
+            if (k == 187) return static_cast<hx::ItemReply>(c.f1_result);
+            return hx::ItemReply::nothing;
         },
         [&](const char* text) { hints.emplace_back(text); });
     EXPECT_EQ(result, c.result);
@@ -131,6 +132,62 @@ const std::vector<LoopCase> loop_cases = {
 INSTANTIATE_TEST_SUITE_P(Item, ItemLoopTest, ::testing::ValuesIn(loop_cases),
                          hxtest::case_name);
 
+// The decision of one key on its own: the highlight, the press and what the
+// loop is to do next, with no screen and no input.
+TEST(ItemStep, KeysAndClicksOnTheSmallScreen) {
+    namespace k = hx::key;
+    using A = hx::ItemAction;
+    struct Case {
+        const char* name;
+        int current;
+        int key;
+        A action;
+        int next;
+        bool press;
+        int key_after;
+        int row = -1, col = -1;  // the mouse cell
+    };
+    const Case cases[] = {
+        {"Tab to the next item", 0, k::tab, A::move, 1, false, k::tab},
+        {"Tab from the last wraps to the first", 4, k::tab, A::move, 0, false, k::tab},
+        {"Up from the first wraps to the last", 0, k::up, A::move, 4, false, k::up},
+        {"Shift+Tab back", 3, k::shift_tab, A::move, 2, false, k::shift_tab},
+        {"Enter walks the fields", 0, k::enter, A::move, 1, false, k::enter},
+        {"the editor's Enter walks too", 0, 0, A::move, 1, false, 0},
+        {"Enter stops before a button", 1, k::enter, A::move, 1, false, k::enter},
+        {"Enter presses a button", 2, k::enter, A::move, 2, true, k::enter},
+        {"keypad Enter does not press", 2, k::keypad_enter, A::move, 2, false, k::keypad_enter},
+        {"Enter on a toggle before a button stays", 3, k::enter, A::move, 3, false, k::enter},
+        {"Space presses", 3, k::space, A::move, 3, true, k::space},
+        {"Left with nothing before on the row", 1, k::left, A::move, 1, false, k::left},
+        {"Right along the row", 1, k::right, A::move, 2, false, k::right},
+        {"Left along the row", 4, k::left, A::move, 3, false, k::left},
+        {"click on a button presses it as Enter", 0, hx::mouse_left, A::move, 4, true, k::enter,
+         6, 37},
+        {"click past its width and two misses", 0, hx::mouse_left, A::move, 0, false,
+         hx::mouse_left, 6, 38},
+        {"click on a field highlights it", 4, hx::mouse_right, A::move, 1, false, k::enter, 4, 18},
+        {"Escape asks", 2, k::esc, A::confirm_escape, 2, false, k::esc},
+        {"the editor's Escape asks", 0, -1, A::confirm_escape, 0, false, -1},
+        {"both buttons ask", 3, hx::mouse_both, A::confirm_escape, 3, false, hx::mouse_both},
+        {"other keys are the application's", 1, 187, A::to_callback, 1, false, 187},
+    };
+    const auto it = items();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hx::ItemStep step = hx::item_step(it, c.current, c.key, c.row, c.col);
+        EXPECT_EQ(step.action, c.action);
+        EXPECT_EQ(step.current, c.next);
+        EXPECT_EQ(step.press, c.press);
+        EXPECT_EQ(step.key, c.key_after);
+    }
+    // The answer to the confirmation ends the pass: Enter onto a button presses it.
+    EXPECT_TRUE(hx::item_pass_end(it, 4, k::enter, false).press);
+    EXPECT_FALSE(hx::item_pass_end(it, 3, k::enter, false).press);
+    EXPECT_EQ(hx::item_pass_end(it, 5, k::tab, false).current, 0);
+    EXPECT_EQ(hx::item_pass_end(it, -1, k::tab, false).current, 4);
+}
+
 TEST(ItemScreen, DrawsEachKind) {
     ImeRig rig;
     auto it = items();
@@ -173,9 +230,9 @@ TEST(ItemScreen, QuitRequestEndsTheLoopAndThePrompt) {
     std::vector<int> keys;
     const int result = hx::item_screen_run(
         rig.ctx, {{15, 1}, {14, 3}, {0, 7}}, it.data(), 5, 0,
-        [&](int k, int) -> int16_t {
+        [&](int k, int) {
             keys.push_back(k);
-            return 2;  // even a callback that does not end it
+            return hx::ItemReply::nothing;  // even a callback that does not end it
         },
         {});
     EXPECT_EQ(result, 0);
