@@ -172,7 +172,9 @@ TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
                                     o);
         ASSERT_EQ(r.code, 0) << c.telephone << r.stderr_text;
         EXPECT_EQ(r.has("dialled") ? r.file("dialled") : "", c.dialled) << c.telephone;
-        if (!c.log.empty()) EXPECT_EQ(r.file("modem.log"), c.log) << c.telephone;
+        if (!c.log.empty()) {
+            EXPECT_EQ(r.file("modem.log"), c.log) << c.telephone;
+        }
         if (fails) {
             EXPECT_NE(row(r, "failed", 17).find(c.message), std::string::npos) << row(r, "failed", 17);
             EXPECT_NE(r.stderr_text.find(c.error), std::string::npos) << r.stderr_text;
