@@ -207,13 +207,15 @@ TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
         {"./flaky", "type r\n", true},
         {"false", "type a\n", false},
     };
+    // The question names the command and how it ended.
     for (const Case& c : cases) {
         Options o = label_options(three_cards);
         o.env["HXPC_LPT1"] = "pipe:" + c.command;
         o.dir_files["flaky"] = flaky;
         const Result r = run_hxcard(u8s(print_button) +
-                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\n") +
-                                        c.answers + "expect 2 3/3\nkey Esc Esc\n",
+                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：打印命令失败：") + c.command +
+                                        ": exit status 1 (Retry/Abort)?\n" + c.answers +
+                                        "expect 2 3/3\nkey Esc Esc\n",
                                     o);
         ASSERT_EQ(r.code, 0) << c.command << r.stderr_text;
         EXPECT_EQ(r.has("piped.prn"), c.printed) << c.command;
