@@ -300,8 +300,9 @@ private:
         command_->stop();
     }
     void fail() {
-        // A run still going has stopped reading its job; one that ended says how.
-        const bool was_running = command_->running();
+        // A run still going has stopped reading its job; one that ended says
+        // how (one whose input closed as it ended is given a moment to end).
+        const bool was_running = command_->running() && !command_->wait(200);
         stop();
         buffer_.clear();
         failed_ = true;
