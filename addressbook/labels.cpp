@@ -39,9 +39,15 @@ int ask_range(MainScreen& s) {
 constexpr uint16_t escape_key = 0x011B;
 constexpr int64_t virtual_lp_wait_ns = 2'000'000'000;
 
+bool escape_waits(MainScreen& s) {
+    const std::optional<uint16_t> key = s.rt.pc.keyboard.peek(s.rt.io.settings.enhanced_keyboard != 0);
+    return key && *key == escape_key;
+}
+
 // On the virtual clock: the job's drawing to its end, and lp up to a while
 // (once for each job it has: after that the program goes on as on the real
-// clock).
+// clock). A scripted run so never depends on how fast the drawing is (an
+// Escape that follows the job leaves the main screen as it would without it).
 void settle(pc::PrinterPort& port, LabelJobWatch& w) {
     const int64_t start = pc::monotonic_ns();
     for (;;) {
@@ -73,11 +79,9 @@ void labels_poll(MainScreen& s) {
     pc::PrinterJobs j = port->jobs();
     if (j.phase != pc::PrinterJobs::Phase::idle) {
         // Escape as the next key, or Ctrl-C, stops the job.
-        const bool enhanced = s.rt.io.settings.enhanced_keyboard != 0;
-        const std::optional<uint16_t> key = s.rt.pc.keyboard.peek(enhanced);
-        const bool escape = j.phase == pc::PrinterJobs::Phase::drawing && key && *key == escape_key;
+        const bool escape = j.phase == pc::PrinterJobs::Phase::drawing && escape_waits(s);
         if (escape || s.print_job.abort_flag != 0) {
-            if (escape) s.rt.pc.keyboard.read(enhanced);
+            if (escape) s.rt.pc.keyboard.read(s.rt.io.settings.enhanced_keyboard != 0);
             s.print_job.abort_flag = 0;
             port->stop_jobs();
             show_message(s, stopped_text);

@@ -42,8 +42,8 @@ int print_labels(MainScreen& s);
 // progress goes to the message line, Escape (the next key) or Ctrl-C stops
 // it, its end says "打印结束。", and a job that failed brings the not-ready
 // question with its reason (Retry sets it to work again, Abort drops it). On
-// the virtual clock a scripted run waits for the drawing, and for lp up to
-// two seconds, so that every run goes the same way.
+// the virtual clock a scripted run waits for the drawing, and once for lp up
+// to two seconds, so that every run goes the same way.
 void labels_poll(MainScreen& s);
 
 }  // namespace book
