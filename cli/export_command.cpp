@@ -135,4 +135,15 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     return written > 0 ? exit_done : exit_nothing;
 }
 
+const Command export_entry = {
+    "export",
+    "  export [-f FORMAT] [-o FILE] [--charset CHARSET]\n"
+    "      Writes every card to standard output, or to FILE. FORMAT:\n"
+    "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
+    "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
+    "        listing (the listing HXCARD.GB in UTF-8).\n"
+    "      --charset GB2312 writes vCard 2.1 text in GB2312 instead of UTF-8.\n",
+    export_command,
+};
+
 }  // namespace cli

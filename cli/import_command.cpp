@@ -146,4 +146,18 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     return write_output("", report) ? exit_done : exit_bad_input;
 }
 
+const Command import_entry = {
+    "import",
+    "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
+    "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
+    "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
+    "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
+    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected.\n"
+    "      Traditional characters become simplified where GB2312 lacks them;\n"
+    "      whatever still cannot be stored, and every value cut at 50 bytes, is\n"
+    "      listed with its file and line. --dry-run prints what would change and\n"
+    "      changes nothing.\n",
+    import_command,
+};
+
 }  // namespace cli

@@ -113,4 +113,14 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     return found > 0 ? exit_done : exit_nothing;
 }
 
+const Command query_entry = {
+    "query",
+    "  query [--mutt] TEXT...\n"
+    "      Prints the cards with TEXT in any field, and those whose name TEXT\n"
+    "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
+    "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
+    "      --mutt prints mutt's query_command format.\n",
+    query_command,
+};
+
 }  // namespace cli

@@ -12,49 +12,20 @@
 namespace cli {
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* usage_head =
     "Usage: hxcardctl [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
     "\n"
     "The cards of hxcard (HXCARD.DBS) in and out: vCard, CSV and UTF-8, and a\n"
     "search that also finds names by their PinYin. Works on the card files of the\n"
     "current directory, or of DIR, through hxcard's own card store and save.\n"
     "\n"
-    "Commands:\n"
-    "  export [-f FORMAT] [-o FILE] [--charset CHARSET]\n"
-    "      Writes every card to standard output, or to FILE. FORMAT:\n"
-    "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
-    "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
-    "        listing (the listing HXCARD.GB in UTF-8).\n"
-    "      --charset GB2312 writes vCard 2.1 text in GB2312 instead of UTF-8.\n"
-    "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
-    "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
-    "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
-    "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
-    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected.\n"
-    "      Traditional characters become simplified where GB2312 lacks them;\n"
-    "      whatever still cannot be stored, and every value cut at 50 bytes, is\n"
-    "      listed with its file and line. --dry-run prints what would change and\n"
-    "      changes nothing.\n"
-    "  query [--mutt] TEXT...\n"
-    "      Prints the cards with TEXT in any field, and those whose name TEXT\n"
-    "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
-    "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
-    "      --mutt prints mutt's query_command format.\n"
-    "  sync [--dry-run] [--force-delete] [--vdirsyncer] [--vdirsyncer-config FILE]\n"
-    "       [--pair PAIR]... VDIR\n"
-    "      Two-way sync of the cards with VDIR, a directory of .vcf files that\n"
-    "      vdirsyncer keeps in step with a CardDAV server. New, edited and deleted\n"
-    "      cards go across both ways; a card edited on both sides is kept twice,\n"
-    "      the vdir's version with a note. What a .vcf holds beyond the card's\n"
-    "      fields stays in it. HXCARD.UID beside HXCARD.DBS remembers the last\n"
-    "      sync. Refused while hxcard has the cards open, and when one side lost\n"
-    "      every card since the last sync (--force-delete lets that delete them\n"
-    "      on the other side too). --dry-run prints what would change.\n"
-    "      --vdirsyncer runs \"vdirsyncer sync\" before, and after when the sync\n"
-    "      changed the vdir (with --config FILE for --vdirsyncer-config, and only\n"
-    "      the pairs given by --pair); the commands are started without a shell.\n"
+    "Commands:\n";
+
+constexpr const char* help_help =
     "  help [COMMAND]\n"
-    "      This text.\n"
+    "      This text, or only COMMAND's.\n";
+
+constexpr const char* usage_tail =
     "\n"
     "Options:\n"
     "  -C, --directory DIR   the card directory (default: the current one)\n"
@@ -65,9 +36,28 @@ constexpr const char* usage_text =
     "2 bad input or a failure (a sync that could not write everything: the next\n"
     "one does the rest).\n";
 
+// The commands in the order the usage lists them.
+const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &sync_entry};
+
+const Command* command_named(const std::string& name) {
+    for (const Command* c : commands)
+        if (name == c->name) return c;
+    return nullptr;
+}
+
 int usage(FILE* to, int code) {
-    std::fputs(usage_text, to);
+    std::fputs(usage_head, to);
+    for (const Command* c : commands) std::fputs(c->help, to);
+    std::fputs(help_help, to);
+    std::fputs(usage_tail, to);
     return code;
+}
+
+// One command's help: its synopsis and text, and where the rest is.
+int command_usage(const Command& command) {
+    std::printf("Usage: hxcardctl [-C DIR] %s [OPTIONS] [ARGUMENTS]\n\n%s\n", command.name, command.help);
+    std::printf("\"hxcardctl --help\" lists every command and the global options.\n");
+    return exit_done;
 }
 
 }  // namespace
@@ -79,6 +69,10 @@ int run(int argc, char** argv) {
     for (; at < args.size(); ++at) {
         const std::string& a = args[at];
         if (a == "-h" || a == "--help") return usage(stdout, exit_done);
+        if (a == "--") {
+            ++at;
+            break;
+        }
         if (a == "--version") {
             std::printf("hxcardctl %s\n", HX_VERSION);
             return exit_done;
@@ -106,18 +100,24 @@ int run(int argc, char** argv) {
     }
     const std::string command = args[at];
     const std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
-    if (command == "help") return usage(stdout, exit_done);
-    for (const std::string& a : rest)
-        if (a == "-h" || a == "--help") return usage(stdout, exit_done);
-
-    int (*run_command)(const Context&, const std::vector<std::string>&) = nullptr;
-    if (command == "export") run_command = export_command;
-    else if (command == "import") run_command = import_command;
-    else if (command == "query") run_command = query_command;
-    else if (command == "sync") run_command = sync_command;
-    if (run_command == nullptr) {
+    if (command == "help") {
+        if (rest.empty()) return usage(stdout, exit_done);
+        const Command* asked = command_named(rest.front());
+        if (asked == nullptr || rest.size() > 1) {
+            complain(asked == nullptr ? "unknown command " + rest.front() : "help takes one command");
+            return usage(stderr, exit_bad_input);
+        }
+        return command_usage(*asked);
+    }
+    const Command* const chosen = command_named(command);
+    if (chosen == nullptr) {
         complain("unknown command " + command);
         return usage(stderr, exit_bad_input);
+    }
+    // "--" ends the options: what follows it is an argument, "-h" too.
+    for (const std::string& a : rest) {
+        if (a == "--") break;
+        if (a == "-h" || a == "--help") return command_usage(*chosen);
     }
 
     Context context;
@@ -131,7 +131,7 @@ int run(int argc, char** argv) {
         complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
         return exit_bad_input;
     }
-    return run_command(context, rest);
+    return chosen->run(context, rest);
 }
 
 }  // namespace cli

@@ -22,11 +22,20 @@ TEST(Hxcardctl, HelpCommandsAndExitCodes) {
         std::vector<std::string> args;
         int code;
         std::string out, err;  // texts the output must hold
+        std::string not_out = "\x01";  // a text it must not hold
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: hxcardctl", ""},
         {{"help"}, 0, "Commands:", ""},
-        {{"query", "--help"}, 0, "query [--mutt]", ""},
+        {{"help"}, 0, "sync [--dry-run]", ""},
+        {{"query", "--help"}, 0, "query [--mutt]", "", "export ["},
+        {{"help", "query"}, 0, "query [--mutt]", "", "export ["},
+        {{"help", "sync"}, 0, "--vdirsyncer", "", "query ["},
+        {{"help", "bogus"}, 2, "", "unknown command bogus"},
+        {{"export", "-o", "x", "-h"}, 0, "export [-f FORMAT]", "", "import ["},
+        // After "--" a "-h" is what to look for, not a call for help.
+        {{"query", "--", "-h"}, 1, "", "", "Usage"},
+        {{"--", "query", "--", "--help"}, 1, "", "", "Usage"},
         {{}, 2, "", "no command given"},
         {{"frobnicate"}, 2, "", "unknown command frobnicate"},
         {{"--bogus", "export"}, 2, "", "unknown option --bogus"},
@@ -48,6 +57,7 @@ TEST(Hxcardctl, HelpCommandsAndExitCodes) {
         EXPECT_EQ(r.code, c.code) << what << r.err;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << what << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+        EXPECT_EQ(r.out.find(c.not_out), std::string::npos) << what << r.out;
     }
     EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
 }
