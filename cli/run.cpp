@@ -37,7 +37,7 @@ constexpr const char* usage_tail =
     "one does the rest).\n";
 
 // The commands in the order the usage lists them.
-const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &sync_entry};
+const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &list_entry, &sync_entry};
 
 const Command* command_named(const std::string& name) {
     for (const Command* c : commands)
