@@ -1,5 +1,8 @@
 #include "addressbook/card_directory.h"
 
+#include <cstring>
+#include <sys/stat.h>
+
 #include "platform/dos.h"
 #include "platform/user_dirs.h"
 
@@ -11,17 +14,61 @@ bool started_from_desktop(const pc::Dos& dos) {
     return desktop != nullptr && desktop[0] != '\0';
 }
 
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
-std::string desktop_card_directory(const pc::Dos& dos) {
-    if (!started_from_desktop(dos)) return "";
+std::string user_card_directory(const pc::Dos& dos) {
     const std::string data = pc::user_data_directory(dos);
     return data.empty() ? "" : data + "/cards";
 }
 
-bool enter_card_directory(pc::Dos& dos, std::string& error) {
-    if (!started_from_desktop(dos)) return true;
-    const std::string dir = desktop_card_directory(dos);
+std::string desktop_card_directory(const pc::Dos& dos) {
+    return started_from_desktop(dos) ? user_card_directory(dos) : "";
+}
+
+std::optional<CardsOption> read_cards_option(int argc, char** argv, std::string& error) {
+    CardsOption option;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--cards") == 0) {
+            option.given = true;
+            // The next argument is the directory unless it is an option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') option.directory = argv[++i];
+        } else if (std::strncmp(a, "--cards=", 8) == 0) {
+            option.given = true;
+            option.directory = a + 8;
+        } else if (a[0] == '-') {
+            error = std::string("unknown option ") + a + " (hxcard --help lists the options)";
+            return std::nullopt;
+        }
+        // Other words are ignored, as they always were.
+    }
+    return option;
+}
+
+bool enter_card_directory(pc::Dos& dos, const CardsOption& option, std::string& error) {
+    if (option.given && !option.directory.empty()) {
+        if (!is_directory(option.directory)) {
+            error = "no directory " + option.directory + " (make it first to start a new book there)";
+            return false;
+        }
+        if (!dos.change_directory(option.directory)) {
+            error = "cannot enter the card directory " + option.directory;
+            return false;
+        }
+        return true;
+    }
+    if (!option.given && !started_from_desktop(dos)) return true;
+    const std::string dir = user_card_directory(dos);
     if (dir.empty()) {
         error = "neither XDG_DATA_HOME nor HOME names a directory for the cards";
         return false;
@@ -31,6 +78,19 @@ bool enter_card_directory(pc::Dos& dos, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::string cards_elsewhere(pc::Dos& dos, const CardsOption& option) {
+    if (option.given || started_from_desktop(dos)) return "";
+    if (is_file(dos.resolve("HXCARD.DBS"))) return "";
+    const std::string dir = user_card_directory(dos);
+    if (dir.empty() || !is_file(dir + "/HXCARD.DBS")) return "";
+    // The same directory reached by another name has no cards elsewhere.
+    struct stat here {}, there {};
+    if (::stat(".", &here) == 0 && ::stat(dir.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
+        here.st_ino == there.st_ino)
+        return "";
+    return dir;
 }
 
 }  // namespace book

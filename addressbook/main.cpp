@@ -3,6 +3,7 @@
 // the Escape confirmation.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "addressbook/card_directory.h"
@@ -17,12 +18,24 @@
 
 int main(int argc, char** argv) {
     if (book::answer_usage(argc, argv, stdout)) return 0;
+    std::string option_error;
+    const std::optional<book::CardsOption> cards_option = book::read_cards_option(argc, argv, option_error);
+    if (!cards_option) {
+        std::fprintf(stderr, "hxcard: %s\n", option_error.c_str());
+        return 2;
+    }
     std::unique_ptr<pc::Machine> machine = pc::Machine::boot(argc, argv);
     pc::Dos& dos = machine->dos;
-    if (std::string error; !book::enter_card_directory(dos, error)) {
+    if (std::string error; !book::enter_card_directory(dos, *cards_option, error)) {
         std::fprintf(stderr, "hxcard: %s\n", error.c_str());
         machine->exit(1);
     }
+    // A terminal in a directory without cards while the desktop's book has
+    // some: most likely the user meant that book.
+    const std::string elsewhere = book::cards_elsewhere(dos, *cards_option);
+    if (!elsewhere.empty())
+        std::fprintf(stderr, "hxcard: no HXCARD.DBS here; the desktop's cards are in %s (hxcard --cards opens them)\n",
+                     elsewhere.c_str());
 
     // Messages of the store reach the message line once the screen exists.
     book::MainScreen* screen = nullptr;
@@ -43,6 +56,8 @@ int main(int argc, char** argv) {
     screen = &main_screen;
     if (loaded.converted)
         main_screen.startup_message = loaded.lossy > 0 ? book::converted_lossy_text : book::converted_text;
+    else if (!elsewhere.empty())
+        main_screen.startup_message = book::cards_elsewhere_text;
     // Before and after the main screen there is no message line: the
     // autosave is then done at once.
     hx::input_set_break_callback(rt.io, [&](hx::BreakCall call) {

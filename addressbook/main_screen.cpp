@@ -29,6 +29,7 @@ struct ItemRow {
     const char* hint;
 };
 
+// A button's hint names its key too, so the keys are learnt while the hints are on.
 constexpr ItemRow item_table[main_item_count] = {
     {3, 8, 51, hx::ItemKind::field, 0, "", "请输入姓名（先中文后英文）"},
     {4, 8, 51, hx::ItemKind::field, 0, "", "请输入公司名称"},
@@ -41,16 +42,16 @@ constexpr ItemRow item_table[main_item_count] = {
     {13, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
     {14, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
     {15, 8, 51, hx::ItemKind::field, 0, "", "请输入备忘录"},
-    {17, 2, 6, hx::ItemKind::toggle, 1, "提示", "提示或不提示"},
-    {1, 65, 10, hx::ItemKind::button, 1, "上一纪录", "查看上一纪录"},
-    {3, 65, 10, hx::ItemKind::button, 1, "下一纪录", "查看下一纪录"},
-    {5, 65, 10, hx::ItemKind::button, 1, "查找姓名", "按姓名查找纪录"},
-    {7, 65, 10, hx::ItemKind::button, 1, "增加纪录", "增加纪录"},
-    {9, 65, 10, hx::ItemKind::button, 1, "删除纪录", "删除当前纪录"},
-    {11, 65, 10, hx::ItemKind::button, 1, "自动拨号", "用 MODEM 拨电话号码"},
-    {13, 65, 10, hx::ItemKind::button, 1, "取消改动", "放弃当前纪录的改动"},
-    {15, 65, 10, hx::ItemKind::button, 1, "存盘退出", "将所有纪录存盘并退出"},
-    {17, 65, 10, hx::ItemKind::button, 1, "打印标签", "打印当前或所有记录的邮寄标签"},
+    {17, 2, 6, hx::ItemKind::toggle, 1, "提示", "提示或不提示 (F1 按键一览)"},
+    {1, 65, 10, hx::ItemKind::button, 1, "上一纪录", "查看上一纪录 (PgUp)"},
+    {3, 65, 10, hx::ItemKind::button, 1, "下一纪录", "查看下一纪录 (PgDn)"},
+    {5, 65, 10, hx::ItemKind::button, 1, "查找姓名", "按姓名查找纪录 (F2，快速查找 F6)"},
+    {7, 65, 10, hx::ItemKind::button, 1, "增加纪录", "增加纪录 (F4)"},
+    {9, 65, 10, hx::ItemKind::button, 1, "删除纪录", "删除当前纪录 (F8)"},
+    {11, 65, 10, hx::ItemKind::button, 1, "自动拨号", "用 MODEM 拨电话号码 (F9)"},
+    {13, 65, 10, hx::ItemKind::button, 1, "取消改动", "放弃当前纪录的改动 (F5)"},
+    {15, 65, 10, hx::ItemKind::button, 1, "存盘退出", "将所有纪录存盘并退出 (F10)"},
+    {17, 65, 10, hx::ItemKind::button, 1, "打印标签", "打印当前或所有记录的邮寄标签 (Ctrl+P)"},
 };
 
 struct Label {
@@ -94,6 +95,8 @@ std::array<hx::Item, main_item_count> main_items() {
         it.hint = r.hint;
         // HXCARD.DBS has no escape for a quotation mark inside a value.
         it.full_width_quote = it.is_field();
+        // The name field's PinYin lists lead with surnames and given names.
+        it.names = i == static_cast<int>(Field::name);
     }
     return items;
 }
@@ -186,8 +189,8 @@ Card* find_round(CardStore& store, Card* start, Test test) {
     return nullptr;
 }
 
-// The readings of the PinYin dictionary the runtime holds, or of korinpy.dic
-// read again while a table method holds the shared buffer; null without one.
+}  // namespace
+
 const exchange::NameReadings* search_readings(MainScreen& s) {
     if (!s.readings_tried) {
         s.readings_tried = true;
@@ -199,13 +202,20 @@ const exchange::NameReadings* search_readings(MainScreen& s) {
     return s.readings && !s.readings->empty() ? &*s.readings : nullptr;
 }
 
-}  // namespace
-
 void search_by_name(MainScreen& s) {
     // A '"' typed goes in as the card fields keep it, so it can be found.
     if (hx::prompt_chinese(s.rt.ime_context, s.search_pattern, 3, 8, search_width, 15, 0, true) !=
         0)
         return;
+    // Nothing typed: the list of every name, narrowed as the user types.
+    if (s.search_pattern[0] == '\0') {
+        quick_find(s);
+        return;
+    }
+    find_pattern(s);
+}
+
+void find_pattern(MainScreen& s) {
     Card* const start = s.store.current();
     if (start == nullptr) return;
     Card* match = find_round(s.store, start, [&](std::string_view name) { return name_contains(name, s.search_pattern); });
@@ -225,6 +235,14 @@ void search_by_name(MainScreen& s) {
         std::snprintf(text, sizeof text, not_found_format, s.search_pattern);
         show_message(s, text);
     }
+}
+
+void search_again(MainScreen& s) {
+    if (s.search_pattern[0] == '\0') {
+        search_by_name(s);
+        return;
+    }
+    find_pattern(s);
 }
 
 void add_card(MainScreen& s) {
@@ -293,7 +311,10 @@ hx::ItemReply activated(MainScreen& s, int item) {
     case item_previous: previous_card(s); return result_redraw;
     case item_next: next_card(s); return result_redraw;
     case item_search: search_by_name(s); return result_redraw;
-    case item_add: add_card(s); return result_redraw;
+    case item_add:
+        // The new card's name is what comes next: the cursor goes there.
+        add_card(s);
+        return hx::ItemReply::to_first;
     case item_delete: delete_card(s); return result_redraw;
     case item_save_exit:
         if (s.store.save(s.rt.pc.dos)) {
@@ -316,12 +337,42 @@ hx::ItemReply activated(MainScreen& s, int item) {
     }
 }
 
+// The command keys: plain function keys and Ctrl+P, which no field and no
+// input method takes, each pressing a button or opening a list.
+struct CommandKey {
+    uint16_t key;
+    int item;  // the button it presses, or -1
+    void (*command)(MainScreen&);  // else this, over the form as stored
+};
+void key_help_command(MainScreen& s) {
+    show_key_help(s);
+    draw_main_screen(s);
+}
+void quick_find_command(MainScreen& s) {
+    quick_find(s);
+    draw_main_screen(s);
+}
+constexpr CommandKey command_keys[] = {
+    {hx::key::f1, -1, key_help_command},   {hx::key::f2, item_search, nullptr},
+    {hx::key::f3, -1, search_again},       {hx::key::f4, item_add, nullptr},
+    {hx::key::f5, item_drop, nullptr},     {hx::key::f6, -1, quick_find_command},
+    {hx::key::f8, item_delete, nullptr},   {hx::key::f9, item_dial, nullptr},
+    {hx::key::f10, item_save_exit, nullptr}, {hx::key::ctrl_p, item_print, nullptr},
+};
+
 hx::ItemReply keyed(MainScreen& s, int key, int item) {
     if (key == key_start) {
         show_card(s);
         return result_redraw;
     }
     if (key == key_activated) return activated(s, item);
+    for (const CommandKey& c : command_keys) {
+        if (c.key != key) continue;
+        if (c.item >= 0) return activated(s, c.item);
+        store_form(s);
+        c.command(s);
+        return result_redraw;
+    }
     switch (key) {
     case hx::key::page_up: {
         store_form(s);

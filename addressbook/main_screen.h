@@ -102,9 +102,22 @@ void autosave_poll(MainScreen& s, bool wait = false);
 void previous_card(MainScreen& s);
 void next_card(MainScreen& s);
 void search_by_name(MainScreen& s);
+// The search of 查找姓名 for the pattern it was last given, from the card
+// after the current one (F3); the prompt when none was given yet.
+void search_again(MainScreen& s);
+void find_pattern(MainScreen& s);
 void add_card(MainScreen& s);
 void delete_card(MainScreen& s);
 void drop_changes(MainScreen& s);
+// The quick-find list over the card (F6, or 查找姓名 with nothing typed).
+void quick_find(MainScreen& s);
+// F1: the keys of the screen.
+void show_key_help(MainScreen& s);
+
+// The readings of the PinYin dictionary the runtime holds, or of korinpy.dic
+// read again while a table method holds the shared buffer; null without one.
+// Made at the first use.
+const exchange::NameReadings* search_readings(MainScreen& s);
 
 // Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
 bool name_contains(std::string_view name, std::string_view pattern);
@@ -113,6 +126,8 @@ bool name_contains(std::string_view name, std::string_view pattern);
 // (short enough to stay clear of the hints toggle), and when characters
 // GB2312 lacks were left out or values cut.
 inline constexpr const char* converted_text = "UTF-8 文件已转换，原件存盘时留作 HXCARD.BAK";
+// Started where there are no cards while the desktop's card directory has some.
+inline constexpr const char* cards_elsewhere_text = "这里没有卡片。桌面的卡片用 hxcard --cards 打开";
 inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，原件留作 HXCARD.BAK";
 
 }  // namespace book

@@ -18,12 +18,18 @@ bool answer_usage(int argc, char** argv, std::FILE* out) {
         std::fprintf(out, "hxcard %s\n", HX_VERSION);
         return true;
     }
-    put(out, u8R"(Usage: hxcard [--help | --version]
+    put(out, u8R"(Usage: hxcard [--cards [DIR]] | --help | --version
 
 hxcard is a Chinese address book. It shows one card at a time in a form of
 eleven fields, and keeps the cards in HXCARD.DBS, with the readable listing
 HXCARD.GB, in the current directory; started from the desktop entry, in the
-"cards" folder of the user's data directory. Other arguments are ignored.
+"cards" folder of the user's data directory.
+
+  --cards DIR   open the cards of DIR instead of the current directory
+  --cards       open the desktop's cards (the "cards" folder of the user's data
+                directory), made when missing
+Started in a directory without HXCARD.DBS while the desktop's cards exist,
+hxcard says where they are. Other words are ignored.
 
 Keys: Tab (or Down) and Shift+Tab (or Up) move between the fields and buttons,
 Enter goes to the next field or presses a button, a click picks a field or
@@ -32,6 +38,11 @@ lists the input-method keys (ALT+F5 PinYin, ALT+F6 ASCII, ALT+F8 input
 settings); Space or a digit picks a candidate, "," and "." turn its pages, "/"
 drops the entry. The button 存盘退出 saves and leaves; Escape twice leaves
 without saving.
+
+Command keys: F1 the keys, F2 查找姓名, F3 the next match, F4 增加纪录,
+F5 取消改动, F6 quick find (a list of names narrowed by typed letters, PinYin,
+initials or telephone digits), F8 删除纪录, F9 自动拨号, F10 存盘退出,
+Ctrl+P 打印标签.
 
 Files:
   HXCARD.DBS, HXCARD.GB  the cards and their listing, in the card directory

@@ -32,6 +32,10 @@ public:
     // Whether console output should also go to the host's standard output.
     virtual bool mirror_console() const { return true; }
     virtual bool virtual_time() const { return false; }
+    // Whether the host shows the program's text cursor blinking by itself (a
+    // terminal's own cursor): the program then leaves it on instead of blinking
+    // it, and an idle program has no reason to wake for it.
+    virtual bool blinks_cursor() const { return false; }
 };
 
 // The front-end the settings choose (unset: sdl when a display is available,

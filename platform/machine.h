@@ -81,6 +81,8 @@ public:
     void finish();
 
     Frontend& frontend() { return *frontend_; }
+    // Whether the front-end blinks the text cursor itself (Frontend::blinks_cursor).
+    bool frontend_blinks_cursor() const { return frontend_ && frontend_->blinks_cursor(); }
 
 private:
     void follow_mode();  // mouse range follows the video mode

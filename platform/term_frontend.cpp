@@ -28,11 +28,14 @@ namespace {
 int64_t now_us() { return monotonic_ns() / 1000; }
 
 // Raw mode, the alternate screen, application cursor keys and keypad, mouse
-// reports with button motion in the SGR form, the cursor hidden.
+// reports with button motion in the SGR form, the cursor hidden and, where it
+// shows, a blinking underline like the program's own cursor (DECSCUSR 3): the
+// terminal blinks it, so an idle program has nothing to redraw. Leaving puts
+// the terminal's own cursor style back (DECSCUSR 0).
 constexpr const char* enter_sequence =
-    "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l\x1b[0m\x1b[2J";
+    "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l\x1b[3 q\x1b[0m\x1b[2J";
 constexpr const char* leave_sequence =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1l\x1b>\x1b[0m\x1b[?25h\x1b[?1049l";
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1l\x1b>\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 // How long the bytes after an ESC may take to arrive before the ESC counts as
 // the Esc key: terminals send a sequence in one write, a person needs far longer.
@@ -132,6 +135,7 @@ public:
     void present(Machine& machine) override { refresh(machine, false); }
     void shutdown(Machine& machine) override;
     bool mirror_console() const override { return false; }
+    bool blinks_cursor() const override { return true; }
 
     bool set_clipboard_utf8(const std::string& utf8) override;
     std::optional<std::string> clipboard_utf8() override;

@@ -162,6 +162,9 @@ struct ImeContext {
     ImeHooks hooks{};
     FieldState field{};
     QuoteFlags quotes{};
+    // The field being edited holds a person's name: its PinYin lists lead with
+    // surnames and given names (pinyin_names.h). Set by the screen around the edit.
+    bool name_field = false;
 };
 
 // Fills the keyboard layer's hooks (imode_redraw_bar, imode_cancel_entry,

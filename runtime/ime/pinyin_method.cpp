@@ -6,6 +6,7 @@
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
+#include "runtime/ime/pinyin_names.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
@@ -117,7 +118,8 @@ void show_pairs(ImeContext& ctx, PinyinMethod& py) {
     const PinyinLevel& l = py.words_level();
     py.chars.clear();
     py.chars.add_list(py.current, py.current_length);
-    const size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    n = pinyin_names_word(ctx, py, py.pairs.data(), n, py.pairs.size());
     ctx.io.ime.assoc_memo = nullptr;
     show(ctx, py, py.pairs.data(), n, CandMode::plain);
 }
@@ -141,8 +143,9 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
         at = static_cast<size_t>(l.base - py.narrow.data()) + l.base_length;
     at = std::min(at, py.narrow.size());
     const size_t syllable_bytes = level == EntryState::third_syllable ? 4 : 6;
-    const size_t n = narrow_words(l.base, l.base_length, syllable_bytes, py.chars,
-                                  std::span<uint8_t>(py.narrow).subspan(at));
+    size_t n = narrow_words(l.base, l.base_length, syllable_bytes, py.chars,
+                            std::span<uint8_t>(py.narrow).subspan(at));
+    n = pinyin_names_word(ctx, py, py.narrow.data() + at, n, py.narrow.size() - at);
     show(ctx, py, py.narrow.data() + at, n, CandMode::plain);
 }
 
@@ -462,7 +465,9 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
         pinyin_close_list(ctx, py);
         return 0;
     }
-    show(ctx, py, py.display.data(), n, CandMode::reorder);
+    // In the name field a name leads; association does not reorder it.
+    const bool named = pinyin_names_order(ctx, py, n);
+    show(ctx, py, py.display.data(), n, named ? CandMode::plain : CandMode::reorder);
     py.words_level().base = py.display.data();
     py.words_level().base_length = n;
     return 0;

@@ -9,6 +9,7 @@
 namespace hx::key {
 
 inline constexpr uint16_t ctrl_c = 3;
+inline constexpr uint16_t ctrl_p = 16;
 inline constexpr uint16_t esc = 27;
 inline constexpr uint16_t space = 32;
 inline constexpr uint16_t ctrl_backspace = 127;
@@ -33,6 +34,16 @@ inline constexpr uint16_t right = 205;
 inline constexpr uint16_t end = 207;
 inline constexpr uint16_t down = 208;
 inline constexpr uint16_t page_down = 209;
+inline constexpr uint16_t f1 = 187;  // F1 to F10: 128 + scan codes 3Bh-44h
+inline constexpr uint16_t f2 = 188;
+inline constexpr uint16_t f3 = 189;
+inline constexpr uint16_t f4 = 190;
+inline constexpr uint16_t f5 = 191;
+inline constexpr uint16_t f6 = 192;
+inline constexpr uint16_t f7 = 193;
+inline constexpr uint16_t f8 = 194;
+inline constexpr uint16_t f9 = 195;
+inline constexpr uint16_t f10 = 196;
 inline constexpr uint16_t ins = 210;
 inline constexpr uint16_t del = 211;
 inline constexpr uint16_t alt_f1 = 232;  // ALT+F1 to ALT+F10: 232-241

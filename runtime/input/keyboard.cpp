@@ -192,6 +192,9 @@ uint16_t kbd_read_key(InputIo& io) {
     if (interval != 0 && now - in.last_break_tick > interval) {
         in.last_break_tick = now;
         if (in.break_callback) in.break_callback(BreakCall::interval);
+    } else if (io.settings.blinking_cursor && io.pc.frontend_blinks_cursor()) {
+        // The host (a terminal) blinks the cursor: here it stays on.
+        cursor_show(io, true);
     } else if (io.settings.blinking_cursor && now - in.last_blink_tick > 3) {
         cursor_blink(io);
         in.last_blink_tick = now;
@@ -219,7 +222,7 @@ uint16_t kbd_read_key(InputIo& io) {
 }
 
 uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
-                       int mouse_cell_row, int mouse_cell_col, int columns) {
+                       int mouse_cell_row, int mouse_cell_col, int columns, bool host_blinks_cursor) {
     uint32_t wait = max_idle_ticks;
     // A job due at `tick`: no sleep past it (none at all once it is due).
     auto due = [&](uint32_t tick) {
@@ -228,7 +231,7 @@ uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uin
     };
     const uint32_t interval = settings.hook_interval_minutes * ticks_per_minute;
     if (interval != 0) due(in.last_break_tick + interval + 1);
-    if (settings.blinking_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
+    if (settings.blinking_cursor && !host_blinks_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
     if (const uint32_t saver = screen_saver_due_ticks(settings, mouse_cell_row, mouse_cell_col, columns))
         due(in.last_input_tick + saver);
     if (in.wait_end) due(*in.wait_end);
@@ -241,7 +244,7 @@ uint16_t input_poll(InputIo& io, int& y, int& x) {
     mouse_position(io, code, y, x);
     if (code == 0)
         io.pc.idle_until(next_job_tick(io.input, io.settings, timer_ticks(io), y / 8, x / 8,
-                                       io.screen.geo.columns));
+                                       io.screen.geo.columns, io.pc.frontend_blinks_cursor()));
     return code;
 }
 

@@ -64,10 +64,11 @@ uint32_t timer_ticks(InputIo& io);
 // The longest an idle poll sleeps when nothing falls due sooner (about a second).
 inline constexpr uint32_t max_idle_ticks = 18;
 // The tick at which the next job of the input loop falls due, for an idle poll
-// to sleep until: the cursor blink, the break callback, the screen saver with
-// the mouse in that cell, and the end of a timed wait. Never after a job's
-// tick; at most max_idle_ticks after now.
+// to sleep until: the cursor blink (none where the host blinks the cursor),
+// the break callback, the screen saver with the mouse in that cell, and the
+// end of a timed wait. Never after a job's tick; at most max_idle_ticks after now.
 uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
-                       int mouse_cell_row, int mouse_cell_col, int columns);
+                       int mouse_cell_row, int mouse_cell_col, int columns,
+                       bool host_blinks_cursor = false);
 
 }  // namespace hx

@@ -171,8 +171,10 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
         Item& item = items[current];
         if (item.is_field()) {
             input_bar_switch(ctx, true);
+            ctx.name_field = item.names;
             key = field_edit(ctx, item.text, item.row, item.column, item.width, colors.focus.fg,
                              colors.focus.bg, cursor, item.full_width_quote);
+            ctx.name_field = false;
             // Only the position counts. It is read without taking an event, so a
             // key typed right after the editor returned is not lost.
             mouse_position(io, key > 0 ? static_cast<uint16_t>(key) : uint16_t{0}, y, x);
@@ -198,11 +200,12 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
             // A quit request always ends the screen, whatever the callback said.
             if (static_cast<int>(reply) <= 0) return static_cast<int>(reply);
             if (key == quit_request) return 0;
-            if (reply == ItemReply::redraw) {
+            if (reply == ItemReply::redraw || reply == ItemReply::to_first) {
                 cursor = -1;
                 draw_all();
             }
             step = item_pass_end(all, current, key, false);
+            if (reply == ItemReply::to_first) step.current = 0;
         }
 
         current = step.current;
@@ -225,9 +228,15 @@ int item_screen_run(ImeContext& ctx, const ItemColors& colors, Item* items, int 
                 pause_ticks(io, end_ticks);
                 return static_cast<int>(reply);
             }
-            if (reply == ItemReply::redraw) {
+            if (reply == ItemReply::redraw || reply == ItemReply::to_first) {
                 cursor = -1;
                 draw_all();
+            }
+            if (reply == ItemReply::to_first && current != 0) {
+                item_draw(ctx, colors, now, false, false);
+                current = 0;
+                item_draw(ctx, colors, items[0], true, false);
+                show_hint();
             }
         }
         if (step.key == key::esc) {

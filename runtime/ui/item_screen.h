@@ -34,6 +34,8 @@ struct Item {
     // Input fields whose text is stored between quotation marks: '"' goes in
     // as the full-width one (field_edit).
     bool full_width_quote = false;
+    // An input field for a person's name (ImeContext::name_field while edited).
+    bool names = false;
 
     bool is_field() const { return kind == ItemKind::field; }
 };
@@ -55,6 +57,8 @@ enum class ItemReply : int16_t {
                   // 0 ends it too, and is what item_screen_run returns.
     redraw = 1,   // every item is drawn again
     nothing = 2,  // the screen goes on as it is
+    to_first = 3,  // every item is drawn again, the highlight on the first item
+                   // (a new record's first field)
 };
 
 // (key, item) -> what the screen does next. Key -1 at the loop's start, 0 when

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,16 @@ TEST(Usage, ManualPagesRenderCleanlyAndNameTheSettings) {
             for (const std::string& name : setting_names())
                 EXPECT_NE(r.out.find(name), std::string::npos) << p << ".1 lacks " << name;
         }
+        // A tagged paragraph (.TP) names each term once: a second entry of the
+        // same name is a copy left behind.
+        std::ifstream in(page);
+        std::string line, previous;
+        std::map<std::string, int> terms;
+        while (std::getline(in, line)) {
+            if (previous == ".TP") ++terms[line];
+            previous = line;
+        }
+        for (const auto& [term, count] : terms) EXPECT_EQ(count, 1) << p << ".1 has " << term << " " << count << " times";
     }
 }
 

@@ -91,7 +91,7 @@ TEST(Editing, AnOpenEntryStaysBehindWhenTheFieldIsLeft) {
     // picks 文 into wherever the cursor went.
     const char* ways[] = {
         "key Down",        "key Tab",           "key Enter",       "key Shift+Tab\nkey Tab",
-        "key PgUp",        "key PgDn",          "key Ctrl+Home",   "key F2",
+        "key PgUp",        "key PgDn",          "key Ctrl+Home",   "key F7",
         "key Ctrl+Left",   "click left 4 20",   "click left 3 70\nclick left 3 20",
     };
     for (const char* way : ways) {

@@ -118,6 +118,8 @@ struct Options {
     // id (another program in its directory, a signal when that is done); the
     // wait for the program's end follows.
     std::function<void(pid_t pid, const fs::path& dir)> alongside;
+    // Arguments after the program's name.
+    std::vector<std::string> args;
 };
 
 // Whether the process has ended (a zombie waiting to be reaped counts).
@@ -213,12 +215,17 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
         // Dictionaries and settings are written back here, never into the
         // program directory that every test shares.
         setenv("HXNET", r.dir.c_str(), 1);
+        // The user's data directory (the desktop's cards) is the run's own.
+        setenv("XDG_DATA_HOME", (r.dir / "xdg").c_str(), 1);
         unsetenv("HXZK");
         unsetenv("HXDIC");
         for (const auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
         if (!freopen(err.c_str(), "w", stderr)) _exit(121);
         if (!freopen(out.c_str(), "w", stdout)) _exit(122);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{program.data()};
+        for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     std::atomic<bool> ended{false};

@@ -92,7 +92,9 @@ expect 3 Alice
 click left 5 70
 key Backspace Backspace Backspace
 key Enter
-expect 3 Bob
+expect 3 快速查找：
+key Esc
+expect 3 Alice
 click left 5 70
 type Bo
 key Enter
@@ -102,6 +104,9 @@ snapshot wrapped
 key Ctrl+End
 click left 5 70
 key Backspace Backspace
+key Enter
+expect 3 快速查找：
+type ali
 key Enter
 expect 3 Alice
 key Esc Esc

@@ -65,7 +65,8 @@ click left 15 70
 )"),
                                 o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"中"}));
+    // In the name field the surname read zhong leads the list.
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"钟"}));
 }
 
 TEST(PinyinTyping, DynamicOrderIsSavedWithTheDictionaries) {

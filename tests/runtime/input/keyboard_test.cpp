@@ -212,6 +212,7 @@ TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
         int mouse_row, mouse_col;  // 8-pixel cells
         std::optional<uint32_t> wait_end;
         uint32_t now, wake;
+        bool host_blinks = false;
     };
     const Case cases[] = {
         {"nothing to do: about a second", 0, 0, 0, 0, 0, 0, 0, 5, 5, {}, 100, 118},
@@ -223,6 +224,7 @@ TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
         {"no saver on a monochrome monitor", 0, 0, 3, 1, 0, 0, 1000, 0, 79, {}, 4265, 4283},
         {"the end of a timed wait", 0, 1, 0, 0, 0, 100, 0, 5, 5, 102, 101, 102},
         {"across the wrap of the count", 0, 1, 0, 0, 0, 0xFFFFFFFEu, 0, 5, 5, {}, 0xFFFFFFFFu, 2},
+        {"a terminal blinks the cursor itself", 0, 1, 0, 0, 0, 100, 0, 5, 5, {}, 101, 119, true},
     };
     for (const Case& c : cases) {
         hx::SettingsRecord s = hx::builtin_settings;
@@ -235,7 +237,8 @@ TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
         in.last_blink_tick = c.last_blink;
         in.last_input_tick = c.last_input;
         in.wait_end = c.wait_end;
-        EXPECT_EQ(hx::next_job_tick(in, s, c.now, c.mouse_row, c.mouse_col, 80), c.wake) << c.what;
+        EXPECT_EQ(hx::next_job_tick(in, s, c.now, c.mouse_row, c.mouse_col, 80, c.host_blinks), c.wake)
+            << c.what;
     }
 }
 
