@@ -1,36 +1,72 @@
 // hxcardctl import: the cards of vCard and CSV files into HXCARD.DBS.
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "cards/card_store.h"
 #include "cli/arguments.h"
+#include "cli/book_index.h"
 #include "cli/card_directory.h"
+#include "cli/card_selection.h"
+#include "cli/csv_guard.h"
+#include "cli/input_cards.h"
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
+#include "exchange/unicode.h"
 
 namespace cli {
 namespace {
-
-std::string key_of(const book::CardFields& card) {
-    std::string key;
-    for (const auto& text : card.text) {
-        key.append(text);
-        key.push_back('\0');
-    }
-    return key;
-}
 
 // "FILE:LINE: " of a message.
 std::string place(const std::string& file, size_t line) {
     return line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
 }
 
+// How many cards go into the store in one merge: their images are large.
+constexpr size_t merge_batch = 32768;
+
+// The cards of one file to add, kept packed until they go into the store in
+// name order.
+class CardsToAdd {
+public:
+    void add(const book::CardFields& card) {
+        std::array<std::string_view, book::card_field_count> values;
+        for (size_t i = 0; i < book::card_field_count; ++i) values[i] = card.field(book::file_field_order[i]);
+        packed_.add(values);
+    }
+    size_t size() const { return packed_.size(); }
+    // Into the store as one merge of them all would put them; the number merged.
+    size_t merge_into(book::CardStore& store) {
+        std::vector<uint32_t> order(packed_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return book::name_before(packed_.value(a, book::Field::name), packed_.value(b, book::Field::name));
+        });
+        size_t merged = 0;
+        std::vector<book::CardFields> batch;
+        for (size_t at = 0; at < order.size(); at += merge_batch) {
+            batch.clear();
+            for (size_t i = at; i < std::min(order.size(), at + merge_batch); ++i)
+                batch.push_back(packed_.image(order[i]));
+            const size_t n = store.merge(batch);
+            merged += n;
+            if (n < batch.size()) break;
+        }
+        packed_.clear();
+        return merged;
+    }
+
+private:
+    PackedCards packed_;
+};
+
 }  // namespace
 
 int import_command(const Context& context, const std::vector<std::string>& args) {
-    const ParsedArguments parsed =
-        parse_arguments(args, {{'n', "dry-run", false}, {'f', "format", true}, {'e', "encoding", true}});
+    const ParsedArguments parsed = parse_arguments(
+        args, {{'n', "dry-run", false}, {'f', "format", true}, {'e', "encoding", true}, {'u', "update", false}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
@@ -49,6 +85,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         }
     }
     const bool dry_run = parsed.has("dry-run");
+    const bool update = parsed.has("update");
     const std::string encoding = parsed.value("encoding").value_or("");
 
     CardDos card_dos;
@@ -67,51 +104,116 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return exit_bad_input;
     }
     // A book without cards is one blank card, which the imported ones replace.
-    book::Card* const placeholder =
-        store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
-    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards
-    if (placeholder == nullptr)
-        for (const book::Card* c = store.head(); c != nullptr; c = c->next) ++existing[key_of(c->fields)];
+    book::Card* placeholder = store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
 
+    // The report goes out as it grows; only a failure's message waits for it.
     std::string report;
-    std::vector<book::CardFields> added;
-    size_t read = 0, duplicates = 0;
+    const auto report_out = [&] {
+        const bool ok = write_output("", report);
+        report.clear();
+        return ok;
+    };
+    size_t read = 0, duplicates = 0, added = 0, updated = 0;
     exchange::CardTextConverter converter;
+    EqualCards equal;
+    MatchingCards matching;
     for (const std::string& name : parsed.operands) {
-        const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
-        if (!bytes) return exit_bad_input;
-        const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
-        for (const exchange::SourceNote& problem : cards.problems) report += place(name, problem.line) + problem.text + "\n";
-        if (!cards.error.empty()) {
+        // Files given together come in as if imported one after another: the
+        // cards of the files before are in the book when this one is checked;
+        // each card there stands for one incoming card.
+        equal.build(store, placeholder);
+        if (update) matching.build(store, placeholder);
+        CardsToAdd to_add;
+        std::string failure;
+        const auto on_piece = [&](exchange::ReadCards& cards) {
+            for (const exchange::SourceNote& problem : cards.problems)
+                report += place(name, problem.line) + problem.text + "\n";
+            if (!cards.error.empty()) {
+                failure = name + ": " + cards.error;
+                return false;
+            }
+            const bool csv = cards.format == exchange::InputFormat::csv;
+            for (exchange::IncomingCard& in : cards.cards) {
+                ++read;
+                // A value a spreadsheet export kept from being a formula is taken back.
+                if (csv)
+                    for (std::string& value : in.values) value = unguard_csv_value(value);
+                std::vector<exchange::FieldNote> field_notes;
+                const book::CardFields card = converter.to_card(in.values, field_notes);
+                const std::string label = card_label(card);
+                for (const exchange::SourceNote& note : in.notes)
+                    report += place(name, note.line) + label + ": " + note.text + "\n";
+                for (const exchange::FieldNote& note : field_notes)
+                    report += place(name, in.line) + label + ": " + exchange::field_label(note.field) + ": " +
+                              note.text + "\n";
+                if (book::is_blank(card)) {
+                    report += place(name, in.line) + "a card with nothing to store, left out\n";
+                    continue;
+                }
+                // Exact duplicates of cards already in the book are not added
+                // again; the card is compared as it will be stored.
+                if (equal.claim(card)) {
+                    ++duplicates;
+                    report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
+                    continue;
+                }
+                if (book::Card* const stored = update ? matching.find(card, in.uid) : nullptr) {
+                    const book::CardFields before = stored->fields;
+                    const std::vector<FieldChange> changes = update_changes(before, card);
+                    if (changes.empty()) {
+                        ++duplicates;
+                        report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
+                        continue;
+                    }
+                    report += place(name, in.line) + card_label(before) + (dry_run ? ": would be updated\n" : ": updated\n");
+                    book::CardFields after = before;
+                    for (const FieldChange& change : changes) {
+                        report += "    " + std::string(exchange::field_label(change.field)) + ": \"" +
+                                  exchange::card_text_to_utf8(change.before) + "\" -> \"" +
+                                  exchange::card_text_to_utf8(change.after) + "\"\n";
+                        book::set_field(after, change.field, change.after);
+                    }
+                    ++updated;
+                    equal.forget(stored);
+                    // A card given another name takes its place in name order.
+                    bool ok = true;
+                    if (std::strcmp(before.field(book::Field::name), after.field(book::Field::name)) != 0) {
+                        book::Card* const now = store.insert(after);
+                        ok = now != nullptr && store.delete_card(stored) == 1;
+                        if (ok) matching.replaced(stored, before, now);
+                    } else {
+                        ok = store.set_fields(stored, after);
+                    }
+                    if (!ok) {
+                        failure = "the cards could not be updated (no memory left); HXCARD.DBS is as it was";
+                        return false;
+                    }
+                    continue;
+                }
+                if (dry_run) report += place(name, in.line) + label + ": would be added\n";
+                to_add.add(card);
+            }
+            // A long report goes out as it grows.
+            return report.size() < (size_t{1} << 20) || report_out();
+        };
+        const bool whole = read_input_cards(from_start(context.start_directory, name), format, encoding, on_piece);
+        if (!whole) {
             std::fputs(report.c_str(), stdout);
-            complain(name + ": " + cards.error);
+            if (!failure.empty()) complain(failure);
             return exit_bad_input;
         }
-        for (const exchange::IncomingCard& in : cards.cards) {
-            ++read;
-            std::vector<exchange::FieldNote> field_notes;
-            const book::CardFields card = converter.to_card(in.values, field_notes);
-            const std::string label = card_label(card);
-            for (const exchange::SourceNote& note : in.notes)
-                report += place(name, note.line) + label + ": " + note.text + "\n";
-            for (const exchange::FieldNote& note : field_notes)
-                report += place(name, in.line) + label + ": " + exchange::field_label(note.field) + ": " +
-                          note.text + "\n";
-            if (book::is_blank(card)) {
-                report += place(name, in.line) + "a card with nothing to store, left out\n";
-                continue;
+        const size_t count = to_add.size();
+        if (count > 0) {
+            if (to_add.merge_into(store) != count) {
+                std::fputs(report.c_str(), stdout);
+                complain("the cards could not be saved to HXCARD.DBS; it is as it was");
+                return exit_bad_input;
             }
-            // Exact duplicates of cards already in the book are not added again;
-            // each card there stands for one incoming card.
-            auto found = existing.find(key_of(card));
-            if (found != existing.end() && found->second > 0) {
-                --found->second;
-                ++duplicates;
-                report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
-                continue;
+            added += count;
+            if (placeholder != nullptr) {
+                store.delete_card(placeholder);
+                placeholder = nullptr;
             }
-            if (dry_run) report += place(name, in.line) + label + ": would be added\n";
-            added.push_back(card);
         }
     }
 
@@ -123,27 +225,27 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         complain("no card found in the input");
         return exit_nothing;
     }
+    const std::string updates =
+        update ? std::to_string(updated) + (dry_run ? " would be updated, " : " updated, ") : std::string();
     if (dry_run) {
         if (!store.holds_lock())
             report += "another program (an hxcard) holds the cards of this directory: an import now would be "
                       "refused\n";
-        report += std::to_string(added.size()) + " cards would be added, " + std::to_string(duplicates) +
+        report += std::to_string(added) + " cards would be added, " + updates + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
-        return write_output("", report) ? exit_done : exit_bad_input;
+        return report_out() ? exit_done : exit_bad_input;
     }
-    if (!added.empty()) {
-        const bool merged = store.merge(added) == added.size();
-        if (merged && placeholder != nullptr) store.delete_card(placeholder);
-        if (!merged || !store.save(card_dos.dos)) {
+    if (added > 0 || updated > 0) {
+        if (!store.save(card_dos.dos)) {
             std::fputs(report.c_str(), stdout);
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
         for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
     }
-    report += std::to_string(added.size()) + " cards added to HXCARD.DBS, " + std::to_string(duplicates) +
+    report += std::to_string(added) + " cards added to HXCARD.DBS, " + updates + std::to_string(duplicates) +
               " skipped as already there\n";
-    return write_output("", report) ? exit_done : exit_bad_input;
+    return report_out() ? exit_done : exit_bad_input;
 }
 
 const Command import_entry = {

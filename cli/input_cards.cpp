@@ -1,0 +1,190 @@
+#include "cli/input_cards.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/arguments.h"
+
+namespace cli {
+namespace {
+
+enum class Cut { vcard, csv, whole };
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_folded(std::string_view text, size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (upper(text[at + i]) != word[i]) return false;
+    return true;
+}
+
+// How a file is cut into pieces, told by its start.
+Cut cut_of(std::string_view start, exchange::InputFormat format) {
+    // Text of two or four bytes a character has its own line ends: read whole.
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF") ||
+        std::memchr(start.data(), 0, std::min<size_t>(start.size(), 4096)) != nullptr)
+        return Cut::whole;
+    if (format == exchange::InputFormat::vcard) return Cut::vcard;
+    if (format == exchange::InputFormat::csv) return Cut::csv;
+    size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n')) ++at;
+    return starts_folded(start, at, "BEGIN:VCARD") ? Cut::vcard : Cut::csv;
+}
+
+// Where the last whole card of `text` ends (0: none does yet). A vCard file
+// is cut before a BEGIN:VCARD line that follows an END:VCARD line, so that a
+// card inside a card stays with it; a CSV file after a line end outside quotes.
+size_t card_end(std::string_view text, Cut cut, size_t& csv_scanned, bool& csv_quoted, size_t& csv_last) {
+    if (cut == Cut::csv) {
+        for (; csv_scanned < text.size(); ++csv_scanned) {
+            const char c = text[csv_scanned];
+            if (c == '"') csv_quoted = !csv_quoted;
+            else if (c == '\n' && !csv_quoted) csv_last = csv_scanned + 1;
+        }
+        return csv_last;
+    }
+    for (size_t at = text.size(); at > 0;) {
+        const size_t line = text.rfind('\n', at - 1);
+        if (line == std::string_view::npos) return 0;
+        if (starts_folded(text, line + 1, "BEGIN:VCARD")) {
+            // The line before it.
+            size_t end = line;
+            if (end > 0 && text[end - 1] == '\r') --end;
+            const size_t begin = end == 0 ? 0 : text.rfind('\n', end - 1) + 1;  // npos + 1 = 0
+            std::string_view before = text.substr(begin, end - begin);
+            while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) before.remove_suffix(1);
+            if (before.size() == 9 && starts_folded(before, 0, "END:VCARD")) return line + 1;
+        }
+        at = line;
+    }
+    return 0;
+}
+
+size_t lines_in(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The lines of a piece's cards and notes counted from the start of the file.
+void move_lines(exchange::ReadCards& cards, long by) {
+    const auto moved = [by](size_t line) { return line == 0 ? 0 : static_cast<size_t>(static_cast<long>(line) + by); };
+    for (exchange::SourceNote& p : cards.problems) p.line = moved(p.line);
+    for (exchange::IncomingCard& c : cards.cards) {
+        c.line = moved(c.line);
+        for (exchange::SourceNote& n : c.notes) n.line = moved(n.line);
+    }
+}
+
+}  // namespace
+
+bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
+                      const std::function<bool(exchange::ReadCards& piece)>& on_piece, size_t piece_bytes) {
+    const bool standard_input = path == "-";
+    const int fd = standard_input ? 0 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        complain("cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        bool own;
+        ~FdCloser() {
+            if (own) ::close(fd);
+        }
+    } closer{fd, !standard_input};
+    struct stat info {};
+    if (!standard_input && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        complain(path + " is not a regular file");
+        return false;
+    }
+    if (!standard_input) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    std::string buffer;
+    bool at_end = false;
+    // Reads until the buffer holds `want` bytes or the file ends.
+    const auto fill = [&](size_t want) {
+        while (!at_end && buffer.size() < want) {
+            const size_t before = buffer.size();
+            buffer.resize(std::max(want, before + (size_t{1} << 16)));
+            ssize_t n;
+            do n = ::read(fd, buffer.data() + before, buffer.size() - before);
+            while (n < 0 && errno == EINTR);
+            buffer.resize(before + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+            if (n < 0) {
+                complain("cannot read " + path + ": " + std::strerror(errno));
+                return false;
+            }
+            if (n == 0) at_end = true;
+        }
+        return true;
+    };
+
+    if (!fill(piece_bytes)) return false;
+    const Cut cut = at_end ? Cut::whole : cut_of(buffer, format);
+    if (cut == Cut::whole && !fill(SIZE_MAX)) return false;
+
+    std::string known_encoding = encoding;  // after the first piece: the one it was read in
+    exchange::InputFormat known_format = format;
+    std::string header;  // a CSV file's header record, put before each later piece
+    size_t header_lines = 0;
+    size_t first_line = 1;  // the file's line the piece starts at
+    bool first = true;
+    size_t scanned = 0, last = 0;
+    bool quoted = false;
+    for (;;) {
+        size_t end = buffer.size();
+        if (!at_end) {
+            // At least a piece, and then up to the end of the last whole card.
+            while ((end = card_end(buffer, cut, scanned, quoted, last)) == 0 && !at_end)
+                if (!fill(buffer.size() * 2)) return false;
+            if (end == 0) end = buffer.size();
+        }
+        const std::string_view piece = std::string_view(buffer).substr(0, end);
+        exchange::ReadCards cards;
+        if (first) {
+            cards = exchange::read_cards(piece, format, encoding);
+            if (cards.error.empty() && !(at_end && end == buffer.size())) {
+                known_encoding = cards.encoding;
+                known_format = cards.format;
+                if (cards.format == exchange::InputFormat::csv) {
+                    // The first record is a header when it gives no card of its own.
+                    size_t record_end = piece.size();
+                    bool q = false;
+                    for (size_t i = 0; i < piece.size(); ++i) {
+                        if (piece[i] == '"') q = !q;
+                        else if (piece[i] == '\n' && !q) {
+                            record_end = i + 1;
+                            break;
+                        }
+                    }
+                    const std::string first_record(piece.substr(0, record_end));
+                    if (exchange::read_cards(first_record, known_format, known_encoding).cards.empty()) {
+                        header = first_record;
+                        header_lines = lines_in(header);
+                    }
+                }
+            }
+        } else {
+            if (header.empty()) {
+                cards = exchange::read_cards(piece, known_format, known_encoding);
+                move_lines(cards, static_cast<long>(first_line) - 1);
+            } else {
+                cards = exchange::read_cards(header + std::string(piece), known_format, known_encoding);
+                move_lines(cards, static_cast<long>(first_line) - 1 - static_cast<long>(header_lines));
+            }
+        }
+        const bool failed = !cards.error.empty();
+        if (!on_piece(cards) || failed) return false;
+        first = false;
+        first_line += lines_in(piece);
+        if (at_end && end == buffer.size()) return true;
+        buffer.erase(0, end);
+        scanned = 0, last = 0, quoted = false;
+        if (!fill(piece_bytes)) return false;
+    }
+}
+
+}  // namespace cli
