@@ -13,8 +13,9 @@ bool formula_like(std::string_view value) {
 
 }  // namespace
 
-std::string guard_csv_value(std::string_view value) {
-    return formula_like(value) ? "'" + std::string(value) : std::string(value);
+std::string guard_csv_value(std::string_view value, bool spreadsheet) {
+    const bool guard = formula_like(value) && (spreadsheet || value.starts_with('\''));
+    return guard ? "'" + std::string(value) : std::string(value);
 }
 
 std::string unguard_csv_value(std::string_view value) {

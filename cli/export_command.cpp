@@ -143,8 +143,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
                 complain("card " + std::to_string(place) + " (" + card_label(image) + "): " + std::to_string(bad) +
                          " bytes are no GB2312 text, written as U+FFFD");
             if (csv) {
-                if (csv_safe)
-                    for (std::string& value : values) value = guard_csv_value(value);
+                for (std::string& value : values) value = guard_csv_value(value, csv_safe);
                 exchange::append_csv_card(out.text, values, columns);
             } else {
                 exchange::VcardWriter writer(version, charset);
@@ -173,7 +172,8 @@ const Command export_entry = {
     "      --csv-safe puts a ' before each CSV value that starts with =, +, - or\n"
     "      @, so that a spreadsheet takes it as text, not as a formula; import\n"
     "      takes the ' off again. Not the default: Thunderbird and Google take\n"
-    "      such values as text and would keep the '.\n",
+    "      such values as text and would keep the '. (A value that starts with '\n"
+    "      before one of them gets one more ' either way.)\n",
     export_command,
 };
 

@@ -108,7 +108,7 @@ bool read_input_cards(const std::string& path, exchange::InputFormat format, con
     const auto fill = [&](size_t want) {
         while (!at_end && buffer.size() < want) {
             const size_t before = buffer.size();
-            buffer.resize(std::max(want, before + (size_t{1} << 16)));
+            buffer.resize(before + (want == SIZE_MAX ? size_t{1} << 20 : want - before));
             ssize_t n;
             do n = ::read(fd, buffer.data() + before, buffer.size() - before);
             while (n < 0 && errno == EINTR);
