@@ -105,8 +105,8 @@ std::string field_text(const PackedCards& cards, size_t card, const NamedField& 
     return cards.value(card, field.field);
 }
 
-bool select_cards(const Context& context, CardDos& card_dos, const std::string& query_text,
-                  const std::optional<NamedField>& sort_by, const std::string& what, Selection& out) {
+std::optional<exchange::NameReadings> query_readings(const Context& context, CardDos& card_dos,
+                                                     const std::string& query_text) {
     card_dos.dos.set_program_installed(context.program_installed);
     std::optional<exchange::NameReadings> readings;
     if (!query_text.empty() && exchange::is_pinyin_pattern(query_text)) {
@@ -116,6 +116,12 @@ bool select_cards(const Context& context, CardDos& card_dos, const std::string& 
             complain("korinpy.dic was not found (looked in " + looked_in +
                      "): names are matched by their text only, not by PinYin");
     }
+    return readings;
+}
+
+bool select_cards(const Context& context, CardDos& card_dos, const std::string& query_text,
+                  const std::optional<NamedField>& sort_by, const std::string& what, Selection& out) {
+    const std::optional<exchange::NameReadings> readings = query_readings(context, card_dos, query_text);
     exchange::CardTextConverter converter;
     std::optional<CardQuery> query;
     if (!query_text.empty()) query.emplace(query_text, converter, readings ? &*readings : nullptr);

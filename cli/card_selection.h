@@ -13,6 +13,7 @@
 #include "cards/card.h"
 #include "cli/card_directory.h"
 #include "cli/commands.h"
+#include "exchange/name_readings.h"
 
 namespace cli {
 
@@ -48,6 +49,11 @@ std::optional<NamedField> field_named(std::string_view name);
 extern const char* const known_field_names;
 // The field's text in GB2312: lines of an address joined by ", ", of the notes by " ".
 std::string field_text(const PackedCards& cards, size_t card, const NamedField& field);
+
+// The names' readings for a query that can be PinYin (nullopt for any other,
+// and with a message when the dictionary is not found).
+std::optional<exchange::NameReadings> query_readings(const Context& context, CardDos& card_dos,
+                                                     const std::string& query_text);
 
 struct Selection {
     PackedCards cards;

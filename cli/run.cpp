@@ -37,7 +37,8 @@ constexpr const char* usage_tail =
     "one does the rest).\n";
 
 // The commands in the order the usage lists them.
-const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &list_entry, &sync_entry};
+const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &list_entry, &add_entry,
+                                    &add_email_entry, &edit_entry, &delete_entry, &sync_entry};
 
 const Command* command_named(const std::string& name) {
     for (const Command* c : commands)
