@@ -3,7 +3,7 @@
 # ./demo, created with a few sample cards when it does not exist yet.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-"$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
+"$here/scripts/setup.sh" run "$here/build" -DCMAKE_BUILD_TYPE=Release -DHX_TESTS=OFF -DHX_BENCH=OFF
 demo="$here/demo"
 if [ ! -d "$demo" ]; then
   mkdir -p "$demo"

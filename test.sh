@@ -5,8 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-"$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
-"$here/scripts/setup.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHX_SANITIZE=ON -DHX_BENCH=OFF
+"$here/scripts/setup.sh" test "$here/build" -DCMAKE_BUILD_TYPE=Release -DHX_TESTS=ON -DHX_BENCH=ON
+"$here/scripts/setup.sh" test "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHX_SANITIZE=ON -DHX_BENCH=OFF
 # The fuzz targets are compiled with clang in the README's fuzz build, so they
 # never stop building unseen; running them stays a job done by hand.
 echo "== Fuzz targets (clang, built only)"

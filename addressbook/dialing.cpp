@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "addressbook/main_screen.h"
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
@@ -100,8 +102,14 @@ bool is_dial_character(char c) {
 void dial_characters(const char* text, char* out, std::size_t size) {
     if (size == 0) return;
     std::size_t n = 0;
-    for (const char* c = text; c != nullptr && *c != 0 && n + 1 < size; ++c)
-        if (is_dial_character(*c)) out[n++] = *c;
+    const std::string_view all = text != nullptr ? std::string_view(text) : std::string_view();
+    // By character: the trail byte of a Chinese character may look like W,
+    // P, T or @, which must not reach the modem.
+    for (std::size_t at = 0; at < all.size() && n + 1 < size;) {
+        const std::size_t length = gbk::char_length(all, at);
+        if (length == 1 && is_dial_character(all[at])) out[n++] = all[at];
+        at += length;
+    }
     out[n] = 0;
 }
 

@@ -38,7 +38,8 @@ inline constexpr int transmitter_wait_reads = 1000;
 // W, P and T in either case. Anything else (letters, a carriage return, a
 // Chinese character) is left out, so a card can never send a modem command.
 bool is_dial_character(char c);
-// `text` with only its dialling characters, into `out` (always terminated).
+// `text` with only its dialling characters, into `out` (always terminated);
+// walked by character, so no byte of a Chinese character gets through.
 void dial_characters(const char* text, char* out, std::size_t size);
 // The COM port text as a port number 1 to 4 (blanks around it allowed), or 0.
 int com_port_number(const char* text);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "addressbook/labels.h"
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
@@ -161,13 +162,20 @@ void next_card(MainScreen& s) {
 bool name_contains(std::string_view name, std::string_view pattern) {
     if (pattern.empty()) return true;
     if (pattern.size() > name.size()) return false;
-    // Each place where the pattern's first byte stands, up to the last place it fits.
+    // Each place where the pattern's first byte stands, up to the last place
+    // it fits. A match counts where a character starts: the trail byte of a
+    // Chinese character may look like the letter sought.
     const char* at = name.data();
     const char* const last = name.data() + (name.size() - pattern.size());
+    size_t walked = 0;  // a character start at or before `at`
     while (at <= last) {
         at = static_cast<const char*>(std::memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (at == nullptr) return false;
-        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0) return true;
+        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
+            const auto offset = static_cast<size_t>(at - name.data());
+            while (walked < offset) walked += gbk::char_length(name, walked);
+            if (walked == offset) return true;
+        }
         ++at;
     }
     return false;

@@ -119,7 +119,8 @@ void show_key_help(MainScreen& s);
 // Made at the first use.
 const exchange::NameReadings* search_readings(MainScreen& s);
 
-// Byte-wise: whether the pattern's bytes occur in a row anywhere in the name.
+// Whether the pattern's bytes occur in a row in the name from the start of
+// one of its characters (never from the trail byte of a Chinese character).
 bool name_contains(std::string_view name, std::string_view pattern);
 
 // The message line's text after a HXCARD.DBS in UTF-8 was converted on load

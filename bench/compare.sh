@@ -51,7 +51,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
 fi
-"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DHX_BENCH=ON >/dev/null
+"$here/scripts/setup.sh" test "$build" -DCMAKE_BUILD_TYPE=Release -DHX_BENCH=ON >/dev/null
 bin=$build/bin
 # Benchmarks and other developer programs build into dev/ beside bin/.
 dev=$build/dev

@@ -21,17 +21,6 @@ bool name_before(const char* a, const char* b) {
     return std::strcmp(a, b) < 0;
 }
 
-size_t fit_whole_characters(const char* text, size_t length, size_t limit) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    size_t i = 0;
-    while (i < length) {
-        const size_t width = is_gb_pair(bytes, i, length) ? 2 : 1;
-        if (i + width > limit) break;
-        i += width;
-    }
-    return i;
-}
-
 size_t kept_length(const char* text, size_t length) {
     // Values are short: a loop costs less than a library call.
     for (size_t i = 0; i < length; ++i) {

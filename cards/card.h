@@ -1,9 +1,11 @@
-// A card of the address book: eleven GB2312 text fields of up to 50 bytes.
+// A card of the address book: eleven GBK text fields of up to 50 bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/gbk.h"
 
 namespace book {
 
@@ -110,15 +112,18 @@ inline bool is_blank(const CardText& card) { return card.blank(); }
 // values, an empty name after every other. Equal names keep their order.
 bool name_before(const char* a, const char* b);
 
-// Whether the bytes at `text[i]` and `text[i + 1]` form one Chinese character:
-// a byte of A1h or above followed by another.
+// Whether a double-byte GBK character starts at `text[i]`, i being the start
+// of a character (text is walked by character from its start: a trail byte
+// can look like ASCII).
 inline bool is_gb_pair(const uint8_t* text, size_t i, size_t length) {
-    return text[i] >= 0xA1 && i + 1 < length && text[i + 1] >= 0xA1;
+    return gbk::double_at(text, i, length);
 }
 
 // How many of the first `length` bytes of `text` fit in `limit` bytes without
 // splitting a Chinese character: the cut falls before a character that would not fit.
-size_t fit_whole_characters(const char* text, size_t length, size_t limit = field_max_bytes);
+inline size_t fit_whole_characters(const char* text, size_t length, size_t limit = field_max_bytes) {
+    return gbk::fit(reinterpret_cast<const uint8_t*>(text), length, limit);
+}
 
 // How much of a value a field keeps: up to a zero byte in it, then at most
 // 50 bytes, cut before a Chinese character that would not fit.

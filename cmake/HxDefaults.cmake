@@ -37,21 +37,15 @@ function(hx_conversion_warnings target)
 endfunction()
 
 # hx_library(NAME [DEPS targets...]): the library of the current folder, made of
-# every .cpp in it (an interface library while the folder has no sources yet).
-# Headers are included by their path from the project root ("runtime/core/x.h").
+# every .cpp in it. Headers are included by their path from the project root
+# ("runtime/core/x.h").
 function(hx_library name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    hx_target(${name})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${L_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${L_DEPS})
-  endif()
+  add_library(${name} STATIC ${srcs})
+  hx_target(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
 # Programs for developers (benchmarks, demos) build into their own folder,

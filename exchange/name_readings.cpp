@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/dos.h"
+#include "platform/gbk.h"
 #include "runtime/core/dict_file.h"
 #include "runtime/core/directories.h"
 #include "runtime/dict/byte_io.h"
@@ -124,7 +125,8 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
     bool can_start = false;
     for (size_t i = 0; i < name.size() && !can_start;) {
         const auto b = static_cast<uint8_t>(name[i]);
-        if (b >= 0xA1 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) >= 0xA1) {
+        // By character: a trail byte may look like a letter.
+        if (gbk::char_length(name, i) == 2) {
             can_start = (readings.first_letters(b, static_cast<uint8_t>(name[i + 1])) & first_bit) != 0;
             i += 2;
         } else {
@@ -138,7 +140,7 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
     size_t count = 0;
     for (size_t i = 0; i < name.size() && count < std::size(units);) {
         const auto b = static_cast<uint8_t>(name[i]);
-        if (b >= 0xA1 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) >= 0xA1) {
+        if (gbk::char_length(name, i) == 2) {
             const auto second = static_cast<uint8_t>(name[i + 1]);
             i += 2;
             if (b == 0xA1 && second == 0xA4) continue;  // the middle dot of foreign names

@@ -17,7 +17,7 @@ std::optional<std::string> clipboard_get(Machine& machine, int* dropped) {
     if (host == nullptr) return std::nullopt;
     auto text = host->clipboard_utf8();
     if (!text) return std::nullopt;
-    return host_text_to_gb(*text, dropped);
+    return host_text_to_gb(*text, dropped, machine.config().text);
 }
 
 }  // namespace pc

@@ -119,6 +119,11 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
             return fail(bad_value("HXPC_DRIVE_C", v, "the absolute path of a host directory"));
         c.drive_c = v;
     }
+    if (get("HXPC_TEXT", v)) {
+        const std::optional<gbk::Repertoire> text = gbk::parse_repertoire(v);
+        if (!text) return fail(bad_value("HXPC_TEXT", v, "gbk, gb2312"));
+        c.text = *text;
+    }
     if (get("HXPC_FAULT", v)) {
         std::string error;
         if (!parse_faults(v, error))
@@ -147,6 +152,7 @@ const SettingDoc platform_setting_docs[] = {
     {"HXPC_DOS_MEMORY", "DOS memory in KB, 1-1048576 (default 16384)"},
     {"HXPC_SOUND", "log file of the tones played"},
     {"HXPC_LATENCY_LOG", "file of keystroke-to-screen times in microseconds"},
+    {"HXPC_TEXT", "gbk (default) or gb2312: the characters text may take in"},
     {"HXPC_FAULT", "critical errors to inject: NAME:OP:KIND[:NTH[:TIMES]];..."},
 };
 const size_t platform_setting_doc_count = std::size(platform_setting_docs);

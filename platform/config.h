@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/gbk.h"
+
 namespace pc {
 
 enum class FrontendKind { sdl, term, headless };
@@ -31,6 +33,9 @@ struct PlatformConfig {
     std::string latency_log;               // HXPC_LATENCY_LOG: keystroke-to-screen times
     std::string modem_log;                 // HXPC_MODEM_LOG: the AT dialogue of modem: ports
     std::string drive_c = "/";             // HXPC_DRIVE_C: host directory of DOS drive C
+    // HXPC_TEXT: which characters host text, code entry and imports may put
+    // into the programs' text (text already there is read whole either way).
+    gbk::Repertoire text = gbk::Repertoire::gbk;
 };
 
 // Reads the HXPC_ variables through getenv. An unknown value gives an error

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "platform/text_cells.h"
 
@@ -12,16 +13,16 @@ namespace pc {
 Console::Console(Machine& machine) : machine_(machine) {}
 
 void Console::mirror(uint8_t ch) {
-    // GB2312 goes out as UTF-8; CR and the bell stay on the emulated screen.
+    // Double-byte characters go out as UTF-8; CR and the bell stay on the
+    // emulated screen. A lead byte waits for the next byte; when that one
+    // cannot trail, the lead is left out and the byte goes on its own.
     std::string out;
     if (mirror_lead_ != 0) {
-        if (ch >= 0xA1 && ch != 0xFF) {
-            out = gb2312_to_utf8(mirror_lead_, ch);
-            mirror_lead_ = 0;
-        } else {
-            mirror_lead_ = 0;
-        }
-    } else if (ch >= 0xA1 && ch != 0xFF) {
+        const uint8_t lead = mirror_lead_;
+        mirror_lead_ = 0;
+        if (gbk::is_trail(ch)) out = gb_char_to_utf8(lead, ch);
+    }
+    if (out.empty() && gbk::is_lead(ch)) {
         mirror_lead_ = ch;
         return;
     }
@@ -30,6 +31,10 @@ void Console::mirror(uint8_t ch) {
         if (ch >= 0x80) out = "?";
         else out.assign(1, static_cast<char>(ch));
     }
+    write_out(out);
+}
+
+void Console::write_out(const std::string& out) {
     size_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::write(1, out.data() + done, out.size() - done);

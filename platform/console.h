@@ -38,9 +38,10 @@ public:
 
 private:
     void mirror(uint8_t ch);
+    static void write_out(const std::string& out);
     Machine& machine_;
     bool mirror_ = false;
-    uint8_t mirror_lead_ = 0;    // first byte of a GB2312 character on its way out
+    uint8_t mirror_lead_ = 0;    // lead byte of a double-byte character on its way out
     int pending_scan_ = -1;      // second byte of an extended key for getch
 };
 

@@ -1,4 +1,7 @@
-// GB2312 <-> UTF-8 through the C library's iconv ("GB2312" is EUC-CN there).
+// GBK <-> UTF-8 through the C library's iconv. Its "GB2312" (EUC-CN) and
+// "GBK" differ on two GB2312 codes (A1A4h, A1AAh), so GB2312 codes go through
+// "GB2312" and only the others through "GBK": GB2312 text converts exactly
+// as it does on a GB2312-only system.
 #include "platform/encoding.h"
 
 #include <iconv.h>
@@ -14,16 +17,21 @@ const char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
 // One iconv descriptor for the length of a conversion.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : to_(to), from_(from) {}
     ~Converter() {
-        if (ok()) iconv_close(cd_);
+        if (opened_ && ok()) iconv_close(cd_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts one whole character; false when the input is not one.
+    // Converts one whole character; false when the input is not one. The
+    // descriptor is opened at the first character it is needed for.
     bool convert(const char* in, size_t length, std::string& out) {
+        if (!opened_) {
+            cd_ = iconv_open(to_, from_);
+            opened_ = true;
+        }
+        if (!ok()) return false;
         char buffer[16];
         char* src = const_cast<char*>(in);
         size_t src_left = length;
@@ -38,12 +46,13 @@ public:
     }
 
 private:
-    iconv_t cd_;
-};
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-bool is_gb_byte(uint8_t b) {
-    return b >= 0xA1 && b <= 0xFE;
-}
+    const char* to_;
+    const char* from_;
+    bool opened_ = false;
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+};
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
 size_t utf8_length(std::string_view s, size_t i) {
@@ -68,6 +77,18 @@ size_t utf8_length(std::string_view s, size_t i) {
     return length;
 }
 
+// One character through GBK, kept only when it became one double-byte code
+// (GBK's one-byte 80h, the euro sign of code page 936, is no character here).
+bool gbk_character(Converter& gbk, const char* in, size_t length, std::string& out) {
+    const size_t before = out.size();
+    if (!gbk.convert(in, length, out)) return false;
+    if (out.size() - before == 2 &&
+        gbk::is_double(static_cast<uint8_t>(out[before]), static_cast<uint8_t>(out[before + 1])))
+        return true;
+    out.resize(before);
+    return false;
+}
+
 }  // namespace
 
 bool utf8_well_formed(std::string_view text) {
@@ -82,7 +103,8 @@ bool utf8_well_formed(std::string_view text) {
 std::string gb_to_utf8(const std::string& gb) {
     std::string out;
     out.reserve(gb.size() * 3 / 2);
-    Converter converter("UTF-8", "GB2312");
+    Converter gb2312("UTF-8", "GB2312");
+    Converter gbk("UTF-8", "GBK");
     for (size_t i = 0; i < gb.size();) {
         const auto b = static_cast<uint8_t>(gb[i]);
         if (b < 0x80) {
@@ -90,25 +112,28 @@ std::string gb_to_utf8(const std::string& gb) {
             ++i;
             continue;
         }
-        if (i + 1 < gb.size() && is_gb_byte(b) && is_gb_byte(static_cast<uint8_t>(gb[i + 1]))) {
-            // A code of two GB bytes that names no character is one unknown
-            // character: the text after it stays aligned on its pairs.
-            if (!converter.ok() || !converter.convert(gb.data() + i, 2, out)) out += replacement;
+        if (gbk::char_length(gb, i) == 2) {
+            // A code that names no character is one unknown character: the
+            // text after it stays aligned on its characters.
+            Converter& c = gbk::is_gb2312(b, static_cast<uint8_t>(gb[i + 1])) ? gb2312 : gbk;
+            if (!c.convert(gb.data() + i, 2, out)) out += replacement;
             i += 2;
             continue;
         }
-        // A byte that starts no GB2312 character; the next byte gets its own try.
+        // A byte that starts no character; the next byte gets its own try.
         out += replacement;
         ++i;
     }
     return out;
 }
 
-std::string utf8_to_gb(const std::string& utf8, int* dropped) {
+std::string utf8_to_gb(const std::string& utf8, int* dropped, gbk::Repertoire repertoire) {
     std::string out;
     out.reserve(utf8.size());
     int lost = 0;
-    Converter converter("GB2312", "UTF-8");
+    Converter gb2312("GB2312", "UTF-8");
+    Converter gbk("GBK", "UTF-8");
+    const bool any_gbk = repertoire == gbk::Repertoire::gbk;
     for (size_t i = 0; i < utf8.size();) {
         const size_t length = utf8_length(utf8, i);
         if (length == 0) {  // a malformed byte is dropped like a missing character
@@ -117,7 +142,9 @@ std::string utf8_to_gb(const std::string& utf8, int* dropped) {
             continue;
         }
         if (length == 1) out += utf8[i];
-        else if (!converter.ok() || !converter.convert(utf8.data() + i, length, out)) ++lost;
+        else if (!gb2312.convert(utf8.data() + i, length, out) &&
+                 !(any_gbk && gbk_character(gbk, utf8.data() + i, length, out)))
+            ++lost;
         i += length;
     }
     if (dropped) *dropped = lost;

@@ -1,9 +1,12 @@
-// Conversions at the edges of the programs, where GB2312 meets the host's UTF-8
-// (screen text, terminal, host input methods, logs). Through the C library's iconv.
+// Conversions at the edges of the programs, where their GBK text meets the
+// host's UTF-8 (screen text, terminal, host input methods, logs). Through the C
+// library's iconv.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/gbk.h"
 
 namespace pc {
 
@@ -30,9 +33,16 @@ inline void append_utf8(std::string& out, char32_t c) {
 // values past U+10FFFF).
 bool utf8_well_formed(std::string_view text);
 
-// GB2312 (EUC-CN) bytes to UTF-8. Bytes that are not valid GB2312 become U+FFFD.
+// GBK bytes to UTF-8, walked by character: a GB2312 code means what GB2312
+// says (so GB2312 text converts as it always has), another double-byte code
+// what GBK says. A byte that starts no character, and a code that names none,
+// becomes U+FFFD. Whatever the repertoire, every character that is there is
+// shown: a book written elsewhere reads whole.
 std::string gb_to_utf8(const std::string& gb);
-// UTF-8 to GB2312. Characters GB2312 lacks are dropped; dropped counts them.
-std::string utf8_to_gb(const std::string& utf8, int* dropped = nullptr);
+// UTF-8 to GBK text: GB2312's code where GB2312 has the character, else GBK's
+// when the repertoire is GBK. Characters the repertoire lacks are dropped;
+// dropped counts them.
+std::string utf8_to_gb(const std::string& utf8, int* dropped = nullptr,
+                       gbk::Repertoire repertoire = gbk::Repertoire::gbk);
 
 }  // namespace pc

@@ -60,7 +60,8 @@ void HeadlessFrontend::pump(Machine& machine) {
         KeyItem k = keys_.front();
         keys_.pop_front();
         if (k.raw) {
-            kb.put_raw(k.byte);
+            if (k.text) kb.put_text_byte(k.byte);
+            else kb.put_raw(k.byte);
         } else {
             if (k.stroke.num_lock) kb.set_num_lock(*k.stroke.num_lock);
             const KeyMods& m = k.stroke.mods;
@@ -106,16 +107,16 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
     switch (e.kind) {
     case ScriptEvent::Kind::type:
     case ScriptEvent::Kind::key:
-        for (const KeyStroke& k : e.keys) keys_.push_back({false, 0, k});
+        for (const KeyStroke& k : e.keys) keys_.push_back({false, 0, false, k});
         break;
     case ScriptEvent::Kind::raw:
-        for (uint8_t b : e.bytes) keys_.push_back({true, b, {}});
+        for (uint8_t b : e.bytes) keys_.push_back({true, b, false, {}});
         break;
     case ScriptEvent::Kind::text:
     {
         int dropped = 0;
-        for (const TextPiece& p : host_text_input(e.text, &dropped))
-            keys_.push_back({p.raw, p.byte, p.stroke});
+        for (const TextPiece& p : host_text_input(e.text, &dropped, machine.config().text))
+            keys_.push_back({p.raw, p.byte, true, p.stroke});
         kb.count_dropped(dropped);
         break;
     }

@@ -46,6 +46,7 @@ private:
     struct KeyItem {
         bool raw = false;
         uint8_t byte = 0;
+        bool text = false;  // raw: a byte of host text
         KeyStroke stroke;
     };
     void start(Machine& machine, const ScriptEvent& e);

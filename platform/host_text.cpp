@@ -4,7 +4,8 @@
 
 namespace pc {
 
-std::vector<TextPiece> host_text_input(std::string_view utf8, int* dropped) {
+std::vector<TextPiece> host_text_input(std::string_view utf8, int* dropped,
+                                       gbk::Repertoire repertoire) {
     std::vector<TextPiece> out;
     int lost = 0;
     size_t i = 0;
@@ -28,11 +29,11 @@ std::vector<TextPiece> host_text_input(std::string_view utf8, int* dropped) {
             out.push_back(piece);
             continue;
         }
-        // A run of other characters: GB2312 gives each of them two bytes.
+        // A run of other characters: each becomes its two bytes.
         size_t end = i;
         while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
         int missing = 0;
-        const std::string gb = utf8_to_gb(std::string(utf8.substr(i, end - i)), &missing);
+        const std::string gb = utf8_to_gb(std::string(utf8.substr(i, end - i)), &missing, repertoire);
         lost += missing;
         i = end;
         for (char c : gb) {
@@ -56,7 +57,7 @@ std::string gb_text_to_host(std::string_view gb) {
     return gb_to_utf8(lf);
 }
 
-std::string host_text_to_gb(std::string_view utf8, int* dropped) {
+std::string host_text_to_gb(std::string_view utf8, int* dropped, gbk::Repertoire repertoire) {
     std::string crlf;
     crlf.reserve(utf8.size() + 8);
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -70,7 +71,7 @@ std::string host_text_to_gb(std::string_view utf8, int* dropped) {
             crlf += c;
         }
     }
-    return utf8_to_gb(crlf, dropped);
+    return utf8_to_gb(crlf, dropped, repertoire);
 }
 
 }  // namespace pc

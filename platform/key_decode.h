@@ -79,7 +79,7 @@ std::optional<PcKey> sdl_scancode_key(int scancode);
 // given the BIOS word, so ASCII text right after a key is dropped. Text with no
 // key event right before it (committed by a host input method, which takes the
 // keys it composes from) is entered: ASCII as key presses, other characters as
-// raw GB2312 bytes. Non-ASCII text is always entered.
+// raw GBK bytes. Non-ASCII text is always entered.
 class TextInputFilter {
 public:
     // A key went down; pairs says its text, if the host makes any, is the same

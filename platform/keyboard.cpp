@@ -187,18 +187,21 @@ uint8_t Keyboard::shift_flags_ext() const { return shift_flags_ext_; }
 
 bool Keyboard::put_word(uint16_t word) { return put(word, false); }
 
-bool Keyboard::put(uint16_t word, bool enhanced_only) {
+bool Keyboard::put(uint16_t word, bool enhanced_only, bool text) {
     uint16_t next = static_cast<uint16_t>(tail_ + 2);
     if (next >= buffer_end) next = buffer_start;
     if (next == head_) return false;  // full: 15 words, the BIOS beeps and drops the key
     size_t slot = static_cast<size_t>((tail_ - buffer_start) / 2);
     buffer_[slot] = word;
     enhanced_only_[slot] = enhanced_only;
+    text_[slot] = text;
     tail_ = next;
     return true;
 }
 
 void Keyboard::put_raw(uint8_t ch) { put(ch, false); }
+
+void Keyboard::put_text_byte(uint8_t ch) { put(ch, false, true); }
 
 void Keyboard::set_num_lock(bool on) {
     shift_flags_ = static_cast<uint8_t>(on ? shift_flags_ | ShiftFlags::num_lock
@@ -334,6 +337,7 @@ std::optional<uint16_t> Keyboard::read(bool enhanced) {
         size_t slot = static_cast<size_t>((head_ - buffer_start) / 2);
         uint16_t word = buffer_[slot];
         bool enh = enhanced_only_[slot];
+        last_from_text_ = text_[slot];
         head_ = static_cast<uint16_t>(head_ + 2);
         if (head_ >= buffer_end) head_ = buffer_start;
         if (enhanced) return word;

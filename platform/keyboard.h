@@ -69,6 +69,10 @@ public:
     void press(PcKey key, KeyMods mods);
     // A character with scan code 0, as Alt+keypad or another program gives it.
     void put_raw(uint8_t ch);
+    // A byte of host text (an input method's commit, a paste) with scan code
+    // 0, as a resident input program puts it in; the word is the one put_raw
+    // stores, but the reader can tell it came as text (from_text).
+    void put_text_byte(uint8_t ch);
     // Any word straight into the buffer; false when the buffer is full.
     bool put_word(uint16_t word);
     void set_num_lock(bool on);
@@ -87,15 +91,20 @@ public:
     // an empty buffer (the blocking wait is the machine's). Function 00h skips the
     // enhanced-only keys (F11, F12, ...) and gives 00h for the E0h of grey keys.
     std::optional<uint16_t> read(bool enhanced);
+    // Whether the word read() took last was put in by put_text_byte: a byte of
+    // a character, never a key the program gives a meaning of its own.
+    bool from_text() const { return last_from_text_; }
+    // Whether the next word in the buffer is a byte of host text.
+    bool next_from_text() const { return head_ != tail_ && text_[static_cast<size_t>((head_ - buffer_start) / 2)]; }
     // AH=01h / 11h: the next word without taking it.
     std::optional<uint16_t> peek(bool enhanced) const;
 
     // Ctrl+Break was pressed since the last take (the DOS break check reads it).
     bool take_break();
 
-    // Characters of host text (an input method's commit, a paste) that GB2312
-    // lacks and that the front-end therefore left out; the program takes the
-    // count to tell the user.
+    // Characters of host text (an input method's commit, a paste) that the
+    // run's repertoire lacks and that the front-end therefore left out; the
+    // program takes the count to tell the user.
     void count_dropped(int n);
     int take_dropped();
 
@@ -110,12 +119,14 @@ private:
     static constexpr uint8_t ext_scroll_down = 0x10;
     static constexpr uint8_t ext_num_down = 0x20;
     static constexpr uint8_t ext_caps_down = 0x40;
-    bool put(uint16_t word, bool enhanced_only);
+    bool put(uint16_t word, bool enhanced_only, bool text = false);
     static void set_flag(uint8_t& byte, uint8_t bit, bool on);
 
     bool enhanced_;
     std::array<uint16_t, 16> buffer_{};
     std::array<bool, 16> enhanced_only_{};  // per slot: a word function 00h skips
+    std::array<bool, 16> text_{};           // per slot: a byte of host text
+    bool last_from_text_ = false;
     uint16_t head_ = 0x1E, tail_ = 0x1E;  // offsets in the BIOS data area, 001Eh-003Dh
     uint8_t shift_flags_ = 0;
     uint8_t shift_flags_ext_ = 0;

@@ -3,7 +3,7 @@
 //   type TEXT            each ASCII character of TEXT (no NUL) as the US-keyboard key
 //   key K ...            named keys with Shift+ / Ctrl+ / Alt+ prefixes
 //   raw HH ...           bytes (hex) into the keyboard buffer with scan code 0
-//   text UTF8            host input-method text (valid UTF-8), entered as GB2312
+//   text UTF8            host input-method text (valid UTF-8), entered as GBK
 //                        raw characters
 //   wait N               N ticks pass with no input
 //   mouse X Y            the pointer moves to pixel (X, Y)

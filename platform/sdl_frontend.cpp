@@ -457,7 +457,7 @@ void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
         case SDL_TEXTINPUT: {
             const std::string text = filter_.take_text(e.text.text);
             int dropped = 0;
-            for (const TextPiece& p : host_text_input(text, &dropped)) typing_.push_back(p);
+            for (const TextPiece& p : host_text_input(text, &dropped, machine.config().text)) typing_.push_back(p);
             machine.keyboard.count_dropped(dropped);
             break;
         }
@@ -559,7 +559,7 @@ void SdlFrontend::feed_typing(Machine& machine) {
         const TextPiece p = typing_.front();
         typing_.pop_front();
         if (p.raw) {
-            kb.put_raw(p.byte);
+            kb.put_text_byte(p.byte);
         } else {
             kb.press(p.stroke.key, p.stroke.mods);
         }

@@ -1,7 +1,7 @@
 // The SDL window front-end: the VGA picture of every mode, integer scaled
 // (350-line modes at 4:3), with the mouse driver's pointer drawn over it; host
 // keys as PC scan codes, host mouse as driver state, host input-method text as
-// raw GB2312 characters, the speaker as a square wave, the desktop clipboard.
+// raw GBK characters, the speaker as a square wave, the desktop clipboard.
 // The geometry below is pure, so it can be checked without a display.
 #pragma once
 

@@ -292,7 +292,7 @@ void TermFrontend::decode_input(Machine& machine) {
         const TextPiece p = typing_.front();
         typing_.pop_front();
         if (p.raw) {
-            machine.keyboard.put_raw(p.byte);
+            machine.keyboard.put_text_byte(p.byte);
         } else {
             term_press(machine, p.stroke);
         }
@@ -311,7 +311,7 @@ void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
         case TermEvent::Kind::text: {
             latency_.key_received(last_input_);
             int dropped = 0;
-            for (const TextPiece& p : host_text_input(ev.text, &dropped)) typing_.push_back(p);
+            for (const TextPiece& p : host_text_input(ev.text, &dropped, machine.config().text)) typing_.push_back(p);
             machine.keyboard.count_dropped(dropped);
             return;
         }

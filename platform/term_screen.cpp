@@ -162,7 +162,7 @@ TermGrid grid_from_cells(const TextCells& cells) {
                         break;
                     }
                     const TextCell& trail = cells.at(r, c + 1);
-                    std::string text = gb2312_to_utf8(cell.ch, trail.ch);
+                    std::string text = gb_char_to_utf8(cell.ch, trail.ch);
                     TermGlyph& right = grid.at(r, c + 1);
                     if (wide_columns(first_codepoint(text)) == 2) {
                         g.text = std::move(text);

@@ -106,7 +106,7 @@ std::string cp437_to_utf8(uint8_t ch) {
     return ch == 0 ? std::string(" ") : utf8_of(cp437_unicode[ch]);
 }
 
-std::string gb2312_to_utf8(uint8_t lead, uint8_t trail) {
+std::string gb_char_to_utf8(uint8_t lead, uint8_t trail) {
     const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     return gb_to_utf8(std::string(bytes, 2));
 }
@@ -123,7 +123,7 @@ std::vector<std::string> screen_text(const TextCells& cells) {
             case TextCell::Kind::gb_lead: {
                 const TextCell& next = cells.at(r, c + 1);
                 if (c + 1 < cells.cols() && next.kind == TextCell::Kind::gb_trail) {
-                    line += gb2312_to_utf8(cell.ch, next.ch);
+                    line += gb_char_to_utf8(cell.ch, next.ch);
                     ++c;
                 } else {
                     line += ' ';  // half a character: its other half was overdrawn

@@ -1,5 +1,6 @@
 // The text-cell record of a graphics screen: what the program drew in each text
-// cell (one ASCII byte, or one GB2312 code over two cells, with its colours).
+// cell (one ASCII byte, or one double-byte GBK code over two cells, with its
+// colours).
 // The runtime's text drawing fills it; a fill that covers all 16 glyph rows of a
 // cell blanks it. The terminal front-end and the screen-text dumps read it.
 #pragma once
@@ -15,7 +16,7 @@ class Vga;
 struct TextCell {
     enum class Kind : uint8_t { blank, ascii, gb_lead, gb_trail };
     Kind kind = Kind::blank;
-    uint8_t ch = 0;   // ASCII byte, or the first GB byte (lead) / second (trail)
+    uint8_t ch = 0;   // ASCII byte, or the character's first byte (lead) / second (trail)
     uint8_t fg = 7;
     uint8_t bg = 0;
 };
@@ -63,8 +64,8 @@ private:
 std::vector<std::string> screen_text(const TextCells& cells);
 std::vector<std::string> screen_text(const Vga& vga);  // 80x25 text memory
 
-// CP437 byte (the ROM font's shape) as UTF-8, and GB2312 code as UTF-8.
+// CP437 byte (the ROM font's shape) as UTF-8, and a double-byte GBK code as UTF-8.
 std::string cp437_to_utf8(uint8_t ch);
-std::string gb2312_to_utf8(uint8_t lead, uint8_t trail);
+std::string gb_char_to_utf8(uint8_t lead, uint8_t trail);
 
 }  // namespace pc

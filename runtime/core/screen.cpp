@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "platform/vga_registers.h"
 
@@ -268,7 +269,8 @@ void screen_draw_text(Display& d, const char* text, int row, int col) {
     while (*s) {
         uint8_t a = s[0];
         uint8_t b = s[1];
-        if (a < 0xA1 || b < 0xA1) {
+        // Walked by character from the start: a trail byte may look like ASCII.
+        if (!gbk::is_double(a, b)) {
             if (col > columns - 1) {
                 ++row;
                 col = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clipboard.h"
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
@@ -21,8 +22,16 @@ uint8_t byte_at(const FieldState& f, int i) {
     return static_cast<uint8_t>(f.text[i]);
 }
 
-bool gb_pair(const FieldState& f, int i) {
-    return i >= 0 && i + 1 < f.length && byte_at(f, i) > 0xA0 && byte_at(f, i + 1) > 0xA0;
+const uint8_t* bytes_of(const FieldState& f) { return reinterpret_cast<const uint8_t*>(f.text); }
+
+// The length of the character at `i`, a character start before the end.
+int char_length_at(const FieldState& f, int i) {
+    return static_cast<int>(gbk::char_length(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
+}
+
+// The start of the character before the one at `i` (a character start, > 0).
+int previous_char(const FieldState& f, int i) {
+    return static_cast<int>(gbk::previous_start(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
 }
 
 void remove_bytes(FieldState& f, int at, int n) {
@@ -60,30 +69,17 @@ void full_width(QuoteFlags& q, uint8_t c, uint8_t out[2]) {
 // The full-width quotation mark a card field keeps for '"'.
 constexpr uint8_t full_width_quote_mark[2] = {0xA3, 0xA2};
 
-// Cuts a text to `limit` bytes without splitting a Chinese character.
+// Cuts a text to `limit` bytes without splitting a Chinese character (the
+// byte after the limit tells whether the last one is a lead with its trail).
 int cut_length(const char* text, int limit) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    int i = 0;
-    while (i < limit && p[i]) {
-        if (p[i] > 0xA0 && p[i + 1] > 0xA0) {
-            if (i + 2 > limit) break;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return i;
+    const size_t length = strnlen(text, static_cast<size_t>(limit) + 1);
+    return static_cast<int>(gbk::fit(std::string_view(text, length), static_cast<size_t>(limit)));
 }
 
 // The cursor moved back onto the start of the character it stands in.
 int char_boundary(const FieldState& f, int cursor) {
-    int i = 0;
-    while (i < cursor) {
-        const int step = gb_pair(f, i) ? 2 : 1;
-        if (i + step > cursor) break;
-        i += step;
-    }
-    return i;
+    return static_cast<int>(
+        gbk::char_start(bytes_of(f), static_cast<size_t>(cursor), static_cast<size_t>(f.length)));
 }
 
 void set_field_colors(ImeContext& ctx, const FieldState& f) {
@@ -119,12 +115,16 @@ void show_reading(ImeContext& ctx) {
     const uint8_t first = byte_at(f, f.cursor);
     const uint8_t second = f.cursor + 1 < f.length ? byte_at(f, f.cursor + 1) : 0;
     char line[160];
-    if (first > 160 && second >= 161) {
+    if (char_length_at(f, f.cursor) == 2) {
         char code[128] = {0};
         int n = 0;
         const MethodHandler* h = ctx.methods[static_cast<size_t>(m)];
-        // GuoBiao's code is the field editor's own display.
-        if (m == static_cast<int>(InputMethod::guobiao)) {
+        if (!gbk::is_gb2312(first, second)) {
+            // A GBK character outside GB2312 has no QuWei code and no entry
+            // in the methods' tables: its GuoBiao code is what it has.
+            n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
+        } else if (m == static_cast<int>(InputMethod::guobiao)) {
+            // GuoBiao's code is the field editor's own display.
             if (ime.quwei_code)
                 n = std::snprintf(code, sizeof code, "%02d%02d", first - 0xA0, second - 0xA0);
             else
@@ -168,8 +168,8 @@ void copy_field(ImeContext& ctx) {
 // Shift+Ins: the host clipboard's text into the field at the cursor, whole
 // characters while they fit. The field holds one line: line ends and tabs
 // become spaces (line ends at the very end are left out), other control
-// characters are left out. Characters GB2312 lacks were already left out on
-// the way in; the bar says how many.
+// characters are left out. Characters the repertoire lacks were already left
+// out on the way in; the bar says how many.
 void paste_clipboard(ImeContext& ctx) {
     Io& io = ctx.io;
     int dropped = 0;
@@ -186,11 +186,8 @@ void paste_clipboard(ImeContext& ctx) {
     for (size_t i = 0; i < end && !full;) {
         uint8_t piece[2] = {p[i], 0};
         int n = 1;
-        if (p[i] > 0xA0) {
-            if (i + 1 >= end || p[i + 1] <= 0xA0) {
-                ++i;  // half a character: not text
-                continue;
-            }
+        const bool double_byte = gbk::char_length(p, i, end) == 2;
+        if (double_byte) {
             piece[1] = p[i + 1];
             n = 2;
         } else if (p[i] == '\r' && i + 1 < end && p[i + 1] == '\n') {
@@ -199,10 +196,10 @@ void paste_clipboard(ImeContext& ctx) {
         } else if (p[i] == '\r' || p[i] == '\n' || p[i] == '\t') {
             piece[0] = ' ';
         } else if (p[i] < 0x20 || p[i] >= 0x7F) {
-            ++i;
+            ++i;  // a control character, or half a character: not text
             continue;
         }
-        int bytes = p[i] > 0xA0 ? 2 : 1;
+        int bytes = double_byte ? 2 : 1;
         if (piece[0] == '"' && ctx.field.full_width_quote) {
             piece[0] = full_width_quote_mark[0];
             piece[1] = full_width_quote_mark[1];
@@ -228,9 +225,11 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
     case key::alt_x: {
         imode_cancel_entry(ctx);
         FieldState& f = ctx.field;
-        if (s.input_method != 0 && f.cursor >= 2 && ctx.hooks.assoc_show &&
-            byte_at(f, f.cursor - 2) > 0xA0 && byte_at(f, f.cursor - 1) > 0xA0)
-            ctx.hooks.assoc_show(byte_at(f, f.cursor - 2), byte_at(f, f.cursor - 1));
+        // Association knows GB2312's characters only.
+        const int before = f.cursor > 0 ? previous_char(f, f.cursor) : 0;
+        if (s.input_method != 0 && f.cursor - before == 2 && ctx.hooks.assoc_show &&
+            gbk::is_gb2312(byte_at(f, before), byte_at(f, before + 1)))
+            ctx.hooks.assoc_show(byte_at(f, before), byte_at(f, before + 1));
         return true;
     }
     case key::alt_f2: imode_cancel_entry(ctx); switch_unless_no_pinyin(4); return true;
@@ -269,14 +268,15 @@ bool is_method_hot_key(uint16_t key) {
 int hanzi_run_start(const char* text, int cursor) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     int start = cursor;
-    // Step back over whole characters only: a pair counts when its first byte
-    // is a hanzi lead and both bytes sit on the field's character grid.
+    // Step back over whole characters only: a character counts when it is a
+    // GB2312 hanzi (the word lists hold no other) on the field's character grid.
+    const auto length = static_cast<size_t>(cursor);
     int i = 0;
     int run = -1;
     while (i < cursor) {
-        const bool pair = p[i] > 0xA0 && p[i + 1] > 0xA0 && i + 1 < cursor;
+        const bool pair = gbk::char_length(p, static_cast<size_t>(i), length) == 2;
         if (pair) {
-            const bool hanzi = p[i] > 0xAF;
+            const bool hanzi = gbk::is_gb2312(p[i], p[i + 1]) && p[i] > 0xAF;
             if (hanzi && run < 0) run = i;
             if (!hanzi) run = -1;
             i += 2;
@@ -314,26 +314,27 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
 
     if (key == key::backspace && !raw) {
         if (f.cursor <= 0) return -1;
-        const int n = f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
-        f.cursor -= n;
-        remove_bytes(f, f.cursor, n);
+        const int before = previous_char(f, f.cursor);
+        remove_bytes(f, before, f.cursor - before);
+        f.cursor = before;
         return 0;
     }
     if (key == key::del) {
         if (f.cursor >= f.length) return -1;
-        remove_bytes(f, f.cursor, gb_pair(f, f.cursor) ? 2 : 1);
+        remove_bytes(f, f.cursor, char_length_at(f, f.cursor));
         return 0;
     }
     if (key == 0 || key > 0xFF) return -1;
 
     const FieldState::RawPair pending = f.raw_pair;
     f.raw_pair = FieldState::RawPair::none;
-    if (raw && key > 0xA0) {
-        const uint8_t byte[1] = {static_cast<uint8_t>(key)};
-        // The second byte of a character whose lead went in has its room; that
-        // of a refused lead goes with it (the lead had the beep).
-        if (pending == FieldState::RawPair::taken) return field_insert(ctx, byte, -1);
-        if (pending == FieldState::RawPair::refused) return -1;
+    const uint8_t byte[1] = {static_cast<uint8_t>(key)};
+    // The trail byte of a character whose lead went in has its room, even
+    // where it looks like an ASCII letter; that of a refused lead goes with it
+    // (the lead had the beep).
+    if (raw && pending != FieldState::RawPair::none && gbk::is_trail(byte[0]))
+        return pending == FieldState::RawPair::taken ? field_insert(ctx, byte, -1) : -1;
+    if (raw && gbk::is_lead(byte[0])) {
         if (!f.fits(2)) {
             f.raw_pair = FieldState::RawPair::refused;
             error_beep(ctx.io);
@@ -440,10 +441,10 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
         case key::home: f.cursor = 0; break;
         case key::end: f.cursor = f.length; break;
         case key::left:
-            if (f.cursor > 0) f.cursor -= f.cursor >= 2 && gb_pair(f, f.cursor - 2) ? 2 : 1;
+            if (f.cursor > 0) f.cursor = previous_char(f, f.cursor);
             break;
         case key::right:
-            if (f.cursor < f.length) f.cursor += gb_pair(f, f.cursor) ? 2 : 1;
+            if (f.cursor < f.length) f.cursor += char_length_at(f, f.cursor);
             break;
         case key::del: field_insert_key(ctx, key::del); break;
         case key::ctrl_ins:

@@ -1,8 +1,10 @@
 // The single-line field editor every text field is typed in, and the
 // input-method hot keys it owns (ALT+Z, ALT+X, ALT+F2 to ALT+F12).
 //
-// Text is GB2312: two consecutive bytes above A0h are one Chinese character
-// (two columns), kept whole by Backspace, Del, Left and Right.
+// Text is GBK, walked by character from its start: a lead byte and its trail
+// byte (which may look like an ASCII letter) are one Chinese character (two
+// columns), kept whole by Backspace, Del, Left, Right, a click and the cut to
+// the field's width.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ int field_insert(ImeContext& ctx, const uint8_t* text, int n);
 // the character before the cursor (unless it is a raw character), 211 the one
 // at the cursor; other codes go in, as full-width characters in pure-Chinese
 // mode while input is active. A raw lead byte goes in only with room for its
-// second byte. A key that does not fit beeps. 0, or -1 when nothing changed.
+// trail byte, which follows it raw whatever its value. A key that does not fit beeps. 0, or -1 when nothing changed.
 int field_insert_key(ImeContext& ctx, uint16_t key);
 // Edits `text` (caller-owned, room for width + 1 bytes, at most 80 used) at
 // (row, col), `width` columns, in fg on bg (bg < 0: a prompt on the bar row).
@@ -30,8 +32,8 @@ int field_insert_key(ImeContext& ctx, uint16_t key);
 int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg, int bg,
                int& cursor, bool full_width_quote = false);
 
-// The start of the run of GB hanzi (first byte above AFh, second above A0h)
-// that ends at `cursor` in `text`; `cursor` itself when there is none.
+// The start of the run of GB2312 hanzi (first byte above AFh, second above
+// A0h) that ends at `cursor` in `text`; `cursor` itself when there is none.
 int hanzi_run_start(const char* text, int cursor);
 
 }  // namespace hx

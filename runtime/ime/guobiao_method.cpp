@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/gbk.h"
+#include "platform/machine.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/ime/input_bar.h"
@@ -22,6 +24,24 @@ bool list_on_show(const ImeState& ime) { return ime.candidates && ime.candidate_
 
 int digit_value(const ImeState& ime, int at) { return ime.key_buffer[static_cast<size_t>(at)] - '0'; }
 
+int hex_value(uint8_t c) { return is_digit(c) ? c - '0' : c - 'a' + 10; }
+
+// The byte of two code keys, from key `at` of the entry on.
+int code_byte(const ImeState& ime, int at) {
+    const auto& k = ime.key_buffer;
+    return hex_value(k[static_cast<size_t>(at)]) * 16 + hex_value(k[static_cast<size_t>(at + 1)]);
+}
+
+bool any_gbk(const ImeContext& ctx) { return ctx.io.pc.config().text == gbk::Repertoire::gbk; }
+
+// GBK codes whose lead byte is 81h-9Fh start with a decimal digit, which
+// otherwise begins a QuWei code. GuoBiao reads such an entry as a GBK code
+// when a hex letter follows (a QuWei code has none), or when its four digits
+// name no QuWei code of a GB2312 row (rows 88 on are empty).
+bool gbk_lead_digit(const ImeContext& ctx, uint8_t key) {
+    return any_gbk(ctx) && (key == '8' || key == '9');
+}
+
 // The typed code is done: the character goes into the field, the keys leave
 // the bar, the entry state is 1, and association follows when it is on.
 void deliver(ImeContext& ctx, uint8_t first, uint8_t second) {
@@ -33,8 +53,9 @@ void deliver(ImeContext& ctx, uint8_t first, uint8_t second) {
         return;
     }
     ime.entry_state = EntryState::delivered;
+    // Association knows GB2312's characters only.
     if (!ctx.io.settings.no_auto_lianxiang && !ime.association_unavailable &&
-        ctx.hooks.assoc_show)
+        ctx.hooks.assoc_show && gbk::is_gb2312(first, second))
         ctx.hooks.assoc_show(first, second);
 }
 
@@ -59,7 +80,9 @@ void show_list(ImeContext& ctx, uint8_t* list, int length) {
 }
 
 // What the keys typed so far show: a row, a tenth of it, a finished code.
-void after_quwei_key(ImeContext& ctx, CodeMethod& code) {
+// `guobiao`: the entry was begun in GuoBiao, so four digits that make no
+// QuWei code of a GB2312 row may still be a GBK code.
+void after_quwei_key(ImeContext& ctx, CodeMethod& code, bool guobiao) {
     ImeState& ime = ctx.io.ime;
     const int n = ime.key_count;
     const int r = n >= 2 ? digit_value(ime, 0) * 10 + digit_value(ime, 1) : 0;
@@ -83,10 +106,19 @@ void after_quwei_key(ImeContext& ctx, CodeMethod& code) {
         break;
     case code_keys: {
         const int column = digit_value(ime, 2) * 10 + digit_value(ime, 3);
-        if (r >= 1 && r <= 94 && column >= 1 && column <= 94)
+        const bool quwei = r >= 1 && r <= 94 && column >= 1 && column <= 94;
+        const int lead = code_byte(ime, 0);
+        const int trail = code_byte(ime, 2);
+        if (guobiao && gbk_lead_digit(ctx, ime.key_buffer[0]) && (!quwei || r > 87)) {
+            if (gbk::is_double(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)))
+                deliver(ctx, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+            else
+                fail(ctx);
+        } else if (quwei) {
             deliver(ctx, static_cast<uint8_t>(r + 0xA0), static_cast<uint8_t>(column + 0xA0));
-        else
+        } else {
             fail(ctx);
+        }
         return;
     }
     default: break;
@@ -98,11 +130,8 @@ void after_quwei_key(ImeContext& ctx, CodeMethod& code) {
     imode_draw_keys(ctx);
 }
 
-int hex_value(uint8_t c) { return is_digit(c) ? c - '0' : c - 'a' + 10; }
-
-}  // namespace
-
-uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
+// The QuWei part of both methods; `guobiao` as for after_quwei_key.
+uint16_t quwei_entry_key(ImeContext& ctx, CodeMethod& code, uint16_t key, bool guobiao) {
     ImeState& ime = ctx.io.ime;
     // Paging, "/" and Space belong to a list on show; after a character with
     // no list they are text like any other key.
@@ -127,8 +156,14 @@ uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     } else {
         return key;
     }
-    after_quwei_key(ctx, code);
+    after_quwei_key(ctx, code, guobiao);
     return 0;
+}
+
+}  // namespace
+
+uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
+    return quwei_entry_key(ctx, code, key, false);
 }
 
 uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
@@ -140,7 +175,19 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
         screen_set_default_colors(ctx.io, ctx.io.settings.bottom_line_color, true, row);
         screen_draw_text(ctx.io, ime.quwei_code ? "区位" : "国标", row, 0);
     }
-    if (ime.quwei_code) return quwei_key(ctx, code, key);
+    if (ime.quwei_code) {
+        // A hex letter after a first 8 or 9: the digits begin a GBK code.
+        const bool to_gbk = is_hex_letter(key) && ime.key_count >= 1 && ime.key_count < code_keys &&
+                            gbk_lead_digit(ctx, ime.key_buffer[0]);
+        if (!to_gbk) return quwei_entry_key(ctx, code, key, true);
+        ime.quwei_code = false;
+        ime.candidate_length = 0;
+        ime.label_count = 0;
+        ime.entry_state = EntryState::none;
+        imode_clear_columns(ctx, 12, w - 22);
+        screen_set_default_colors(ctx.io, ctx.io.settings.bottom_line_color, true, row);
+        screen_draw_text(ctx.io, "国标", row, 0);
+    }
 
     if (ime.entry_state >= EntryState::association) {
         if (key == ',' || key == '.') return cand_page_key(ctx, key);
@@ -160,9 +207,12 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
         imode_clear_columns(ctx, 12, w - 22);
     }
 
+    // A GB2312 code's bytes are A1h-FEh, so its first and third keys are
+    // letters; a GBK trail byte may begin with a digit from 4 on.
     const int position = ime.key_count + 1;
-    const bool code_key =
-        is_hex_letter(key) || (is_digit(key) && (position == 2 || position == 4));
+    const bool trail_digit = position == 3 && any_gbk(ctx) && key >= '4' && key <= '9';
+    const bool code_key = is_hex_letter(key) ||
+                          (is_digit(key) && (position == 2 || position == 4 || trail_digit));
     if (code_key && ime.key_count < code_keys) {
         ime.append_key(static_cast<uint8_t>(key));
     } else if (key == key::backspace && ime.key_count > 0) {
@@ -174,11 +224,11 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
         imode_draw_keys(ctx);
         return 0;
     }
-    const auto& k = ime.key_buffer;
-    const int first = hex_value(k[0]) * 16 + hex_value(k[1]);
-    const int second = hex_value(k[2]) * 16 + hex_value(k[3]);
-    if (first >= 0xA1 && first <= 0xFE && second >= 0xA1 && second <= 0xFE)
-        deliver(ctx, static_cast<uint8_t>(first), static_cast<uint8_t>(second));
+    const auto first = static_cast<uint8_t>(code_byte(ime, 0));
+    const auto second = static_cast<uint8_t>(code_byte(ime, 2));
+    const gbk::Repertoire repertoire = ctx.io.pc.config().text;
+    if (gbk::storable(repertoire, first, second))
+        deliver(ctx, first, second);
     else
         fail(ctx);
     return 0;

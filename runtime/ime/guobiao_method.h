@@ -1,8 +1,11 @@
 // Code input: QuWei (method 3), four decimal digits of row and column, and
-// GuoBiao (method 2), four hexadecimal digits of the two GB2312 bytes. A
-// GuoBiao entry that begins with a decimal digit is a QuWei code (no GB2312
-// byte begins with one in hexadecimal). While a QuWei code is typed the row,
-// or a tenth of it after the third digit, is offered as a candidate list.
+// GuoBiao (method 2), four hexadecimal digits of the two bytes of a GB2312 or
+// GBK code (GB2312's alone with HXPC_TEXT=gb2312). A GuoBiao entry that begins
+// with a decimal digit is a QuWei code (no GB2312 byte begins with one in
+// hexadecimal), unless it begins with 8 or 9 and a hex letter follows, or its
+// four digits name no QuWei code of a GB2312 row: then it is a GBK code whose
+// lead byte is 81h-9Fh. While a QuWei code is typed the row, or a tenth of it
+// after the third digit, is offered as a candidate list.
 //
 //   CodeMethod code;
 //   code_methods_install(ctx, code, &py.dicts.pinyin);   // rows 2 and 3

@@ -129,10 +129,11 @@ struct FieldState {
     int fg = 15;
     int bg = 0;            // negative: a prompt on the bar row, in the bar colours
 
-    // Host text arrives as raw GB2312 bytes, one key each. After a lead byte
-    // (above A0h) comes its second byte: `taken` when the lead went in with
-    // room kept for it, `refused` when the lead found no room and the second
-    // byte is dropped with it, so no half character is left in the text.
+    // Host text arrives as raw GBK bytes, one key each. After a lead byte
+    // (81h-FEh) comes its trail byte, whatever it looks like: `taken` when
+    // the lead went in with room kept for it, `refused` when the lead found no
+    // room and the trail byte is dropped with it, so no half character is left
+    // in the text.
     enum class RawPair : uint8_t { none, taken, refused };
     RawPair raw_pair = RawPair::none;
 

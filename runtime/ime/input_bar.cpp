@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gbk.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
 #include "runtime/input/key_codes.h"
@@ -44,13 +45,13 @@ void bar_colors(ImeContext& ctx, int color) {
     screen_set_default_colors(ctx.io, color, false, bar_row(ctx));
 }
 
-// Draws at most `columns` columns of a GB2312 text, never half a character.
+// Draws at most `columns` columns of a text, never half a character.
 void draw_clipped(ImeContext& ctx, const char* text, int col, int columns) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     const int row = bar_row(ctx);
     int used = 0;
     while (*p && used < columns) {
-        if (p[0] > 0xA0 && p[1] > 0xA0) {
+        if (gbk::is_double(p[0], p[1])) {
             if (used + 2 > columns) break;
             screen_draw_chinese(ctx.io, p[0], p[1], row, col + used);
             p += 2;

@@ -47,7 +47,9 @@ constexpr const char* help_line_1 =
 constexpr const char* help_line_2 =
     "ALT+F11 增加字词 ALT+F12 减少字词  ALT+X 联想  ALT+Z 读音/编码  ESC 取消输入";
 constexpr int32_t help_ticks = 250;
-constexpr const char* dropped_note = "有 %d 个字符不在 GB2312 中，已略去";
+// The note names the characters the run may store (HXPC_TEXT).
+constexpr const char* dropped_note_gbk = "有 %d 个字符不在 GBK 中，已略去";
+constexpr const char* dropped_note_gb2312 = "有 %d 个字符不在 GB2312 中，已略去";
 
 
 [[noreturn]] void emergency(InputIo& io) {
@@ -161,7 +163,8 @@ void input_dropped_note(InputIo& io, int n) {
         return;
     }
     char line[64];
-    std::snprintf(line, sizeof line, dropped_note, n);
+    const bool gb2312 = io.pc.config().text == gbk::Repertoire::gb2312;
+    std::snprintf(line, sizeof line, gb2312 ? dropped_note_gb2312 : dropped_note_gbk, n);
     const bool cursor_was = io.screen.cursor_shown;
     cursor_show(io, false);
     screen_show_on_bar(io, line, io.settings.error_message_color);
@@ -268,7 +271,16 @@ uint16_t input_wait_ticks(InputIo& io, int32_t n) {
     int y = 0, x = 0;
     uint16_t code = 0;
     for (;;) {
-        code = input_poll_idle(io, y, x);
+        // A key that comes during the wait ends it and is used up, but never
+        // a byte of host text: it waits for the wait's end, so that no half
+        // character is lost.
+        if (io.pc.keyboard.next_from_text()) {
+            io.pc.poll_point();
+            io.pc.idle();
+            code = 0;
+        } else {
+            code = input_poll_idle(io, y, x);
+        }
         if (code != 0) break;
         if (static_cast<int32_t>(timer_ticks(io) - start) >= n) break;
         if (io.pc.quit_requested()) break;
@@ -290,7 +302,12 @@ uint16_t input_get_key(InputIo& io) {
         const int row = y / io.screen.geo.pitch;
         const int column = x / 8;
         const bool on_bar = row >= io.screen.geo.bottom_row;
-        if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
+        // A byte of host text is a byte of a character, whatever key code
+        // its value shares (E8h is ALT+F1's, F8h-FFh ALT+1's to ALT+8's).
+        const bool text_byte = io.input.raw_character && io.pc.keyboard.from_text();
+        if (text_byte) {
+            break;
+        } else if (code == key::alt_f1 || (code == mouse_right && on_bar)) {
             help_display(io);
             code = 0;
         } else if (code == mouse_left && on_bar) {

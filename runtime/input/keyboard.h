@@ -54,7 +54,8 @@ uint16_t input_wait_ticks(InputIo& io, int32_t n);
 // Blocks until there is a key code for the caller (never 0).
 uint16_t input_get_key(InputIo& io);
 // Tells the user on the input bar that n characters of host text (an input
-// method's commit, a paste) were left out because GB2312 lacks them. The note
+// method's commit, a paste) were left out because the run's repertoire (GBK,
+// or GB2312 with HXPC_TEXT=gb2312) lacks them. The note
 // stays until the next key (ime.bar_redraw); with the text cursor on the bar
 // row (a prompt) there is no room for it and only the error beep sounds.
 void input_dropped_note(InputIo& io, int n);

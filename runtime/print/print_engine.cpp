@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dos.h"
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "runtime/core/font.h"
 #include "runtime/core/font_layout.h"
@@ -42,12 +43,13 @@ bool is_punctuation(uint8_t b) {
 }
 
 // Length of the word that starts at `text`: letters, digits, punctuation and
-// bytes 80h-A0h, ending after a punctuation character or at the longest word;
-// at least the first byte.
+// bytes 80h-A0h that start no Chinese character, ending after a punctuation
+// character, before a Chinese character or at the longest word; at least the
+// first byte.
 int word_length(const uint8_t* text, int longest) {
     const int limit = std::max(longest, 1);
     int n = 0;
-    while (n < limit && is_word_byte(text[n])) {
+    while (n < limit && is_word_byte(text[n]) && !gbk::is_double(text[n], text[n + 1])) {
         ++n;
         if (is_punctuation(text[n - 1])) break;
     }
@@ -281,14 +283,14 @@ int lay_out_text(const PrintJob& job, const uint8_t* t, Layout& out) {
         if (b == '\n') {
             failed = out.line_end(true);
             ++i;
-        } else if (b > 0xA0 && t[i + 1] != 0) {
+        } else if (gbk::is_double(b, t[i + 1])) {
             const uint8_t s = t[i + 1];
             if (!stays_on_line(b, s) && right_edge(job) - 2 * job.cell_width < column)
                 failed = out.line_end(false);
             if (failed == 0) out.chinese(b, s);
             i += 2;
         } else if (b < 32 || b > 0xA0) {
-            // Control bytes (and a lead byte the text ends after) are single glyphs.
+            // Control bytes (and a lead byte no trail byte follows) are single glyphs.
             out.ascii(b);
             if (column >= right_edge(job)) failed = out.line_end(false);
             ++i;

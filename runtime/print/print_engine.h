@@ -1,4 +1,4 @@
-// The printer output engine: lays lines of mixed GB2312 and ASCII text out
+// The printer output engine: lays lines of mixed GBK and ASCII text out
 // within the paper width and margins, draws each line into a one-line raster
 // from bitmap fonts (the 16-dot screen fonts for 9-pin printers, the 24-dot
 // print fonts otherwise) and sends the finished line through INT 17h with the

@@ -97,12 +97,20 @@ TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
     const std::string sixty(60, 'v');
     // 49 bytes and a Chinese character: the character does not fit and is left out.
     const std::string split = std::string(49, 'w') + "中";
+    // The same with GBK characters whose trail bytes look like ASCII (镕
+    // E946h, 乗 815Ch): the character over the 50th byte is left out whole.
+    const std::string rong = "\xE9\x46", cheng = "\x81\x5C";
+    const std::string split_gbk = std::string(47, 'x') + rong + cheng + "y";
     dir.write("hxcard.dbs",  // found whatever its letter case
-              line({"名", "co", "a1", "a2", "a3", "e", "fax", "tel", sixty, split, "n3"}));
+              line({"名", "co", "a1", "a2", "a3", "e", "fax", "tel", sixty, split, "n3"}) +
+                  line({"z", std::string(49, 'c') + rong, "", "", "", split_gbk, "", "", "", "", ""}));
     CardStore store;
     store.load(dir.dos);
-    ASSERT_EQ(store.count(), 1u);
-    const CardFields& card = store.head()->fields;
+    ASSERT_EQ(store.count(), 2u);
+    const CardFields& gbk_card = store.head()->fields;
+    EXPECT_EQ(std::string(gbk_card.field(Field::company)), std::string(49, 'c'));
+    EXPECT_EQ(std::string(gbk_card.field(Field::email)), std::string(47, 'x') + rong);
+    const CardFields& card = store.tail()->fields;
     EXPECT_STREQ(card.field(Field::name), "名");
     EXPECT_STREQ(card.field(Field::fax), "fax");
     EXPECT_STREQ(card.field(Field::telephone), "tel");

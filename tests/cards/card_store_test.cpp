@@ -241,6 +241,8 @@ TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
         size_t kept;
     };
     const std::string a49(49, 'a');
+    std::string rong25;
+    for (int i = 0; i < 25; ++i) rong25 += "\xE9\x46";
     const Case cases[] = {
         {"short", "abc", 3},
         {"exactly 50", std::string(50, 'x'), 50},
@@ -248,7 +250,12 @@ TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
         {"25 Chinese characters", std::string(25 * 2, '\xB0'), 50},
         {"a character over the 50th byte", a49 + "\xB0\xA1", 49},
         {"a high byte alone at the end", a49 + "\xB0", 50},
-        {"a high byte before ASCII", a49 + "\xB0" "b", 50},
+        {"a high byte before a byte that cannot trail", a49 + "\xB0" " ", 50},
+        // GBK characters whose trail byte looks like ASCII (镕 E946h, 乗 815Ch).
+        {"a GBK character over the 50th byte", a49 + "\xE9\x46", 49},
+        {"a trail byte 5Ch over the 50th byte", a49 + "\x81\x5C", 49},
+        {"GBK characters past the 50th byte", "x" + rong25, 49},
+        {"a lone lead before a GBK character", std::string(47, 'a') + "\xFF\xE9\x46\xE9\x46", 50},
         {"a zero ends the text", std::string("ab\0cd", 5), 2},
     };
     for (const Case& c : cases) {

@@ -100,6 +100,8 @@ TEST(Dialing, OnlyDiallingCharactersAreSent) {
         {"555 ATZ&F ATH0", "", "atdt-555 T T0\r\n"},
         {"+86 10,,123;*#W!@P", "0w", "atdt0w-+86 10,,123;*#W!@P\r\n"},
         {"\xB5\xE7\xBB\xB0 12 ext 3", "x1", "atdt1- 12 t 3\r\n"},  // 电话
+        // GBK characters whose trail bytes are W, @, P and t send nothing.
+        {"\x81\x57\x95\x40 123\x88\x50\x86\x74", "", "atdt- 123\r\n"},
     };
     for (const Case& c : cases) {
         const std::string typed = c.prefix.empty() ? "" : "type " + c.prefix + "\n";

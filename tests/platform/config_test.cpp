@@ -32,13 +32,14 @@ TEST(PlatformConfig, Defaults) {
     EXPECT_EQ(r.config->out_dir, ".");
     EXPECT_EQ(r.config->latency_log, "");
     EXPECT_EQ(r.config->drive_c, "/");
+    EXPECT_EQ(r.config->text, gbk::Repertoire::gbk);
 }
 
 TEST(PlatformConfig, GoodValues) {
     env() = {{"HXPC_FRONTEND", "headless"}, {"HXPC_ADAPTER", "ega-mono"}, {"HXPC_MOUSE", "3"},
              {"HXPC_KEYBOARD", "basic"},    {"HXPC_COM2", "file:/tmp/m"}, {"HXPC_LPT1", "file:p.prn"},
              {"HXPC_DOS_MEMORY", "40"},     {"HXPC_SCALE", "2"}, {"HXPC_FAULT", "A:write:2"},
-             {"HXPC_LATENCY_LOG", "keys.log"}, {"HXPC_DRIVE_C", "/tmp"}};
+             {"HXPC_LATENCY_LOG", "keys.log"}, {"HXPC_DRIVE_C", "/tmp"}, {"HXPC_TEXT", "gb2312"}};
     ConfigResult r = read_platform_config(lookup);
     ASSERT_TRUE(r.config) << r.error;
     EXPECT_EQ(r.config->frontend, FrontendKind::headless);
@@ -52,6 +53,7 @@ TEST(PlatformConfig, GoodValues) {
     EXPECT_EQ(r.config->fault, "A:write:2");
     EXPECT_EQ(r.config->latency_log, "keys.log");
     EXPECT_EQ(r.config->drive_c, "/tmp");
+    EXPECT_EQ(r.config->text, gbk::Repertoire::gb2312);
 }
 
 TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
@@ -77,6 +79,8 @@ TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {
         {"HXPC_LATENCY_LOG", "/tmp/", "the path of a file to create"},
         {"HXPC_DRIVE_C", "dos/c", "the absolute path of a host directory"},
         {"HXPC_DRIVE_C", "/no/such/directory", "the absolute path of a host directory"},
+        {"HXPC_TEXT", "GB2312", "gbk, gb2312"},
+        {"HXPC_TEXT", "utf-8", "gbk, gb2312"},
     };
     for (const Case& c : cases) {
         env() = {{c.name, c.value}};

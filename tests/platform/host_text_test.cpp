@@ -38,8 +38,11 @@ TEST(HostText, InputMethodAndPastedTextAsKeysAndRawBytes) {
         {utf8(u8"a中B"), "k1E D6 D0 k30S ", 0},
         // Full-width punctuation is GB2312 too.
         {utf8(u8"，。"), "A3 AC A1 A3 ", 0},
-        // Characters GB2312 lacks are left out and counted; the rest stays.
-        {utf8(u8"體中😀€"), "D6 D0 ", 3},
+        // GBK's other characters too, their trail bytes raw even where they
+        // look like ASCII (體 F377h: "w"; 镕 E946h: "F"); what GBK lacks is
+        // left out and counted.
+        {utf8(u8"體中😀€"), "F3 77 D6 D0 ", 2},
+        {utf8(u8"朱镕基"), "D6 EC E9 46 BB F9 ", 0},
         // Line ends become Enter, once for CR LF; Tab stays; other controls go.
         {"x\r\ny\nz\r", "k2D k1C k15 k1C k2C k1C ", 0},
         {"\t\x01\x7f!", "kF k2S ", 0},
@@ -51,6 +54,11 @@ TEST(HostText, InputMethodAndPastedTextAsKeysAndRawBytes) {
         EXPECT_EQ(trace(host_text_input(c.utf8, &dropped)), c.trace) << c.utf8;
         EXPECT_EQ(dropped, c.dropped) << c.utf8;
     }
+    // Kept to GB2312, the characters GB2312 lacks are left out.
+    int dropped = -1;
+    const std::string gbk_only = utf8(u8"體中镕");
+    EXPECT_EQ(trace(host_text_input(gbk_only, &dropped, gbk::Repertoire::gb2312)), "D6 D0 ");
+    EXPECT_EQ(dropped, 2);
 }
 
 TEST(HostText, ClipboardRoundTripAndLineEnds) {
@@ -61,9 +69,11 @@ TEST(HostText, ClipboardRoundTripAndLineEnds) {
     int dropped = 0;
     // (Kept out of the assertion: its text would become a GB2312 literal.)
     const std::string mixed = utf8(u8"姓名😀體");
-    EXPECT_EQ(host_text_to_gb(mixed, &dropped), "姓名");
+    EXPECT_EQ(host_text_to_gb(mixed, &dropped), "姓名\xF3\x77");
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(host_text_to_gb(mixed, &dropped, gbk::Repertoire::gb2312), "姓名");
     EXPECT_EQ(dropped, 2);
-    const std::string gb = "张三\r\n电话 123";
+    const std::string gb = "张三\r\n电话 123 \xD6\xEC\xE9\x46\xBB\xF9";
     EXPECT_EQ(host_text_to_gb(gb_text_to_host(gb)), gb);
 }
 

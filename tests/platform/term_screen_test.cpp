@@ -13,6 +13,7 @@ std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 // UTF-8 texts kept out of the assertions, whose own text becomes a GB2312 literal.
 const std::string zhong = utf8(u8"中");
 const std::string alpha = utf8(u8"α");
+const std::string rong = utf8(u8"镕");
 const std::string arrow = utf8(u8"►");
 const std::string line = utf8(u8"─");
 
@@ -24,6 +25,7 @@ TEST(TermGridFromCells, AsciiChineseAndCursor) {
     cells.set_gb(0, 4, 0xA6, 0xC1, 7, 0);   // α (drawn narrow by most terminals)
     cells.set_gb(1, 9, 0xD6, 0xD0, 7, 0);   // at the last column: no room for the right half
     cells.set_ascii(2, 0, 0x10, 7, 0);      // the font's control-range glyph
+    cells.set_gb(1, 0, 0xE9, 0x46, 7, 0);   // 镕, a GBK code whose trail byte is "F"
     cells.set_cursor(2, 3, true);
     const TermGrid g = grid_from_cells(cells);
     ASSERT_EQ(g.rows, 3);
@@ -34,6 +36,8 @@ TEST(TermGridFromCells, AsciiChineseAndCursor) {
     EXPECT_EQ(g.at(0, 4).text, alpha);
     EXPECT_EQ(g.at(0, 5).text, " ");  // keeps the following columns in place
     EXPECT_EQ(g.at(1, 9).text, " ");
+    EXPECT_EQ(g.at(1, 0).text, rong);
+    EXPECT_EQ(g.at(1, 1).text, "");
     EXPECT_EQ(g.at(2, 0).text, arrow);
     EXPECT_TRUE(g.cursor_visible);
     EXPECT_EQ(g.cursor_row, 2);

@@ -99,9 +99,11 @@ TEST(ScreenText, CodeConversions) {
     EXPECT_EQ(cp437_to_utf8(0x00), " ");
     EXPECT_EQ(cp437_to_utf8(0x18), utf8(U"\u2191"));  // ↑
     EXPECT_EQ(cp437_to_utf8(0xE1), utf8(U"\u00DF"));  // ß
-    EXPECT_EQ(gb2312_to_utf8(0xB0, 0xA1), utf8(U"\u554A"));  // 啊
-    EXPECT_EQ(gb2312_to_utf8(0xA1, 0xA1), utf8(U"\u3000"));  // 　
-    EXPECT_EQ(gb2312_to_utf8(0xAA, 0xA1), utf8(U"\uFFFD"));  // an empty row of the table
+    EXPECT_EQ(gb_char_to_utf8(0xB0, 0xA1), utf8(U"\u554A"));  // 啊
+    EXPECT_EQ(gb_char_to_utf8(0xA1, 0xA1), utf8(U"\u3000"));  // 　
+    EXPECT_EQ(gb_char_to_utf8(0xAA, 0xA1), utf8(U"\uFFFD"));  // an empty row of the table
+    EXPECT_EQ(gb_char_to_utf8(0xE9, 0x46), utf8(U"\u9555"));  // 镕, a GBK code
+    EXPECT_EQ(gb_char_to_utf8(0x81, 0x5C), utf8(U"\u4E57"));  // 乗, its trail byte a backslash
 }
 
 }  // namespace

@@ -66,13 +66,14 @@ done
     fail "Ctrl+Ins put \"$(tmux -L "$sock" show-buffer 2>/dev/null)\" on the clipboard"
 echo "ok: Ctrl+Ins copies the field"
 
-# Text the terminal pastes into the company field: 中 goes in, the emoji
-# (not in GB2312) is left out and the input bar says so.
+# Text the terminal pastes into the company field: 中 and 镕 (a GBK
+# character whose second byte is "F") go in, the emoji (not in GBK) is left
+# out and the input bar says so.
 tmux -L "$sock" send-keys Tab
-tmux -L "$sock" set-buffer -b paste "中$(printf '\U0001F600')"
+tmux -L "$sock" set-buffer -b paste "中镕$(printf '\U0001F600')"
 tmux -L "$sock" paste-buffer -b paste
-wait_for "公司：Cogs中" || fail "pasted 中 did not reach the company field"
-wait_for "有 1 个字符不在 GB2312 中" || fail "no note about the character GB2312 lacks"
+wait_for "公司：Cogs中镕" || fail "pasted 中镕 did not reach the company field"
+wait_for "有 1 个字符不在 GBK 中" || fail "no note about the character GBK lacks"
 echo "ok: pasted text, with the note on the input bar"
 
 # PinYin in the address field: zhong and Space give 中.
@@ -94,9 +95,9 @@ esac
 # A click on "存盘退出" (row 15, column 70) saves and ends.
 click 15 70
 wait_for "EXIT=0" || fail "存盘退出 did not end hxcard with code 0"
-want=$(printf '"Caroline Smith","Cogs中","%s","","","","","","","",""\r\n' "$address" | iconv -f UTF-8 -t GB2312)
+want=$(printf '"Caroline Smith","Cogs中镕","%s","","","","","","","",""\r\n' "$address" | iconv -f UTF-8 -t GBK)
 [ "$(cat "$work/HXCARD.DBS")" = "$want" ] ||
-    fail "HXCARD.DBS holds $(iconv -f GB2312 -t UTF-8 <"$work/HXCARD.DBS")"
+    fail "HXCARD.DBS holds $(iconv -f GBK -t UTF-8 <"$work/HXCARD.DBS")"
 echo "ok: the card saved to HXCARD.DBS"
 
 # --- hxsdkcfg ------------------------------------------------------------------

@@ -128,11 +128,21 @@ TEST(Drawing, TextWrapsAndSplitsBytes) {
     hx::screen_draw_text(*rig.io, "xyz", 5, 78);
     EXPECT_EQ(cells.at(5, 79).ch, 'y');
     EXPECT_EQ(cells.at(6, 0).ch, 'z');
-    // A byte of A1h or more before a byte below A1h is one ASCII character.
-    hx::screen_draw_text(*rig.io, "\xB0" "A", 7, 0);
+    // A lead byte before a byte that cannot trail is one ASCII character.
+    hx::screen_draw_text(*rig.io, "\xB0 A", 7, 0);
     EXPECT_EQ(cells.at(7, 0).kind, Kind::ascii);
     EXPECT_EQ(cells.at(7, 0).ch, 0xB0);
-    EXPECT_EQ(cells.at(7, 1).ch, 'A');
+    EXPECT_EQ(cells.at(7, 1).ch, ' ');
+    // A GBK trail byte that looks like ASCII is half of its character, and
+    // the letter after it is a letter: 镕 (E946h) then "F".
+    hx::screen_draw_text(*rig.io, "\xD6\xEC\xE9\x46" "F", 10, 0);
+    EXPECT_EQ(cells.at(10, 2).kind, Kind::gb_lead);
+    EXPECT_EQ(cells.at(10, 2).ch, 0xE9);
+    EXPECT_EQ(cells.at(10, 3).kind, Kind::gb_trail);
+    EXPECT_EQ(cells.at(10, 3).ch, 0x46);
+    EXPECT_EQ(cells.at(10, 4).kind, Kind::ascii);
+    EXPECT_EQ(cells.at(10, 4).ch, 'F');
+    EXPECT_EQ(pc::screen_text(cells)[10], "\xE6\x9C\xB1\xE9\x95\x95" "F");  // 朱镕F
     // The ideographic space as two arrows when the marker mode asks for it.
     rig.settings.space_marker_mode = 3;
     hx::screen_draw_text(*rig.io, "　", 8, 0);

@@ -92,13 +92,13 @@ TEST(FieldClipboard, CopyThenPasteIntoAnotherField) {
     EXPECT_EQ(rig.edit("", 20).text, gb("张三") + "Li" + gb("张三") + "Li");
 }
 
-TEST(FieldClipboard, CharactersGb2312LacksAreNotedOnTheBarUntilTheNextKey) {
+TEST(FieldClipboard, CharactersGbkLacksAreNotedOnTheBarUntilTheNextKey) {
     // Pasted: the rest goes in, the bar counts what was left out.
     ImeRig rig;
     rig.fe->clipboard = utf8(u8"中") + emoji + utf8(u8"文") + emoji;
     shift_ins(rig, 0);
     rig.at(6, [&rig](pc::Machine&) {
-        EXPECT_EQ(rig.bar(), utf8(u8"有 2 个字符不在 GB2312 中，已略去"));
+        EXPECT_EQ(rig.bar(), utf8(u8"有 2 个字符不在 GBK 中，已略去"));
     });
     rig.at(8, [](pc::Machine& m) { m.keyboard.press(K::x, {}); });
     rig.at(12, [&rig](pc::Machine&) { EXPECT_EQ(rig.bar().find(utf8(u8"略去")), std::string::npos); });
@@ -114,7 +114,7 @@ TEST(FieldClipboard, CharactersGb2312LacksAreNotedOnTheBarUntilTheNextKey) {
     });
     typed.at(6, [&typed](pc::Machine&) {
         EXPECT_EQ(typed.row(5).find(utf8(u8"中")), 10u);
-        EXPECT_EQ(typed.bar(), utf8(u8"有 1 个字符不在 GB2312 中，已略去"));
+        EXPECT_EQ(typed.bar(), utf8(u8"有 1 个字符不在 GBK 中，已略去"));
     });
     enter_at(typed, 8);
     EXPECT_EQ(typed.edit("", 20).text, gb("中"));

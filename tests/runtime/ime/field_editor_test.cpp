@@ -105,26 +105,32 @@ TEST(FieldInsertKey, InsertionsKeepTheTextAtMostWidthLessOneBytes) {
 }
 
 TEST(FieldEdit, HostTextGoesInByWholeCharacters) {
-    // Host input-method text comes as raw GB2312 bytes; a character goes in
-    // only when both of its bytes fit, and the rest of the text still does.
+    // Host input-method text comes as raw bytes; a character goes in only
+    // when both of its bytes fit, and the rest of the text still does. A trail
+    // byte that looks like a letter (镕 E946h: "F") is the character's, never
+    // a letter of its own, and the beep of a refused lead never eats it.
     struct Case {
         const char* name;
         std::string text;  // in a field of width 6: 5 bytes
+        std::string typed;
         std::string result;
         int tones;
     };
+    const std::string rong = bytes({0xE9, 0x46});
     const Case cases[] = {
-        {"room for both", "ab", "ab" + gb("中") + "x", 0},
-        {"one byte left: the character is refused, the letter goes in", "abcd", "abcdx", 1},
-        {"full", "abcde", "abcde", 2},
+        {"room for both", "ab", gb("中") + "x", "ab" + gb("中") + "x", 0},
+        {"one byte left: the character is refused, the letter goes in", "abcd", gb("中") + "x",
+         "abcdx", 1},
+        {"full", "abcde", gb("中") + "x", "abcde", 2},
+        {"a GBK character", "ab", rong + "x", "ab" + rong + "x", 0},
+        {"a GBK character refused with its trail byte", "abcd", rong + "x", "abcdx", 1},
+        {"a backslash trail byte", "", bytes({0x81, 0x5C}) + "\\", bytes({0x81, 0x5C}) + "\\", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImeRig rig;
-        rig.at(0, [](pc::Machine& m) {
-            m.keyboard.put_raw(0xD6);
-            m.keyboard.put_raw(0xD0);
-            m.keyboard.put_raw('x');
+        rig.at(0, [&c](pc::Machine& m) {
+            for (char b : c.typed) m.keyboard.put_text_byte(static_cast<uint8_t>(b));
         });
         rig.at(8, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
         const auto e = rig.edit(c.text, 6);
@@ -189,6 +195,8 @@ TEST(FieldEdit, ChineseCharactersStayWhole) {
         int cursor_after;
     };
     const std::string zhong = gb("中"), wen = gb("文");
+    const std::string rong = bytes({0xE9, 0x46}), zhe = bytes({0x86, 0xB4});
+    const std::string cheng = bytes({0x81, 0x5C}), yue = bytes({0xAB, 0x68});
     const Case cases[] = {
         {"Backspace after a hanzi", "a" + zhong, -1, {{K::backspace, {}}}, "a", 1},
         {"Backspace after ASCII", zhong + "b", -1, {{K::backspace, {}}}, zhong, 2},
@@ -201,6 +209,25 @@ TEST(FieldEdit, ChineseCharactersStayWhole) {
          "qab" + zhong + "w", 6},
         {"Backspace at the start", "ab", 0, {{K::backspace, {}}}, "ab", 0},
         {"Ctrl+Backspace empties", "a" + zhong, 1, {{K::backspace, {.ctrl = true}}}, "", 0},
+        // GBK characters whose trail bytes look like ASCII: 镕 E946h ("F"),
+        // 喆 86B4h, 乗 815Ch (a backslash), 玥 AB68h ("h"), and the letters
+        // beside them; a walk that guesses from one byte splits them.
+        {"Backspace after E946h takes both bytes", "a" + rong, -1, {{K::backspace, {}}}, "a", 1},
+        {"Backspace after a letter that follows E946h", rong + "F", -1, {{K::backspace, {}}}, rong, 2},
+        {"Backspace after 815Ch", "x" + cheng, -1, {{K::backspace, {}}}, "x", 1},
+        {"Del on AB68h", "a" + yue + "h", 1, {{K::del, {}}}, "ah", 1},
+        {"Del on the letter after AB68h", yue + "h", 2, {{K::del, {}}}, yue, 2},
+        {"Left over E946h", "F" + rong, -1, {{K::left, {}}}, "F" + rong, 1},
+        {"Left over two GBK characters", rong + yue, -1, {{K::left, {}}, {K::left, {}}},
+         rong + yue, 0},
+        {"Right over 86B4h and a letter", zhe + "b" + rong, 0, {{K::right, {}}, {K::right, {}}},
+         zhe + "b" + rong, 3},
+        {"Left then type between two", rong + cheng, -1, {{K::left, {}}, {K::x, {}}},
+         rong + "x" + cheng, 3},
+        {"a cursor given inside a character starts at it", "a" + rong + "b", 2, {{K::x, {}}},
+         "ax" + rong + "b", 2},
+        {"a run of trail-like bytes", rong + rong + rong, -1,
+         {{K::left, {}}, {K::backspace, {}}}, rong + rong, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +239,34 @@ TEST(FieldEdit, ChineseCharactersStayWhole) {
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.text, c.result);
         EXPECT_EQ(e.cursor, c.cursor_after);
+    }
+}
+
+TEST(FieldEdit, AClickAndTheCutKeepGbkCharactersWhole) {
+    const std::string rong = bytes({0xE9, 0x46}), cheng = bytes({0x81, 0x5C});
+    // A click on the right half of 镕 puts the cursor before it.
+    ImeRig click;
+    click.click(0, 5, 12);
+    click.at(4, [](pc::Machine& m) { m.keyboard.press(K::x, {}); });
+    click.at(8, [](pc::Machine& m) { m.keyboard.press(K::enter, {}); });
+    EXPECT_EQ(click.edit("F" + rong + "F", 40, 0).text, "Fx" + rong + "F");
+    // The cut to the field's width never keeps half of one, wherever the
+    // trail byte's value lies.
+    struct Cut {
+        std::string text;
+        int width;
+        std::string kept;
+    };
+    const Cut cuts[] = {
+        {"ab" + rong + "c", 3, "ab"},  // 镕 would end past the third byte
+        {"ab" + rong + "c", 4, "ab" + rong},
+        {"a" + cheng + cheng, 4, "a" + cheng},
+        {std::string(49, 'x') + rong, 50, std::string(49, 'x')},
+    };
+    for (const Cut& c : cuts) {
+        ImeRig rig;
+        rig.key(K::enter);
+        EXPECT_EQ(rig.edit(c.text, c.width).text, c.kept) << c.width;
     }
 }
 
@@ -322,6 +377,10 @@ TEST(FieldEdit, WordMaintenanceGetsTheHanziRunBeforeTheCursor) {
         {gb("中") + "ab", 4},
         {gb("，中文"), 2},  // a full-width comma (first byte A3h) is not a hanzi
         {gb("中文字"), 0},
+        // A GBK character outside GB2312 ends the run (the word lists hold
+        // none), and its trail byte never starts a pair of its own: 喆 86B4h.
+        {gb("中") + bytes({0x86, 0xB4}) + gb("文"), 4},
+        {gb("中") + bytes({0x86, 0xB4}), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -361,6 +420,11 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
         {"reading from the method", 1, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"ZhuYin at column 6", 5, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"nothing in the ASCII method", 0, false, gb("中"), ""},
+        // A GBK character beyond GB2312 has its GuoBiao code alone, whose
+        // trail byte may look like ASCII: 镕 E946h.
+        {"GBK code in PinYin", 1, false, bytes({0xE9, 0x46}), hxtest::utf8(u8"e946 --> 镕")},
+        {"GBK code where QuWei has none", 2, true, bytes({0xE9, 0x46}) + "x",
+         hxtest::utf8(u8"e946 --> 镕")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,7 +70,7 @@ struct ImeRig : Rig {
             case pc::TextCell::Kind::blank: out += ' '; break;
             case pc::TextCell::Kind::ascii: out += pc::cp437_to_utf8(cell.ch); break;
             case pc::TextCell::Kind::gb_lead:
-                if (c + 1 < cells.cols()) out += pc::gb2312_to_utf8(cell.ch, cells.at(r, c + 1).ch);
+                if (c + 1 < cells.cols()) out += pc::gb_char_to_utf8(cell.ch, cells.at(r, c + 1).ch);
                 break;
             case pc::TextCell::Kind::gb_trail: break;
             }

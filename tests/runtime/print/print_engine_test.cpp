@@ -51,6 +51,9 @@ TEST(PrintText, LayoutOfWordsChineseAndBackslashes) {
     std::string twenty, twenty_one;
     for (int i = 0; i < 20; ++i) twenty += zhong;
     twenty_one = twenty + zhong;
+    const std::string nineteen = twenty.substr(2);
+    std::string twenty_rong;
+    for (int i = 0; i < 20; ++i) twenty_rong += "\xE9\x46";
     struct Case {
         std::string text;
         std::vector<int> graphics;
@@ -63,6 +66,13 @@ TEST(PrintText, LayoutOfWordsChineseAndBackslashes) {
         {twenty_one, {320, 320, 16, 16}},                               // a character does not
         {"a \\\\b", {32, 32}},                                           // two backslashes print one
         {"a \\b", {32, 32}},
+        // GBK characters are characters whatever their bytes: 喆 (86B4h, its
+        // lead byte below A1h) fills the line, so the letter after it wraps;
+        // 乗 (815Ch) is no backslash; 20 of 镕 (E946h) fill the line.
+        {nineteen + "\x86\xB4" "a", {320, 320, 8, 8}},
+        {nineteen + "\x81\x5C" "\\", {320, 320, 8, 8}},
+        {twenty_rong, {320, 320}},
+        {twenty_rong + "\xE9\x46", {320, 320, 16, 16}},
     };
     for (const Case& c : cases) {
         NinePinJob rig(20);
