@@ -37,9 +37,11 @@ std::string_view PackedCards::packed(size_t card) const {
 
 book::CardFields PackedCards::image(size_t card) const {
     book::CardFields image = book::blank_card();
-    for (size_t f = 0; f < book::card_field_count; ++f) {
-        const auto field = static_cast<book::Field>(f);
-        book::set_field(image, field, value(card, field));
+    const char* at = text_.data() + starts_[card];
+    for (const book::Field field : book::file_field_order) {
+        const size_t length = std::strlen(at);
+        std::memcpy(image.field(field), at, std::min(length, book::field_max_bytes));
+        at += length + 1;
     }
     return image;
 }
@@ -142,9 +144,12 @@ bool select_cards(const Context& context, CardDos& card_dos, const std::string& 
     out.order.resize(out.cards.size());
     for (size_t i = 0; i < out.order.size(); ++i) out.order[i] = static_cast<uint32_t>(i);
     const PackedCards& cards = out.cards;
-    std::stable_sort(out.order.begin(), out.order.end(), [&](uint32_t a, uint32_t b) {
+    // A book hxcard saved is in name order already.
+    const auto by_name = [&](uint32_t a, uint32_t b) {
         return book::name_before(cards.value(a, F::name), cards.value(b, F::name));
-    });
+    };
+    if (!std::is_sorted(out.order.begin(), out.order.end(), by_name))
+        std::stable_sort(out.order.begin(), out.order.end(), by_name);
     if (sort_by && !(sort_by->kind == K::one && sort_by->field == F::name)) {
         // Keyed once each: an address or the notes are joined texts.
         std::vector<std::string> keys(cards.size());

@@ -1,5 +1,7 @@
 // hxcardctl export: every card as vCard, CSV, or the listing in UTF-8.
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "cli/csv_guard.h"
 #include "cli/commands.h"
 #include "cli/streamed_output.h"
+#include "cli/workers.h"
 #include "exchange/card_files_in.h"
 #include "exchange/csv_card.h"
 #include "exchange/encoding.h"
@@ -40,6 +43,37 @@ bool format_named(const std::string& name, Format& format) {
         }
     }
     return false;
+}
+
+// For each card, how many equal cards come before it in `order`: hashes
+// sorted, and only cards of equal hash compared.
+std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vector<uint32_t>& order) {
+    std::vector<uint32_t> places(cards.size(), 0);
+    std::vector<std::pair<uint64_t, uint32_t>> hashed(order.size());  // hash, place in order
+    for (size_t i = 0; i < order.size(); ++i) {
+        uint64_t h = 14695981039346656037u;
+        for (const char c : cards.packed(order[i])) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211u;
+        hashed[i] = {h, static_cast<uint32_t>(i)};
+    }
+    std::sort(hashed.begin(), hashed.end());
+    for (size_t group = 0; group < hashed.size();) {
+        size_t end = group + 1;
+        while (end < hashed.size() && hashed[end].first == hashed[group].first) ++end;
+        if (end - group > 1) {
+            // Equal cards next to each other, each group of them in output order.
+            std::sort(hashed.begin() + static_cast<long>(group), hashed.begin() + static_cast<long>(end),
+                      [&](const auto& a, const auto& b) {
+                          const std::string_view x = cards.packed(order[a.second]), y = cards.packed(order[b.second]);
+                          return x != y ? x < y : a.second < b.second;
+                      });
+            for (size_t i = group + 1; i < end; ++i) {
+                const uint32_t card = order[hashed[i].second], before = order[hashed[i - 1].second];
+                if (cards.packed(card) == cards.packed(before)) places[card] = places[before] + 1;
+            }
+        }
+        group = end;
+    }
+    return places;
 }
 
 }  // namespace
@@ -100,16 +134,48 @@ int export_command(const Context& context, const std::vector<std::string>& args)
                          : format == Format::vcard30 ? exchange::VcardVersion::v30
                                                      : exchange::VcardVersion::v40;
     std::vector<uint32_t> occurrence;
-    if (!csv && format != Format::listing) {
-        occurrence.assign(cards.size(), 0);
-        std::vector<uint32_t> by_text = selection.order;
-        std::stable_sort(by_text.begin(), by_text.end(),
-                         [&](uint32_t a, uint32_t b) { return cards.packed(a) < cards.packed(b); });
-        for (size_t i = 1; i < by_text.size(); ++i)
-            if (cards.packed(by_text[i]) == cards.packed(by_text[i - 1]))
-                occurrence[by_text[i]] = occurrence[by_text[i - 1]] + 1;
-    }
+    if (!csv && format != Format::listing) occurrence = equal_card_places(cards, selection.order);
 
+    // The cards are written in chunks, a few at a time on worker threads,
+    // and go out in their order.
+    struct Chunk {
+        std::string text;
+        std::vector<std::string> messages;
+        size_t written = 0;
+    };
+    const auto columns = format == Format::google ? exchange::CsvColumns::google : exchange::CsvColumns::thunderbird;
+    const auto write_chunk = [&](size_t begin, size_t end) {
+        Chunk chunk;
+        std::string gb;
+        for (size_t place = begin; place < end; ++place) {
+            const uint32_t card = selection.order[place];
+            if (format == Format::listing) {
+                gb.clear();
+                book::append_listing_block(gb, cards.image(card));
+                chunk.text += exchange::card_text_to_utf8(gb);
+                ++chunk.written;
+                continue;
+            }
+            // A card with nothing in it carries nothing to another program.
+            if (cards.blank(card)) continue;
+            const book::CardFields image = cards.image(card);
+            size_t bad = 0;
+            exchange::CardValues values = exchange::card_values(image, &bad);
+            if (bad > 0)
+                chunk.messages.push_back("card " + std::to_string(place + 1) + " (" + card_label(image) + "): " +
+                                         std::to_string(bad) + " bytes are no GB2312 text, written as U+FFFD");
+            if (csv) {
+                for (std::string& value : values) value = guard_csv_value(value, csv_safe);
+                exchange::append_csv_card(chunk.text, values, columns);
+            } else {
+                exchange::VcardWriter writer(version, charset);
+                exchange::write_card(writer, values, exchange::card_uid(values, occurrence[card], version));
+                chunk.text += writer.text();
+            }
+            ++chunk.written;
+        }
+        return chunk;
+    };
     size_t written = 0;
     const auto produce = [&](StreamedOutput& out) {
         if (format == Format::listing) {
@@ -120,40 +186,29 @@ int export_command(const Context& context, const std::vector<std::string>& args)
             book::append_listing_title(gb);
             if (cards.size() == 0 && text.empty()) book::append_listing_block(gb, book::blank_card());
             out.text += exchange::card_text_to_utf8(gb);
-            for (const uint32_t card : selection.order) {
-                gb.clear();
-                book::append_listing_block(gb, cards.image(card));
-                out.text += exchange::card_text_to_utf8(gb);
-                ++written;
-                if (!out.send_full()) return false;
-            }
-            return true;
+        } else if (csv) {
+            exchange::append_csv_header(out.text, columns);
         }
-        const auto columns = format == Format::google ? exchange::CsvColumns::google : exchange::CsvColumns::thunderbird;
-        if (csv) exchange::append_csv_header(out.text, columns);
-        size_t place = 0;
-        for (const uint32_t card : selection.order) {
-            ++place;
-            // A card with nothing in it carries nothing to another program.
-            if (cards.blank(card)) continue;
-            const book::CardFields image = cards.image(card);
-            size_t bad = 0;
-            exchange::CardValues values = exchange::card_values(image, &bad);
-            if (bad > 0)
-                complain("card " + std::to_string(place) + " (" + card_label(image) + "): " + std::to_string(bad) +
-                         " bytes are no GB2312 text, written as U+FFFD");
-            if (csv) {
-                for (std::string& value : values) value = guard_csv_value(value, csv_safe);
-                exchange::append_csv_card(out.text, values, columns);
-            } else {
-                exchange::VcardWriter writer(version, charset);
-                exchange::write_card(writer, values, exchange::card_uid(values, occurrence[card], version));
-                out.text += writer.text();
-            }
-            ++written;
-            if (!out.send_full()) return false;
+        constexpr size_t chunk_cards = 4096;
+        Workers workers(worker_count());
+        std::deque<std::future<Chunk>> pending;
+        bool ok = true;
+        const auto hand_on = [&] {
+            const Chunk chunk = pending.front().get();
+            pending.pop_front();
+            for (const std::string& message : chunk.messages) complain(message);
+            out.text += chunk.text;
+            written += chunk.written;
+            return out.send_full();
+        };
+        for (size_t begin = 0; ok && begin < selection.order.size(); begin += chunk_cards) {
+            const size_t end = std::min(selection.order.size(), begin + chunk_cards);
+            pending.push_back(workers.run([&write_chunk, begin, end] { return write_chunk(begin, end); }));
+            if (pending.size() > workers.size()) ok = hand_on();
         }
-        return true;
+        while (ok && !pending.empty()) ok = hand_on();
+        for (std::future<Chunk>& p : pending) p.wait();
+        return ok;
     };
     if (!write_streamed(card_dos, from_start(context.start_directory, parsed.value("output").value_or("")), produce))
         return exit_bad_input;

@@ -24,6 +24,23 @@ std::string place(const std::string& file, size_t line) {
     return line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
 }
 
+// The cards of a piece as they will be stored: a value a spreadsheet export
+// kept from being a formula taken back, the text converted. Runs on the
+// reader's worker threads, each with a converter of its own.
+void store_form(InputPiece& piece) {
+    thread_local exchange::CardTextConverter converter;
+    const bool csv = piece.cards.format == exchange::InputFormat::csv;
+    piece.stored.reserve(piece.cards.cards.size());
+    piece.notes.resize(piece.cards.cards.size());
+    for (size_t i = 0; i < piece.cards.cards.size(); ++i) {
+        exchange::IncomingCard& in = piece.cards.cards[i];
+        if (csv)
+            for (std::string& value : in.values) value = unguard_csv_value(value);
+        piece.stored.push_back(converter.to_card(in.values, piece.notes[i]));
+        in.values = {};  // no longer needed: a large piece's text goes
+    }
+}
+
 // How many cards go into the store in one merge: their images are large.
 constexpr size_t merge_batch = 32768;
 
@@ -114,7 +131,6 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return ok;
     };
     size_t read = 0, duplicates = 0, added = 0, updated = 0;
-    exchange::CardTextConverter converter;
     EqualCards equal;
     MatchingCards matching;
     for (const std::string& name : parsed.operands) {
@@ -125,21 +141,35 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         if (update) matching.build(store, placeholder);
         CardsToAdd to_add;
         std::string failure;
-        const auto on_piece = [&](exchange::ReadCards& cards) {
+        // The cards to add go into the store in batches that grow with it:
+        // few walks of its list, and never a second copy of a large book.
+        const auto merge_added = [&] {
+            const size_t count = to_add.size();
+            if (count == 0) return true;
+            if (to_add.merge_into(store) != count) {
+                failure = "the cards could not be saved to HXCARD.DBS (no memory left); it is as it was";
+                return false;
+            }
+            added += count;
+            if (placeholder != nullptr) {
+                store.delete_card(placeholder);
+                placeholder = nullptr;
+            }
+            return true;
+        };
+        const auto on_piece = [&](InputPiece& piece) {
+            const exchange::ReadCards& cards = piece.cards;
             for (const exchange::SourceNote& problem : cards.problems)
                 report += place(name, problem.line) + problem.text + "\n";
             if (!cards.error.empty()) {
                 failure = name + ": " + cards.error;
                 return false;
             }
-            const bool csv = cards.format == exchange::InputFormat::csv;
-            for (exchange::IncomingCard& in : cards.cards) {
+            for (size_t i = 0; i < cards.cards.size(); ++i) {
+                const exchange::IncomingCard& in = cards.cards[i];
+                const book::CardFields& card = piece.stored[i];
+                const std::vector<exchange::FieldNote>& field_notes = piece.notes[i];
                 ++read;
-                // A value a spreadsheet export kept from being a formula is taken back.
-                if (csv)
-                    for (std::string& value : in.values) value = unguard_csv_value(value);
-                std::vector<exchange::FieldNote> field_notes;
-                const book::CardFields card = converter.to_card(in.values, field_notes);
                 const std::string label = card_label(card);
                 for (const exchange::SourceNote& note : in.notes)
                     report += place(name, note.line) + label + ": " + note.text + "\n";
@@ -193,27 +223,16 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 if (dry_run) report += place(name, in.line) + label + ": would be added\n";
                 to_add.add(card);
             }
+            if (to_add.size() >= std::max<size_t>(65536, store.count() / 4) && !merge_added()) return false;
             // A long report goes out as it grows.
             return report.size() < (size_t{1} << 20) || report_out();
         };
-        const bool whole = read_input_cards(from_start(context.start_directory, name), format, encoding, on_piece);
-        if (!whole) {
+        const bool whole =
+            read_input_cards(from_start(context.start_directory, name), format, encoding, store_form, on_piece);
+        if (!whole || !merge_added()) {
             std::fputs(report.c_str(), stdout);
             if (!failure.empty()) complain(failure);
             return exit_bad_input;
-        }
-        const size_t count = to_add.size();
-        if (count > 0) {
-            if (to_add.merge_into(store) != count) {
-                std::fputs(report.c_str(), stdout);
-                complain("the cards could not be saved to HXCARD.DBS; it is as it was");
-                return exit_bad_input;
-            }
-            added += count;
-            if (placeholder != nullptr) {
-                store.delete_card(placeholder);
-                placeholder = nullptr;
-            }
         }
     }
 

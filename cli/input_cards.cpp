@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "cli/arguments.h"
+#include "cli/workers.h"
 
 namespace cli {
 namespace {
@@ -81,7 +86,8 @@ void move_lines(exchange::ReadCards& cards, long by) {
 }  // namespace
 
 bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
-                      const std::function<bool(exchange::ReadCards& piece)>& on_piece, size_t piece_bytes) {
+                      const std::function<void(InputPiece& piece)>& prepare,
+                      const std::function<bool(InputPiece& piece)>& on_piece, size_t piece_bytes) {
     const bool standard_input = path == "-";
     const int fd = standard_input ? 0 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -131,60 +137,93 @@ bool read_input_cards(const std::string& path, exchange::InputFormat format, con
     std::string header;  // a CSV file's header record, put before each later piece
     size_t header_lines = 0;
     size_t first_line = 1;  // the file's line the piece starts at
-    bool first = true;
     size_t scanned = 0, last = 0;
     bool quoted = false;
-    for (;;) {
+    // The next piece of the buffer: at least piece_bytes, then up to the end
+    // of the last whole card; empty at the end of the file.
+    std::string piece;
+    const auto next_piece = [&] {
+        piece.clear();
+        if (buffer.empty() && at_end) return true;
         size_t end = buffer.size();
         if (!at_end) {
-            // At least a piece, and then up to the end of the last whole card.
             while ((end = card_end(buffer, cut, scanned, quoted, last)) == 0 && !at_end)
                 if (!fill(buffer.size() * 2)) return false;
             if (end == 0) end = buffer.size();
         }
-        const std::string_view piece = std::string_view(buffer).substr(0, end);
-        exchange::ReadCards cards;
-        if (first) {
-            cards = exchange::read_cards(piece, format, encoding);
-            if (cards.error.empty() && !(at_end && end == buffer.size())) {
-                known_encoding = cards.encoding;
-                known_format = cards.format;
-                if (cards.format == exchange::InputFormat::csv) {
-                    // The first record is a header when it gives no card of its own.
-                    size_t record_end = piece.size();
-                    bool q = false;
-                    for (size_t i = 0; i < piece.size(); ++i) {
-                        if (piece[i] == '"') q = !q;
-                        else if (piece[i] == '\n' && !q) {
-                            record_end = i + 1;
-                            break;
-                        }
-                    }
-                    const std::string first_record(piece.substr(0, record_end));
-                    if (exchange::read_cards(first_record, known_format, known_encoding).cards.empty()) {
-                        header = first_record;
-                        header_lines = lines_in(header);
-                    }
-                }
-            }
-        } else {
-            if (header.empty()) {
-                cards = exchange::read_cards(piece, known_format, known_encoding);
-                move_lines(cards, static_cast<long>(first_line) - 1);
-            } else {
-                cards = exchange::read_cards(header + std::string(piece), known_format, known_encoding);
-                move_lines(cards, static_cast<long>(first_line) - 1 - static_cast<long>(header_lines));
-            }
-        }
-        const bool failed = !cards.error.empty();
-        if (!on_piece(cards) || failed) return false;
-        first = false;
-        first_line += lines_in(piece);
-        if (at_end && end == buffer.size()) return true;
+        piece.assign(buffer, 0, end);
         buffer.erase(0, end);
         scanned = 0, last = 0, quoted = false;
-        if (!fill(piece_bytes)) return false;
+        return fill(piece_bytes);
+    };
+
+    // The first piece tells the encoding and format, and a CSV file's header.
+    if (!next_piece()) return false;
+    {
+        InputPiece first;
+        first.cards = exchange::read_cards(piece, format, encoding);
+        if (first.cards.error.empty() && !buffer.empty()) {
+            known_encoding = first.cards.encoding;
+            known_format = first.cards.format;
+            if (first.cards.format == exchange::InputFormat::csv) {
+                // The first record is a header when it gives no card of its own.
+                size_t record_end = piece.size();
+                bool q = false;
+                for (size_t i = 0; i < piece.size(); ++i) {
+                    if (piece[i] == '"') q = !q;
+                    else if (piece[i] == '\n' && !q) {
+                        record_end = i + 1;
+                        break;
+                    }
+                }
+                const std::string first_record = piece.substr(0, record_end);
+                if (exchange::read_cards(first_record, known_format, known_encoding).cards.empty()) {
+                    header = first_record;
+                    header_lines = lines_in(header);
+                }
+            }
+        }
+        if (prepare) prepare(first);
+        const bool failed = !first.cards.error.empty();
+        if (!on_piece(first) || failed) return false;
+        first_line += lines_in(piece);
     }
+
+    // The later pieces are read into cards on worker threads, a few at a
+    // time, and handed on in the file's order.
+    std::deque<std::future<InputPiece>> pending;
+    Workers workers(worker_count());
+    const auto hand_on = [&] {
+        InputPiece done = pending.front().get();
+        pending.pop_front();
+        const bool failed = !done.cards.error.empty();
+        return on_piece(done) && !failed;
+    };
+    bool ok = true;
+    for (;;) {
+        if (!next_piece()) {
+            ok = false;
+            break;
+        }
+        if (piece.empty()) break;
+        const long by = static_cast<long>(first_line) - 1 - static_cast<long>(header.empty() ? 0 : header_lines);
+        first_line += lines_in(piece);
+        pending.push_back(workers.run([&prepare, text = header + piece, known_format, known_encoding, by] {
+            InputPiece later;
+            later.cards = exchange::read_cards(text, known_format, known_encoding);
+            move_lines(later.cards, by);
+            if (prepare) prepare(later);
+            return later;
+        }));
+        if (pending.size() > workers.size() && !hand_on()) {
+            ok = false;
+            break;
+        }
+    }
+    while (ok && !pending.empty()) ok = hand_on();
+    // What is still being read is waited for (it holds references) and left.
+    for (std::future<InputPiece>& p : pending) p.wait();
+    return ok;
 }
 
 }  // namespace cli

@@ -7,20 +7,31 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "exchange/card_files_in.h"
 
 namespace cli {
 
 // How many bytes a piece holds at least (the last one excepted).
-inline constexpr size_t input_piece_bytes = size_t{4} << 20;
+inline constexpr size_t input_piece_bytes = size_t{1} << 20;
+
+// A piece's cards, and what the reader's `prepare` made of them.
+struct InputPiece {
+    exchange::ReadCards cards;
+    std::vector<book::CardFields> stored;  // each card as it will be stored
+    std::vector<std::vector<exchange::FieldNote>> notes;  // and what that changed
+};
 
 // Reads `path` (standard input for "-") and hands each piece's cards to
-// `on_piece`, which returns false to stop. A piece that could not be read
-// (ReadCards::error) is handed on too, and is the last. False with a message
-// when the file cannot be opened or read, or when on_piece stopped.
+// `on_piece`, in the file's order, which returns false to stop. Before, each
+// piece goes through `prepare` (if given), which runs on worker threads, a
+// few pieces at a time: it must keep to the piece (and to thread_local
+// state). A piece that could not be read (ReadCards::error) is handed on too,
+// and is the last. False with a message when the file cannot be opened or
+// read, or when on_piece stopped.
 bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
-                      const std::function<bool(exchange::ReadCards& piece)>& on_piece,
-                      size_t piece_bytes = input_piece_bytes);
+                      const std::function<void(InputPiece& piece)>& prepare,
+                      const std::function<bool(InputPiece& piece)>& on_piece, size_t piece_bytes = input_piece_bytes);
 
 }  // namespace cli

@@ -212,16 +212,18 @@ TEST(Commands, AFileReadInPiecesGivesWhatItGivesWhole) {
         std::vector<exchange::IncomingCard> cards;
         std::vector<exchange::SourceNote> problems;
         size_t pieces = 0;
-        ASSERT_TRUE(cli::read_input_cards((dir / "in").string(), exchange::InputFormat::detect, "",
-                                          [&](exchange::ReadCards& piece) {
-                                              ++pieces;
-                                              cards.insert(cards.end(), piece.cards.begin(), piece.cards.end());
-                                              problems.insert(problems.end(), piece.problems.begin(),
-                                                              piece.problems.end());
-                                              return true;
-                                          },
-                                          300));
-        EXPECT_GT(pieces, 5u);
+        ASSERT_TRUE(cli::read_input_cards(
+            (dir / "in").string(), exchange::InputFormat::detect, "",
+            [](cli::InputPiece& piece) { piece.stored.resize(piece.cards.cards.size()); },
+            [&](cli::InputPiece& piece) {
+                ++pieces;
+                EXPECT_EQ(piece.stored.size(), piece.cards.cards.size());
+                cards.insert(cards.end(), piece.cards.cards.begin(), piece.cards.cards.end());
+                problems.insert(problems.end(), piece.cards.problems.begin(), piece.cards.problems.end());
+                return true;
+            },
+            100));
+        EXPECT_GT(pieces, 10u);
         ASSERT_EQ(cards.size(), whole.cards.size());
         for (size_t i = 0; i < cards.size(); ++i) {
             EXPECT_EQ(cards[i].values, whole.cards[i].values) << i;
