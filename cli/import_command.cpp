@@ -42,7 +42,7 @@ void store_form(InputPiece& piece) {
 }
 
 // How many cards go into the store in one merge: their images are large.
-constexpr size_t merge_batch = 32768;
+constexpr size_t merge_batch = 8192;
 
 // The cards of one file to add, kept packed until they go into the store in
 // name order.
