@@ -1,5 +1,9 @@
 #include "cli/streamed_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +33,22 @@ bool write_streamed(CardDos& card_dos, const std::string& path,
         };
         const bool ok = run(to_stdout) && std::fflush(stdout) == 0;
         if (!ok && !gave_up) complain(std::string("cannot write the standard output: ") + std::strerror(errno));
+        return ok;
+    }
+    // A FIFO or a device (/dev/stdout, a named pipe a program reads) is
+    // written to as it is: a file renamed over it would take its place.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            complain("cannot write " + path + ": " + std::strerror(errno));
+            return false;
+        }
+        const pc::HostFiles::Put to_file = [fd](std::string_view piece) { return pc::write_all(fd, piece); };
+        bool ok = run(to_file);
+        const int error = errno;
+        if (::close(fd) != 0) ok = false;
+        if (!ok && !gave_up) complain("cannot write " + path + ": " + std::strerror(error));
         return ok;
     }
     const std::filesystem::path target(path);

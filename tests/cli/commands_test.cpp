@@ -1,5 +1,9 @@
 // hxcardctl list, export QUERY, --csv-safe, import --update, and the import's
 // reading in pieces, as a user and a script see them.
+#include <sys/stat.h>
+
+#include <thread>
+
 #include "cli/input_cards.h"
 #include "tests/cli/cardctl_run.h"
 
@@ -236,6 +240,73 @@ TEST(Commands, AFileReadInPiecesGivesWhatItGivesWhole) {
         }
         EXPECT_EQ(problems.size(), whole.problems.size());
     }
+}
+
+}  // namespace
+}  // namespace cardctl
+
+namespace cardctl {
+namespace {
+
+// A book of many cards in the order a save writes them: more than a chunk of
+// the export's workers and more than a piece of the import's.
+std::string many_cards(size_t count) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(100000 + i);
+        lines.push_back(dbs_line({"Card " + n, "Company " + n, "Street " + n, "City", "", "c" + n + "@example.com",
+                                  "", "+86 " + n, "=note " + n}));
+    }
+    std::string book;
+    for (const std::string& line : lines) book += line;
+    return book;
+}
+
+TEST(Commands, ALargeBookGoesOutAndComesBackInPiecesAsItWas) {
+    const fs::path from = fresh_dir();
+    const std::string book = many_cards(12000);
+    write_file(from / "HXCARD.DBS", book);
+    for (const char* format : {"vcard", "vcard21", "google"}) {
+        const fs::path to = fresh_dir(format);
+        const Outcome exported = run(from, {"export", "-f", format, "-o", (to / "cards.out").string()});
+        ASSERT_EQ(exported.code, 0) << format << exported.err;
+        EXPECT_GT(fs::file_size(to / "cards.out"), size_t{1} << 20) << format;
+        // A query that finds every card writes the same bytes.
+        EXPECT_EQ(run(from, {"export", "-f", format, "example"}).out, read_file(to / "cards.out")) << format;
+        const Outcome imported = run(to, {"import", "cards.out"});
+        ASSERT_EQ(imported.code, 0) << format << imported.err;
+        EXPECT_EQ(imported.out, "12000 cards added to HXCARD.DBS, 0 skipped as already there\n") << format;
+        EXPECT_EQ(read_file(to / "HXCARD.DBS"), book) << format;
+        // Again: every card is there already, in whichever piece it comes.
+        EXPECT_TRUE(run(to, {"import", "cards.out"})
+                        .out.ends_with("0 cards added to HXCARD.DBS, 12000 skipped as already there\n"))
+            << format;
+    }
+}
+
+TEST(Commands, ExportReplacesAFileOnlyWholeAndWritesIntoAPipe) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", many_cards(5000));
+    write_file(dir / "out.vcf", "old");
+    // A write that fails midway leaves the old file, and no new one beside it.
+    const Outcome failed = run(dir, {"export", "-o", "out.vcf"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                               {{"HXPC_FAULT", ".out.vcf:write:fail"}});
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_NE(failed.err.find("cannot write"), std::string::npos) << failed.err;
+    EXPECT_EQ(read_file(dir / "out.vcf"), "old");
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().starts_with(".out");
+    EXPECT_EQ(files, 0u);
+    // A named pipe stays one: the export goes through it to its reader.
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string through;
+    std::thread reader([&] { through = read_file(fifo); });
+    const Outcome piped = run(dir, {"export", "-f", "google", "-o", "pipe"});
+    reader.join();
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(through, run(dir, {"export", "-f", "google"}).out);
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace
