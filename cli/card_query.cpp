@@ -1,21 +1,16 @@
 #include "cli/card_query.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/gbk.h"
 
 namespace cli {
 namespace {
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether position i of GB2312 text starts a character: the bytes of A1h and
-// up before it pair from the start of their run.
-bool starts_character(const uint8_t* text, size_t i) {
-    size_t run = 0;
-    while (run < i && text[i - run - 1] >= 0xA1) ++run;
-    return run % 2 == 0;
-}
 
 // The first place in [from, end) of text that holds byte a or byte b, or end.
 // Values are a few bytes each: eight are looked at in one step.
@@ -53,13 +48,47 @@ size_t find_folded(std::string_view text, size_t from, std::string_view pattern,
     return std::string_view::npos;
 }
 
-// Whether GB2312 text holds the pattern starting at a character.
-bool contains(std::string_view text, std::string_view pattern, char upper) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+// Whether card text holds the pattern starting at a character: a trail byte
+// can be an ASCII letter, so where a character starts is known only by
+// walking from the start.
+// `pattern` is lower-cased byte by byte for the search, `exact` as it is:
+// a double-byte character matches only itself, an ASCII letter in any case.
+bool contains(std::string_view text, std::string_view pattern, std::string_view exact, bool ascii, char upper) {
+    const auto same_at = [&](size_t at) {
+        for (size_t k = 0; k < exact.size();) {
+            const size_t length = gbk::char_length(exact, k);
+            if (gbk::char_length(text, at + k) != length) return false;
+            if (length == 2 ? text.compare(at + k, 2, exact.substr(k, 2)) != 0 : fold(text[at + k]) != fold(exact[k]))
+                return false;
+            k += length;
+        }
+        return true;
+    };
+    // After an ASCII character every byte below 80h starts a character of
+    // its own: a pattern of ASCII that starts at a character needs no more.
     for (size_t i = 0; (i = find_folded(text, i, pattern, upper)) != std::string_view::npos; ++i)
-        if (starts_character(bytes, i)) return true;
+        if (gbk::char_start(text, i) == i && (ascii || same_at(i))) return true;
     return false;
 }
+
+// A number's digits, with what is written between them (blanks, dashes,
+// brackets, dots, slashes) left out; empty when anything else is in it.
+std::string number_digits(std::string_view text, bool* plus) {
+    std::string digits;
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (plus != nullptr) *plus = at < text.size() && text[at] == '+';
+    if (at < text.size() && text[at] == '+') ++at;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') digits += c;
+        else if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '.' && c != '/') return {};
+    }
+    return digits;
+}
+
+// Fewer digits than this are no telephone number to look for.
+constexpr size_t least_number_digits = 4;
 
 }  // namespace
 
@@ -70,6 +99,14 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
     pattern_ = converter.to_gb(utf8_text, notes);
     for (const std::string& note : notes)
         if (note.starts_with("left out")) by_text_ = false;
+    exact_ = pattern_;
+    exact_ascii_ = std::all_of(exact_.begin(), exact_.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    digits_ = number_digits(utf8_text, &international_);
+    if (digits_.starts_with("00")) {
+        digits_.erase(0, 2);
+        international_ = true;
+    }
+    if (digits_.size() < least_number_digits) digits_.clear();
     for (char& c : pattern_) c = fold(c);
     if (pattern_.empty()) return;
     upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z' ? static_cast<char>(pattern_[0] - 'a' + 'A') : pattern_[0];
@@ -78,9 +115,37 @@ CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& co
 bool CardQuery::matches(const book::DbsRecord& record) const {
     if (by_text_ && !pattern_.empty() && could_hold(record.text))
         for (const std::string_view text : record.values)
-            if (contains(text, pattern_, upper_first_)) return true;
+            if (contains(text, pattern_, exact_, exact_ascii_, upper_first_)) return true;
     static_assert(book::file_field_order[0] == book::Field::name);
+    if (!digits_.empty())
+        for (const book::Field f : {book::Field::telephone, book::Field::fax})
+            if (number_in(record.values[book::file_position(f)])) return true;
     return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, record.values[0]);
+}
+
+bool CardQuery::number_in(std::string_view field) const {
+    // The card's number with its own marks left out; one that holds more
+    // than a number (an extension "ext. 12", a note) by its digits alone.
+    std::string digits;
+    for (const char c : field)
+        if (c >= '0' && c <= '9') digits += c;
+    const bool field_international = field.find_first_not_of(' ') != std::string_view::npos &&
+                                     field[field.find_first_not_of(' ')] == '+';
+    if (digits.size() < least_number_digits) return false;
+    if (digits.find(digits_) != std::string::npos) return true;
+    // +86 139... sought, 139... written: the country code (one to three
+    // digits) and a 0 before the area code are the same number.
+    if (international_ && !field_international) {
+        for (size_t code = 1; code <= 3 && code + least_number_digits <= digits_.size(); ++code) {
+            std::string_view national = std::string_view(digits_).substr(code);
+            if (digits.find(national) != std::string::npos) return true;
+            if (digits.starts_with('0') && digits.find(national, 1) == 1) return true;
+        }
+    } else if (field_international && digits_.starts_with('0') && digits_.size() > least_number_digits) {
+        // 010 6275 1234 sought, +86 10 6275-1234 written.
+        if (digits.find(std::string_view(digits_).substr(1)) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool CardQuery::could_hold(std::string_view record_text) const {

@@ -1,6 +1,8 @@
 // What "hxcardctl query TEXT" finds: a card with TEXT in any field (ASCII
-// letters in any case, starting at a character), or whose name TEXT spells in
-// PinYin or its initials.
+// letters in any case, starting at a character), whose name TEXT spells in
+// PinYin or its initials, or, for a telephone number, whose telephone or fax
+// has its digits (blanks, dashes, brackets and dots aside; a leading + and
+// country code, or the 0 before an area code, as the number is written).
 #pragma once
 
 #include <string>
@@ -26,11 +28,19 @@ private:
     // Whether the text of a record (empty: not at hand) can hold the pattern
     // in one of its values.
     bool could_hold(std::string_view record_text) const;
+    // Whether a telephone number of a card holds the number sought.
+    bool number_in(std::string_view field) const;
 
-    std::string pattern_;  // the text in GB2312, ASCII lower-cased
+    std::string pattern_;  // the text as card text, every byte lower-cased
+    std::string exact_;    // the same as it is
+    bool exact_ascii_ = true;
     char upper_first_ = 0;  // its first byte in upper case
     bool by_text_ = true;  // false: the text holds a character no card can
     bool pinyin_ = false;
+    // The text as a telephone number: its digits, and whether it starts with
+    // + or 00 (a country code follows). Empty when the text is no number.
+    std::string digits_;
+    bool international_ = false;
     exchange::PinyinPattern spelled_;
     const exchange::NameReadings* readings_;
 };

@@ -163,7 +163,8 @@ int export_command(const Context& context, const std::vector<std::string>& args)
             exchange::CardValues values = exchange::card_values(image, &bad);
             if (bad > 0)
                 chunk.messages.push_back("card " + std::to_string(place + 1) + " (" + card_label(image) + "): " +
-                                         std::to_string(bad) + " bytes are no GB2312 text, written as U+FFFD");
+                                         std::to_string(bad) + (bad == 1 ? " character is" : " characters are") +
+                                         " no GBK text, written as U+FFFD");
             if (csv) {
                 for (std::string& value : values) value = guard_csv_value(value, csv_safe);
                 exchange::append_csv_card(chunk.text, values, columns);
@@ -223,7 +224,8 @@ const Command export_entry = {
     "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
     "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
     "        listing (the listing HXCARD.GB in UTF-8).\n"
-    "      --charset GB2312 writes vCard 2.1 text in GB2312 instead of UTF-8.\n"
+    "      --charset GB2312 writes vCard 2.1 text in GB2312 (GBK beyond it)\n"
+    "      instead of UTF-8.\n"
     "      --csv-safe puts a ' before each CSV value that starts with =, +, - or\n"
     "      @, so that a spreadsheet takes it as text, not as a formula; import\n"
     "      takes the ' off again. Not the default: Thunderbird and Google take\n"

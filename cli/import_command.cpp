@@ -269,15 +269,22 @@ int import_command(const Context& context, const std::vector<std::string>& args)
 
 const Command import_entry = {
     "import",
-    "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
+    "  import [--dry-run] [--update] [-f vcard|csv] [-e ENCODING] FILE...\n"
     "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
     "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
     "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
-    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected.\n"
-    "      Traditional characters become simplified where GB2312 lacks them;\n"
-    "      whatever still cannot be stored, and every value cut at 50 bytes, is\n"
-    "      listed with its file and line. --dry-run prints what would change and\n"
-    "      changes nothing.\n",
+    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected; a\n"
+    "      short file whose encoding cannot be told needs -e. Files that are no\n"
+    "      vCard or CSV text are refused. A character GB2312 lacks is kept as\n"
+    "      GBK has it, except a traditional form, which becomes simplified (not\n"
+    "      one of the present-day standard list, which names use as it is);\n"
+    "      whatever still cannot be stored, and what is cut at 50 bytes, is\n"
+    "      listed with its file and line. Files of any size are read in pieces.\n"
+    "      --update: a card that stands for one in the book (the same UID as\n"
+    "      export gives, or the same name with the same e-mail or telephone\n"
+    "      digits) updates that card's empty or other fields instead of coming\n"
+    "      in as a second; each change is listed field by field.\n"
+    "      --dry-run prints what would change and changes nothing.\n",
     import_command,
 };
 

@@ -83,9 +83,11 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
 const Command query_entry = {
     "query",
     "  query [--mutt] TEXT...\n"
-    "      Prints the cards with TEXT in any field, and those whose name TEXT\n"
-    "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
-    "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
+    "      Prints the cards with TEXT in any field, those whose name TEXT spells\n"
+    "      in PinYin or its initials without tones (zs, zhangsan and \"zhang san\"\n"
+    "      find the same card; a surname also by its surname reading, so zly\n"
+    "      finds Zha Liangyong; js finds John Smith), and those whose telephone\n"
+    "      or fax has the digits of TEXT, in hxcard's order, in UTF-8.\n"
     "      --mutt prints mutt's query_command format.\n",
     query_command,
 };

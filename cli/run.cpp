@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "platform/gbk.h"
 #include "platform/program_path.h"
 
 namespace cli {
@@ -31,6 +33,9 @@ constexpr const char* usage_tail =
     "  -C, --directory DIR   the card directory (default: the current one)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
+    "\n"
+    "Environment: HXPC_TEXT=gb2312 keeps the cards to GB2312 for an old install\n"
+    "that reads nothing else (default: gbk, every GBK character).\n"
     "\n"
     "Exit codes: 0 done, 1 nothing matched (or no card to export or import),\n"
     "2 bad input or a failure (a sync that could not write everything: the next\n"
@@ -121,6 +126,11 @@ int run(int argc, char** argv) {
         if (a == "-h" || a == "--help") return command_usage(*chosen);
     }
 
+    // Which characters the cards store (HXPC_TEXT): every conversion reads it.
+    if (const char* text = std::getenv("HXPC_TEXT"); text != nullptr && !gbk::parse_repertoire(text)) {
+        complain(std::string("HXPC_TEXT=") + text + " names no repertoire (gbk, gb2312)");
+        return exit_bad_input;
+    }
     Context context;
     // Found as hxcard is: an installed program's own path is in the data directory.
     const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));
