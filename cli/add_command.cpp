@@ -154,8 +154,9 @@ const Command add_email_entry = {
     "      Reads a mail message on standard input and adds its sender (the From\n"
     "      header's name, encoded words in GB2312, GBK, GB18030, Big5 or UTF-8\n"
     "      decoded, and address), or says that a card has that address already.\n"
-    "      For mutt, in ~/.muttrc:\n"
-    "        macro index,pager A \"<pipe-message>hxcardctl -C ~/hxcard add-email<enter>\"\n",
+    "      For mutt, in ~/.muttrc (with -C DIR before add-email for a book\n"
+    "      elsewhere):\n"
+    "        macro index,pager A \"<pipe-message>hxcardctl add-email<enter>\"\n",
     add_email_command,
 };
 

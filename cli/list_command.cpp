@@ -171,7 +171,8 @@ int list_command(const Context& context, const std::vector<std::string>& args) {
 
 const Command list_entry = {
     "list",
-    "  list [--sort FIELD] [--fields FIELD,...] [--parsable] [--format TEXT] [QUERY...]\n"
+    "  list [--sort FIELD] [--fields FIELD,...] [--parsable] [--format TEXT]\n"
+    "       [QUERY...]\n"
     "      Prints every card, or those QUERY finds (as query finds them), one a\n"
     "      line in name order, in UTF-8: the name, telephone and e-mail in\n"
     "      columns. --sort orders by another FIELD (its empty values last),\n"
