@@ -3,11 +3,8 @@
 // the simple cases, and the commands run on card directories.
 #include <sys/stat.h>
 
-#include "cards/card_lock.h"
 #include "cli/editor_words.h"
 #include "cli/mail_sender.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
 #include "tests/cli/cardctl_run.h"
 
 namespace cardctl {
@@ -237,13 +234,8 @@ TEST(CardChanges, DeleteAsksUnlessToldYes) {
 TEST(CardChanges, NothingChangesWhileAnotherProgramHoldsTheCards) {
     const fs::path dir = fresh_dir();
     write_file(dir / "HXCARD.DBS", book());
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    pc::Keyboard keyboard(true);
-    pc::Dos dos(keyboard, 640);
-    book::CardLock lock;
-    ASSERT_TRUE(lock.acquire(dos));
-    fs::current_path(old);
+    const LockHolder hxcard(dir);
+    ASSERT_TRUE(hxcard.held());
     const fs::path editor = scripted_editor(dir, {"x"});
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"add", "--name", "x"}, {"edit", "lisi"}, {"delete", "--yes", "lisi"}}) {

@@ -354,13 +354,8 @@ TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
     const std::string cards = dbs_line({"张三"});
     write_file(dir / "HXCARD.DBS", cards);
     write_file(dir / "in.csv", "Display Name\nBob\n");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    pc::Keyboard keyboard(true);
-    pc::Dos dos(keyboard, 640);
-    book::CardLock lock;
-    ASSERT_TRUE(lock.acquire(dos));
-    fs::current_path(old);
+    LockHolder hxcard(dir);
+    ASSERT_TRUE(hxcard.held());
 
     const Outcome refused = run(dir, {"import", "in.csv"});
     EXPECT_EQ(refused.code, 2);
@@ -372,7 +367,7 @@ TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
     EXPECT_EQ(run(dir, {"query", "zs"}).code, 0);
     EXPECT_EQ(run(dir, {"export"}).code, 0);
 
-    lock.release();
+    hxcard.release();
     const Outcome done = run(dir, {"import", "in.csv"});
     EXPECT_EQ(done.code, 0) << done.err;
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + cards);
