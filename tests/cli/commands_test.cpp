@@ -207,8 +207,11 @@ TEST(Commands, AFileReadInPiecesGivesWhatItGivesWhole) {
         with_header += "Card " + n + ",\"two\nlines, " + n + "\"\r\n";
         headerless += "\"Card " + n + "\",\"\",\"a \"\"quoted\"\"\nstreet\"\n";
     }
+    // UTF-16 has line ends of its own: read whole.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : vcards) utf16 += std::string{c, '\0'};
     const fs::path dir = fresh_dir();
-    for (const std::string* text : {&vcards, &with_header, &headerless}) {
+    for (const std::string* text : {&vcards, &with_header, &headerless, &utf16}) {
         write_file(dir / "in", *text);
         const exchange::ReadCards whole = exchange::read_cards(*text);
         ASSERT_TRUE(whole.error.empty()) << whole.error;
@@ -227,7 +230,7 @@ TEST(Commands, AFileReadInPiecesGivesWhatItGivesWhole) {
                 return true;
             },
             100));
-        EXPECT_GT(pieces, 10u);
+        EXPECT_EQ(pieces > 10u, text != &utf16) << pieces;
         ASSERT_EQ(cards.size(), whole.cards.size());
         for (size_t i = 0; i < cards.size(); ++i) {
             EXPECT_EQ(cards[i].values, whole.cards[i].values) << i;
