@@ -11,6 +11,7 @@
 #include "cards/dbs_format.h"
 #include "exchange/card_text.h"
 #include "exchange/name_readings.h"
+#include "exchange/phone_match.h"
 
 namespace cli {
 
@@ -28,19 +29,13 @@ private:
     // Whether the text of a record (empty: not at hand) can hold the pattern
     // in one of its values.
     bool could_hold(std::string_view record_text) const;
-    // Whether a telephone number of a card holds the number sought.
-    bool number_in(std::string_view field) const;
-
     std::string pattern_;  // the text as card text, every byte lower-cased
     std::string exact_;    // the same as it is
     bool exact_ascii_ = true;
     char upper_first_ = 0;  // its first byte in upper case
     bool by_text_ = true;  // false: the text holds a character no card can
     bool pinyin_ = false;
-    // The text as a telephone number: its digits, and whether it starts with
-    // + or 00 (a country code follows). Empty when the text is no number.
-    std::string digits_;
-    bool international_ = false;
+    exchange::NumberPattern number_;  // the text as a telephone number
     exchange::PinyinPattern spelled_;
     const exchange::NameReadings* readings_;
 };
