@@ -17,7 +17,7 @@ namespace cli {
 bool open_locked_store(CardDos& card_dos, book::CardStore& store, const std::string& what) {
     const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
     if (!store.holds_lock()) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); " + what);
+        complain(store.lock().refusal_text() + "; " + what);
         return false;
     }
     if (!store.load_notice().empty() || !loaded.whole) {
@@ -25,8 +25,10 @@ bool open_locked_store(CardDos& card_dos, book::CardStore& store, const std::str
         return false;
     }
     if (loaded.converted)
-        std::printf("HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
-                    "is saved\n");
+        std::printf(loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                       "its original is kept under a name of its own when it is saved\n"
+                                     : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                       "HXCARD.BAK when it is saved\n");
     return true;
 }
 
@@ -57,13 +59,26 @@ bool store_card_text(book::CardStore& store, book::Card* card, const book::CardF
     return moved != nullptr && store.delete_card(card) == 1;
 }
 
+bool save_notes_report(const book::CardStore& store, std::string& report) {
+    bool listing_written = true;
+    for (const book::SaveNote& note : store.last_save_notes()) {
+        report += book::save_note_report(note) + "\n";
+        if (note.kind == book::SaveNote::Kind::listing_unwritten) listing_written = false;
+    }
+    return listing_written;
+}
+
 bool save_store(CardDos& card_dos, book::CardStore& store, const std::string& done) {
     if (!store.save(card_dos.dos)) {
         complain("the cards could not be saved to HXCARD.DBS; it is as it was");
         return false;
     }
     std::string report;
-    for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
+    if (!save_notes_report(store, report)) {
+        std::fputs(report.c_str(), stdout);
+        complain("HXCARD.DBS was saved, but its listing HXCARD.GB could not be written");
+        return false;
+    }
     report += done + "\n";
     return write_output("", report);
 }

@@ -30,6 +30,10 @@ bool holds_no_card(const book::CardStore& store);
 // False on a memory shortage.
 bool store_card_text(book::CardStore& store, book::Card* card, const book::CardFields& text);
 
+// The last save's notes, a line each, onto `report`; false when one says the
+// listing HXCARD.GB could not be written.
+bool save_notes_report(const book::CardStore& store, std::string& report);
+
 // Saves with the save's notes and `done` on standard output; false with a
 // message when the save failed.
 bool save_store(CardDos& card_dos, book::CardStore& store, const std::string& done);

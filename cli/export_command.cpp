@@ -123,6 +123,8 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     // move to another program): nothing is written then.
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    card_dos.dos.set_program_installed(context.program_installed);
+    if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     Selection selection;
     if (!select_cards(context, card_dos, text, std::nullopt, "nothing was exported", selection))
         return exit_bad_input;

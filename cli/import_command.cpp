@@ -8,6 +8,7 @@
 #include "cards/card_store.h"
 #include "cli/arguments.h"
 #include "cli/book_index.h"
+#include "cli/card_changes.h"
 #include "cli/card_directory.h"
 #include "cli/card_selection.h"
 #include "cli/csv_guard.h"
@@ -107,13 +108,18 @@ int import_command(const Context& context, const std::vector<std::string>& args)
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    // Every input is looked at before the card directory is touched: one that
+    // cannot be opened leaves nothing behind there, not even a lock file.
+    for (const std::string& name : parsed.operands)
+        if (!input_readable(from_start(context.start_directory, name))) return exit_bad_input;
     book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    // A dry run only looks: it makes no lock file.
+    const exchange::LoadedCards loaded = exchange::load_card_store(
+        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     // Only the one writer of the card directory writes: while an hxcard (or
     // another program) holds its lock, nothing is imported.
     if (!store.holds_lock() && !dry_run) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was "
-                 "imported");
+        complain(store.lock().refusal_text() + "; nothing was imported");
         return exit_bad_input;
     }
     if (store.holds_lock() && !store.load_notice().empty() && !dry_run) {
@@ -237,8 +243,10 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     }
 
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when "
-                  "it is saved\n";
+        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                     "its original is kept under a name of its own when it is saved\n"
+                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                     "HXCARD.BAK when it is saved\n";
     if (read == 0) {
         std::fputs(report.c_str(), stdout);
         complain("no card found in the input");
@@ -247,9 +255,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     const std::string updates =
         update ? std::to_string(updated) + (dry_run ? " would be updated, " : " updated, ") : std::string();
     if (dry_run) {
-        if (!store.holds_lock())
-            report += "another program (an hxcard) holds the cards of this directory: an import now would be "
-                      "refused\n";
+        if (store.lock().refusal() != book::CardLock::Refusal::none)
+            report += store.lock().refusal_text() + ": an import now would be refused\n";
         report += std::to_string(added) + " cards would be added, " + updates + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
         return report_out() ? exit_done : exit_bad_input;
@@ -260,7 +267,11 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
-        for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
+        if (!save_notes_report(store, report)) {
+            std::fputs(report.c_str(), stdout);
+            complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            return exit_bad_input;
+        }
     }
     report += std::to_string(added) + " cards added to HXCARD.DBS, " + updates + std::to_string(duplicates) +
               " skipped as already there\n";

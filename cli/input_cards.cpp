@@ -83,30 +83,43 @@ void move_lines(exchange::ReadCards& cards, long by) {
     }
 }
 
+// The file opened for reading (0 for "-"), or -1 with a message.
+int open_input(const std::string& path) {
+    if (path == "-") return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        complain("cannot open " + path + ": " + std::strerror(errno));
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        complain(path + " is not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
+
+bool input_readable(const std::string& path) {
+    const int fd = open_input(path);
+    if (fd > 0) ::close(fd);
+    return fd >= 0;
+}
 
 bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
                       const std::function<void(InputPiece& piece)>& prepare,
                       const std::function<bool(InputPiece& piece)>& on_piece, size_t piece_bytes) {
-    const bool standard_input = path == "-";
-    const int fd = standard_input ? 0 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        complain("cannot open " + path + ": " + std::strerror(errno));
-        return false;
-    }
+    const int fd = open_input(path);
+    if (fd < 0) return false;
     struct FdCloser {
         int fd;
-        bool own;
         ~FdCloser() {
-            if (own) ::close(fd);
+            if (fd > 0) ::close(fd);
         }
-    } closer{fd, !standard_input};
-    struct stat info {};
-    if (!standard_input && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        complain(path + " is not a regular file");
-        return false;
-    }
-    if (!standard_input) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } closer{fd};
 
     std::string buffer;
     bool at_end = false;

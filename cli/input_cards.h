@@ -23,6 +23,10 @@ struct InputPiece {
     std::vector<std::vector<exchange::FieldNote>> notes;  // and what that changed
 };
 
+// Whether `path` opens for reading and is a regular file (or is "-"); false
+// with a message otherwise.
+bool input_readable(const std::string& path);
+
 // Reads `path` (standard input for "-") and hands each piece's cards to
 // `on_piece`, in the file's order, which returns false to stop. Before, each
 // piece goes through `prepare` (if given), which runs on worker threads, a

@@ -128,6 +128,8 @@ int list_command(const Context& context, const std::vector<std::string>& args) {
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    card_dos.dos.set_program_installed(context.program_installed);
+    if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     Selection selection;
     if (!select_cards(context, card_dos, text, sort_by, "nothing was listed", selection)) return exit_bad_input;
     const PackedCards& cards = selection.cards;

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "platform/gbk.h"
 #include "platform/program_path.h"
+#include "platform/user_dirs.h"
 
 namespace cli {
 namespace {
@@ -142,6 +143,12 @@ int run(int argc, char** argv) {
         complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
         return exit_bad_input;
     }
+    // The commands that write the card files say when anybody may write there.
+    for (const Command* writer : {&import_entry, &sync_entry, &add_entry, &add_email_entry, &edit_entry, &delete_entry})
+        if (chosen == writer) {
+            if (const std::string warning = pc::open_directory_warning("card directory", "."); !warning.empty())
+                complain(warning);
+        }
     return chosen->run(context, rest);
 }
 

@@ -28,11 +28,10 @@ private:
     bool ok_ = true;
 };
 
-// Writes what `produce` appends to standard output (path empty or "-"), or
-// to the file through a new file beside it that is renamed over it once it is
-// complete and on the disk, so that a failure leaves any old file as it was.
-// `produce` returns false to give up (it has said why); a write that fails is
-// named here. False when nothing or not all was written.
+// Writes what `produce` appends where write_output() writes (standard output,
+// a regular file replaced only whole, a pipe or device as it is). `produce`
+// returns false to give up (it has said why) or when send_full() did; a write
+// that fails is named here. False when nothing or not all was written.
 bool write_streamed(CardDos& card_dos, const std::string& path,
                     const std::function<bool(StreamedOutput& out)>& produce);
 

@@ -1,4 +1,5 @@
 #include "platform/dos.h"
+#include "platform/host_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,6 +80,7 @@ FileInfo info_of(const struct stat& st) {
     i.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     i.device = static_cast<uint64_t>(st.st_dev);
     i.inode = static_cast<uint64_t>(st.st_ino);
+    i.mode = static_cast<uint32_t>(st.st_mode & 07777);
     return i;
 }
 
@@ -106,8 +108,8 @@ std::string unique_suffix(uint64_t& made) {
 // Opens a plain file (never waiting on a FIFO or a device) and gives the
 // descriptor its blocking reads back; a directory, a device or a FIFO in a
 // file's place is refused, as DOS opens files only.
-int open_plain_file(const std::string& host, int flags) {
-    const int f = ::open(host.c_str(), flags, 0666);
+int open_plain_file(const std::string& host, int flags, mode_t mode = 0666) {
+    const int f = ::open(host.c_str(), flags, mode);
     if (f < 0) return -1;
     struct stat st{};
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -202,9 +204,14 @@ struct Dos::Impl {
         const std::string name = base_name(path);
         int result = -2;
         for (auto& f : faults) {
-            if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
+            // "any" is every operation on the file itself; a rename is asked by name.
+            if (f.fault.op != op && (f.fault.op != FaultSpec::Op::any || op == FaultSpec::Op::rename)) continue;
             if (!equal_nocase(f.fault.name, name)) continue;
-            if (f.hit() && result == -2) result = f.fault.code;
+            // The program killed at this very operation, as a crash or a
+            // kill -9 would end it there.
+            if (!f.hit()) continue;
+            if (f.fault.code == FaultSpec::kill) ::kill(::getpid(), SIGKILL);
+            if (result == -2) result = f.fault.code;
         }
         return result;
     }
@@ -275,6 +282,8 @@ void Dos::set_drive_c(const std::string& host_dir) {
     impl_->drive_c = dir.empty() ? "/" : dir;
 }
 
+std::string Dos::link_target(const std::string& path) const { return follow_links(resolve(path)); }
+
 std::string Dos::resolve(const std::string& path) const {
     std::string p = host_form(path, impl_->drive_c);
     if (p.empty() || path_exists(p)) return p;
@@ -317,10 +326,10 @@ bool Dos::exists(const std::string& path) {
 
 // --- handles -------------------------------------------------------------------
 
-int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags) {
+int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode) {
     check_break();
     const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags); });
+    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags, mode); });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
 }
@@ -341,13 +350,14 @@ int Dos::create(const std::string& path) {
 }
 
 int Dos::create_replacement(const std::string& target, const std::string& label,
-                            std::string& path) {
+                            std::string& path, const std::string& mode_of) {
     check_break();
     const std::string host_target = resolve(target);
     const std::string dir = directory_of(host_target);
     const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
     struct stat old{};
-    const bool take_mode = ::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool take_mode = (!mode_of.empty() && ::stat(resolve(mode_of).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
+                           (::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode));
     int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path = label_path + "." + unique_suffix(impl_->names_made);
@@ -372,8 +382,8 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
     return impl_->add_file(static_cast<int>(fd), label_path);
 }
 
-int Dos::create_new(const std::string& path) {
-    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC);
+int Dos::create_new(const std::string& path, unsigned mode) {
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
 }
 
 int Dos::open_or_create(const std::string& path) {
@@ -415,7 +425,9 @@ bool Dos::lock(int handle) {
 
 bool Dos::link(const std::string& existing, const std::string& new_path) {
     check_break();
-    return ::link(resolve(existing).c_str(), host_form(new_path, impl_->drive_c).c_str()) == 0;
+    // The file a link stands for gets the second name, never the link itself.
+    return ::linkat(AT_FDCWD, resolve(existing).c_str(), AT_FDCWD, host_form(new_path, impl_->drive_c).c_str(),
+                    AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
@@ -424,7 +436,7 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
     const std::string dir = directory_of(host);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
-        if (::link(host.c_str(), path.c_str()) == 0) return true;
+        if (::linkat(AT_FDCWD, host.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) break;
     }
     path.clear();
@@ -519,8 +531,10 @@ int Dos::close(int handle) {
 bool Dos::rename(const std::string& from, const std::string& to) {
     check_break();
     // Replaces an existing target in one step, so a save can put its new file over
-    // the old one without a moment where neither exists.
-    return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0;
+    // the old one without a moment where neither exists. Faults name the target.
+    const std::string host_to = resolve(to);
+    if (impl_->injected_fault(FaultSpec::Op::rename, host_to) != -2) return false;
+    return ::rename(resolve(from).c_str(), host_to.c_str()) == 0;
 }
 
 bool Dos::remove(const std::string& path) {
@@ -996,7 +1010,8 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
         static const std::pair<const char*, FaultSpec::Op> ops[] = {
             {"open", FaultSpec::Op::open},   {"create", FaultSpec::Op::create},
             {"read", FaultSpec::Op::read},   {"write", FaultSpec::Op::write},
-            {"close", FaultSpec::Op::close}, {"any", FaultSpec::Op::any}};
+            {"close", FaultSpec::Op::close}, {"rename", FaultSpec::Op::rename},
+            {"any", FaultSpec::Op::any}};
         bool found = false;
         for (auto& [n, op] : ops)
             if (f[1] == n) {
@@ -1004,7 +1019,7 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
                 found = true;
             }
         if (!found) {
-            error = "operation \"" + f[1] + "\" is not open, create, read, write, close or any";
+            error = "operation \"" + f[1] + "\" is not open, create, read, write, close, rename or any";
             return std::nullopt;
         }
         auto number = [](const std::string& t, int lo, int hi, int& v) {
@@ -1019,8 +1034,9 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
             return true;
         };
         if (f[2] == "fail") s.code = -1;
+        else if (f[2] == "kill") s.code = FaultSpec::kill;
         else if (!number(f[2], 0, 12, s.code)) {
-            error = "kind \"" + f[2] + "\" is not a critical-error code 0-12 or fail";
+            error = "kind \"" + f[2] + "\" is not a critical-error code 0-12, fail or kill";
             return std::nullopt;
         }
         if (f.size() > 3 && !number(f[3], 1, 999999, s.nth)) {

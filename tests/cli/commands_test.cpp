@@ -293,12 +293,12 @@ TEST(Commands, ExportReplacesAFileOnlyWholeAndWritesIntoAPipe) {
     write_file(dir / "out.vcf", "old");
     // A write that fails midway leaves the old file, and no new one beside it.
     const Outcome failed = run(dir, {"export", "-o", "out.vcf"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
-                               {{"HXPC_FAULT", ".out.vcf:write:fail"}});
+                               {{"HXPC_FAULT", "hxcardctl-output:write:fail"}});
     EXPECT_EQ(failed.code, 2);
     EXPECT_NE(failed.err.find("cannot write"), std::string::npos) << failed.err;
     EXPECT_EQ(read_file(dir / "out.vcf"), "old");
     size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().starts_with(".out");
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().starts_with("hxcardctl");
     EXPECT_EQ(files, 0u);
     // A named pipe stays one: the export goes through it to its reader.
     const fs::path fifo = dir / "pipe";
