@@ -1,5 +1,6 @@
 // hxcardctl export: every card as vCard, CSV, or the listing in UTF-8.
 #include <algorithm>
+#include <unordered_map>
 #include <deque>
 #include <future>
 #include <string>
@@ -19,6 +20,7 @@
 #include "exchange/encoding.h"
 #include "exchange/unicode.h"
 #include "exchange/vcard_card.h"
+#include "platform/gbk.h"
 
 namespace cli {
 namespace {
@@ -47,12 +49,45 @@ bool format_named(const std::string& name, Format& format) {
 
 // For each card, how many equal cards come before it in `order`: hashes
 // sorted, and only cards of equal hash compared.
+// Whether each byte of the text is ASCII or part of a GBK character: text that
+// comes out as it is, so that equal bytes are equal cards and no others.
+bool clean_text(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (gbk::char_length(bytes, i, text.size()) != 2 || exchange::gbk_to_unicode(bytes[i], bytes[i + 1]) == 0)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+// For each card, how many equal cards come before it in `order`: equal as
+// their values are written (bytes that are no text all become U+FFFD), so
+// that each of them gets a UID of its own. Hashes sorted, and only cards of
+// equal hash compared.
 std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vector<uint32_t>& order) {
+    // A card with bytes that are no text is compared by its written text,
+    // marked by a byte no card text holds.
+    std::unordered_map<uint32_t, std::string> written;
+    const auto key = [&](uint32_t card) -> std::string_view {
+        const auto found = written.find(card);
+        return found != written.end() ? std::string_view(found->second) : cards.packed(card);
+    };
     std::vector<uint32_t> places(cards.size(), 0);
     std::vector<std::pair<uint64_t, uint32_t>> hashed(order.size());  // hash, place in order
     for (size_t i = 0; i < order.size(); ++i) {
+        const std::string_view packed = cards.packed(order[i]);
+        if (!clean_text(packed)) {
+            std::string text = "\xFF";
+            for (const std::string& value : exchange::card_values(cards.image(order[i]))) text += value + '\0';
+            written.emplace(order[i], std::move(text));
+        }
         uint64_t h = 14695981039346656037u;
-        for (const char c : cards.packed(order[i])) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211u;
+        for (const char c : key(order[i])) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211u;
         hashed[i] = {h, static_cast<uint32_t>(i)};
     }
     std::sort(hashed.begin(), hashed.end());
@@ -63,12 +98,12 @@ std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vec
             // Equal cards next to each other, each group of them in output order.
             std::sort(hashed.begin() + static_cast<long>(group), hashed.begin() + static_cast<long>(end),
                       [&](const auto& a, const auto& b) {
-                          const std::string_view x = cards.packed(order[a.second]), y = cards.packed(order[b.second]);
+                          const std::string_view x = key(order[a.second]), y = key(order[b.second]);
                           return x != y ? x < y : a.second < b.second;
                       });
             for (size_t i = group + 1; i < end; ++i) {
                 const uint32_t card = order[hashed[i].second], before = order[hashed[i - 1].second];
-                if (cards.packed(card) == cards.packed(before)) places[card] = places[before] + 1;
+                if (key(card) == key(before)) places[card] = places[before] + 1;
             }
         }
         group = end;

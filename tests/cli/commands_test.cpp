@@ -88,6 +88,15 @@ TEST(Commands, ExportOfAQueryWritesOnlyItsCardsWithTheUidsOfTheWholeExport) {
     EXPECT_NE(picked[1], picked[2]);
     EXPECT_EQ(some.out.find("Alice"), std::string::npos);
     EXPECT_EQ(run(dir, {"export", "nobody"}).code, 1);
+    // Cards that differ only in bytes that are no text are written alike
+    // (U+FFFD): told apart by their UIDs all the same.
+    const fs::path bad = fresh_dir("_bad");
+    write_file(bad / "HXCARD.DBS", dbs_line({"Bad \x80"}) + dbs_line({"Bad \xFF"}) + dbs_line({"Bad \x80"}));
+    const std::vector<std::string> written = uids(run(bad, {"export"}).out);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_NE(written[1], written[2]);
+    EXPECT_NE(written[0], written[2]);
     // The listing of a query holds only its cards.
     const Outcome listing = run(dir, {"export", "-f", "listing", "lisi"});
     EXPECT_NE(listing.out.find(u8s(u8"李四")), std::string::npos);
