@@ -41,8 +41,11 @@ std::string card_line(const book::CardText& card) {
     return line;
 }
 
+// `otherwise` is the answer of an empty line; no answer at all (standard
+// input at its end: no one there to ask) is never a yes.
 bool yes(const std::optional<std::string>& answer, bool otherwise) {
-    if (!answer || answer->empty()) return otherwise;
+    if (!answer) return false;
+    if (answer->empty()) return otherwise;
     return (*answer)[0] == 'y' || (*answer)[0] == 'Y';
 }
 

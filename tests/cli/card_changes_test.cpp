@@ -169,6 +169,11 @@ TEST(CardChanges, EditStoresTheEditedCardAndOffersTheEditorAgain) {
          {vcard_head + "FN:" + u8s(u8"李四☕") + "\r\nEND:VCARD\r\n"},
          "y\n", 0, dbs_line({"李四"}) + book().substr(book().find("\r\n") + 2), 1},
         {"nobody found", {"nobody"}, {}, "", 1, book(), 0},
+        // No one to answer (standard input at its end, as from mutt or a
+        // script): nothing is taken as a yes, and the editor is not run again.
+        {"a broken file and no answer", {"lisi"}, {"junk\n", "junk\n"}, "", 2, book(), 1},
+        {"a card that loses a character and no answer", {"lisi"}, {vcard_head + "FN:" + u8s(u8"李四☕") + "\r\nEND:VCARD\r\n"},
+         "", 2, book(), 1},
     };
     for (const Case& c : cases) {
         const fs::path dir = fresh_dir();
