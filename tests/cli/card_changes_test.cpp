@@ -36,6 +36,11 @@ TEST(MailSender, FromHeadersAsMailProgramsWriteThem) {
         {"From: \xC0\xEE\xCB\xC4 <ls@example.com>\n\n", u8s(u8"李四"), "ls@example.com"},
         // An unknown charset stays as it was written.
         {"From: =?X-NONE?B?AA==?= <n@example.com>\n\n", "=?X-NONE?B?AA==?=", "n@example.com"},
+        // A group: its name is not a person's, its first member is the sender.
+        {"From: Team: team1@example.com, Bob <bob@example.com>;\n\n", "", "team1@example.com"},
+        {"From: Team:\n \"Wong, Alice\" <alice@example.com>;\n\n", "Wong, Alice", "alice@example.com"},
+        {"From: \"Re: Zhang\" <z@example.com>\n\n", "Re: Zhang", "z@example.com"},
+        {"From: undisclosed-recipients:;\n\n", "", ""},
         {"Subject: no sender\n\nFrom: body@example.com\n", "", ""},
         {"From: nobody\n\n", "", ""},
     };
