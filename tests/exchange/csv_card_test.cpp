@@ -138,6 +138,15 @@ TEST(CsvCard, ReadsChineseHeaders) {
          u8s(u8"名,中间名,姓,公司,部门,职务,商务地址 街道,商务地址 市/县,商务地址 省/市/自治区,商务电话,商务传真,"
              "电子邮件地址,备注\n"
              "三,,张,天鹤,研发部,,中关村1号,北京,,010-1,010-2,zs@example.com,hi\n"), outlook},
+        // Files from Taiwan and Hong Kong (Big5) head the same columns in
+        // traditional characters.
+        {"hxcard's labels in traditional characters",
+         u8s(u8"姓名,公司,地址,地址,地址,EMAIL,電話,傳真,備註,備註,備註\n"
+             "张三,天鹤,中关村1号,北京,中国,zs@example.com,010-1,010-2,n1,,n3\n"), own},
+        {"the traditional Chinese Outlook",
+         u8s(u8"名字,中間名,姓氏,公司,部門,職稱,商務地址 街道,商務地址 市/縣,商務地址 省/市/自治區,商務電話,商務傳真,"
+             "電子郵件地址,附註\n"
+             "三,,张,天鹤,研发部,,中关村1号,北京,,010-1,010-2,zs@example.com,hi\n"), outlook},
     };
     for (const Case& c : cases) {
         const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
