@@ -76,10 +76,21 @@ NameParts split_name(std::string_view name) {
         parts.given = std::string(given);
         return parts;
     }
-    // Words: the last one is the family name.
+    // Words: the last one is the family name, unless a comma puts it first
+    // ("Wong, Alice").
     std::string_view rest = name;
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (const size_t comma = rest.find(','); comma != std::string_view::npos && comma > 0) {
+        std::string_view family = rest.substr(0, comma), given = rest.substr(comma + 1);
+        while (!family.empty() && family.back() == ' ') family.remove_suffix(1);
+        while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
+        if (!family.empty() && !given.empty()) {
+            parts.family = std::string(family);
+            parts.given = std::string(given);
+            return parts;
+        }
+    }
     const size_t blank = rest.rfind(' ');
     if (blank == std::string_view::npos) {
         parts.family = std::string(rest);

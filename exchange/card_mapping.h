@@ -7,7 +7,8 @@
 //               in 张 三) split into family name (the first character, or two
 //               for a compound surname such as 欧阳) and given name; any other
 //               name has its last word as family name and the words before it
-//               as given name.
+//               as given name, or, written "Wong, Alice", what comes before the
+//               comma as family name.
 //   company     ORG (Organization)
 //   address 1   ADR street            } with LABEL (Address - Formatted) the
 //   address 2   ADR locality (city)   } three lines; the second line, "city,

@@ -26,6 +26,9 @@ TEST(CardMapping, SplitsNamesIntoFamilyAndGivenAndJoinsThemBack) {
         {u8s(u8"张三 "), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
         {"John Ronald Tolkien", "Tolkien", "John Ronald", "John Ronald Tolkien"},
         {"  Plato ", "Plato", "", "Plato"},
+        // Family name first, a comma after it (as mail programs write names).
+        {"Wong, Alice", "Wong", "Alice", "Alice Wong"},
+        {"van der Berg, Jan Piet", "van der Berg", "Jan Piet", "Jan Piet van der Berg"},
         {"", "", "", ""},
     };
     for (const Case& c : cases) {
