@@ -97,6 +97,12 @@ constexpr Named named_columns[] = {
     {"fax number", Role::fax, 0},            {"business fax", Role::fax, 0},
     {"home fax", Role::fax, 1},
     {"notes", Role::notes, 0},               {"note", Role::notes, 0},
+    // Headers people type into a spreadsheet of their own.
+    {"e-mail", Role::email, 0},              {"email address", Role::email, 0},
+    {"telephone", Role::voice, 4},           {"tel", Role::voice, 4},
+    {"phone number", Role::voice, 4},        {"mobile", Role::voice, 2},
+    {"cell phone", Role::voice, 2},          {"fax", Role::fax, 0},
+    {"address", Role::formatted, 0},
     // Thunderbird: work address (set 1) before home address (set 2).
     {"work address", Role::street, 1},       {"work address 2", Role::street2, 1},
     {"work city", Role::city, 1},            {"work state", Role::region, 1},

@@ -59,6 +59,8 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     at(outlook, Field::email) = "john@example.com";
     at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
+    CardValues plain_english = outlook;
+    at(plain_english, Field::company) = "";
     CardValues plain;
     at(plain, Field::name) = u8s(u8"王五");
     at(plain, Field::telephone) = "123";
@@ -86,6 +88,12 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
         {"Outlook",
          "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123 ::: 7\r\n",
          outlook, ""},
+        // A spreadsheet's plain headers, as people type them.
+        {"a hand-made header",
+         "Name;E-mail;Telephone;Fax\nJohn Smith;john@example.com;555-0123 ::: 7;\n", plain_english, ""},
+        {"a hand-made header, other words",
+         "Name,Email Address,Mobile,Tel\nJohn Smith,john@example.com,555-0123 ::: 7,\n", plain_english,
+         ""},
         {"no header: the fields in HXCARD.DBS order",
          u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain, "1 not stored: column 12: extra|"},
     };
