@@ -220,6 +220,43 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     EXPECT_TRUE(no_temporaries());
 }
 
+// An export never writes over the files that hold the cards themselves,
+// named in any case, through a link, or from another directory.
+TEST(HxcardctlEdges, ExportNeverWritesOverTheCardFiles) {
+    const fs::path dir = fresh_dir();
+    const std::string book = dbs_line({"Carol", "Cogs"});
+    write_file(dir / "HXCARD.DBS", book);
+    ASSERT_EQ(run(dir, {"add", "--name", "Dave"}).code, 0);  // a saved book: HXCARD.GB beside it
+    const std::string saved = read_file(dir / "HXCARD.DBS"), listing = read_file(dir / "HXCARD.GB");
+    ASSERT_FALSE(listing.empty());
+    fs::create_symlink("HXCARD.DBS", dir / "cards.vcf");
+    fs::create_hard_link(dir / "HXCARD.GB", dir / "listing.txt");
+    fs::create_directories(dir / "sub");
+    struct Case {
+        std::vector<std::string> args;
+        fs::path from;
+    };
+    const Case cases[] = {
+        {{"export", "-o", "HXCARD.DBS"}, dir},
+        {{"export", "-f", "listing", "-o", "hxcard.gb"}, dir},
+        {{"export", "-o", "./HXCARD.BAK"}, dir},
+        {{"export", "-o", "cards.vcf"}, dir},
+        {{"export", "-o", "listing.txt"}, dir},
+        {{"-C", "..", "export", "-o", "../HXCARD.DBS"}, dir / "sub"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.from, c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back() << r.err;
+        EXPECT_NE(r.err.find("holds the cards"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), saved) << c.args.back();
+        EXPECT_EQ(read_file(dir / "HXCARD.GB"), listing) << c.args.back();
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.BAK") && read_file(dir / "HXCARD.BAK") != book) << c.args.back();
+    }
+    // Other files of the directory are written as ever.
+    EXPECT_EQ(run(dir, {"export", "-o", "HXCARD-copy.vcf"}).code, 0);
+    EXPECT_NE(read_file(dir / "HXCARD-copy.vcf").find("FN:Dave"), std::string::npos);
+}
+
 // A sync whose writes fail does not report their changes as made: they are
 // "not done", and not counted.
 TEST(HxcardctlEdges, AFailedSyncTellsWhatItDidNotDo) {
