@@ -25,26 +25,13 @@ bool holds_text(std::string_view value, std::string_view pattern) {
     return false;
 }
 
-bool holds_digits(std::string_view value, std::string_view digits) {
-    std::string own;
-    for (char c : value)
-        if (c >= '0' && c <= '9') own += c;
-    return own.find(digits) != std::string::npos;
-}
-
 std::string_view field_of(const CardText& card, Field f) { return {card.field(f), card.length(f)}; }
 
 }  // namespace
 
 QuickQuery::QuickQuery(std::string_view text, const exchange::NameReadings* readings)
-    : spelled_(text), readings_(readings) {
+    : number_(text), spelled_(text), readings_(readings) {
     for (char c : text) lower_ += lower(c);
-    bool number = !text.empty();
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits_ += c;
-        else if (c != ' ' && c != '-' && c != '+' && c != '(' && c != ')') number = false;
-    }
-    if (!number) digits_.clear();
     pinyin_ = readings_ != nullptr && exchange::is_pinyin_pattern(text);
 }
 
@@ -52,8 +39,8 @@ bool QuickQuery::matches(const CardText& card) const {
     if (lower_.empty()) return true;
     for (int i = 0; i < card_field_count; ++i)
         if (holds_text(field_of(card, static_cast<Field>(i)), lower_)) return true;
-    if (!digits_.empty() && (holds_digits(field_of(card, Field::telephone), digits_) ||
-                             holds_digits(field_of(card, Field::fax), digits_)))
+    if (!number_.empty() &&
+        (number_.in(field_of(card, Field::telephone)) || number_.in(field_of(card, Field::fax))))
         return true;
     return pinyin_ && spelled_.matches(*readings_, field_of(card, Field::name));
 }
@@ -73,7 +60,7 @@ void QuickFind::set_query(std::string_view text) {
     if (levels_.back().query == text) return;
     const QuickQuery q(text, readings_);
     Level next{std::string(text), {}};
-    for (const Card* c : levels_.back().found)
+    for (const Card* c : q.number() ? levels_.front().found : levels_.back().found)
         if (q.matches(c->fields)) next.found.push_back(c);
     levels_.push_back(std::move(next));
 }

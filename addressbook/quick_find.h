@@ -1,8 +1,9 @@
 // The quick find: a list of names over the card that narrows as the user
 // types. A card is found by any field holding the typed text (ASCII letters in
 // any case, starting at a character), by a name the letters spell in PinYin
-// (whole syllables or their starts: "zs", "zhangsan"), or by a telephone or fax
-// number holding the typed digits (blanks, dashes and brackets passed over).
+// (whole syllables or their starts: "zs", "zhangsan") or their initials, or by
+// a telephone or fax number the typed digits make (exchange/phone_match.h):
+// the matching of hxcardctl query.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cards/card_store.h"
 #include "exchange/name_readings.h"
+#include "exchange/phone_match.h"
 
 namespace book {
 
@@ -20,10 +22,13 @@ class QuickQuery {
 public:
     QuickQuery(std::string_view text, const exchange::NameReadings* readings);
     bool matches(const CardText& card) const;
+    // Whether the text is a telephone number: what such a text finds is not
+    // always among what a shorter one found (+86 139... finds 139...).
+    bool number() const { return !number_.empty(); }
 
 private:
     std::string lower_;  // the text, ASCII lower-cased
-    std::string digits_;  // the digits, when the text is a number
+    exchange::NumberPattern number_;
     bool pinyin_ = false;
     exchange::PinyinPattern spelled_;
     const exchange::NameReadings* readings_;
@@ -35,8 +40,9 @@ public:
 
     // The query after a key: the cards it finds, in list order. A query that
     // only grows the last one looks through the last one's cards alone, since
-    // whatever the longer text finds the shorter found too; a shorter one
-    // takes the list it had at that length.
+    // whatever the longer text finds the shorter found too (a number aside:
+    // it looks through every card); a shorter one takes the list it had at
+    // that length.
     void set_query(std::string_view text);
     const std::string& query() const { return query_; }
     const std::vector<const Card*>& found() const { return levels_.back().found; }

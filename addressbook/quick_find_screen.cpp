@@ -97,7 +97,9 @@ void quick_find(MainScreen& s) {
         draw_list(s, find, view);
         const uint16_t key = hx::input_get_key(s.rt.io);
         const size_t count = find.found().size();
-        switch (key) {
+        // A byte of host text (a pasted character) whatever key code its value is.
+        const bool raw = s.rt.io.input.raw_character;
+        switch (raw ? uint16_t{0} : key) {
         case hx::key::esc:
         case hx::quit_request: show_message(s, ""); return;
         case hx::key::enter:
@@ -122,7 +124,7 @@ void quick_find(MainScreen& s) {
         default: {
             // Letters, digits and signs as typed; a character (pasted, or from
             // the desktop's input method) as its two bytes.
-            const bool byte = key >= 0x20 && key <= 0xFF && key != 0x7F;
+            const bool byte = raw || (key >= 0x20 && key <= 0x7E);
             if (!byte || query.size() >= query_max) continue;
             query += static_cast<char>(key);
             pending_lead = !pending_lead && key >= 0x80 && gbk::is_lead(static_cast<uint8_t>(key));

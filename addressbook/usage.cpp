@@ -51,7 +51,9 @@ Files:
   VELDOR.INI, HXSDK.INI  path file in the program directory: lines HXZK=DIR,
                          HXDIC=DIR and HXNET=DIR
   CCLIB.16, CCLIBF.16, ascii.16   screen fonts (simplified, traditional, ASCII)
+  GBKEXT.16, GBKEXTF.16           screen fonts, GBK characters beyond GB2312
   cclib.24, cclibf.24, ascii.24   print fonts
+  gbkext.24, gbkextf.24           print fonts, GBK characters beyond GB2312
   korinpy.dic, korinlx.dic, tolerate.dic
                          PinYin, association and tolerance dictionaries
   hxinputX.dic, hxcizuX.dic

@@ -123,7 +123,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
             const exchange::CardValues values = exchange::card_values(card, &bad);
             if (bad > 0)
                 complain("card " + std::to_string(place) + " (" + card_label(card) + "): " +
-                         std::to_string(bad) + " bytes are no GB2312 text, written as U+FFFD");
+                         std::to_string(bad) + (bad == 1 ? " character is" : " characters are") + " no GBK text, written as U+FFFD");
             if (csv) exchange::append_csv_card(out, values, columns);
             else exchange::write_card(writer, values, exchange::card_uid(values, seen[values]++, version));
             ++written;

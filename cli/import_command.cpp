@@ -69,7 +69,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     // A book without cards is one blank card, which the imported ones replace.
     book::Card* const placeholder =
         store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
-    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards
+    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards in the book
     if (placeholder == nullptr)
         for (const book::Card* c = store.head(); c != nullptr; c = c->next) ++existing[key_of(c->fields)];
 
@@ -77,7 +77,17 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     std::vector<book::CardFields> added;
     size_t read = 0, duplicates = 0;
     exchange::CardTextConverter converter;
-    for (const std::string& name : parsed.operands) {
+    for (size_t file = 0; file < parsed.operands.size(); ++file) {
+        const std::string& name = parsed.operands[file];
+        // Files given together come in as if imported one after another: the
+        // cards of the files before are in the book when this one is checked,
+        // and each card of the book stands for one incoming card of each file.
+        const bool more_files = file + 1 < parsed.operands.size();
+        std::vector<std::string> added_keys;
+        std::unordered_map<std::string, size_t> counts_of_this_file;
+        if (parsed.operands.size() > 1) counts_of_this_file = existing;
+        std::unordered_map<std::string, size_t>& available =
+            parsed.operands.size() > 1 ? counts_of_this_file : existing;
         const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
         if (!bytes) return exit_bad_input;
         const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
@@ -102,9 +112,10 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 continue;
             }
             // Exact duplicates of cards already in the book are not added again;
-            // each card there stands for one incoming card.
-            auto found = existing.find(key_of(card));
-            if (found != existing.end() && found->second > 0) {
+            // each card there stands for one incoming card. The card is
+            // compared as it will be stored (a '"' as ＂, cut at 50 bytes).
+            auto found = available.find(key_of(card));
+            if (found != available.end() && found->second > 0) {
                 --found->second;
                 ++duplicates;
                 report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
@@ -112,7 +123,9 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             }
             if (dry_run) report += place(name, in.line) + label + ": would be added\n";
             added.push_back(card);
+            if (more_files) added_keys.push_back(key_of(card));
         }
+        for (std::string& key : added_keys) ++existing[std::move(key)];
     }
 
     if (loaded.converted)

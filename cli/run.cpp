@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "platform/gbk.h"
 #include "platform/program_path.h"
 
 namespace cli {
@@ -25,20 +27,26 @@ constexpr const char* usage_text =
     "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
     "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
     "        listing (the listing HXCARD.GB in UTF-8).\n"
-    "      --charset GB2312 writes vCard 2.1 text in GB2312 instead of UTF-8.\n"
+    "      --charset GB2312 writes vCard 2.1 text in GB2312 (GBK beyond it)\n"
+    "      instead of UTF-8.\n"
     "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
     "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
     "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
     "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
-    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected.\n"
-    "      Traditional characters become simplified where GB2312 lacks them;\n"
-    "      whatever still cannot be stored, and every value cut at 50 bytes, is\n"
-    "      listed with its file and line. --dry-run prints what would change and\n"
-    "      changes nothing.\n"
+    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected; a\n"
+    "      short file whose encoding cannot be told needs -e. Files that are no\n"
+    "      vCard or CSV text are refused. A character GB2312 lacks is kept as\n"
+    "      GBK has it, except a traditional form, which becomes simplified (not\n"
+    "      one of the present-day standard list, which names use as it is);\n"
+    "      whatever still cannot be stored, and what is cut at 50 bytes, is\n"
+    "      listed with its file and line.\n"
+    "      --dry-run prints what would change and changes nothing.\n"
     "  query [--mutt] TEXT...\n"
-    "      Prints the cards with TEXT in any field, and those whose name TEXT\n"
-    "      spells in PinYin or its initials without tones (zs, zhangsan and\n"
-    "      \"zhang san\" find the same card), in hxcard's order, in UTF-8.\n"
+    "      Prints the cards with TEXT in any field, those whose name TEXT spells\n"
+    "      in PinYin or its initials without tones (zs, zhangsan and \"zhang san\"\n"
+    "      find the same card; a surname also by its surname reading, so zly\n"
+    "      finds Zha Liangyong; js finds John Smith), and those whose telephone\n"
+    "      or fax has the digits of TEXT, in hxcard's order, in UTF-8.\n"
     "      --mutt prints mutt's query_command format.\n"
     "  sync [--dry-run] [--force-delete] [--vdirsyncer] [--vdirsyncer-config FILE]\n"
     "       [--pair PAIR]... VDIR\n"
@@ -60,6 +68,9 @@ constexpr const char* usage_text =
     "  -C, --directory DIR   the card directory (default: the current one)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
+    "\n"
+    "Environment: HXPC_TEXT=gb2312 keeps the cards to GB2312 for an old install\n"
+    "that reads nothing else (default: gbk, every GBK character).\n"
     "\n"
     "Exit codes: 0 done, 1 nothing matched (or no card to export or import),\n"
     "2 bad input or a failure (a sync that could not write everything: the next\n"
@@ -120,6 +131,11 @@ int run(int argc, char** argv) {
         return usage(stderr, exit_bad_input);
     }
 
+    // Which characters the cards store (HXPC_TEXT): every conversion reads it.
+    if (const char* text = std::getenv("HXPC_TEXT"); text != nullptr && !gbk::parse_repertoire(text)) {
+        complain(std::string("HXPC_TEXT=") + text + " names no repertoire (gbk, gb2312)");
+        return exit_bad_input;
+    }
     Context context;
     // Found as hxcard is: an installed program's own path is in the data directory.
     const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));

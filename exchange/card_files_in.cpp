@@ -1,5 +1,7 @@
 #include "exchange/card_files_in.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -13,23 +15,83 @@ namespace {
 // HXCARD.DBS is read in pieces of this size.
 constexpr size_t read_chunk_bytes = 1 << 20;
 
+// How much of a file is looked at to tell text from other data.
+constexpr size_t sniffed_bytes = 1 << 20;
+
+// What a file is when it is no text at all, by the bytes it starts with;
+// empty when it may be text.
+std::string binary_kind(std::string_view bytes, bool ascii_syntax) {
+    struct Signature {
+        std::string_view start;
+        const char* kind;
+    };
+    static constexpr Signature signatures[] = {
+        {"PK\x03\x04", "a ZIP archive (a spreadsheet's .xlsx or .ods? save it as CSV)"},
+        {"\xD0\xCF\x11\xE0", "an Office document (an .xls? save it as CSV)"},
+        {"\xFF\xD8\xFF", "a JPEG image"},
+        {"\x89PNG", "a PNG image"},
+        {"GIF8", "a GIF image"},
+        {"%PDF", "a PDF document"},
+        {"\x1F\x8B", "gzip data"},
+    };
+    for (const Signature& s : signatures)
+        if (bytes.starts_with(s.start)) return s.kind;
+    if (!ascii_syntax) return {};
+    // Text holds no control characters but tabs and line ends (a DOS end of
+    // file, 1Ah, and an escape are left alone): more than a few make data.
+    const std::string_view piece = bytes.substr(0, sniffed_bytes);
+    size_t controls = 0;
+    for (const char c : piece) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B) ++controls;
+    }
+    if (controls > 8 && controls * 100 > piece.size()) return "binary data";
+    return {};
+}
+
+// Fewer bytes that are no text than this (and than one in fifty) are noted;
+// more make a file that is no text in its encoding.
+constexpr size_t broken_bytes_noted = 8;
+
 }  // namespace
 
 ReadCards read_cards(std::string_view bytes, InputFormat format, const std::string& encoding) {
     ReadCards out;
-    out.encoding = encoding.empty() ? detect_encoding(bytes) : iconv_name(encoding);
+    const Detection detected = encoding.empty() ? detect_file_encoding(bytes) : Detection{iconv_name(encoding), true};
+    out.encoding = detected.encoding;
     if (!decode_text({}, out.encoding)) {
         out.error = "the encoding " + out.encoding + " is not known to iconv";
         return out;
     }
     const bool ascii_syntax = !out.encoding.starts_with("UTF-16") && !out.encoding.starts_with("UTF-32");
+    if (const std::string kind = binary_kind(bytes, ascii_syntax); !kind.empty()) {
+        out.error = "not a vCard or CSV text file but " + kind + "; nothing was imported";
+        return out;
+    }
+    const char* const uncertain = "too little text to tell its encoding (GBK or Big5?); give it with -e (-e gbk, "
+                                  "-e big5); nothing was imported";
     if (ascii_syntax && (format == InputFormat::vcard || (format == InputFormat::detect && looks_like_vcard(bytes)))) {
         // Values keep their own CHARSET (and what they cannot be read as is
-        // noted with them): the bytes are parsed as they are.
+        // noted with them): the bytes are parsed as they are. The file's
+        // encoding matters only for a value of high bytes without one.
         out.format = InputFormat::vcard;
+        bool unlabelled = false;
         out.problems = for_each_vcard(bytes, [&](const Vcard& card) {
+            for (const VcardProperty& p : card.properties)
+                if (!detected.certain && !unlabelled && p.param("CHARSET").empty() &&
+                    std::any_of(p.value.begin(), p.value.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
+                    unlabelled = true;
             out.cards.push_back(card_from_vcard(card, out.encoding));
         });
+        if (unlabelled && !detected.certain) {
+            out.cards.clear();
+            out.problems.clear();
+            out.error = uncertain;
+        }
+        return out;
+    }
+    if (!detected.certain) {
+        out.error = uncertain;
         return out;
     }
     std::optional<DecodedText> decoded = decode_text(bytes, out.encoding);
@@ -40,6 +102,12 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
     if (format == InputFormat::detect)
         format = looks_like_vcard(decoded->utf8) ? InputFormat::vcard : InputFormat::csv;
     out.format = format;
+    if (decoded->replaced > broken_bytes_noted && decoded->replaced * 50 > bytes.size()) {
+        out.error = "not text in " + out.encoding + " (" + std::to_string(decoded->replaced) + " of " +
+                    std::to_string(bytes.size()) + " bytes are none; another encoding can be given with -e); "
+                    "nothing was imported";
+        return out;
+    }
     if (decoded->replaced > 0)
         out.problems.push_back({0, std::to_string(decoded->replaced) + " bytes were no " + out.encoding +
                                        " text and were left out"});
@@ -49,7 +117,13 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         });
         out.problems.insert(out.problems.end(), problems.begin(), problems.end());
     } else {
-        out.cards = cards_from_csv(parse_csv(decoded->utf8));
+        const CsvText csv = parse_csv(decoded->utf8);
+        if (csv.unterminated_line > 0) {
+            out.error = "line " + std::to_string(csv.unterminated_line) +
+                        ": a quoted cell the file ends inside (a file cut short, or no CSV); nothing was imported";
+            return out;
+        }
+        out.cards = cards_from_csv(csv);
     }
     return out;
 }

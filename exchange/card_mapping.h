@@ -12,7 +12,7 @@
 //   address 2   ADR locality (city)   } three lines; the second line, "city,
 //   address 3   ADR country           } province, postal code", stays whole
 //   e-mail      EMAIL
-//   telephone   TEL;TYPE=voice (Work Phone)
+//   telephone   TEL;TYPE=work,voice (Work Phone)
 //   fax         TEL;TYPE=fax (Fax Number)
 //   notes 1-3   NOTE (Notes): the three lines joined by line ends, empty lines
 //               at the end left off

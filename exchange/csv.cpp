@@ -37,7 +37,9 @@ CsvText parse_records(std::string_view text, char delimiter, size_t first_line, 
             if (c == '"' && cell.empty() && !quoted_cell) {
                 // A quoted cell, up to the lone closing mark.
                 quoted_cell = true;
+                const size_t opened_line = line;
                 ++i;
+                bool closed = false;
                 while (i < text.size()) {
                     if (text[i] == '"') {
                         if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -46,12 +48,14 @@ CsvText parse_records(std::string_view text, char delimiter, size_t first_line, 
                             continue;
                         }
                         ++i;
+                        closed = true;
                         break;
                     }
                     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
                         ++line;
                     cell += text[i++];
                 }
+                if (!closed && out.unterminated_line == 0) out.unterminated_line = opened_line;
                 continue;
             }
             if (c == delimiter) {

@@ -18,6 +18,9 @@ struct CsvRecord {
 struct CsvText {
     std::vector<CsvRecord> records;  // empty lines left out
     char delimiter = ',';
+    // Where a quoted cell starts that the text ends inside (0: none): a file
+    // cut short or no CSV at all.
+    size_t unterminated_line = 0;
 };
 
 // The delimiter of the text: a first line "sep=X" names it (and is no record);

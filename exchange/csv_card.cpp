@@ -52,6 +52,7 @@ enum class Role {
     phone_type, phone_value, email_type, notes,
     street, street2, po_box, extended, city, region, postal_code, country, formatted,
     address_type,  // also the type of an organization: nothing a card keeps
+    address_line, note_line,  // one of hxcard's three lines (set: 0, 1 or 2)
 };
 
 struct Column {
@@ -148,11 +149,81 @@ Column numbered_column(const std::string& name) {
     return {};
 }
 
+// The Chinese headers: hxcard's own labels (a CSV made from its cards, the
+// three address and note lines as 地址 and 备注 three times or numbered), and
+// those of the Chinese Thunderbird and Outlook.
+struct ChineseNamed {
+    const char8_t* name;
+    Role role;
+    int set;
+};
+constexpr ChineseNamed chinese_columns[] = {
+    {u8"姓名", Role::display_name, 0},  {u8"显示名称", Role::display_name, 0}, {u8"显示名", Role::display_name, 0},
+    {u8"全名", Role::display_name, 0},  {u8"名称", Role::display_name, 0},
+    {u8"名", Role::given, 0},           {u8"名字", Role::given, 0},           {u8"中间名", Role::middle, 0},
+    {u8"姓", Role::family, 0},          {u8"姓氏", Role::family, 0},
+    {u8"公司", Role::organization, 0},  {u8"单位", Role::organization, 0},    {u8"组织", Role::organization, 0},
+    {u8"工作单位", Role::organization, 0}, {u8"部门", Role::department, 0},
+    {u8"电子邮件", Role::email, 0},     {u8"主要电子邮件", Role::email, 0},   {u8"首选电子邮件", Role::email, 0},
+    {u8"电子邮件地址", Role::email, 0}, {u8"邮箱", Role::email, 0},           {u8"次要电子邮件", Role::email, 1},
+    {u8"第二电子邮件", Role::email, 1}, {u8"电子邮件 2 地址", Role::email, 1}, {u8"电子邮件 3 地址", Role::email, 2},
+    {u8"电话", Role::voice, 0},         {u8"工作电话", Role::voice, 0},       {u8"商务电话", Role::voice, 0},
+    {u8"单位电话", Role::voice, 0},     {u8"办公电话", Role::voice, 0},       {u8"电话号码", Role::voice, 0},
+    {u8"家庭电话", Role::voice, 1},     {u8"住宅电话", Role::voice, 1},       {u8"商务电话 2", Role::voice, 1},
+    {u8"移动电话", Role::voice, 2},     {u8"移动电话号码", Role::voice, 2},   {u8"手机", Role::voice, 2},
+    {u8"手机号码", Role::voice, 2},     {u8"寻呼机号码", Role::voice, 3},     {u8"寻呼机", Role::voice, 3},
+    {u8"传真", Role::fax, 0},           {u8"传真号码", Role::fax, 0},         {u8"商务传真", Role::fax, 0},
+    {u8"工作传真", Role::fax, 0},       {u8"住宅传真", Role::fax, 1},         {u8"家庭传真", Role::fax, 1},
+    {u8"备注", Role::notes, 0},         {u8"附注", Role::notes, 0},           {u8"注释", Role::notes, 0},
+    {u8"地址", Role::formatted, 0},
+    {u8"地址1", Role::address_line, 0}, {u8"地址2", Role::address_line, 1},   {u8"地址3", Role::address_line, 2},
+    {u8"地址 1", Role::address_line, 0}, {u8"地址 2", Role::address_line, 1}, {u8"地址 3", Role::address_line, 2},
+    {u8"备注1", Role::note_line, 0},    {u8"备注2", Role::note_line, 1},      {u8"备注3", Role::note_line, 2},
+    {u8"备注 1", Role::note_line, 0},   {u8"备注 2", Role::note_line, 1},     {u8"备注 3", Role::note_line, 2},
+    // Thunderbird: work address (set 1) before home address (set 2).
+    {u8"工作地址", Role::street, 1},    {u8"工作地址 2", Role::street2, 1},   {u8"工作所在城市", Role::city, 1},
+    {u8"工作城市", Role::city, 1},      {u8"工作所在州/省", Role::region, 1}, {u8"工作所在省", Role::region, 1},
+    {u8"工作邮政编码", Role::postal_code, 1}, {u8"工作邮编", Role::postal_code, 1},
+    {u8"工作所在国家/地区", Role::country, 1}, {u8"工作国家/地区", Role::country, 1},
+    {u8"家庭地址", Role::street, 2},    {u8"家庭地址 2", Role::street2, 2},   {u8"家庭所在城市", Role::city, 2},
+    {u8"家庭城市", Role::city, 2},      {u8"家庭所在州/省", Role::region, 2}, {u8"家庭所在省", Role::region, 2},
+    {u8"家庭邮政编码", Role::postal_code, 2}, {u8"家庭邮编", Role::postal_code, 2},
+    {u8"家庭所在国家/地区", Role::country, 2}, {u8"家庭国家/地区", Role::country, 2},
+    // Outlook: business (set 1), home (set 2).
+    {u8"商务地址 街道", Role::street, 1}, {u8"商务地址 街道 2", Role::street2, 1},
+    {u8"商务地址 市/县", Role::city, 1}, {u8"商务地址 省/市/自治区", Role::region, 1},
+    {u8"商务地址 邮政编码", Role::postal_code, 1}, {u8"商务地址 国家/地区", Role::country, 1},
+    {u8"住宅地址 街道", Role::street, 2}, {u8"住宅地址 街道 2", Role::street2, 2},
+    {u8"住宅地址 市/县", Role::city, 2}, {u8"住宅地址 省/市/自治区", Role::region, 2},
+    {u8"住宅地址 邮政编码", Role::postal_code, 2}, {u8"住宅地址 国家/地区", Role::country, 2},
+};
+
 Column column_of(std::string_view header_cell) {
-    const std::string name = lower_trimmed(header_cell);
+    std::string name = lower_trimmed(header_cell);
+    // hxcard's labels end in a colon, full-width or not.
+    if (name.ends_with("\xEF\xBC\x9A")) name.resize(name.size() - 3);
+    else if (name.ends_with(':')) name.pop_back();
     for (const Named& n : named_columns)
         if (name == n.name) return {n.role, n.set};
+    for (const ChineseNamed& n : chinese_columns)
+        if (name == reinterpret_cast<const char*>(n.name)) return {n.role, n.set};
     return numbered_column(name);
+}
+
+// Columns that hxcard's labels name more than once (地址 and 备注 for its
+// three lines each) become the lines in their order.
+void number_repeated_lines(std::vector<Column>& columns) {
+    for (const Role role : {Role::formatted, Role::notes}) {
+        size_t count = 0;
+        for (const Column& c : columns) count += c.role == role && c.set == 0 && !c.several;
+        if (count < 2) continue;
+        int line = 0;
+        for (Column& c : columns) {
+            if (c.role != role || c.set != 0 || c.several) continue;
+            c = line < 3 ? Column{role == Role::formatted ? Role::address_line : Role::note_line, line} : Column{};
+            ++line;
+        }
+    }
 }
 
 // The eleven fields in file order, for a file without a header.
@@ -207,6 +278,7 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
     std::vector<std::pair<bool, std::string>> phones;  // fax?, value in column order
     std::map<int, std::string> phone_types, phone_values;
     std::map<int, Address> addresses;
+    std::array<std::string, 3> own_address, own_notes;  // hxcard's lines, by its labels
     std::string skipped;
 
     for (size_t c = 0; c < row.cells.size(); ++c) {
@@ -240,6 +312,8 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         case Role::country: address().parts.country = cell; break;
         case Role::formatted: address().formatted = cell; break;
         case Role::address_type: break;
+        case Role::address_line: own_address[static_cast<size_t>(col.set)] = cell; break;
+        case Role::note_line: own_notes[static_cast<size_t>(col.set)] = cell; break;
         case Role::none:
             if (!skipped.empty()) skipped += "; ";
             skipped += (c < names.size() && !names[c].empty() ? names[c] : "column " + std::to_string(c + 1)) +
@@ -268,7 +342,8 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         else in.notes.push_back({row.line, std::string(fax ? "another fax number" : "another telephone number") +
                                                ", not stored: " + number});
     }
-    bool placed = false;
+    bool placed = !(own_address[0] + own_address[1] + own_address[2]).empty();
+    if (placed) set_address_lines(v, own_address);
     for (const auto& [set, address] : addresses) {
         if (!address.any()) continue;
         const std::array<std::string, 3> lines = address.lines();
@@ -279,7 +354,12 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
             in.notes.push_back({row.line, "a second address, not stored: " + join_words({lines[0], lines[1], lines[2]})});
         }
     }
-    set_note_lines(v, split_lines(notes));
+    if ((own_notes[0] + own_notes[1] + own_notes[2]).empty())
+        set_note_lines(v, split_lines(notes));
+    else if (notes.empty())
+        set_note_lines(v, own_notes);
+    else
+        set_note_lines(v, split_lines(notes + "\n" + own_notes[0] + "\n" + own_notes[1] + "\n" + own_notes[2]));
     if (!skipped.empty()) in.notes.push_back({row.line, "not stored: " + skipped});
     return in;
 }
@@ -370,6 +450,7 @@ std::vector<IncomingCard> cards_from_csv(const CsvText& csv) {
         columns.push_back(column_of(cell));
         if (columns.back().role != Role::none) header = true;
     }
+    number_repeated_lines(columns);
     for (size_t r = header ? 1 : 0; r < csv.records.size(); ++r) {
         const CsvRecord& row = csv.records[r];
         cards.push_back(header ? card_from_row(row, columns, first.cells) : card_from_plain_row(row));

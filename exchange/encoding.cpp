@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "cards/text_check.h"
+#include "exchange/gbk_unihan.h"
+#include "exchange/unicode.h"
 
 namespace exchange {
 namespace {
@@ -53,42 +55,43 @@ std::string uchardet_answer(std::string_view bytes) {
     return name != nullptr ? upper(name) : std::string();
 }
 
-// How ordinary a reading of the double-byte pairs makes the text: the share
-// of pairs that fall among the punctuation rows and the common characters
-// (GB2312 level 1; Big5's frequent characters A440-C67E). Text in the other
-// encoding scores low: GB2312 pairs land on rare Big5 characters half the
-// time, and Big5 second bytes below A1h are no GB2312 at all.
-struct PairScore {
-    size_t pairs = 0;
-    size_t ordinary = 0;
-    double share() const { return pairs == 0 ? 0.0 : static_cast<double>(ordinary) / static_cast<double>(pairs); }
+// What one reading of a file's double-byte text makes of it: whether every
+// byte is text in that encoding, and how many of its Chinese characters (and
+// full-width punctuation) are among the commonest of the script it is
+// written in. Big5 read as GBK, or GBK as Big5, gives rare characters: 馬雲
+// in Big5 is 皑冻 as GBK.
+struct Reading {
+    bool valid = false;
+    size_t characters = 0;  // Chinese characters and full-width punctuation
+    size_t common = 0;
+    double share() const { return characters == 0 ? 0.0 : static_cast<double>(common) / static_cast<double>(characters); }
 };
 
-PairScore score_pairs(std::string_view bytes, bool big5) {
-    PairScore s;
-    const size_t end = std::min(bytes.size(), detection_bytes);
-    for (size_t i = 0; i + 1 < end;) {
-        const auto lead = static_cast<uint8_t>(bytes[i]);
-        const auto trail = static_cast<uint8_t>(bytes[i + 1]);
-        if (lead < 0x81 || lead == 0xFF) {
-            ++i;
-            continue;
-        }
-        ++s.pairs;
-        const bool high_trail = trail >= 0xA1 && trail <= 0xFE;
-        const bool low_trail = trail >= 0x40 && trail <= 0x7E;
-        if (big5) {
-            if ((lead >= 0xA1 && lead <= 0xA3 && (high_trail || low_trail)) ||
-                (lead >= 0xA4 && lead <= 0xC5 && (high_trail || low_trail)) ||
-                (lead == 0xC6 && low_trail))
-                ++s.ordinary;
-        } else if (high_trail && ((lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7))) {
-            ++s.ordinary;
-        }
-        i += 2;
+bool among(const char32_t* list, size_t count, char32_t c) { return std::binary_search(list, list + count, c); }
+
+Reading read_as(std::string_view bytes, const char* encoding, bool traditional) {
+    Reading r;
+    const std::string_view piece = bytes.substr(0, detection_bytes);
+    const std::optional<DecodedText> decoded = decode_text(piece, encoding);
+    if (!decoded) return r;
+    // The end of a piece of a longer file may cut a character in two.
+    r.valid = decoded->replaced == 0 || (piece.size() < bytes.size() && decoded->replaced == 1);
+    const std::string& text = decoded->utf8;
+    for (size_t at = 0; at < text.size();) {
+        const char32_t c = next_utf8(text, at);
+        if (c < 0x2E80 || c == replacement_character) continue;
+        ++r.characters;
+        const bool punctuation = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+        if (punctuation || (traditional ? among(unihan::common_traditional, unihan::common_traditional_count, c)
+                                        : among(unihan::common_simplified, unihan::common_simplified_count, c)))
+            ++r.common;
     }
-    return s;
+    return r;
 }
+
+// Fewer double-byte characters than this, and a file whose readings both make
+// sense is too short to tell: it is refused rather than read wrongly.
+constexpr size_t long_enough_characters = 64;
 
 bool iconv_knows(const std::string& name) {
     iconv_t cd = iconv_open("UTF-8", name.c_str());
@@ -118,26 +121,49 @@ std::string iconv_name(std::string_view name) {
     return u;
 }
 
-std::string detect_encoding(std::string_view bytes) {
-    if (starts_with(bytes, std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32LE";
-    if (starts_with(bytes, std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32BE";
-    if (starts_with(bytes, "\xEF\xBB\xBF")) return utf8_encoding;
-    if (starts_with(bytes, "\xFF\xFE")) return "UTF-16LE";
-    if (starts_with(bytes, "\xFE\xFF")) return "UTF-16BE";
-    if (const char* utf16 = utf16_by_zeros(bytes)) return utf16;
-    if (book::is_utf8(bytes)) return utf8_encoding;
+Detection detect_file_encoding(std::string_view bytes) {
+    if (starts_with(bytes, std::string_view("\xFF\xFE\0\0", 4))) return {"UTF-32LE", true};
+    if (starts_with(bytes, std::string_view("\0\0\xFE\xFF", 4))) return {"UTF-32BE", true};
+    if (starts_with(bytes, "\xEF\xBB\xBF")) return {utf8_encoding, true};
+    if (starts_with(bytes, "\xFF\xFE")) return {"UTF-16LE", true};
+    if (starts_with(bytes, "\xFE\xFF")) return {"UTF-16BE", true};
+    if (const char* utf16 = utf16_by_zeros(bytes)) return {utf16, true};
+    if (book::is_utf8(bytes)) return {utf8_encoding, true};
 
-    const std::string answer = uchardet_answer(bytes);
-    const std::string named = iconv_name(answer);
-    if (named == gb_encoding || named == big5_encoding || named.starts_with("UTF-")) return named;
-
-    const PairScore gb = score_pairs(bytes, false);
-    const PairScore big5 = score_pairs(bytes, true);
-    if (gb.pairs > 0 && std::max(gb.share(), big5.share()) >= 0.5)
-        return big5.share() > gb.share() ? big5_encoding : gb_encoding;
-    if (!named.empty() && iconv_knows(named)) return named;
-    return gb_encoding;
+    // The text is no UTF-8: an answer of uchardet that says so is not taken,
+    // nor any other that the bytes contradict.
+    const std::string named = iconv_name(uchardet_answer(bytes));
+    const auto uncontradicted = [&](const std::string& encoding) {
+        if (encoding.empty() || encoding == utf8_encoding || !iconv_knows(encoding)) return false;
+        const std::optional<DecodedText> decoded = decode_text(bytes.substr(0, detection_bytes), encoding);
+        return decoded && decoded->replaced <= (bytes.size() > detection_bytes ? 1u : 0u);
+    };
+    const Reading gb = read_as(bytes, gb_encoding, false);
+    const Reading big5 = read_as(bytes, big5_encoding, true);
+    const auto plausible = [](const Reading& r) { return r.valid && r.characters > 0 && r.share() >= 0.5; };
+    // One reading that makes ordinary text, clearly more of it than the other.
+    const size_t pairs = std::max(gb.characters, big5.characters);
+    const size_t margin = std::max<size_t>(1, pairs / 10);
+    if (plausible(gb) && (!big5.valid || gb.common >= big5.common + margin)) return {gb_encoding, true};
+    if (plausible(big5) && (!gb.valid || big5.common >= gb.common + margin)) return {big5_encoding, true};
+    const bool chinese_answer = named == gb_encoding || named == big5_encoding;
+    if (!plausible(gb) && !plausible(big5)) {
+        // No Chinese text: another encoding uchardet names (Latin-1, Windows-1252...).
+        if (!chinese_answer && uncontradicted(named)) return {named, true};
+        if (gb.valid && gb.characters >= long_enough_characters) return {gb_encoding, true};
+        if (big5.valid && big5.characters >= long_enough_characters) return {big5_encoding, true};
+        return {uncontradicted(named) ? named : std::string(gb.valid ? gb_encoding : big5_encoding), false};
+    }
+    // Both readings make sense: a long file goes by the better one (or
+    // uchardet's answer on a tie), a short one is too little to tell.
+    const bool certain = pairs >= long_enough_characters;
+    if (gb.share() != big5.share() && gb.valid && big5.valid)
+        return {gb.share() > big5.share() ? gb_encoding : big5_encoding, certain};
+    if (chinese_answer && uncontradicted(named)) return {named, certain};
+    return {gb.valid ? gb_encoding : big5_encoding, certain};
 }
+
+std::string detect_encoding(std::string_view bytes) { return detect_file_encoding(bytes).encoding; }
 
 // Runs iconv over all of `input`. At a sequence it cannot convert (or one the
 // end cuts off), `mark` appends its stand-in to `out` and returns how many

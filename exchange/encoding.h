@@ -15,11 +15,20 @@ inline constexpr const char* utf8_encoding = "UTF-8";
 inline constexpr const char* gb_encoding = "GB18030";    // takes GB2312 and GBK too
 inline constexpr const char* big5_encoding = "BIG5-HKSCS";  // takes plain Big5 too
 
-// The encoding of `bytes`, as an iconv name. In turn: a byte-order mark;
-// UTF-16 without one (every other byte zero); well-formed UTF-8 (so also
-// plain ASCII); uchardet's answer when it names a Chinese or Unicode
-// encoding; then which of GB18030 and Big5 the double-byte pairs make the
-// more ordinary text of; then any other answer of uchardet; else GB18030.
+struct Detection {
+    std::string encoding;  // an iconv name
+    bool certain = true;   // false: too little text to tell (GBK or Big5?)
+};
+
+// The encoding of a file's `bytes`. In turn: a byte-order mark; UTF-16
+// without one (every other byte zero); well-formed UTF-8 (so also plain
+// ASCII); then GB18030 or Big5, the one whose reading is text throughout and
+// clearly more of the commonest characters of its script; without Chinese
+// text, the answer of uchardet when the bytes do not contradict it. An answer
+// the bytes contradict is never taken. When both readings make sense and the
+// file holds fewer than 64 double-byte characters, the answer is not certain.
+Detection detect_file_encoding(std::string_view bytes);
+// The same for a piece of text that must be read somehow: the best guess.
 std::string detect_encoding(std::string_view bytes);
 
 // The same as an iconv name for a name users and files give: GB2312, GBK and

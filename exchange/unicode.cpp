@@ -2,69 +2,100 @@
 
 #include <iconv.h>
 
-#include <array>
 #include <vector>
 
 namespace exchange {
 namespace {
 
-constexpr int row_count = 94;  // rows and cells of the GB2312 square, A1h-FEh
+// The double-byte codes: lead bytes 81h-FEh, trail bytes 40h-FEh (7Fh, which
+// is no trail byte, keeps an empty place).
+constexpr size_t lead_count = 0xFE - 0x81 + 1;
+constexpr size_t trail_count = 0xFE - 0x40 + 1;
 
-// The character one two-byte code has in an iconv encoding, 0 when none.
-char32_t decode_pair(iconv_t cd, uint8_t first, uint8_t second) {
-    char in[2] = {static_cast<char>(first), static_cast<char>(second)};
-    char out[8];
-    char* src = in;
-    size_t src_left = sizeof in;
-    char* dst = out;
-    size_t dst_left = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || src_left != 0 ||
-        sizeof out - dst_left != 4)
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(out);
-    return static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+constexpr size_t place_of(uint8_t lead, uint8_t trail) {
+    return static_cast<size_t>(lead - 0x81) * trail_count + static_cast<size_t>(trail - 0x40);
 }
 
-// Both directions, made once from the C library's tables. The set of codes is
-// GB2312's; the character given for each is GB18030's, whose mappings modern
-// text uses, and the reverse direction knows both.
-struct GbTables {
-    std::array<char32_t, row_count * row_count> to_unicode{};
-    std::vector<uint16_t> from_bmp = std::vector<uint16_t>(0x10000, 0);
+// The characters of many two-byte codes in an iconv encoding at once: each
+// code is converted alone (a code without a character gives 0), in one pass.
+std::vector<char32_t> decode_pairs(const char* encoding, const std::vector<uint16_t>& pairs) {
+    std::vector<char32_t> out(pairs.size(), 0);
+    iconv_t cd = iconv_open("UTF-32LE", encoding);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        char in[2] = {static_cast<char>(pairs[k] >> 8), static_cast<char>(pairs[k] & 0xFF)};
+        char result[8];
+        char* src = in;
+        size_t src_left = sizeof in;
+        char* dst = result;
+        size_t dst_left = sizeof result;
+        if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || src_left != 0 ||
+            sizeof result - dst_left != 4) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        const auto* b = reinterpret_cast<const uint8_t*>(result);
+        out[k] = static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    }
+    iconv_close(cd);
+    return out;
+}
 
-    GbTables() {
-        iconv_t gb2312 = iconv_open("UTF-32LE", "GB2312");
-        iconv_t gb18030 = iconv_open("UTF-32LE", "GB18030");
-        const auto bad = reinterpret_cast<iconv_t>(-1);
-        std::array<char32_t, row_count * row_count> old_mapping{};
-        for (int row = 0; row < row_count && gb2312 != bad; ++row) {
-            for (int cell = 0; cell < row_count; ++cell) {
-                const auto first = static_cast<uint8_t>(0xA1 + row);
-                const auto second = static_cast<uint8_t>(0xA1 + cell);
-                const char32_t c = decode_pair(gb2312, first, second);
-                if (c == 0) continue;
-                const char32_t modern = gb18030 != bad ? decode_pair(gb18030, first, second) : 0;
-                const size_t at = static_cast<size_t>(row * row_count + cell);
-                old_mapping[at] = c;
-                to_unicode[at] = modern != 0 ? modern : c;
-            }
+bool private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// Both directions, made once from the C library's tables. The character of
+// each code is GB18030's, whose mappings modern text uses; the reverse
+// direction also knows GB2312's and CP936's older mappings, for characters
+// that have no code of their own.
+struct GbkTables {
+    std::vector<char32_t> to_unicode = std::vector<char32_t>(lead_count * trail_count, 0);
+    std::vector<uint16_t> from_bmp = std::vector<uint16_t>(0x10000, 0);
+    // Characters whose code is no GB2312 code while GB2312's own mapping
+    // gives them one (U+2015 is A844 in GBK, A1AA in GB2312).
+    std::vector<uint16_t> gb2312_from_bmp = std::vector<uint16_t>(0x10000, 0);
+    // The few codes GB18030 maps beyond the BMP (FE51h is U+20087).
+    std::vector<std::pair<char32_t, uint16_t>> beyond_bmp;
+
+    GbkTables() {
+        std::vector<uint16_t> pairs;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+                if (gbk::is_trail(static_cast<uint8_t>(trail))) pairs.push_back(static_cast<uint16_t>(lead << 8 | trail));
+        const std::vector<char32_t> modern = decode_pairs("GB18030", pairs);
+        const std::vector<char32_t> cp936 = decode_pairs("CP936", pairs);
+        std::vector<uint16_t> gb2312_pairs;
+        for (const uint16_t p : pairs)
+            if (gbk::is_gb2312(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p))) gb2312_pairs.push_back(p);
+        const std::vector<char32_t> gb2312 = decode_pairs("GB2312", gb2312_pairs);
+
+        const auto code_of = [](uint16_t p) { return place_of(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)); };
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            char32_t c = modern[k] != 0 ? modern[k] : cp936[k];
+            if (private_use(c)) c = 0;  // a user-defined code
+            to_unicode[code_of(pairs[k])] = c;
         }
-        // GB2312's own mapping first, so that no code is taken over by another.
-        for (const auto* table : {&old_mapping, &to_unicode}) {
-            for (size_t at = 0; at < table->size(); ++at) {
-                const char32_t c = (*table)[at];
-                if (c == 0 || c > 0xFFFF || from_bmp[c] != 0) continue;
-                from_bmp[c] = static_cast<uint16_t>(((0xA1 + at / row_count) << 8) | (0xA1 + at % row_count));
-            }
+        const auto map_back = [&](std::vector<uint16_t>& table, char32_t c, uint16_t p) {
+            if (c == 0 || c > 0xFFFF || private_use(c) || table[c] != 0) return;
+            table[c] = p;
+        };
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const char32_t c = to_unicode[code_of(pairs[k])];
+            if (c > 0xFFFF) beyond_bmp.emplace_back(c, pairs[k]);
+            map_back(from_bmp, c, pairs[k]);
         }
-        if (gb2312 != bad) iconv_close(gb2312);
-        if (gb18030 != bad) iconv_close(gb18030);
+        for (size_t k = 0; k < gb2312_pairs.size(); ++k) {
+            map_back(from_bmp, gb2312[k], gb2312_pairs[k]);
+            const char32_t c = gb2312[k];
+            if (c != 0 && c <= 0xFFFF && from_bmp[c] != gb2312_pairs[k] &&
+                !gbk::is_gb2312(static_cast<uint8_t>(from_bmp[c] >> 8), static_cast<uint8_t>(from_bmp[c])))
+                map_back(gb2312_from_bmp, c, gb2312_pairs[k]);
+        }
+        for (size_t k = 0; k < pairs.size(); ++k) map_back(from_bmp, cp936[k], pairs[k]);
     }
 };
 
-const GbTables& tables() {
-    static const GbTables t;
+const GbkTables& tables() {
+    static const GbkTables t;
     return t;
 }
 
@@ -118,37 +149,43 @@ size_t utf8_length(std::string_view text) {
     return count;
 }
 
-char32_t gb_to_unicode(uint8_t first, uint8_t second) {
-    if (first < 0xA1 || first > 0xFE || second < 0xA1 || second > 0xFE) return 0;
-    return tables().to_unicode[static_cast<size_t>((first - 0xA1) * row_count + (second - 0xA1))];
+char32_t gbk_to_unicode(uint8_t lead, uint8_t trail) {
+    if (!gbk::is_double(lead, trail)) return 0;
+    return tables().to_unicode[place_of(lead, trail)];
 }
 
-uint16_t unicode_to_gb(char32_t c) {
-    if (c < 0x80 || c > 0xFFFF) return 0;
-    return tables().from_bmp[c];
+uint16_t unicode_to_gbk(char32_t c, gbk::Repertoire repertoire) {
+    if (c < 0x80) return 0;
+    const GbkTables& t = tables();
+    if (c > 0xFFFF) {
+        if (repertoire != gbk::Repertoire::gbk) return 0;
+        for (const auto& [beyond, code] : t.beyond_bmp)
+            if (beyond == c) return code;
+        return 0;
+    }
+    const uint16_t code = t.from_bmp[c];
+    if (code == 0 || gbk::storable(repertoire, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)))
+        return code;
+    return t.gb2312_from_bmp[c];
 }
 
 std::string card_text_to_utf8(std::string_view gb, size_t* bad) {
     std::string out;
     out.reserve(gb.size() * 3 / 2);
     size_t bad_count = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(gb.data());
     for (size_t i = 0; i < gb.size();) {
-        const auto b = static_cast<uint8_t>(gb[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        const char32_t c = i + 1 < gb.size() ? gb_to_unicode(b, static_cast<uint8_t>(gb[i + 1])) : 0;
-        if (c != 0) {
+        const size_t length = gbk::char_length(bytes, i, gb.size());
+        if (length == 1 && bytes[i] < 0x80) {
+            out += static_cast<char>(bytes[i]);
+        } else if (const char32_t c = length == 2 ? gbk_to_unicode(bytes[i], bytes[i + 1]) : 0) {
             append_utf8(out, c);
-            i += 2;
         } else {
+            // A code without a character, or a byte that is no text.
             append_utf8(out, replacement_character);
             ++bad_count;
-            // A pair of high bytes is one unknown character, else the byte alone.
-            i += (b >= 0xA1 && i + 1 < gb.size() && static_cast<uint8_t>(gb[i + 1]) >= 0xA1) ? size_t{2} : size_t{1};
         }
+        i += length;
     }
     if (bad != nullptr) *bad = bad_count;
     return out;

@@ -1,5 +1,6 @@
-// Characters at the edge of the card files: UTF-8 in and out, and the GB2312
-// character set the cards are stored in, mapped to and from Unicode.
+// Characters at the edge of the card files: UTF-8 in and out, and the GBK
+// character set the cards are stored in (GB2312 within it), mapped to and from
+// Unicode.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/encoding.h"
+#include "platform/gbk.h"
 
 namespace exchange {
 
@@ -23,17 +25,19 @@ char32_t next_utf8(std::string_view text, size_t& at);
 // The number of characters of UTF-8 text.
 size_t utf8_length(std::string_view text);
 
-// The Unicode character of a GB2312 code (both bytes A1h-FEh), 0 when the code
-// holds no character. Where two mappings are in use the one of GB18030 is
-// given (A1A4 is U+00B7 MIDDLE DOT, A1AA U+2014 EM DASH).
-char32_t gb_to_unicode(uint8_t first, uint8_t second);
+// The Unicode character of a double-byte GBK code, 0 when the code holds no
+// character (a user-defined code, which no font or other program shares, is
+// none). The mapping is GB18030's, which modern text uses (A1A4 is U+00B7
+// MIDDLE DOT, A1AA U+2014 EM DASH).
+char32_t gbk_to_unicode(uint8_t lead, uint8_t trail);
 
-// The GB2312 code of a character beyond ASCII (first byte high), 0 when
-// GB2312 lacks it. Both mappings in use lead to the same code.
-uint16_t unicode_to_gb(char32_t c);
+// The code of a character beyond ASCII that the repertoire stores, 0 when it
+// has none. GB2312's older mapping leads to the same codes (U+30FB and U+2015
+// to A1A4 and A1AA) where the repertoire has no code of its own for them.
+uint16_t unicode_to_gbk(char32_t c, gbk::Repertoire repertoire = gbk::Repertoire::gbk);
 
-// Card text (GB2312 with ASCII) as UTF-8. Bytes that are no GB2312 text
-// become U+FFFD; `bad` counts them.
+// Card text (GBK with ASCII) as UTF-8. Bytes that are no GBK text become
+// U+FFFD; `bad` counts them (a character of two bytes once).
 std::string card_text_to_utf8(std::string_view gb, size_t* bad = nullptr);
 
 }  // namespace exchange

@@ -6,6 +6,7 @@
 
 #include "cards/text_check.h"
 #include "exchange/encoding.h"
+#include "platform/gbk.h"
 
 namespace exchange {
 namespace {
@@ -281,6 +282,8 @@ std::vector<SourceNote> for_each_vcard(std::string_view text, const std::functio
                 version_21 = true;
             } else {
                 extend_last(raw_end);
+                if (depth == 2)
+                    problems.push_back({first_line, "a vCard inside a card (an AGENT's), not stored as a card"});
             }
             continue;
         }
@@ -453,8 +456,16 @@ void VcardWriter::property(std::string_view head, std::string_view value) {
     std::string line(head);
     std::string bytes(value);
     if (!ascii) {
-        line += ";CHARSET=" + charset_21_;
-        if (charset_21_ != utf8_encoding) bytes = encode_text(value, iconv_name(charset_21_));
+        std::string charset = charset_21_;
+        if (charset_21_ != utf8_encoding) {
+            bytes = encode_text(value, iconv_name(charset_21_));
+            // Text beyond GB2312 is named GBK, so that a GB2312 reader is not
+            // told it can read it.
+            if (charset == "GB2312" &&
+                !gbk::all_gb2312(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+                charset = "GBK";
+        }
+        line += ";CHARSET=" + charset;
     }
     line += ";ENCODING=QUOTED-PRINTABLE:";
     // Soft line breaks keep every line within 76 characters, the "=" included.

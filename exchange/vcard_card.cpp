@@ -72,8 +72,10 @@ std::string text_value(std::string_view text, VcardVersion version) {
     return joined_structured({std::string(text)}, version);
 }
 
-// One kind of property of a card into the writer (nothing when the card gives none).
-void write_kind(Kind kind, const CardValues& values, VcardWriter& w) {
+// One kind of property of a card into the writer (nothing when the card gives
+// none). `in_place` writes a property that takes the place of one the card
+// had, in the form it was written before.
+void write_kind(Kind kind, const CardValues& values, VcardWriter& w, bool in_place = false) {
     const VcardVersion version = w.version();
     const bool v21 = version == VcardVersion::v21;
     const bool v40 = version == VcardVersion::v40;
@@ -120,7 +122,10 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w) {
         break;
     case Kind::tel:
         if (!value(values, Field::telephone).empty())
-            w.property(v21 ? "TEL;VOICE" : "TEL;TYPE=voice", text_value(value(values, Field::telephone), version));
+            // "work" as well as "voice": some readers (abook) keep a TEL
+            // only by a kind of place they know, and drop a plain "voice".
+            w.property(in_place ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice") : v21 ? "TEL;WORK;VOICE" : "TEL;TYPE=work,voice",
+                       text_value(value(values, Field::telephone), version));
         break;
     case Kind::fax:
         if (!value(values, Field::fax).empty())
@@ -365,7 +370,7 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
             continue;
         }
         bool& written = done[static_cast<size_t>(kind)];
-        if (!written) write_kind(kind, values, writer);
+        if (!written) write_kind(kind, values, writer, true);
         written = true;
     }
     for (const Kind kind : order_of(version))

@@ -72,6 +72,45 @@ std::string font_file_name(const SettingsRecord& settings) {
     return std::string(font_base_names[settings.fanti ? 1 : 0]) + ".16";
 }
 
+void close_extension(FontState& font) {
+    if (font.ext_handle >= 0 && font.dos) font.dos->close(font.ext_handle);
+    font.ext_handle = -1;
+}
+
+// Opens the GBK extension of the current face in place of the one open; when
+// that face has none, the other face's (its glyphs are better than none, as
+// the print engine does with its fonts).
+void open_extension(FontState& font, const SettingsRecord& settings, const FontSources& sources) {
+    close_extension(font);
+    if (!sources.open_file) return;
+    const int face = settings.fanti ? 1 : 0;
+    for (int f : {face, 1 - face}) {
+        std::string tried;
+        const int handle = sources.open_file(std::string(gbk_ext_base_names[f]) + ".16", tried);
+        if (handle >= 0) {
+            font.ext_handle = handle;
+            return;
+        }
+    }
+}
+
+// The glyph of an index of CCLIB.16 / CCLIBF.16: the cache, or a read into the
+// glyph buffer; blank when the file does not hold it in full.
+const uint8_t* gb2312_glyph(FontState& font, int32_t index) {
+    if (index < 0) return font.blank_glyph.data();
+    if (font.cache_on) {
+        GlyphPlace place = cache_place(index);
+        if (place.block >= 0) return font.cache[static_cast<size_t>(place.block)] + place.offset;
+    }
+    if (font.handle < 0 || !font.dos) return font.blank_glyph.data();
+    // A glyph the file does not hold in full is drawn blank rather than with
+    // whatever an earlier fetch left in the buffer.
+    uint32_t got = read_at(*font.dos, font.handle, static_cast<uint32_t>(index) * glyph_bytes,
+                           font.glyph_buffer.data(), glyph_bytes);
+    if (got < glyph_bytes) return font.blank_glyph.data();
+    return font.glyph_buffer.data();
+}
+
 int open_font(FontState& font, pc::Dos& dos, SettingsRecord& settings,
               const FontSources& sources, bool first_time) {
     std::string tried;
@@ -96,7 +135,10 @@ int open_font(FontState& font, pc::Dos& dos, SettingsRecord& settings,
         }
         if (font.cache_on) fill_cache(font, dos, handle);
     }
-    if (first_time) font.handle = handle;
+    if (first_time) {
+        font.handle = handle;
+        open_extension(font, settings, sources);
+    }
     return handle;
 }
 
@@ -138,6 +180,7 @@ int font_reopen(FontState& font, pc::Dos& dos, SettingsRecord& settings,
 void font_close(FontState& font) {
     if (font.handle >= 0 && font.dos) font.dos->close(font.handle);
     font.handle = -1;
+    close_extension(font);
 }
 
 int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
@@ -156,24 +199,20 @@ int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
     }
     if (font.handle >= 0) dos.close(font.handle);
     font.handle = handle;
+    open_extension(font, settings, sources);
     if (redraw_bar) redraw_bar();
     return handle;
 }
 
 const uint8_t* fetch_chinese_glyph(FontState& font, uint8_t first, uint8_t second) {
-    int32_t index = glyph_index(first, second);
-    if (index < 0) return font.blank_glyph.data();
-    if (font.cache_on) {
-        GlyphPlace place = cache_place(index);
-        if (place.block >= 0) return font.cache[static_cast<size_t>(place.block)] + place.offset;
-    }
-    if (font.handle < 0 || !font.dos) return font.blank_glyph.data();
-    // A glyph the file does not hold in full is drawn blank rather than with
-    // whatever an earlier fetch left in the buffer.
-    uint32_t got = read_at(*font.dos, font.handle, static_cast<uint32_t>(index) * glyph_bytes,
-                           font.glyph_buffer.data(), glyph_bytes);
-    if (got < glyph_bytes) return font.blank_glyph.data();
-    return font.glyph_buffer.data();
+    const int32_t ext = font::gbk_ext_number(first, second);
+    if (ext < 0) return gb2312_glyph(font, glyph_index(first, second));
+    if (font.ext_handle >= 0 && font.dos &&
+        read_at(*font.dos, font.ext_handle, static_cast<uint32_t>(ext) * glyph_bytes,
+                font.glyph_buffer.data(), glyph_bytes) == glyph_bytes)
+        return font.glyph_buffer.data();
+    // No extension, or one that ends early: the hollow square of the font.
+    return gb2312_glyph(font, glyph_index(font::hollow_square >> 8, font::hollow_square & 0xFF));
 }
 
 const uint8_t* fetch_ascii_glyph(FontState& font, uint8_t code) {

@@ -1,6 +1,7 @@
-// The 16-dot Chinese font (CCLIB.16 or CCLIBF.16) and the ASCII font: opening,
-// the glyph cache in two 64 KB blocks, the glyph fetch and the switch between
-// the simplified and the traditional font.
+// The 16-dot Chinese font (CCLIB.16 or CCLIBF.16, with the GBK extension
+// GBKEXT.16 or GBKEXTF.16 beside it) and the ASCII font: opening, the glyph
+// cache in two 64 KB blocks, the glyph fetch and the switch between the
+// simplified and the traditional font.
 #pragma once
 
 #include <array>
@@ -23,6 +24,10 @@ inline constexpr uint16_t cache_block_paragraphs = 4096;
 
 // Base names of the 16-dot fonts, indexed by the settings field fanti.
 inline constexpr const char* font_base_names[2] = {"CCLIB", "CCLIBF"};
+// Base names of the GBK extensions of the 16-dot fonts ("%s.16"), the same way:
+// the glyphs of the GBK characters beyond GB2312, read from the file glyph by
+// glyph (no cache), so that they take no memory.
+inline constexpr const char* gbk_ext_base_names[2] = {"GBKEXT", "GBKEXTF"};
 
 // Where the font comes from and where its cache memory comes from. The runtime
 // binds these to the data-file search (font directory first) and to the
@@ -64,6 +69,7 @@ GlyphPlace cache_place(int32_t index);
 
 struct FontState {
     int handle = -1;                        // the open 16-dot font file
+    int ext_handle = -1;                    // its GBK extension, or -1 when missing
     std::array<uint8_t*, 2> cache{};        // the two 64 KB cache blocks, or null
     bool cache_on = false;
     std::array<uint8_t, glyph_bytes> glyph_buffer{};  // glyphs read from the file
@@ -82,28 +88,36 @@ struct FontState {
 // cache blocks when font_memory is set (on failure font_memory is cleared in the
 // record, the block table is emptied and the font runs without a cache); every
 // open with the cache on refills it from the new file. The first open keeps the
-// handle as the font file. Returns the handle, or -1 when nothing opens (the
-// previous font stays in use).
+// handle as the font file, and opens the GBK extension of the same face beside
+// it (the other face's when it has none; ext_handle stays -1 when neither
+// opens). Returns the handle, or -1 when nothing opens (the previous font stays
+// in use).
 int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings,
               const FontSources& sources);
 // The same for a later reopen (no new blocks are taken).
 int font_reopen(FontState& font, pc::Dos& dos, SettingsRecord& settings,
                 const FontSources& sources);
-// Closes the font file (shutdown).
+// Closes the font file and its extension (shutdown).
 void font_close(FontState& font);
 
 // Flips fanti and opens the other font. On success the old file is closed, the
-// new one kept and `redraw_bar` called; when the other font is missing, fanti is
-// flipped back, "字库 %s 不存在" with the missing base name is passed to
-// `show_short_message`, and -1 is returned.
+// new one kept (the extension follows the face) and `redraw_bar` called; when
+// the other font is missing, fanti is flipped back, "字库 %s 不存在" with the
+// missing base name is passed to `show_short_message`, and -1 is returned.
 int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
                 const FontSources& sources,
                 const std::function<void(const char* message)>& show_short_message,
                 const std::function<void()>& redraw_bar);
 
-// 32 bytes of the glyph of a GB code: a place in the cache, or the glyph buffer
-// after a read from the file (valid until the next fetch). Codes without a
-// glyph, and glyphs beyond the end of the file, give a blank glyph.
+// 32 bytes of the glyph of a GBK code: a place in the cache, or the glyph
+// buffer after a read from a file (valid until the next fetch). GB2312 codes
+// (both bytes A1h-FEh) come from CCLIB.16 / CCLIBF.16 as always: codes without a
+// glyph there, and glyphs beyond the end of the file, give a blank glyph. The
+// other GBK codes (lead 81h-FEh, trail 40h-7Eh or 80h-FEh, taken as they are)
+// come from the extension; when it is missing, or does not hold the glyph in
+// full, they are drawn with the hollow square A1F5h, so that a character is
+// never left out unseen. Other byte pairs keep the GB2312 rule (the top bits
+// set first).
 const uint8_t* fetch_chinese_glyph(FontState& font, uint8_t first, uint8_t second);
 // 16 rows of one byte of an ASCII glyph.
 const uint8_t* fetch_ascii_glyph(FontState& font, uint8_t code);

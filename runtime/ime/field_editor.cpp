@@ -307,10 +307,13 @@ int field_insert(ImeContext& ctx, const uint8_t* text, int n) {
 int field_insert_key(ImeContext& ctx, uint16_t key) {
     FieldState& f = ctx.field;
     if (!f.text) return -1;
+    // A raw character is a byte of host text, whatever key code its value is.
     const bool raw = ctx.io.input.raw_character;
-    if (key == key::ctrl_space) key = ' ';
-    else if (key == key::alt_comma) key = ',';
-    else if (key == key::alt_period) key = '.';
+    if (!raw) {
+        if (key == key::ctrl_space) key = ' ';
+        else if (key == key::alt_comma) key = ',';
+        else if (key == key::alt_period) key = '.';
+    }
 
     if (key == key::backspace && !raw) {
         if (f.cursor <= 0) return -1;
@@ -319,7 +322,7 @@ int field_insert_key(ImeContext& ctx, uint16_t key) {
         f.cursor = before;
         return 0;
     }
-    if (key == key::del) {
+    if (key == key::del && !raw) {
         if (f.cursor >= f.length) return -1;
         remove_bytes(f, f.cursor, char_length_at(f, f.cursor));
         return 0;
@@ -406,15 +409,17 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
                 f.cursor = 0;
             }
         }
-        if (key == key::esc) {
+        // A byte of host text goes into the field whatever key code its value
+        // is (8Dh is Enter's code and the lead byte of 岪).
+        if (!raw && key == key::esc) {
             result = -1;
             break;
         }
-        if (key == key::enter || key == key::keypad_enter) {
+        if (!raw && (key == key::enter || key == key::keypad_enter)) {
             result = 0;
             break;
         }
-        if (key == mouse_left || key == mouse_left_double) {
+        if (!raw && (key == mouse_left || key == mouse_left_double)) {
             const int click_row = io.mouse.event_y / geo.pitch;
             const int click_col = io.mouse.event_x / 8;
             if (click_row == f.row && click_col >= f.col && click_col < f.col + f.width) {

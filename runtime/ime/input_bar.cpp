@@ -264,7 +264,7 @@ uint16_t imode_key(ImeContext& ctx, uint16_t key) {
     ImeState& ime = ctx.io.ime;
     const int m = ctx.io.settings.input_method;
     if (m == static_cast<int>(InputMethod::table) && ime.table_loaded &&
-        ime.table_selection_mode == 2) {
+        ime.table_selection_mode == 2 && !ctx.io.input.raw_character) {
         key = swap_key(key);
         if (key == ' ' && ime.key_count > 0 && ime.candidate_length == 0) {
             error_beep(ctx.io);

@@ -86,17 +86,28 @@ void send_reset(Printer& p) {
 }
 
 // Reads `count` bytes at `offset` of a font file; what the file does not hold
-// stays zero (a blank glyph part).
-void read_glyph(Printer& p, const FontHandle& font, uint32_t offset, uint8_t* out,
+// stays zero (a blank glyph part). True when all `count` bytes were read.
+bool read_glyph(Printer& p, const FontHandle& font, uint32_t offset, uint8_t* out,
                 uint32_t count) {
     std::fill(out, out + count, uint8_t{0});
-    if (!font.is_open()) return;
+    if (!font.is_open()) return false;
     pc::Dos& dos = p.io.pc.dos;
-    if (dos.seek(font.handle(), offset, pc::SeekFrom::start) < 0) return;
+    if (dos.seek(font.handle(), offset, pc::SeekFrom::start) < 0) return false;
     const int32_t got = dos.read(font.handle(), out, count);
     if (got > 0 && static_cast<uint32_t>(got) < count)
         std::fill(out + got, out + count, uint8_t{0});
     if (got < 0) std::fill(out, out + count, uint8_t{0});
+    return got >= 0 && static_cast<uint32_t>(got) == count;
+}
+
+void close_fonts24(PrintJob& job) {
+    job.ascii24.reset();
+    job.cclib24.reset();
+    job.cclibf24.reset();
+    job.gbkext24.reset();
+    job.gbkextf24.reset();
+    job.chinese24 = nullptr;
+    job.extension24 = nullptr;
 }
 
 // Copies a 24-dot glyph of `columns` 3-byte columns into the raster.
@@ -155,12 +166,7 @@ void draw_chinese(Printer& p, uint8_t f, uint8_t s) {
     if (driver(p).printer_class == 0) {
         put_glyph16(job, fetch_chinese_glyph(p.io.font, f, s), 2);
     } else {
-        uint8_t glyph[font::glyph24_bytes] = {};
-        const int32_t number = font::glyph24_number(f, s);
-        if (number >= 0 && static_cast<uint32_t>(number) < font::font24_glyphs && job.chinese24)
-            read_glyph(p, *job.chinese24, static_cast<uint32_t>(number) * font::glyph24_bytes, glyph,
-                       sizeof glyph);
-        put_glyph24(p, glyph, 24);
+        put_glyph24(p, print_glyph24(p, f, s).data(), 24);
     }
     job.column += 2 * job.cell_width;
 }
@@ -365,15 +371,32 @@ int flush_print_line(Printer& p, int spacing) {
     return 0;
 }
 
+std::array<uint8_t, font::glyph24_bytes> print_glyph24(Printer& p, uint8_t first, uint8_t second) {
+    const PrintJob& job = p.job;
+    std::array<uint8_t, font::glyph24_bytes> glyph{};
+    const int32_t ext = font::gbk_ext_number(first, second);
+    if (ext >= 0) {
+        if (job.extension24 &&
+            read_glyph(p, *job.extension24, static_cast<uint32_t>(ext) * font::glyph24_bytes, glyph.data(),
+                       font::glyph24_bytes))
+            return glyph;
+        // No extension, or one that ends early: the hollow square of the font.
+        first = static_cast<uint8_t>(font::hollow_square >> 8);
+        second = static_cast<uint8_t>(font::hollow_square & 0xFF);
+    }
+    const int32_t number = font::glyph24_number(first, second);
+    if (number >= 0 && static_cast<uint32_t>(number) < font::font24_glyphs && job.chinese24)
+        read_glyph(p, *job.chinese24, static_cast<uint32_t>(number) * font::glyph24_bytes, glyph.data(),
+                   font::glyph24_bytes);
+    return glyph;
+}
+
 int print_begin(Printer& p) {
     PrintJob& job = p.job;
     const SettingsRecord& s = p.io.settings;
     const PrinterDriver& d = s.driver;
     job.active = false;
-    job.ascii24.reset();
-    job.cclib24.reset();
-    job.cclibf24.reset();
-    job.chinese24 = nullptr;
+    close_fonts24(job);
 
     job.top_margin = d.top_margin;
     job.bottom_margin = d.bottom_margin;
@@ -400,13 +423,18 @@ int print_begin(Printer& p) {
         const bool missing = !job.ascii24.is_open() || (!job.fanti && !job.cclib24.is_open()) ||
                              (job.fanti && !job.cclibf24.is_open());
         if (missing) {
-            job.ascii24.reset();
-            job.cclib24.reset();
-            job.cclibf24.reset();
+            close_fonts24(job);
             show(p, "24点阵字库不存在 !", message_short);
             return -1;
         }
         job.chinese24 = job.fanti ? &job.cclibf24 : &job.cclib24;
+        // The GBK extensions are not required: without them GB2312 text prints
+        // as it always has.
+        open(job.gbkext24, "gbkext.24");
+        open(job.gbkextf24, "gbkextf.24");
+        const FontHandle* own = job.fanti ? &job.gbkextf24 : &job.gbkext24;
+        const FontHandle* other = job.fanti ? &job.gbkext24 : &job.gbkextf24;
+        job.extension24 = own->is_open() ? own : other->is_open() ? other : nullptr;
     } else {
         job.cell_width = 8;
         job.line_width = d.paper_width * 16;
@@ -419,10 +447,7 @@ int print_begin(Printer& p) {
     job.abort_flag = 0;
 
     if (check_printer_ready(p) < 0) {
-        job.ascii24.reset();
-        job.cclib24.reset();
-        job.cclibf24.reset();
-        job.chinese24 = nullptr;
+        close_fonts24(job);
         return -1;
     }
     // A port that draws the job (a PDF) learns the printer's language and the
@@ -523,10 +548,7 @@ int print_end(Printer& p) {
         if (job.abort_flag == 0) check_printer_ready(p);
     }
     show(p, "打印结束。", message_no_wait);
-    job.ascii24.reset();
-    job.cclib24.reset();
-    job.cclibf24.reset();
-    job.chinese24 = nullptr;
+    close_fonts24(job);
     job.active = false;
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "runtime/core/dict_file.h"
 #include "runtime/core/directories.h"
+#include "runtime/core/font_layout.h"
 #include "runtime/input/input_state.h"
 
 namespace pc {
@@ -97,6 +98,11 @@ struct PrintJob {
     // The Chinese font the glyphs come from: cclibf.24 with fanti, else cclib.24;
     // the other one when only one of the two opened.
     const FontHandle* chinese24 = nullptr;
+    // The GBK extensions (gbkext.24, gbkextf.24), chosen the same way; null when
+    // neither opened (their characters then print as the hollow square).
+    FontHandle gbkext24;
+    FontHandle gbkextf24;
+    const FontHandle* extension24 = nullptr;
 
     std::array<uint8_t, print_raster_bytes> raster{};
 };
@@ -126,6 +132,12 @@ int print_text_dots(Printer& p, const char* text);
 // nothing is on the page yet. 0, or -1 when aborted or no job is active.
 int print_keep_together(Printer& p, int dots);
 int print_end(Printer& p);
+
+// The 24-dot glyph of a GBK code as the job prints it (classes 1 and 2): a
+// GB2312 code (both bytes A1h-FEh) from cclib.24 / cclibf.24, blank where the
+// file holds nothing; another GBK code from the extension, or the hollow square
+// A1F5h when the extension is missing or does not hold the glyph in full.
+std::array<uint8_t, font::glyph24_bytes> print_glyph24(Printer& p, uint8_t first, uint8_t second);
 
 // The Retry/Abort loop while the printer reports paper out or an I/O error.
 int check_printer_ready(Printer& p);

@@ -69,11 +69,13 @@ TEST(QuickFind, FindsByTextPinyinAndDigits) {
         {"min", "王小明|"},                    // 明 ming, and Mingo
         {"mingo", "王小明|"},                  // the company's text
         {"SMITH", "John Smith|"},              // letters in any case
+        {"js", "John Smith|"},                 // a Latin name's initials
         {"天鹤", "李四|"},
         {"13900001111", "张三|"},              // digits without the blanks
         {"5550100", "李四|"},
         {"555", "John Smith|李四|"},
         {"6255-0123", "欧阳娜|"},
+        {"+86 10 6255 0123", "欧阳娜|"},       // the same number with its country code
         {"xyz", ""},
     };
     for (const Case& c : cases) {
@@ -88,7 +90,8 @@ TEST(QuickFind, KeyByKeyEqualsAtOnce) {
     const auto r = readings();
     ASSERT_TRUE(r);
     QuickFind typed(b.store, &*r);
-    const std::vector<std::string> steps = {"w", "wa", "wan", "wa", "w", "", "5", "55", "555", "55", "x"};
+    const std::vector<std::string> steps = {"w", "wa", "wan", "wa", "w", "", "5", "55", "555", "55", "x",
+                                            "", "+", "+8", "+86", "+86 1", "+86 10", "+86 10 6255"};
     for (const std::string& q : steps) {
         typed.set_query(q);
         QuickFind once(b.store, &*r);

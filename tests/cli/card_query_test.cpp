@@ -33,7 +33,10 @@ std::string records() {
            // not fit left out, and nothing after a zero byte.
            dbs_line({twelve_ah + twelve_ah + "w吧",
                      "", "", "", "", "", "", "", std::string(50, 'y') + "tail", "", "r4"}) +
-           dbs_line({std::string("ab\0qz", 5), "", "", "", "", "", "", "", "", "", "r5"});
+           dbs_line({std::string("ab\0qz", 5), "", "", "", "", "", "", "", "", "", "r5"}) +
+           // GBK whose trail bytes are ASCII letters: 朱镕基 (镕 is E946h,
+           // 'F' its trail byte) and E966h, whose trail byte is 'f'.
+           dbs_line({"\xD6\xEC\xE9\x46\xBB\xF9", "\xE9\x66", "", "", "", "", "", "", "", "", "r6"});
 }
 
 TEST(CardQuery, FindsWhatTheFieldsHoldWhereverAPieceEnds) {
@@ -61,6 +64,11 @@ TEST(CardQuery, FindsWhatTheFieldsHoldWhereverAPieceEnds) {
         {"ZHANG@", "r1|"},               // letters in either case
         {"zs", "r1|"},                   // the name's PinYin initials
         {"zhang san", "r1|"},
+        {"F", ""},                       // a trail byte is no letter
+        {"f", ""},
+        {u8s(u8"镕"), "r6|"},             // E946h, and E966h is another character
+        {u8s(u8"朱镕"), "r6|"},
+        {"zrj", "r6|"},
     };
     const std::string text = records();
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // hxcardctl as a user runs it: export, import and query on card directories.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cards/card_lock.h"
 #include "cards/card_store.h"
 #include "platform/dos.h"
@@ -15,6 +17,15 @@ void expect_has(const std::string& output, const std::string& text) {
     EXPECT_NE(output.find(text), std::string::npos) << text << "\n---\n" << output;
 }
 
+// The names of the cards a query printed, each followed by "|".
+std::string names_found(const std::string& out) {
+    std::string found;
+    for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
+        at += u8s(u8"姓名： ").size();
+        found += out.substr(at, out.find('\n', at) - at) + "|";
+    }
+    return found;
+}
 
 TEST(Hxcardctl, HelpCommandsAndExitCodes) {
     const fs::path dir = fresh_dir();
@@ -126,7 +137,7 @@ TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
              khard + u8s(u8":14: 王小明: another telephone number, not stored: 010-66668888\n"),
              khard + u8s(u8":17: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
              khard + u8s(u8":17: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
-             khard + u8s(u8":17: 张伟: note 1: left out, GB2312 has no such character: ☕ U+2615\n"),
+             khard + u8s(u8":17: 张伟: note 1: left out, GBK has no such character: ☕ U+2615\n"),
              phone + u8s(u8":1: 赵六: not stored: PHOTO, X-ANDROID-CUSTOM\n"),
              phone + u8s(u8":6: 赵六: another telephone number, not stored: 021-55556666\n"),
              thunderbird + u8s(u8":2: 张三: another telephone number, not stored: 13800000000\n"),
@@ -146,15 +157,16 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
     EXPECT_NE(dry.out.find(u8s(u8"in.csv:2: 张三: would be added\n")), std::string::npos) << dry.out;
     expect_has(dry.out, u8s(u8"in.csv:3: 张三: name: traditional forms made simplified: 張→张\n"));
-    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GB2312 has no such character: 😀 U+1F600\n"));
-    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: note 1: cut at 50 bytes, left out: \"六\"\n"));
+    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GBK has no such character: 😀 U+1F600\n"));
+    // The note's 26th character goes on in note 2: nothing is cut.
+    EXPECT_EQ(dry.out.find("cut at"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("3 cards would be added, 0 skipped as already there; HXCARD.DBS is not changed\n"),
               std::string::npos);
 
     const Outcome first = run(dir, {"import", "in.csv"});
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string saved = read_file(dir / "HXCARD.DBS");
-    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五"}) +
+    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五", "六"}) +
                          dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"张三"}));
     // The same file again adds nothing; a second copy of a card in one file does.
     const Outcome second = run(dir, {"import", "in.csv"});
@@ -168,6 +180,161 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     const Outcome none = run(dir, {"import", "-", "-f", "csv"}, "Display Name\n");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("no card found"), std::string::npos);
+}
+
+// Every GBK character of a name comes in as it is, goes out again the same,
+// and the name is found by its PinYin; only characters beyond GBK are listed.
+// HXPC_TEXT=gb2312 keeps the book to GB2312.
+TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
+    struct Case {
+        std::string name;        // in the file, UTF-8
+        std::string stored;      // what comes out again
+        std::vector<std::string> found_by;
+    };
+    const Case cases[] = {
+        {u8s(u8"朱镕基"), u8s(u8"朱镕基"), {"zhurongji", "zrj"}},
+        {u8s(u8"陶喆"), u8s(u8"陶喆"), {"taozhe", "tz"}},
+        {u8s(u8"王堃"), u8s(u8"王堃"), {"wangkun", "wk"}},
+        {u8s(u8"李玥"), u8s(u8"李玥"), {"liyue", "ly"}},
+        {u8s(u8"张昇"), u8s(u8"张昇"), {"zhangsheng", "zsh"}},
+        {u8s(u8"張學友"), u8s(u8"张学友"), {"zhangxueyou", "zxy"}},
+        {u8s(u8"萬俟卨"), u8s(u8"万俟卨"), {"moqixie", "mqx"}},
+        {u8s(u8"劉德華"), u8s(u8"刘德华"), {"ldh"}},
+        {u8s(u8"吉𠮷"), u8s(u8"吉"), {"ji"}},
+    };
+    const fs::path dir = fresh_dir();
+    std::string csv = "Display Name\n";
+    for (const Case& c : cases) csv += c.name + "\n";
+    write_file(dir / "in.csv", csv);
+    const Outcome in = run(dir, {"import", "in.csv"});
+    ASSERT_EQ(in.code, 0) << in.err;
+    // Only the character beyond GBK is listed, and 昇 is no 升.
+    expect_has(in.out, u8s(u8"in.csv:10: 吉: name: left out, GBK has no such character: 𠮷 U+20BB7\n"));
+    const std::string sheng_changed = u8s(u8"昇→"), xie_left_out = u8s(u8"such character: 卨");
+    EXPECT_EQ(in.out.find(sheng_changed), std::string::npos) << in.out;
+    EXPECT_EQ(in.out.find(xie_left_out), std::string::npos) << in.out;
+
+    const Outcome out = run(dir, {"export", "-f", "google"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    for (const Case& c : cases) {
+        expect_has(out.out, "\r\n" + c.stored + ",");
+        for (const std::string& pattern : c.found_by) {
+            const Outcome q = run(dir, {"query", pattern});
+            expect_has(q.out, u8s(u8"姓名： ") + c.stored + "\n");
+        }
+    }
+    // The export comes in again as the same book, byte for byte.
+    const std::string book = read_file(dir / "HXCARD.DBS");
+    const fs::path again = fresh_dir("_again");
+    write_file(again / "out.csv", out.out);
+    ASSERT_EQ(run(again, {"import", "out.csv"}).code, 0);
+    EXPECT_EQ(read_file(again / "HXCARD.DBS"), book);
+
+    // GB2312 alone: what it lacks is simplified where it can be, else listed.
+    const fs::path old = fresh_dir("_gb2312");
+    write_file(old / "in.csv", csv);
+    const Outcome gb = run(old, {"import", "in.csv"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "gb2312"}});
+    ASSERT_EQ(gb.code, 0) << gb.err;
+    expect_has(gb.out, u8s(u8"in.csv:2: 朱基: name: left out, GB2312 has no such character: 镕 U+9555\n"));
+    expect_has(gb.out, u8s(u8"in.csv:6: 张升: name: traditional forms made simplified: 昇→升\n"));
+    const std::string stored = read_file(old / "HXCARD.DBS");
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](char b) { return static_cast<uint8_t>(b) < 0x80 || static_cast<uint8_t>(b) >= 0xA1; }));
+    EXPECT_EQ(run(old, {"export"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "big5"}}).code, 2);
+}
+
+// A file that is no vCard or CSV text, or whose encoding cannot be told, is
+// refused by name with exit 2 and the book stays as it was.
+TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
+    std::string random(200000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"book.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", "a ZIP archive"},
+        {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12), "a JPEG image"},
+        {"random.bin", random, "binary data"},
+        {"open.csv", "Display Name,Notes\nAnn,\"never closed\nBob,x\n", "line 2: a quoted cell the file ends inside"},
+        // GBK's 丁不, which Big5 reads as 間祥: too little to tell.
+        {"short.csv", "\xB6\xA1\xB2\xBB\n", "give it with -e"},
+    };
+    const fs::path dir = fresh_dir();
+    const std::string book = dbs_line({"张三"});
+    write_file(dir / "HXCARD.DBS", book);
+    for (const Case& c : cases) {
+        write_file(dir / c.file, c.bytes);
+        const Outcome r = run(dir, {"import", c.file});
+        EXPECT_EQ(r.code, 2) << c.file << "\n" << r.out;
+        expect_has(r.err, std::string(c.file) + ": ");
+        expect_has(r.err, c.says);
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), book) << c.file;
+    }
+    // The encoding given, the short file comes in; a vCard whose values name
+    // their own needs none.
+    const Outcome given = run(dir, {"import", "-e", "gbk", "short.csv"});
+    EXPECT_EQ(given.code, 0) << given.err;
+    expect_has(read_file(dir / "HXCARD.DBS"), "\xB6\xA1\xB2\xBB");
+    write_file(dir / "labelled.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xA4\x42\r\nEND:VCARD\r\n");
+    const Outcome labelled = run(dir, {"import", "labelled.vcf"});
+    EXPECT_EQ(labelled.code, 0) << labelled.err;
+    expect_has(read_file(dir / "HXCARD.DBS"), "\"\xB6\xA1\"");  // Big5 A442 is 丁
+}
+
+// The duplicate check compares cards as they are stored, and files given
+// together come in as they would one after another.
+TEST(Hxcardctl, ImportTwiceAddsNothingAndFilesTogetherCountOneAfterAnother) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "a.vcf", u8s(u8"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\nORG:\"天鹤\" Ltd\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\nEND:VCARD\r\n"));
+    write_file(dir / "b.csv", u8s(u8"Display Name,Organization\n张三,\"\"\"天鹤\"\" Ltd\"\n王五,\n王五,\n"));
+    const Outcome together = run(dir, {"import", "a.vcf", "b.csv"});
+    ASSERT_EQ(together.code, 0) << together.err;
+    expect_has(together.out, u8s(u8"a.vcf:1: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
+    expect_has(together.out, u8s(u8"b.csv:2: 张三: already in HXCARD.DBS, skipped\n"));
+    expect_has(together.out, "4 cards added to HXCARD.DBS, 1 skipped as already there\n");
+    const std::string book = read_file(dir / "HXCARD.DBS");
+    const Outcome again = run(dir, {"import", "a.vcf", "b.csv"});
+    expect_has(again.out, "0 cards added to HXCARD.DBS, 5 skipped as already there\n");
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), book);
+}
+
+// Searches that find what users type: surnames by their surname reading,
+// telephone numbers however they are written, Latin names by initials.
+TEST(Hxcardctl, QueryFindsSurnamesNumbersAndLatinInitials) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS",
+               dbs_line({"查良镛", "", "", "", "", "", "", "139 0000 1111"}) +
+                   dbs_line({"单田芳", "", "", "", "", "", "+1 555 0100"}) +
+                   dbs_line({"田单", "", "", "", "", "", "", "+86 10 6275-1234"}) +
+                   dbs_line({"John Smith", "", "", "", "", "", "", "(021) 5555-8888"}) +
+                   dbs_line({"万俟\x85\x6C", "", "", "", "", "", "", "1234"}));  // 万俟卨
+    const auto names = [&](const std::string& pattern) { return names_found(run(dir, {"query", pattern}).out); };
+    struct Case {
+        std::string pattern;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"zly", u8s(u8"查良镛|")},
+        {"zhaliangyong", u8s(u8"查良镛|")},
+        {"shantianfang", u8s(u8"单田芳|")},
+        {"tians", ""},  // 单 is shan as a surname only
+        {"moqi", u8s(u8"万俟卨|")},
+        {"13900001111", u8s(u8"查良镛|")},
+        {"139-0000-1111", u8s(u8"查良镛|")},
+        {"+86 139 0000 1111", u8s(u8"查良镛|")},
+        {"5550100", u8s(u8"单田芳|")},
+        {"010 6275 1234", u8s(u8"田单|")},
+        {"021 55558888", "John Smith|"},
+        {"js", "John Smith|"},
+        {"jsmith", "John Smith|"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(c.pattern), c.found) << c.pattern;
 }
 
 // While an hxcard holds the card directory, an import writes nothing; reading
@@ -207,14 +374,7 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
     write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com"}) +
                                        dbs_line({"Bob", "Zs Corp", "", "", "", "bob@example.com"}) +
                                        dbs_line({"张珊珊"}) + dbs_line({"李四", "", "", "", "", "", "", "010-1234"}));
-    const auto names = [](const std::string& out) {
-        std::string found;
-        for (size_t at = 0; (at = out.find(u8s(u8"姓名： "), at)) != std::string::npos;) {
-            at += u8s(u8"姓名： ").size();
-            found += out.substr(at, out.find('\n', at) - at) + "|";
-        }
-        return found;
-    };
+    const auto names = [](const std::string& out) { return names_found(out); };
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -286,7 +446,9 @@ TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) 
             EXPECT_NE(r.err.find("HXCARD.DBS could not be read to its end"), std::string::npos)
                 << c.what << ": " << r.err;
         }
-        if (!c.book.empty()) EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.book) << c.what;
+        if (!c.book.empty()) {
+            EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.book) << c.what;
+        }
     }
     // Without the fault the same long book is read whole.
     fs::remove_all(dir / "HXCARD.DBS");

@@ -1,5 +1,6 @@
 // What hxcardctl exports, read by the address-book programs Debian ships:
-// python3-vobject's parser and khard listing a folder of the cards.
+// python3-vobject's parser, khard listing a folder of the cards, and abook
+// converting them.
 #include "tests/cli/cardctl_run.h"
 
 namespace cardctl {
@@ -98,14 +99,42 @@ TEST(RealClients, KhardListsTheCardsWithTheirNumbersMailAndAddresses) {
         EXPECT_NE(mail.find("ouyang@example.com\t" + u8s(u8"欧阳修 Ouyang")), std::string::npos) << mail;
         const std::string phones = khard("phone --parsable");
         for (const std::string& line :
-             {std::string("+1 555 0100\tAlice Wong\tvoice"), std::string("+1 555 0199\tAlice Wong\tfax"),
-              "010-62751234\t" + u8s(u8"欧阳修 Ouyang\tvoice")})
+             {std::string("+1 555 0100\tAlice Wong\twork, voice"), std::string("+1 555 0199\tAlice Wong\tfax"),
+              "010-62751234\t" + u8s(u8"欧阳修 Ouyang\twork, voice")})
             EXPECT_NE(phones.find(line), std::string::npos) << format << " " << line << "\n" << phones;
         const std::string shown = khard("show --format yaml " + u8s(u8"欧阳修"));
         for (const std::string& part : {u8s(u8"Last name: 欧阳"), u8s(u8"First name: 修"), u8s(u8"天鹤公司，研发部"),
                                         u8s(u8"Street: 中关村大街1号"), u8s(u8"City: 北京市 海淀区 100080"),
                                         u8s(u8"Country: 中国"), u8s(u8"第三行；全角")})
             EXPECT_NE(shown.find(part), std::string::npos) << format << " " << part << "\n" << shown;
+    }
+}
+
+// abook keeps a telephone only by a kind of place it knows (TYPE=work or
+// home, or none): a plain TYPE=voice it drops. Every version's export keeps
+// the telephone, the fax and the e-mail; 3.0 every field abook has.
+TEST(RealClients, AbookKeepsTheTelephoneOfEveryExport) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", sorted_cards());
+    for (const char* format : {"vcard", "vcard3", "vcard21"}) {
+        ASSERT_EQ(run(dir, {"export", "-f", format, "-o", "cards.vcf"}).code, 0) << format;
+        fs::remove(dir / "abook.txt");  // abook writes no file that is there
+        const std::string command = std::string(HX_ABOOK) + " --convert --informat vcard --infile " +
+                                    (dir / "cards.vcf").string() + " --outformat abook --outfile " +
+                                    (dir / "abook.txt").string() + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << format;
+        const std::string converted = read_file(dir / "abook.txt");
+        std::vector<std::string> lines = {"name=Alice Wong\n",        "email=alice@example.com\n",
+                                          "workphone=+1 555 0100\n",  "fax=+1 555 0199\n",
+                                          "workphone=010-62751234\n", "fax=010-62759999\n",
+                                          "email=ouyang@example.com\n"};  // a card without a name abook leaves out
+        if (std::string(format) == "vcard3")
+            for (const std::string& more : {std::string("city=Springfield IL 62701\n"), std::string("country=USA\n"),
+                                            u8s(u8"name=欧阳修 Ouyang\n"), u8s(u8"address=中关村大街1号\n"),
+                                            u8s(u8"city=北京市 海淀区 100080\n"), u8s(u8"country=中国\n")})
+                lines.push_back(more);
+        for (const std::string& line : lines)
+            EXPECT_NE(converted.find(line), std::string::npos) << format << " " << line << "\n" << converted;
     }
 }
 

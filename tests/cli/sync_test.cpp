@@ -194,7 +194,7 @@ TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const auto files = files_of(d);
     ASSERT_TRUE(files.count("b.vcf"));
     EXPECT_TRUE(holds(files.at("b.vcf"), "UID:b")) << files.at("b.vcf");
-    EXPECT_TRUE(holds(files.at("b.vcf"), "TEL;TYPE=voice:2")) << files.at("b.vcf");
+    EXPECT_TRUE(holds(files.at("b.vcf"), "TEL;TYPE=work,voice:2")) << files.at("b.vcf");
 }
 
 TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
@@ -280,7 +280,7 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     r = sync(d, {}, no_vcf);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
-    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:1"));
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:1"));
     // HXCARD.UID cannot be written: the cards are tied together again next time.
     write_file(d.vdir / "later.vcf", vcard({"UID:later", "FN:Later"}));
     r = sync(d, {}, no_state);

@@ -116,6 +116,28 @@ TEST(GbkText, NamesTypedByHostTextAndByGuoBiaoCodeAreKept) {
     }
 }
 
+TEST(GbkText, HostTextBytesThatAreKeyCodesGoIntoTheField) {
+    // Each character's bytes are the codes of keys the field editor knows:
+    // 岪 8Dh (Enter), 侤 82h (keypad Enter), 婡 8Bh (Ctrl+Space), 闯 B4h B3h
+    // (ALT+. and ALT+,), 又 D3h (Del), 壬 C8h (Up), 垐 88h (Backspace), 喆 B4h.
+    const std::string utf8 = u8s(u8"岪侤婡闯又壬垐喆按");
+    const std::string gbk = "\x8D\x40\x82\x40\x8B\x40\xB4\xB3\xD3\xD6\xC8\xC9\x88\x88\x86\xB4\xB0\xB4";
+    Options o;
+    o.settings.no_auto_lianxiang = 1;
+    const std::string zhe = u8s(u8"喆");
+    const Result r = run_hxcard("text " + utf8 + "\nsnapshot typed\nkey Tab\nkey F6\ntext " + zhe +
+                                    "\nsnapshot found\nkey Esc\n" + u8s(save_exit),
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({gbk}));
+    EXPECT_NE(r.snapshot_rows("typed")[3].find(utf8), std::string::npos) << r.snapshot_rows("typed")[3];
+    // Pasted into the quick find, the same bytes are the text looked for.
+    // (Outside the test macros: their text of the code is GB2312, which 喆 is not.)
+    const std::string looked_for = u8s(u8"快速查找：喆");
+    EXPECT_NE(r.snapshot_rows("found")[3].find(looked_for), std::string::npos) << r.snapshot_rows("found")[3];
+    EXPECT_NE(r.snapshot_rows("found")[5].find(utf8), std::string::npos) << r.snapshot_rows("found")[5];
+}
+
 TEST(GbkText, TheNameSearchMatchesWholeCharactersOnly) {
     // 锳 is E941h: its trail byte is the letter A. A search for "A" must not
     // stop at that card, neither by its bytes nor by the PinYin of its

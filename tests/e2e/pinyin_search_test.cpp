@@ -55,5 +55,18 @@ TEST(PinyinSearch, WorksWhileATableMethodHoldsTheDictionaryBuffer) {
     ASSERT_EQ(r.code, 0) << r.stderr_text;
 }
 
+// The letters find GBK names (朱镕基, whose 镕 ends in the byte 'F'), surnames
+// by their surname reading (查 zha) and Latin names by their initials.
+TEST(PinyinSearch, FindsGbkNamesSurnamesAndLatinInitials) {
+    Options o;
+    o.cards = dbs_line({"\xD6\xEC\xE9\x46\xBB\xF9"}) + dbs_line({"查良镛"}) + dbs_line({"John Smith"}) +
+              dbs_line({"Alice"});
+    const Result r = run_hxcard("expect 3 Alice\n" + search("zrj") + u8s(u8"expect 3 朱镕基\n") + search("zly") +
+                                    u8s(u8"expect 3 查良镛\n") + search("js") + "expect 3 John Smith\n" +
+                                    search("zhurongji") + u8s(u8"expect 3 朱镕基\n") + "key Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -73,5 +73,24 @@ TEST(LoadCardStore, ConvertsAUtf8DatabaseAndKeepsItsOriginal) {
     EXPECT_STREQ(again.tail()->fields.field(Field::name), "张三");
 }
 
+// A UTF-8 file's GBK characters are kept as they are, and the saved GBK file
+// is read as it is thereafter.
+TEST(LoadCardStore, KeepsTheGbkCharactersOfAUtf8Database) {
+    book::testing::CardDirectory dir;
+    dir.write("HXCARD.DBS", u8s(u8"\"朱镕基\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"张昇 𠮷\",\"\",\"\"\r\n"));
+    book::CardStore store;
+    const LoadedCards loaded = load_card_store(dir.dos, store);
+    EXPECT_TRUE(loaded.converted);
+    EXPECT_EQ(loaded.simplified, 0u);
+    EXPECT_EQ(loaded.lossy, 1u);  // 𠮷 is no GBK
+    ASSERT_EQ(store.count(), 1u);
+    EXPECT_EQ(std::string(store.head()->fields.field(Field::name)), "\xD6\xEC\xE9\x46\xBB\xF9");
+    EXPECT_EQ(std::string(store.head()->fields.field(Field::note1)), "\xD5\xC5\x95\x4E ");
+    ASSERT_TRUE(store.save(dir.dos));
+    book::CardStore again;
+    EXPECT_FALSE(load_card_store(dir.dos, again).converted);
+    EXPECT_EQ(std::string(again.head()->fields.field(Field::name)), "\xD6\xEC\xE9\x46\xBB\xF9");
+}
+
 }  // namespace
 }  // namespace exchange

@@ -97,5 +97,60 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     }
 }
 
+// Chinese headers: hxcard's own labels (地址 and 备注 three times for the
+// three lines, or numbered, with or without the colon hxcard shows) and the
+// Chinese Thunderbird's and Outlook's; the header row is never a card.
+TEST(CsvCard, ReadsChineseHeaders) {
+    CardValues own;
+    at(own, Field::name) = u8s(u8"张三");
+    at(own, Field::company) = u8s(u8"天鹤");
+    at(own, Field::address1) = u8s(u8"中关村1号");
+    at(own, Field::address2) = u8s(u8"北京");
+    at(own, Field::address3) = u8s(u8"中国");
+    at(own, Field::email) = "zs@example.com";
+    at(own, Field::telephone) = "010-1";
+    at(own, Field::fax) = "010-2";
+    at(own, Field::note1) = "n1";
+    at(own, Field::note3) = "n3";
+    CardValues client = own;
+    at(client, Field::address3) = "";
+    at(client, Field::note1) = "hi";
+    at(client, Field::note3) = "";
+    CardValues outlook = client;
+    at(outlook, Field::company) = u8s(u8"天鹤 研发部");
+    struct Case {
+        const char* what;
+        std::string text;
+        CardValues values;
+    };
+    const Case cases[] = {
+        {"hxcard's labels, the lines repeated",
+         u8s(u8"姓名,公司,地址,地址,地址,EMAIL,电话,传真,备注,备注,备注\n"
+             "张三,天鹤,中关村1号,北京,中国,zs@example.com,010-1,010-2,n1,,n3\n"), own},
+        {"hxcard's labels with colons, the lines numbered",
+         u8s(u8"姓名：,公司：,地址1,地址2,地址3,EMAIL:,电话：,传真：,备注1,备注2,备注3\n"
+             "张三,天鹤,中关村1号,北京,中国,zs@example.com,010-1,010-2,n1,,n3\n"), own},
+        {"the Chinese Thunderbird",
+         u8s(u8"名,姓,显示名称,昵称,主要电子邮件,次要电子邮件,工作电话,家庭电话,传真号码,工作地址,工作地址 2,"
+             "工作所在城市,工作所在州/省,工作邮政编码,工作所在国家/地区,单位,备注\n"
+             "三,张,张三,,zs@example.com,,010-1,,010-2,中关村1号,,北京,,,,天鹤,hi\n"), client},
+        {"the Chinese Outlook",
+         u8s(u8"名,中间名,姓,公司,部门,职务,商务地址 街道,商务地址 市/县,商务地址 省/市/自治区,商务电话,商务传真,"
+             "电子邮件地址,备注\n"
+             "三,,张,天鹤,研发部,,中关村1号,北京,,010-1,010-2,zs@example.com,hi\n"), outlook},
+    };
+    for (const Case& c : cases) {
+        const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
+        ASSERT_EQ(cards.size(), 1u) << c.what;
+        EXPECT_EQ(cards[0].values, c.values) << c.what;
+    }
+}
+
+TEST(Csv, NamesTheLineOfAQuotedCellTheTextEndsInside) {
+    EXPECT_EQ(parse_csv("a,b\nc,\"d\n").unterminated_line, 2u);
+    EXPECT_EQ(parse_csv("a,\"b\nc\"\nd\n").unterminated_line, 0u);
+    EXPECT_EQ(parse_csv("a,\"b\"\"\n").unterminated_line, 1u);  // "" is a quotation mark inside
+}
+
 }  // namespace
 }  // namespace exchange

@@ -43,6 +43,41 @@ TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
     EXPECT_EQ(decoded->utf8, western);
 }
 
+// Short files are where detectors guess: a GBK line read as UTF-8, Big5 names
+// read as GBK (馬雲 as 皑冻). The reading that makes common characters of its
+// script wins clearly, or the file is too short to tell.
+TEST(DetectFileEncoding, TellsShortGbkFromBig5OrSaysItCannot) {
+    struct Case {
+        const char* what;
+        std::string text;      // UTF-8
+        const char* written;   // the file's encoding
+        bool certain;          // false: too little to tell
+    };
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += u8s(u8"丁不临,张三\n");
+    const Case cases[] = {
+        {"two GBK lines uchardet takes for UTF-8", u8s(u8"谢霆锋,1\n张三,2\n"), "GBK", true},
+        {"one GBK name", u8s(u8"张三\n"), "GBK", true},
+        {"GBK beyond GB2312", u8s(u8"朱镕基,陶喆\n"), "GBK", true},
+        {"a Big5 name GBK reads as common characters", u8s(u8"馬雲\n"), "BIG5", true},
+        {"another", u8s(u8"梁朝偉\n"), "BIG5", true},
+        {"Big5 with telephone numbers", u8s(u8"馬雲,13900001111\n梁朝偉,5550100\n"), "BIG5", true},
+        // 丁不 is GBK's B6A1 B2BB, which Big5 reads as 間祥: both ordinary.
+        {"two characters both readings make ordinary", u8s(u8"丁不\n"), "GBK", false},
+        {"the same many times over goes by the better reading", many, "GBK", true},
+        {"Latin-1 letters, no Chinese", u8s(u8"Émile Zola,Café\n"), "ISO-8859-1", true},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = in(c.text, c.written);
+        const Detection d = detect_file_encoding(bytes);
+        EXPECT_EQ(d.certain, c.certain) << c.what << ": " << d.encoding;
+        if (!c.certain) continue;
+        const auto decoded = decode_text(bytes, d.encoding);
+        ASSERT_TRUE(decoded) << c.what;
+        EXPECT_EQ(decoded->utf8, c.text) << c.what << ": " << d.encoding;
+    }
+}
+
 TEST(DecodeText, ConvertsDropsTheMarkAndCountsWhatIsNoText) {
     const auto gb = decode_text(in(u8s(u8"张三"), "GB18030"), "GB18030");
     ASSERT_TRUE(gb);

@@ -85,7 +85,11 @@ TEST(PinyinPattern, MatchesNamesByPinyinAndInitials) {
         {"长三", "cs", true},         {"长三", "zs", true},        {"吕四", "lvs", true},
         {"吕四", "lusi", true},       {"李四", "ls", true},        {"李四", "lvs", false},
         {"张 三", "zs", true},        {"张\xA1\xA4三", "zs", true},       {"张1三", "zs", false},
-        {"Zhang San", "zhangsan", true}, {"Zhang San", "zs", false}, {"李Lee", "llee", true},
+        // A word of letters is read like a character: whole or a start of it.
+        {"Zhang San", "zhangsan", true}, {"Zhang San", "zs", true},  {"李Lee", "llee", true},
+        {"李Lee", "ll", true},        {"John Smith", "js", true},  {"John Smith", "johnsm", true},
+        {"John Smith", "jsmith", true}, {"John Smith", "oh", false}, {"John Smith", "jm", false},
+        {"J.Smith", "js", false},
         {"张，三", "zs", false},      {"", "zs", false},
     };
     for (const Case& c : cases) EXPECT_EQ(PinyinPattern(c.pattern).matches(r, c.name), c.match) << c.name << " " << c.pattern;
@@ -108,6 +112,31 @@ TEST(LoadNameReadings, FindsTheProgramsDictionaryOrSaysWhereItLooked) {
     for (const auto& [name, pattern] : {std::pair{"张三", "zs"}, {"张三", "zhang san"}, {"李四", "lisi"},
                                         {"王小明", "wxm"}, {"欧阳修", "ouyangxiu"}, {"吕布", "lvbu"}})
         EXPECT_TRUE(PinyinPattern(pattern).matches(*built, name)) << pattern;
+
+    // GBK names (bytes as GBK has them; 镕 ends in the trail byte 'F') and
+    // surnames read as surnames, at the start of a name only.
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {"\xD6\xEC\xE9\x46\xBB\xF9", "zhurongji", true},  // 朱镕基
+        {"\xD6\xEC\xE9\x46\xBB\xF9", "zrj", true},
+        {"\xD6\xEC\xE9\x46\xBB\xF9", "zfj", false},       // the trail byte is no letter of the name
+        {"\xCC\xD5\x86\xB4", "taozhe", true},             // 陶喆
+        {"\xCD\xF5\x88\xD2", "wk", true},                 // 王堃
+        {"\xC0\xEE\xAB\x68", "liyue", true},              // 李玥
+        {"\xD5\xC5\x95\x4E", "zhangsheng", true},         // 张昇
+        {"查良镛", "zly", true},   {"查良镛", "chaly", true},  {"单田芳", "shantianfang", true},
+        {"单田芳", "dtf", true},   {"解缙", "xiejin", true},   {"区家麟", "oujl", true},
+        {"曾国藩", "zgf", true},   {"乐嘉", "yuejia", true},   {"仇英", "qiuying", true},
+        {"朴槿惠", "piaojh", true}, {"万俟\x85\x6C", "moqixie", true}, {"万俟\x85\x6C", "mqx", true},  // 万俟卨
+        {"尉迟恭", "yuchigong", true}, {"长孙无忌", "zhangsunwuji", true},
+        {"田单", "tians", false},  // 单 is read shan as a surname only
+        {"曾查", "zengz", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PinyinPattern(c.pattern).matches(*built, c.name), c.match) << c.pattern;
 
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "hxcard-no-dictionary";
     std::filesystem::create_directories(empty);

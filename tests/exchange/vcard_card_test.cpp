@@ -48,7 +48,7 @@ TEST(VcardCard, WritesTheDocumentedProperties) {
     std::string text = writer.text();
     for (size_t fold; (fold = text.find("\r\n ")) != std::string::npos;) text.erase(fold, 3);
     for (const char* line : {"BEGIN:VCARD\r\nVERSION:4.0\r\n", "\r\nEMAIL:ouyang@example.com\r\n",
-                             "\r\nTEL;TYPE=voice:+86 10 6275-1234\r\n", "\r\nTEL;TYPE=fax:+86 10 6275-9999\r\n"})
+                             "\r\nTEL;TYPE=work,voice:+86 10 6275-1234\r\n", "\r\nTEL;TYPE=fax:+86 10 6275-9999\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find(u8s(u8"\r\nFN:欧阳修 Ouyang\\, Xiu\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nN:欧阳;修;;;\r\n")), std::string::npos);

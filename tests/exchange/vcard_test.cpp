@@ -91,6 +91,10 @@ TEST(ParseVcards, ReadsWhatOldPhonesWrite) {
     EXPECT_EQ(p[6].name, "AGENT");
     EXPECT_NE(p[6].raw.find("FN:Agent"), std::string::npos);
     EXPECT_EQ(p[7].name, "EMAIL");
+    // The card inside is kept with its property, and said not to be a card.
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].line, 12u);
+    EXPECT_NE(file.problems[0].text.find("a vCard inside a card"), std::string::npos);
 }
 
 TEST(ValueUtf8, ReadsValuesWithoutCharsetInTheFileEncoding) {
@@ -156,6 +160,10 @@ TEST(VcardWriter, WritesVersion21TextAsQuotedPrintableInItsCharset) {
     VcardWriter gb(VcardVersion::v21, "GB2312");
     gb.property("FN", u8s(u8"张"));
     EXPECT_EQ(gb.text(), "FN;CHARSET=GB2312;ENCODING=QUOTED-PRINTABLE:=D5=C5\r\n");
+    // Text beyond GB2312 is named GBK: a GB2312 reader is not told it can read it.
+    VcardWriter gbk(VcardVersion::v21, "GB2312");
+    gbk.property("FN", u8s(u8"\u9555"));  // 镕, E946h
+    EXPECT_EQ(gbk.text(), "FN;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=E9F\r\n");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ check_tree() {
              share/doc/hxcard/guide.md share/doc/hxcard/pictures/main.png; do
         [ -f "$root/$f" ] || fail "$root lacks $f"
     done
-    for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 korinpy.dic korinlx.dic \
+    for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 GBKEXT.16 GBKEXTF.16 gbkext.24 gbkextf.24 \
+             korinpy.dic korinlx.dic \
              tolerate.dic SUPER.VGA hxinputB.dic hxcizuB.dic hxinputC.dic epsonlq.drv laserjet.drv; do
         [ -f "$root/share/hxcard/$f" ] || fail "$root/share/hxcard lacks $f"
     done

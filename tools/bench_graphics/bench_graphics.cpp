@@ -12,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "runtime/core/font.h"
+#include "runtime/core/font_layout.h"
 #include "runtime/core/memory_blocks.h"
 #include "runtime/core/screen.h"
 #include "runtime/ui/boxes.h"
@@ -28,6 +29,12 @@ struct Bench {
         std::FILE* f = std::fopen((dir + "/CCLIB.16").c_str(), "wb");
         std::fwrite(font_bytes.data(), 1, font_bytes.size(), f);
         std::fclose(f);
+        // The GBK extension beside it, as large as the built one.
+        font_bytes.resize(font::gbk_ext_glyphs * font::glyph16_bytes);
+        for (size_t i = 0; i < font_bytes.size(); ++i) font_bytes[i] = static_cast<uint8_t>(i * 41 >> 3);
+        f = std::fopen((dir + "/GBKEXT.16").c_str(), "wb");
+        std::fwrite(font_bytes.data(), 1, font_bytes.size(), f);
+        std::fclose(f);
         machine = std::make_unique<pc::Machine>(pc::PlatformConfig{}, nullptr);
         settings = hx::builtin_settings;
         settings.font_memory = cache ? 1 : 0;
@@ -39,6 +46,7 @@ struct Bench {
     ~Bench() {
         hx::font_close(font);
         std::remove((dir + "/CCLIB.16").c_str());
+        std::remove((dir + "/GBKEXT.16").c_str());
         rmdir(dir.c_str());
     }
     std::string dir;
@@ -92,16 +100,29 @@ void BM_AddressBookRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressBookRedraw)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMicrosecond);
 
-void BM_GlyphFetch(benchmark::State& state) {
+// Fetches of the codes code_of(0), code_of(1), ...
+template <typename CodeOf>
+void fetch_glyphs(benchmark::State& state, CodeOf code_of) {
     Bench b(state.range(0) != 0);
     int i = 0;
     for (auto _ : state) {
-        const uint8_t* g = hx::fetch_chinese_glyph(b.font, static_cast<uint8_t>(0xB0 + i % 39),
-                                                   static_cast<uint8_t>(0xA1 + i % 94));
+        const uint16_t code = code_of(i++);
+        const uint8_t* g = hx::fetch_chinese_glyph(b.font, static_cast<uint8_t>(code >> 8),
+                                                   static_cast<uint8_t>(code & 0xFF));
         benchmark::DoNotOptimize(g[5]);
-        ++i;
     }
 }
+
+void BM_GlyphFetch(benchmark::State& state) {
+    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0xB0 + i % 39) << 8 | (0xA1 + i % 94)); });
+}
 BENCHMARK(BM_GlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
+
+// GBK characters beyond GB2312 (lead bytes 81h-A0h), read from GBKEXT.16 one
+// by one whether the cache of the GB2312 font is on or not.
+void BM_GbkGlyphFetch(benchmark::State& state) {
+    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0x81 + i % 32) << 8 | (0x40 + i % 63)); });
+}
+BENCHMARK(BM_GbkGlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
 
 }  // namespace

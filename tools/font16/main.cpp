@@ -2,6 +2,8 @@
 //   CCLIB.16   simplified: the Unifont glyph of every GB2312 code
 //   CCLIBF.16  traditional: a simplified character shows its traditional form
 //   ascii.16   64-byte header, then the 256 CP437 glyphs of the console font
+//   GBKEXT.16  simplified: the Unifont glyph of every GBK code beyond GB2312
+//   GBKEXTF.16 traditional: the same with the traditional forms, as CCLIBF.16
 // Usage: hx_font16 OUT_DIR unifont.hex Unihan_Variants.txt.bz2 Uni2-VGA16.psf.gz
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,7 @@
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
 #include "tools/common/psf.h"
-#include "tools/font16/unifont.h"
+#include "tools/common/unifont.h"
 
 namespace {
 
@@ -32,6 +34,28 @@ std::vector<std::uint8_t> build_cclib(const tools::GbTable& gb, const HexFont& f
     if (g == font.end()) continue;
     auto rows = tools::glyph16_of(g->second);
     std::memcpy(out.data() + i * font::glyph16_bytes, rows.data(), rows.size());
+  }
+  return out;
+}
+
+// The GBK characters the GB2312 fonts do not hold, in the places of the
+// extension fonts; a place without a character, or whose character Unifont
+// cannot draw, takes the hollow square.
+std::vector<std::uint8_t> build_gbk_ext(const tools::GbkTable& gbk, char32_t square, const HexFont& font,
+                                        const tools::UnihanFields* variants, const std::string& variants_path,
+                                        const std::string& font_path) {
+  auto box = font.find(square);
+  if (box == font.end()) tools::fail_at(font_path, 0, "Unifont has no glyph for the hollow square");
+  std::vector<std::uint8_t> out(font::gbk_ext_glyphs * font::glyph16_bytes, 0);
+  for (std::uint32_t n = 0; n < font::gbk_ext_glyphs; ++n) {
+    char32_t c = gbk.unicode_of(font::gbk_ext_code(n));
+    if (c != 0 && variants && tools::is_ideograph(c)) {
+      c = tools::traditional_of(c, *variants, variants_path, [&](char32_t f) { return font.count(f) != 0; });
+    }
+    auto g = c == 0 ? font.end() : font.find(c);
+    if (g == font.end()) g = box;
+    auto rows = tools::glyph16_of(g->second);
+    std::memcpy(out.data() + n * font::glyph16_bytes, rows.data(), rows.size());
   }
   return out;
 }
@@ -94,12 +118,18 @@ int main(int argc, char** argv) {
   tools::read_unihan(argv[3], {"kTraditionalVariant"}, variants);
   tools::PsfFont psf = tools::read_psf1(argv[4]);
   tools::GbTable gb;
+  tools::GbkTable gbk;
 
   auto simplified = build_cclib(gb, font, nullptr, argv[3]);
   auto traditional = build_cclib(gb, font, &variants, argv[3]);
   auto ascii = build_ascii16(psf, font, argv[4]);
+  const char32_t square = gb.unicode_of(font::hollow_square);
+  auto ext_simplified = build_gbk_ext(gbk, square, font, nullptr, argv[3], argv[2]);
+  auto ext_traditional = build_gbk_ext(gbk, square, font, &variants, argv[3], argv[2]);
   tools::write_file_atomic(out_dir + "/CCLIB.16", simplified);
   tools::write_file_atomic(out_dir + "/CCLIBF.16", traditional);
   tools::write_file_atomic(out_dir + "/ascii.16", ascii);
+  tools::write_file_atomic(out_dir + "/GBKEXT.16", ext_simplified);
+  tools::write_file_atomic(out_dir + "/GBKEXTF.16", ext_traditional);
   return 0;
 }

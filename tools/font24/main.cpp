@@ -2,9 +2,13 @@
 //   ascii.24   256 glyphs of 12 columns x 24 dots
 //   cclib.24   GB2312 glyphs of 24 x 24 dots (simplified faces)
 //   cclibf.24  the same with each simplified character in its traditional form
+//   gbkext.24  every GBK code beyond GB2312 (simplified faces)
+//   gbkextf.24 the same in traditional forms
 // Glyphs are stored column after column, 3 bytes a column, bit 7 the top dot:
 // the order in which a 24-pin head takes graphics.
-// Usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2
+// A GBK character that neither UMing face has is drawn from its Unifont glyph,
+// enlarged to the 22 dots of the others.
+// Usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2 LatinMono.ttf unifont.hex
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -19,6 +23,7 @@
 #include "tools/common/source.h"
 #include "tools/common/unihan.h"
 #include "tools/common/psf.h"
+#include "tools/common/unifont.h"
 
 namespace {
 
@@ -114,6 +119,59 @@ std::vector<std::uint8_t> build_chinese(const tools::GbTable& gb, const Face& fa
   return out;
 }
 
+// A 16-dot Unifont glyph enlarged to 22 x 22 dots in the middle of the 24-dot
+// cell (each dot takes the source dot under its centre), column-major.
+void enlarge_unifont(const tools::HexGlyph& g, std::uint8_t* out) {
+  constexpr int size = 22;
+  constexpr int margin = (cell_rows - size) / 2;
+  auto rows = tools::glyph16_of(g);
+  for (int y = 0; y < size; ++y) {
+    int sy = (2 * y + 1) * 16 / (2 * size);
+    for (int x = 0; x < size; ++x) {
+      int sx = (2 * x + 1) * 16 / (2 * size);
+      if (!(rows[static_cast<std::size_t>(2 * sy + sx / 8)] & (0x80 >> (sx % 8)))) continue;
+      int cx = x + margin;
+      int cy = y + margin;
+      out[cx * 3 + cy / 8] = static_cast<std::uint8_t>(out[cx * 3 + cy / 8] | (0x80 >> (cy % 8)));
+    }
+  }
+}
+
+// The GBK characters the GB2312 fonts do not hold, in the places of the
+// extension fonts. A character the simplified face lacks is taken from the
+// traditional one (and the other way round for the traditional font), then
+// from Unifont; a place without a character, or whose character no source
+// draws, takes the hollow square.
+std::vector<std::uint8_t> build_gbk_ext(const tools::GbkTable& gbk, char32_t square, const Face& cn, const Face& tw,
+                                        const tools::HexFont& unifont, bool traditional,
+                                        const tools::UnihanFields& variants, const std::string& variants_path) {
+  std::vector<std::uint8_t> out(font::gbk_ext_glyphs * font::glyph24_bytes, 0);
+  const Face& first = traditional ? tw : cn;
+  const Face& second = traditional ? cn : tw;
+  for (std::uint32_t n = 0; n < font::gbk_ext_glyphs; ++n) {
+    std::uint8_t* glyph = out.data() + n * font::glyph24_bytes;
+    char32_t c = gbk.unicode_of(font::gbk_ext_code(n));
+    if (c != 0) {
+      const bool variant = traditional && tools::is_ideograph(c);
+      if (variant) {
+        char32_t t = tools::traditional_of(c, variants, variants_path, [&](char32_t f) { return tw.has(f); });
+        if (tw.render(t, 24, glyph)) continue;
+      }
+      if (first.render(c, 24, glyph) || second.render(c, 24, glyph)) continue;
+      char32_t u = variant ? tools::traditional_of(c, variants, variants_path,
+                                                   [&](char32_t f) { return unifont.count(f) != 0; })
+                           : c;
+      auto g = unifont.find(u);
+      if (g != unifont.end()) {
+        enlarge_unifont(g->second, glyph);
+        continue;
+      }
+    }
+    if (!cn.render(square, 24, glyph)) tools::fail("the simplified face cannot draw the hollow square");
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> build_ascii(const Face& face) {
   std::vector<std::uint8_t> out(font::ascii24_glyphs * font::ascii24_glyph_bytes, 0);
   for (unsigned code = 0x21; code < 0x100; ++code) {
@@ -127,14 +185,16 @@ std::vector<std::uint8_t> build_ascii(const Face& face) {
 
 int main(int argc, char** argv) {
   tools::set_program_name(argv[0]);
-  if (argc != 5) tools::fail("usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2 LatinMono.ttf");
+  if (argc != 6) tools::fail("usage: hx_font24 OUT_DIR uming.ttc Unihan_Variants.txt.bz2 LatinMono.ttf unifont.hex");
   std::string out_dir = argv[1];
   tools::UnihanFields variants;
   tools::read_unihan(argv[3], {"kTraditionalVariant"}, variants);
   tools::GbTable gb;
+  tools::GbkTable gbk;
+  tools::HexFont unifont = tools::read_unifont_hex(argv[5]);
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) != 0) tools::fail("FreeType cannot start");
-  std::vector<std::uint8_t> ascii, simplified, traditional;
+  std::vector<std::uint8_t> ascii, simplified, traditional, ext_simplified, ext_traditional;
   {
     // 22-dot characters leave a dot of space on every side of the 24-dot cell.
     Face cn(lib, argv[2], "AR PL UMing CN", 22, 22, 0x56FD);
@@ -146,10 +206,15 @@ int main(int argc, char** argv) {
     ascii = build_ascii(latin);
     simplified = build_chinese(gb, cn, nullptr, variants, argv[3]);
     traditional = build_chinese(gb, cn, &tw, variants, argv[3]);
+    const char32_t square = gb.unicode_of(font::hollow_square);
+    ext_simplified = build_gbk_ext(gbk, square, cn, tw, unifont, false, variants, argv[3]);
+    ext_traditional = build_gbk_ext(gbk, square, cn, tw, unifont, true, variants, argv[3]);
   }
   FT_Done_FreeType(lib);
   tools::write_file_atomic(out_dir + "/ascii.24", ascii);
   tools::write_file_atomic(out_dir + "/cclib.24", simplified);
   tools::write_file_atomic(out_dir + "/cclibf.24", traditional);
+  tools::write_file_atomic(out_dir + "/gbkext.24", ext_simplified);
+  tools::write_file_atomic(out_dir + "/gbkextf.24", ext_traditional);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(FontLayout, Glyph16IndexOfKnownCodes) {
@@ -60,6 +62,69 @@ TEST(FontLayout, CodesAndPlacesRoundTrip) {
   }
   EXPECT_EQ(font::glyph16_code(font::font16_glyphs), 0);
   EXPECT_EQ(font::glyph24_code(font::font24_glyphs), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::int32_t ext_number(std::uint16_t code) {
+  return font::gbk_ext_number(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
+}
+
+TEST(FontLayout, GbkExtensionPlacesOfKnownCodes) {
+  constexpr std::int32_t low = 32 * 190;  // the places of lead bytes 81h-A0h
+  constexpr std::int32_t square = low + 94 * 96;
+  struct Case {
+    std::uint16_t code;
+    std::int32_t number;
+  } cases[] = {
+      {0x8140, 0},                        // the first GBK code
+      {0x817E, 62},                       // the last trail byte below 7Fh
+      {0x8180, 63},                       // and the next one after it
+      {0x81FE, 189},
+      {0x86B4, 5 * 190 + 0xB4 - 0x41},    // 喆
+      {0x88D2, 7 * 190 + 0xD2 - 0x41},    // 堃
+      {0x954E, 20 * 190 + 0x4E - 0x40},   // 昇
+      {0xA0FE, low - 1},
+      {0xA140, low},                      // lead A1h: only the trail bytes below A1h
+      {0xA1A0, low + 95},
+      {0xAB68, low + 10 * 96 + 0x68 - 0x40},  // 玥
+      {0xE946, low + 72 * 96 + 0x46 - 0x40},  // 镕
+      {0xFEA0, square - 1},
+      {0xA2A1, square},                   // the GBK additions inside the GB2312 square
+      {0xA2AA, square + 9},
+      {0xA6E0, square + 10},
+      {0xA6F5, square + 31},
+      {0xA8BB, square + 32},
+      {0xA8C0, static_cast<std::int32_t>(font::gbk_ext_glyphs) - 1},
+      // GB2312 codes stay in the GB2312 fonts, and byte pairs that are no GBK code
+      // have no place.
+      {0xB0A1, -1}, {0xD6D0, -1}, {0xA1F5, -1}, {0xA2AB, -1}, {0xA8C1, -1}, {0xFEFE, -1},
+      {0x817F, -1}, {0x81FF, -1}, {0x813F, -1}, {0x8040, -1}, {0xFF40, -1}, {0x3021, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ext_number(c.code), c.number) << std::hex << c.code;
+}
+
+// Every GBK code has exactly one home: a place of the extension, or the GB2312
+// square; and every place of the extension belongs to one code.
+TEST(FontLayout, GbkCodesAndExtensionPlacesRoundTrip) {
+  std::vector<int> taken(font::gbk_ext_glyphs, 0);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::int32_t n = font::gbk_ext_number(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+      if (n < 0) {
+        ASSERT_TRUE(lead >= 0xA1 && trail >= 0xA1) << std::hex << lead << trail;
+        continue;
+      }
+      ASSERT_LT(static_cast<std::uint32_t>(n), font::gbk_ext_glyphs);
+      ++taken[static_cast<std::size_t>(n)];
+      ASSERT_EQ(font::gbk_ext_code(static_cast<std::uint32_t>(n)), lead << 8 | trail);
+    }
+  }
+  for (std::uint32_t n = 0; n < font::gbk_ext_glyphs; ++n) ASSERT_EQ(taken[n], 1) << n;
+  EXPECT_EQ(font::gbk_ext_code(font::gbk_ext_glyphs), 0);
 }
 
 }  // namespace

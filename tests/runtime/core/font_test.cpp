@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../rig.h"
+#include "runtime/core/font_layout.h"
 
 namespace {
 
@@ -104,21 +105,96 @@ TEST(GlyphFetch, ShortOrHostileFontsGiveBlankGlyphs) {
     for (bool cache : {true, false}) {
         SCOPED_TRACE(cache ? "cache on" : "cache off");
         Rig rig;
-        // 100 glyphs and half of the 101st.
-        auto bytes = hxtest::synthetic_font(101);
-        bytes.resize(100 * 32 + 16);
+        // 111 glyphs and half of the 112th (A2A1h-A2AAh are GBK's own, in the
+        // extension).
+        auto bytes = hxtest::synthetic_font(112);
+        bytes.resize(111 * 32 + 16);
         hxtest::write_file(rig.dir / "CCLIB.16", bytes);
         rig.settings.font_memory = cache ? 1 : 0;
         ASSERT_GE(hx::font_open(rig.font, rig.machine->dos, rig.settings, rig.sources), 0);
         EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA1, 0xA2)), file_glyph(1));
         // A glyph read from the file after a good one must not show the old bytes.
-        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA2, 0xA6)), file_glyph(99));
-        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA2, 0xA7)), blank);  // half a glyph
+        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA2, 0xB1)), file_glyph(110));
+        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA2, 0xB2)), blank);  // half a glyph
         EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xB0, 0xA1)), blank);  // past the end
         EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xF7, 0xFE)), blank);
         EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0x80, 0x80)), blank);
-        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA0, 0xA1)), blank);
+        // A0A1h is a GBK character: without an extension it shows the hollow square.
+        EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xA0, 0xA1)), file_glyph(84));
     }
+}
+
+// GBK codes beyond GB2312, by the extension's places: the five name characters
+// 镕 喆 堃 玥 昇, both ends of the extension, and GBK's additions inside the
+// GB2312 square.
+constexpr uint16_t gbk_codes[] = {0xE946, 0x86B4, 0x88D2, 0xAB68, 0x954E, 0x8140, 0xFEA0, 0xA2A1, 0xA8C0};
+
+std::vector<uint8_t> fetched(hx::FontState& font, uint16_t code) {
+    return bytes_of(hx::fetch_chinese_glyph(font, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
+}
+uint32_t ext_place(uint16_t code) {
+    return static_cast<uint32_t>(font::gbk_ext_number(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
+}
+
+TEST(GlyphFetch, GbkCodesComeFromTheExtensionOfTheFace) {
+    for (bool cache : {true, false}) {
+        SCOPED_TRACE(cache ? "cache on" : "cache off");
+        Rig rig;
+        hxtest::write_file(rig.dir / "GBKEXT.16", hxtest::synthetic_font(font::gbk_ext_glyphs, 0x33));
+        hxtest::write_file(rig.dir / "GBKEXTF.16", hxtest::synthetic_font(font::gbk_ext_glyphs, 0x66));
+        hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
+        rig.open_font(82 * 94, cache);
+        auto check = [&](uint8_t ext_salt, uint8_t gb_salt) {
+            for (uint16_t code : gbk_codes) {
+                SCOPED_TRACE(testing::Message() << std::hex << code);
+                EXPECT_EQ(fetched(rig.font, code), file_glyph(ext_place(code), ext_salt));
+            }
+            // GB2312 codes keep their glyphs, cached or read, after a GBK one.
+            EXPECT_EQ(fetched(rig.font, 0xB0A1), file_glyph(940, gb_salt));
+            EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(ext_place(0xE946), ext_salt));
+            EXPECT_EQ(fetched(rig.font, 0xF7FE), file_glyph(7707, gb_salt));
+        };
+        check(0x33, 0);
+        auto quiet = [](const char*) {};
+        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}), 0);
+        check(0x66, 0x55);
+        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}), 0);
+        check(0x33, 0);
+        hx::font_close(rig.font);
+        EXPECT_EQ(rig.font.ext_handle, -1);
+    }
+}
+
+TEST(GlyphFetch, MissingOrShortExtensionShowsTheHollowSquare) {
+    Rig rig;
+    // 100 glyphs and half of the 101st.
+    auto bytes = hxtest::synthetic_font(101, 0x33);
+    bytes.resize(100 * 32 + 16);
+    hxtest::write_file(rig.dir / "GBKEXT.16", bytes);
+    rig.open_font(82 * 94, false);
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(0, 0x33));
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(99)), file_glyph(99, 0x33));
+    // The half glyph, and the glyphs past the end, after a good one.
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(100)), file_glyph(84));
+    for (uint16_t code : gbk_codes) {
+        if (ext_place(code) < 100) continue;
+        EXPECT_EQ(fetched(rig.font, code), file_glyph(84)) << std::hex << code;
+    }
+
+    // The traditional face without an extension of its own takes the simplified
+    // one; past its end, the traditional font's hollow square.
+    hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
+    ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(0, 0x33));
+    EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84, 0x55));
+    EXPECT_EQ(fetched(rig.font, 0xB0A1), file_glyph(940, 0x55));
+
+    // No extension at all.
+    std::filesystem::remove(rig.dir / "GBKEXT.16");
+    ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
+    EXPECT_EQ(rig.font.ext_handle, -1);
+    EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(84));
+    EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84));
 }
 
 TEST(FontOpen, MissingFontKeepsThePreviousOne) {

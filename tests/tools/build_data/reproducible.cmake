@@ -8,7 +8,7 @@ foreach(run a b)
   string(REPLACE ";" "^" defs "${defs}")
   set(commands
     "${TOOLS}/hx_font16^${out}^${UNIFONT}^${UNIHAN}/Unihan_Variants.txt.bz2^${PSF}"
-    "${TOOLS}/hx_font24^${out}^${UMING}^${UNIHAN}/Unihan_Variants.txt.bz2^${LATIN}"
+    "${TOOLS}/hx_font24^${out}^${UMING}^${UNIHAN}/Unihan_Variants.txt.bz2^${LATIN}^${UNIFONT}"
     "${TOOLS}/hx_pinyin^${out}^${UNIHAN}^${RIME}^${SOURCE}/data"
     "${TOOLS}/hx_tables^${out}^${UNIHAN}^${RIME}^${SOURCE}/data"
     "${TOOLS}/hx_textdata^${out}^${SOURCE}/data/tolerate.dic^${SOURCE}/data/SUPER.VGA"

@@ -1,6 +1,8 @@
 // The built fonts against their sources: every 16-dot glyph is the Unifont
 // glyph of the same character at the place the index rule gives; the 24-dot
-// glyphs stand in columns of 3 bytes at the place their rule gives.
+// glyphs stand in columns of 3 bytes at the place their rule gives; the GBK
+// extensions hold every GBK character beyond GB2312, and the GB2312 fonts stay
+// byte for byte what they were before the extensions came.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -138,6 +140,90 @@ TEST(Fonts, Cclib24StandsInColumns) {
   int ink_l = 0;
   for (int i = 0; i < 36; ++i) ink_l += __builtin_popcount(a[static_cast<std::size_t>('l' * 36 + i)]);
   EXPECT_GT(ink_l, 8);
+}
+
+// The GBK extensions: each GBK character beyond GB2312 at its place, in the
+// 16-dot files the Unifont glyph (of its traditional form in GBKEXTF.16 where
+// Unihan gives one); every place without a character holds the hollow square,
+// and no place of any of the four files is blank.
+TEST(Fonts, GbkExtensionsHoldEveryGbkCharacterBeyondGb2312) {
+  auto unifont = read_unifont();
+  tools::GbTable gb;
+  tools::GbkTable gbk;
+  auto ext16 = read_file("GBKEXT.16");
+  auto extf16 = read_file("GBKEXTF.16");
+  ASSERT_EQ(ext16.size(), font::gbk_ext_glyphs * font::glyph16_bytes);
+  ASSERT_EQ(extf16.size(), ext16.size());
+  const auto& square = unifont.at(gb.unicode_of(font::hollow_square));
+  auto at16 = [](const std::vector<std::uint8_t>& f, std::uint32_t n) {
+    return std::vector<std::uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(n * 32),
+                                     f.begin() + static_cast<std::ptrdiff_t>(n * 32 + 32));
+  };
+  int characters = 0;
+  for (std::uint32_t n = 0; n < font::gbk_ext_glyphs; ++n) {
+    char32_t c = gbk.unicode_of(font::gbk_ext_code(n));
+    auto g = at16(ext16, n);
+    if (c == 0) {
+      ASSERT_TRUE(std::equal(square.begin(), square.end(), g.begin())) << n;
+      ASSERT_EQ(at16(extf16, n), g) << n;
+      continue;
+    }
+    ++characters;
+    const auto& want = unifont.at(c);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), g.begin())) << std::hex << font::gbk_ext_code(n);
+  }
+  // The 21791 double-byte characters of the C library's GBK less GB2312's 7445.
+  EXPECT_EQ(characters, 14346);
+  struct Case {
+    char32_t c, shown;
+  } traditional[] = {{U'镕', U'鎔'}, {U'喆', U'喆'}, {U'張', U'張'}, {U'邨', U'邨'}};
+  for (const Case& t : traditional) {
+    auto code = gbk.gbk_of(t.c);
+    ASSERT_NE(code, 0) << static_cast<unsigned>(t.c);
+    auto n = static_cast<std::uint32_t>(font::gbk_ext_number(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)));
+    const auto& want = unifont.at(t.shown);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), at16(extf16, n).begin())) << static_cast<unsigned>(t.c);
+  }
+
+  for (const char* name : {"gbkext.24", "gbkextf.24"}) {
+    auto f = read_file(name);
+    ASSERT_EQ(f.size(), font::gbk_ext_glyphs * font::glyph24_bytes) << name;
+    for (std::uint32_t n = 0; n < font::gbk_ext_glyphs; ++n) {
+      auto first = f.begin() + static_cast<std::ptrdiff_t>(n * 72);
+      ASSERT_TRUE(std::any_of(first, first + 72, [](std::uint8_t b) { return b != 0; })) << name << " " << n;
+    }
+  }
+}
+
+// 64-bit FNV-1a of a file's bytes.
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
+// The GB2312 fonts as they were built before the GBK extensions came beside
+// them, from Debian 12's unifont 15.0.01, fonts-arphic-uming 0.2.20080216.2,
+// unicode-data 15.0.0 and FreeType 2.12.1: installs may share them with
+// programs that read no other. A new version of one of those packages changes
+// them on purpose (then the figures here are renewed); a builder change must
+// not.
+TEST(Fonts, Gb2312FontsStayByteForByte) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::uint64_t hash;
+  } cases[] = {
+      {"CCLIB.16", 246656, 0x41d98d65e745c198u},
+      {"CCLIBF.16", 246656, 0x957f687139c014beu},
+      {"cclib.24", 554976, 0x12df003bbabe773au},
+      {"cclibf.24", 554976, 0xabe57053ca39e1f7u},
+  };
+  for (const Case& c : cases) {
+    auto f = read_file(c.name);
+    EXPECT_EQ(f.size(), c.size) << c.name;
+    EXPECT_EQ(fnv1a(f), c.hash) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/font16/unifont.h"
+#include "tools/common/unifont.h"
 
 #include "tools/common/source.h"
 
