@@ -3,8 +3,10 @@
 // the Escape confirmation.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "addressbook/card_directory.h"
 #include "cards/card_store.h"
@@ -12,9 +14,33 @@
 #include "addressbook/usage.h"
 #include "exchange/card_files_in.h"
 #include "platform/machine.h"
+#include "platform/user_dirs.h"
 #include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/ui/runtime.h"
+
+namespace {
+
+// The last save of the run failed: the cards go to an emergency copy (in the
+// card directory, else the user's data directory, else the temporary
+// directory), standard error says where, and the exit status tells.
+void keep_unsaved_cards(pc::Machine& machine, book::CardStore& store) {
+    pc::Dos& dos = machine.dos;
+    std::vector<std::string> places{""};
+    if (const std::string user = pc::user_data_directory(dos); !user.empty() && pc::make_directories(user))
+        places.push_back(user);
+    const char* temp = dos.getenv("TMPDIR");
+    places.emplace_back(temp != nullptr && temp[0] == '/' ? temp : "/tmp");
+    const std::string copy = store.save_emergency_copy(dos, places);
+    std::error_code error;
+    const std::filesystem::path where = copy.empty() ? "" : std::filesystem::absolute(copy, error);
+    machine.fail_at_exit(1, copy.empty() ? "hxcard: the cards could not be saved to HXCARD.DBS, nor to an "
+                                           "emergency copy: the edits of this run are lost"
+                                         : "hxcard: the cards could not be saved to HXCARD.DBS; they are in " +
+                                               where.string());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (book::answer_usage(argc, argv, stdout)) return 0;
@@ -47,6 +73,14 @@ int main(int argc, char** argv) {
 
     hx::Runtime rt(*machine);
     hx::runtime_start(rt, dos.program_path());
+    // Said once, at the end, where the screen does not hide it.
+    for (const auto& [what, directory] : {std::pair<const char*, std::string>{"card directory", "."},
+                                          {"data directory", rt.dirs.network}}) {
+        std::error_code same;
+        if (what[0] == 'd' && std::filesystem::equivalent(".", directory, same)) continue;
+        const std::string warning = pc::open_directory_warning(what, directory.empty() ? "." : directory);
+        if (!warning.empty()) machine->say_at_exit("hxcard: " + warning);
+    }
     // GuoBiao, QuWei, the table methods, ZhuYin and the word maintenance join
     // the PinYin method the start-up installed.
     hx::InputMethods methods(rt.dictionaries, rt.pinyin, dos, rt.dirs, rt.paths, rt.blocks);
@@ -61,8 +95,15 @@ int main(int argc, char** argv) {
     // Before and after the main screen there is no message line: the
     // autosave is then done at once.
     hx::input_set_break_callback(rt.io, [&](hx::BreakCall call) {
-        if (screen != nullptr) book::autosave(*screen, call);
-        else store.autosave(dos);
+        // The program ends right after this save (the emergency exit, the
+        // abort at a critical error): it is the last one.
+        if (call == hx::BreakCall::ending) {
+            if (!store.autosave(dos)) keep_unsaved_cards(*machine, store);
+        } else if (screen != nullptr) {
+            book::autosave(*screen, call);
+        } else {
+            store.autosave(dos);
+        }
     });
     hx::input_set_poll_hook(rt.io, [&] {
         if (screen != nullptr) book::autosave_poll(*screen);
@@ -72,10 +113,10 @@ int main(int argc, char** argv) {
     screen = nullptr;
     hx::runtime_shutdown(rt);
     // "存盘退出" has saved already; the other ends save here, but ESC twice.
-    if (result >= 0 && !main_screen.saved_on_leaving && !store.save(dos))
-        std::fprintf(stderr, "hxcard: the cards could not be saved to %s\n", "HXCARD.DBS");
+    const bool saved = result < 0 || main_screen.saved_on_leaving || store.save(dos);
     // A background autosave still at work ends before the program does.
     store.finish_background_save(dos, true);
+    if (!saved) keep_unsaved_cards(*machine, store);
     // Where the screen could not say it any more: cards that went elsewhere,
     // versions kept beside.
     for (const book::SaveNote& note : store.run_notes())

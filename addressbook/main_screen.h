@@ -129,6 +129,6 @@ bool name_contains(std::string_view name, std::string_view pattern);
 inline constexpr const char* converted_text = "UTF-8 文件已转换，原件存盘时留作 HXCARD.BAK";
 // Started where there are no cards while the desktop's card directory has some.
 inline constexpr const char* cards_elsewhere_text = "这里没有卡片。桌面的卡片用 hxcard --cards 打开";
-inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，原件留作 HXCARD.BAK";
+inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖";
 
 }  // namespace book

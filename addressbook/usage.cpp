@@ -79,8 +79,10 @@ The platform (the emulated PC and its window, terminal or headless front-end):
 )");
     std::fputs(pc::platform_settings_help().c_str(), out);
     put(out, u8R"(
-Exit codes: 0 done; 1 no 16-dot font; 2 a bad platform setting or script line;
-3 a headless script ended; 4 a failed "expect" of a script; 99 Ctrl+Alt+Esc.
+Exit codes: 0 done; 1 no 16-dot font, or the last save failed (the cards are
+then in an emergency copy named on standard error); 2 a bad platform setting or
+script line; 3 a headless script ended; 4 a failed "expect" of a script;
+99 Ctrl+Alt+Esc.
 )");
     return true;
 }

@@ -204,11 +204,16 @@ private:
 
 namespace {
 
+// Whether HXCARD.DBS is there: a file (of any kind) under the name, or where
+// the name's links lead; a link that leads nowhere is no file.
+bool database_there(pc::Dos& dos) { return dos.exists(dos.link_target(database_file_name)); }
+
 // Writes gathered text in large blocks to the DOS text file that is to replace
 // one of the store's files, and remembers any failure.
 class Output {
 public:
-    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label) {
+    // Every file that holds the cards gets the mode and group of HXCARD.DBS.
+    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label, database_file_name) {
         opened_ = file_.open("wt");
         text.reserve(write_chunk_bytes + 4096);
     }
@@ -226,6 +231,8 @@ public:
     }
     // The new file in the old one's place.
     bool install() { return file_.install(); }
+    // The new file's host path until it is installed.
+    const std::string& path() const { return file_.path(); }
 
     std::string text;
 
@@ -282,7 +289,7 @@ DatabaseRead read_records(pc::Dos& dos, bool check_text, CardFileStamp& stamp, F
     if (!in) {
         // A file that is there but does not open (no permission, a directory or
         // a device in its place) is not an empty book.
-        stamp.present = dos.exists(database_file_name);
+        stamp.present = database_there(dos);
         stamp.whole = !stamp.present;
         return read;
     }
@@ -320,12 +327,25 @@ DatabaseRead read_database(pc::Dos& dos, const std::function<void(const CardFiel
     });
 }
 
-void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
+void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder, Purpose purpose) {
     finish_background_save(dos, true);
     clear();
+    copy_stamp_ = CardFileStamp{};
+    keep_original_ = false;
     // The lock is held from the load to the end of the run; without it the
     // cards are read all the same, and saves go to a file of their own.
-    lock_.acquire(dos);
+    // Only the holder of the lock saves: what a save killed half way left
+    // (HXCARD.$DB.k3J9xQ and its kind) is nobody's now.
+    const bool looking = purpose == Purpose::looking;
+    // A lock file that is not there is held by nobody.
+    if (looking) lock_.look(dos);
+    else lock_.acquire(dos);
+    const bool locked = lock_.held();
+    if (locked && !looking) {
+        const std::string beside_book = dos.link_target(database_file_name);
+        for (const std::string& directory : {dos.resolve("."), beside_book.substr(0, beside_book.rfind('/') + 1)})
+            if (!directory.empty()) pc::remove_stale_replacements(directory, temporary_family);
+    }
     bool short_of_memory = false;
     {
         Staging staging(card_limit_);
@@ -345,7 +365,7 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder) {
     if (short_of_memory) show("纪录太多，内存不够！");
     // Cards that did not fit are as good as unread: the file keeps them.
     if (short_of_memory) stamp_.whole = false;
-    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_.held());
+    load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_);
 
     if (count_ == 0) insert(blank_card());
 }
@@ -388,7 +408,7 @@ bool CardStore::build_list(Staging& staging) {
     return all;
 }
 
-bool CardStore::write_files(pc::Dos& dos) {
+bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
     Output dbs(dos, database_file_name, database_temp_name);
     if (!dbs.opened()) return false;
     Output gb(dos, listing_file_name, listing_temp_name);
@@ -407,26 +427,48 @@ bool CardStore::write_files(pc::Dos& dos) {
     const bool gb_done = gb.finish();
     if (!dbs_done || !gb_done) return false;
     if (!keep_previous(dos)) return false;
+    CardFileStamp written;
+    written.present = true;
+    written.text_hash = dbs.text_hash();
+    if (in_copy) {
+        // A copy ended between the rename and its report leaves the program
+        // its new file: the program is told of it first (with the backup
+        // made), so that it never takes the file for another program's.
+        if (const std::optional<pc::FileInfo> info = dos.file_info(dbs.path())) written.info = *info;
+        std::swap(stamp_, written);
+        pc::BackgroundJob::tell_early(save_state());
+        std::swap(stamp_, written);
+    }
     if (!dbs.install()) return false;
-    stamp_ = CardFileStamp{};
-    stamp_.present = true;
-    stamp_.text_hash = dbs.text_hash();
+    stamp_ = written;
+    copy_stamp_ = CardFileStamp{};
     if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
-    return gb.install();
+    // The cards are on the disk now, whatever becomes of their listing.
+    if (!gb.install()) note(SaveNote::Kind::listing_unwritten, listing_file_name);
+    return true;
 }
 
 bool CardStore::keep_previous(pc::Dos& dos) {
     // The first save of the run keeps the cards as they were before it. It goes
     // first, so that nothing slow stands between the look at the file and the
     // rename that replaces it.
-    if (stamp_.present && !backup_done_ && dos.exists(database_file_name)) {
+    if (stamp_.present && !backup_done_ && database_there(dos)) {
         if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
     }
+    if (keep_original_ && unchanged_since(dos, database_file_name, stamp_)) {
+        const std::string kept = keep_beside(dos, database_file_name);
+        if (kept.empty()) return false;
+        note(SaveNote::Kind::kept_original, kept);
+        keep_original_ = false;
+        return true;
+    }
     if (unchanged_since(dos, database_file_name, stamp_)) return true;
+    // The file a background copy put in place before it was ended.
+    if (copy_stamp_.present && unchanged_since(dos, database_file_name, copy_stamp_)) return true;
     // Not the file this store read: another program wrote it, or it was not read
     // whole. It is kept under a name of its own before it is replaced.
-    if (!dos.exists(database_file_name)) return true;  // removed meanwhile: nothing to keep
+    if (!database_there(dos)) return true;  // removed meanwhile: nothing to keep
     const std::string kept = keep_beside(dos, database_file_name);
     if (kept.empty()) return false;
     note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
@@ -446,6 +488,37 @@ bool CardStore::save_beside(pc::Dos& dos) {
     if (!dbs.finish() || !dbs.install()) return false;
     note(SaveNote::Kind::saved_beside, side_file_);
     return true;
+}
+
+std::string CardStore::save_emergency_copy(pc::Dos& dos, std::span<const std::string> directories) {
+    finish_background_save(dos, true);
+    for (const std::string& directory : directories) {
+        std::string name;
+        // Private to the user: the directory may be one that others read.
+        const int handle = create_beside(dos, directory, 0600, name);
+        if (handle < 0) continue;
+        std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wt");
+        bool ok = out != nullptr;
+        std::string text;
+        for (const Card* card = head_; ok && card != nullptr; card = card->next) {
+            append_database_line(text, card->fields);
+            if (text.size() < write_chunk_bytes && card->next != nullptr) continue;
+            ok = out->write(text.data(), text.size()) == text.size();
+            text.clear();
+        }
+        if (out) {
+            ok = ok && out->flush() == 0 && !out->error() && dos.commit(handle) == 0;
+            ok = out->close() == 0 && ok;
+        } else {
+            dos.close(handle);
+        }
+        if (ok) {
+            dos.commit_directory(name);
+            return dos.resolve(name);
+        }
+        dos.remove(name);
+    }
+    return "";
 }
 
 bool CardStore::save(pc::Dos& dos) {
@@ -473,7 +546,7 @@ bool CardStore::start_background_save(pc::Dos& dos) {
     const bool locked = lock_.acquire(dos);
     if (!locked && side_file_.empty()) side_file_ = reserve_beside(dos);
     return job_.start(dos, [this, &dos, locked](std::string& report) {
-        const bool saved = locked ? write_files(dos) : save_beside(dos);
+        const bool saved = locked ? write_files(dos, true) : save_beside(dos);
         report = save_state();
         return saved;
     });
@@ -485,6 +558,17 @@ CardStore::BackgroundSave CardStore::finish_background_save(pc::Dos& dos, bool w
     if (!outcome) return BackgroundSave::running;
     // What the copy did to the files is done, whether it then failed or not.
     const bool taken = take_save_state(outcome->report);
+    if (taken) {
+        copy_stamp_ = CardFileStamp{};
+    } else if (!outcome->early.empty()) {
+        // Ended before its report, perhaps after its rename: HXCARD.DBS is
+        // the file it read or the one it wrote, and the backup is made.
+        const CardFileStamp before = stamp_;
+        if (take_save_state(outcome->early)) {
+            copy_stamp_ = stamp_;
+            stamp_ = before;
+        }
+    }
     const bool saved = outcome->succeeded && taken;
     // A save asked for meanwhile (a failed one is done again by the caller,
     // and a caller that waits saves next itself).
@@ -546,6 +630,7 @@ std::string CardStore::save_state() const {
     w.number(stamp_.info.inode);
     w.number(stamp_.text_hash);
     w.number(backup_done_);
+    w.number(keep_original_);
     w.text(side_file_);
     w.number(notes_.size());
     for (const SaveNote& n : notes_) {
@@ -558,17 +643,19 @@ std::string CardStore::save_state() const {
 bool CardStore::take_save_state(const std::string& bytes) {
     StateReader r(bytes);
     CardFileStamp stamp;
-    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, count = 0;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, original = 0, count = 0;
     std::string side;
     if (!r.number(present) || !r.number(whole) || !r.number(regular) || !r.number(stamp.info.size) ||
         !r.number(modified) || !r.number(changed) || !r.number(stamp.info.device) || !r.number(stamp.info.inode) ||
-        !r.number(stamp.text_hash) || !r.number(backup) || !r.text(side) || !r.number(count))
+        !r.number(stamp.text_hash) || !r.number(backup) || !r.number(original) || !r.text(side) ||
+        !r.number(count))
         return false;
     std::vector<SaveNote> notes;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t kind = 0;
         std::string file;
-        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::no_backup) || !r.text(file)) return false;
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::listing_unwritten) || !r.text(file))
+            return false;
         notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
     }
     if (!r.at_end()) return false;
@@ -579,6 +666,7 @@ bool CardStore::take_save_state(const std::string& bytes) {
     stamp.info.changed_ns = static_cast<int64_t>(changed);
     stamp_ = stamp;
     backup_done_ = backup != 0;
+    keep_original_ = original != 0;
     side_file_ = side;
     notes_.clear();
     for (const SaveNote& n : notes) note(n.kind, n.file);

@@ -1,6 +1,10 @@
 #include "cards/card_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,19 +56,82 @@ bool copy_bytes(pc::Dos& dos, const std::string& from, pc::DosStream& to) {
     return !in->error();
 }
 
+
+// What keeps the lock file from being opened, in English.
+std::string unusable_lock(pc::Dos& dos) {
+    const std::string path = dos.resolve(lock_file_name);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "HXCARD.LCK is a directory, not the lock file";
+        if (S_ISLNK(st.st_mode))
+            return ::stat(path.c_str(), &st) == 0 ? "HXCARD.LCK is a symbolic link, which the lock never follows"
+                                                  : "HXCARD.LCK is a symbolic link that leads nowhere";
+        if (!S_ISREG(st.st_mode)) return "HXCARD.LCK is no plain file";
+        return "HXCARD.LCK cannot be opened for writing";
+    }
+    if (::access(".", W_OK) != 0) return "the card directory is read-only: no file can be written there";
+    return "HXCARD.LCK cannot be made";
+}
+
 }  // namespace
 
 bool CardLock::acquire(pc::Dos& dos) {
     if (held()) return true;
+    refusal_ = Refusal::none;
+    why_.clear();
     const int handle = dos.open_or_create(lock_file_name);
-    if (handle < 0) return false;
+    if (handle < 0) {
+        refusal_ = Refusal::unusable;
+        why_ = unusable_lock(dos);
+        return false;
+    }
     if (!dos.lock(handle)) {
+        // The holder wrote who it is.
+        char text[128] = {};
+        const int32_t got = dos.read(handle, text, sizeof text - 1);
+        std::string holder(text, got > 0 ? static_cast<size_t>(got) : 0);
+        if (const size_t end = holder.find('\n'); end != std::string::npos) holder.resize(end);
+        for (char& c : holder)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
         dos.close(handle);
+        refusal_ = Refusal::held;
+        why_ = holder;
         return false;
     }
     dos_ = &dos;
     handle_ = handle;
+    // Who holds it, for the others' messages (read up to the line end, so
+    // what a longer line of an earlier holder left after it does not count);
+    // a lock file that cannot take it still locks.
+    char me[96];
+    std::snprintf(me, sizeof me, "%s, process %ld\n", program_invocation_short_name, static_cast<long>(::getpid()));
+    dos.seek(handle, 0, pc::SeekFrom::start);
+    dos.write(handle, me, static_cast<uint32_t>(std::strlen(me)));
     return true;
+}
+
+void CardLock::look(pc::Dos& dos) {
+    if (held()) return;
+    if (dos.exists(lock_file_name)) {
+        acquire(dos);
+        return;
+    }
+    refusal_ = Refusal::none;
+    why_.clear();
+    if (::access(".", W_OK) == 0) return;
+    refusal_ = Refusal::unusable;
+    why_ = unusable_lock(dos);
+}
+
+std::string CardLock::refusal_text() const {
+    switch (refusal_) {
+    case Refusal::none: return "";
+    case Refusal::held:
+        return "another program (" + (why_.empty() ? std::string("an hxcard or hxcardctl") : why_) +
+               ") holds the cards of this directory (HXCARD.LCK)";
+    case Refusal::unusable: return "the lock of the card directory cannot be taken: " + why_;
+    }
+    return "";
 }
 
 void CardLock::release() {
@@ -159,7 +226,9 @@ std::string keep_beside(pc::Dos& dos, const char* name) {
         }
         if (dos.exists(kept)) continue;  // another program took the name meanwhile
         // No links here: a copy, in a file made new under that name.
-        const int handle = dos.create_new(kept);
+        // Made no more open than the file it copies.
+        const std::optional<pc::FileInfo> info = dos.file_info(name);
+        const int handle = dos.create_new(kept, info ? info->mode & 0777 : 0600);
         if (handle < 0) continue;
         std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wb");
         const bool copied = out && copy_bytes(dos, name, *out) && out->flush() == 0 &&
@@ -178,16 +247,24 @@ std::string keep_beside(pc::Dos& dos, const char* name) {
     return "";
 }
 
-std::string reserve_beside(pc::Dos& dos) {
+int create_beside(pc::Dos& dos, const std::string& directory, unsigned mode, std::string& name) {
     for (int n = 1; n <= beside_names; ++n) {
-        const std::string name = beside_name(n);
+        name = directory.empty() ? beside_name(n) : directory + "/" + beside_name(n);
         if (dos.exists(name)) continue;
-        const int handle = dos.create_new(name);
-        if (handle < 0) continue;
-        dos.close(handle);
-        return name;
+        const int handle = dos.create_new(name, mode);
+        if (handle >= 0) return handle;
+        if (!dos.exists(name)) break;  // not taken meanwhile: nothing can be made here
     }
-    return "";
+    name.clear();
+    return -1;
+}
+
+std::string reserve_beside(pc::Dos& dos) {
+    std::string name;
+    const int handle = create_beside(dos, "", 0666, name);
+    if (handle < 0) return "";
+    dos.close(handle);
+    return name;
 }
 
 bool keep_backup(pc::Dos& dos, const char* name) {
@@ -200,7 +277,7 @@ bool keep_backup(pc::Dos& dos, const char* name) {
         dos.remove(linked);
         return false;
     }
-    pc::FileReplacement copy(dos, backup_file_name, backup_temp_label);
+    pc::FileReplacement copy(dos, backup_file_name, backup_temp_label, name);
     return copy.open("wb") && copy_bytes(dos, name, *copy.stream()) && copy.commit();
 }
 

@@ -36,14 +36,33 @@ public:
     CardLock& operator=(const CardLock&) = delete;
 
     // True when this program holds the lock, now or from before; false when
-    // another one holds it or the lock file cannot be opened.
+    // another one holds it or the lock file cannot be opened. The holder
+    // writes its name and process into the file, for the messages of others.
     bool acquire(pc::Dos& dos);
     bool held() const { return handle_ >= 0; }
     void release();
+    // For a program that only looks (a dry run) and makes nothing: takes the
+    // lock when its file is there (as acquire); else notes, as a refusal,
+    // whether the lock file could not be made.
+    void look(pc::Dos& dos);
+
+    // Why the last acquire failed: another program holds the lock, or the
+    // lock file cannot be had (a read-only card directory, a directory or a
+    // link in its place).
+    enum class Refusal : uint8_t { none, held, unusable };
+    Refusal refusal() const { return refusal_; }
+    // For `held`, the holder as it wrote itself ("hxcard, process 4242"; ""
+    // when it did not); for `unusable`, what is wrong, in English.
+    const std::string& why() const { return why_; }
+    // "another program (hxcard, process 4242) holds ..." and the like: the
+    // refusal for a program's messages, in English; "" when none.
+    std::string refusal_text() const;
 
 private:
     pc::Dos* dos_ = nullptr;
     int handle_ = -1;
+    Refusal refusal_ = Refusal::none;
+    std::string why_;
 };
 
 // A 64-bit hash (the XXH64 function, seed 0) of bytes given in pieces of any size.
@@ -85,6 +104,9 @@ std::string keep_beside(pc::Dos& dos, const char* name);
 // The first free of HXCARD.001 to HXCARD.999 made as a new empty file, for cards
 // that cannot go to HXCARD.DBS; "" when none could be made.
 std::string reserve_beside(pc::Dos& dos);
+// The same in `directory` ("" the current one), with the host permission bits
+// `mode`, left open: its handle (and `name` set), or -1 when none could be made.
+int create_beside(pc::Dos& dos, const std::string& directory, unsigned mode, std::string& name);
 
 // Makes the file `name` the backup HXCARD.BAK: a second name made under a
 // unique temporary name, then renamed over the old backup, so HXCARD.BAK is

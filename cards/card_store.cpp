@@ -328,6 +328,8 @@ std::string save_note_message(const SaveNote& note) {
     case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
     case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
     case SaveNote::Kind::no_backup: return "存盘时未能写" + note.file;
+    case SaveNote::Kind::listing_unwritten: return "卡片已存入HXCARD.DBS，但未能写" + note.file;
+    case SaveNote::Kind::kept_original: return "UTF-8 原件已另存为" + note.file + "，不会被覆盖";
     }
     return "";
 }
@@ -341,19 +343,33 @@ std::string save_note_report(const SaveNote& note) {
     case SaveNote::Kind::saved_beside:
         return "HXCARD.DBS is in use by another program; the cards were saved to " + note.file;
     case SaveNote::Kind::no_backup: return "the backup " + note.file + " could not be written";
+    case SaveNote::Kind::listing_unwritten:
+        return "the cards are saved to HXCARD.DBS, but " + note.file + " could not be written";
+    case SaveNote::Kind::kept_original:
+        return "the UTF-8 original of HXCARD.DBS is kept as " + note.file + ", which no later save replaces";
     }
     return "";
 }
 
 std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
-                             bool lock_held) {
+                             const CardLock& lock) {
     char text[128];
     if (!stamp.whole) {
         std::snprintf(text, sizeof text, "%s只读入%zu个纪录，存盘时原文件另存",
                       short_of_memory ? "纪录太多，内存不够！" : "HXCARD.DBS未能读完：", cards);
         return text;
     }
-    if (!lock_held) return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
+    switch (lock.refusal()) {
+    case CardLock::Refusal::none: return "";
+    case CardLock::Refusal::held: return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
+    case CardLock::Refusal::unusable:
+        // Nothing can be written into a read-only directory, not even a side file.
+        if (lock.why().starts_with("the card directory is read-only")) return "卡片目录只读，不能存盘";
+        return "HXCARD.LCK有误（" + std::string(lock.why().find("directory") != std::string::npos ? "是目录"
+                                                : lock.why().find("link") != std::string::npos  ? "是链接"
+                                                                                                  : "打不开") +
+               "），存盘时卡片另存";
+    }
     return "";
 }
 

@@ -37,6 +37,9 @@ using ShowMessage = std::function<void(const char* text)>;
 // file it is renamed over.
 inline constexpr const char* database_temp_name = "HXCARD.$DB";
 inline constexpr const char* listing_temp_name = "HXCARD.$GB";
+// Every such name of the card directory's files is this and two capital
+// letters ($DB, $GB, $BK, and those of the sync).
+inline constexpr const char* temporary_family = "HXCARD.$";
 
 // Turns the eleven values of one record, as the file holds them (in file
 // order, each at most record_value_capacity bytes), into a card. For files
@@ -65,6 +68,8 @@ struct SaveNote {
         kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
         saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
         no_backup,     // HXCARD.BAK could not be made; the save went on
+        kept_original,  // the file read (converted, with losses) is kept as `file`, never replaced
+        listing_unwritten,  // HXCARD.DBS holds the cards, but the listing `file` could not be replaced
     };
     Kind kind;
     std::string file;
@@ -136,13 +141,24 @@ public:
     // The lock of the card directory (CardLock) is taken here and held for the
     // run. What the load read is remembered: a file that could not be read to
     // its end (or whose cards did not all fit) is never taken for the whole book.
-    void load(pc::Dos& dos, const RecordDecoder& decoder = {});
+    // looking: for a program that only looks (a dry run): the lock is taken
+    // only when its file is there (nothing is made in the directory) and
+    // nothing is removed.
+    enum class Purpose : uint8_t { saving, looking };
+    void load(pc::Dos& dos, const RecordDecoder& decoder = {}, Purpose purpose = Purpose::saving);
+    // The card directory's lock: why the store does not hold it.
+    const CardLock& lock() const { return lock_; }
 
     // Whether the file the last load read was well-formed UTF-8 holding more
     // than ASCII and no GB2312 text: written by a Linux editor or a
     // spreadsheet, and to be loaded again through a decoder (whose load the
     // first save then keeps as HXCARD.BAK, as every first save does).
     bool loaded_utf8_text() const { return loaded_utf8_text_; }
+    // The file the load read is to be kept whole: the first save gives it a
+    // name of its own (HXCARD.001 ...), which no later save or run replaces,
+    // as HXCARD.BAK is replaced. For a file the load could not take without
+    // losses (UTF-8 text with characters GB2312 lacks).
+    void keep_original() { keep_original_ = true; }
 
     // Writes HXCARD.DBS and HXCARD.GB in list order. Each goes to a new file of
     // its own in the same directory first (pc::FileReplacement); only when both
@@ -156,6 +172,11 @@ public:
     // for the whole run). Returns whether the cards are on the disk; the notes
     // say where, when it was not simply HXCARD.DBS.
     bool save(pc::Dos& dos);
+    // For a run whose last save failed: the cards, as HXCARD.DBS holds them,
+    // in a new file private to the user, the first free HXCARD.001 ... of the
+    // first of `directories` where one can be written ("" stands for the card
+    // directory). The host path of that file, or "" when none could be.
+    std::string save_emergency_copy(pc::Dos& dos, std::span<const std::string> directories);
     // Whether this store holds the card directory's lock (taken by load, or by
     // a later save once the other program has let it go).
     bool holds_lock() const { return lock_.held(); }
@@ -219,7 +240,9 @@ private:
     void clear();
     // The parts of a load and a save.
     bool build_list(Staging& staging);
-    bool write_files(pc::Dos& dos);
+    // in_copy: run by a background copy, which tells the program early of
+    // the file it is about to put in place.
+    bool write_files(pc::Dos& dos, bool in_copy = false);
     bool keep_previous(pc::Dos& dos);
     bool save_beside(pc::Dos& dos);
     void note(SaveNote::Kind kind, const std::string& file);
@@ -245,7 +268,11 @@ private:
 
     CardLock lock_;
     CardFileStamp stamp_;       // HXCARD.DBS as this store read or last wrote it
+    // HXCARD.DBS as a background copy ended without its report was about to
+    // write it (it may or may not have): a file like it is this store's too.
+    CardFileStamp copy_stamp_;
     bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
+    bool keep_original_ = false;  // the file read is still to be kept beside
     std::string side_file_;     // where the cards go while another program holds the lock
     std::string load_notice_;
     std::vector<SaveNote> notes_;
@@ -257,6 +284,6 @@ private:
 
 // The notice of a load (see CardStore::load_notice).
 std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, size_t cards,
-                             bool lock_held);
+                             const CardLock& lock);
 
 }  // namespace book

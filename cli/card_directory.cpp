@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "cli/arguments.h"
+#include "cards/dbs_format.h"
 #include "exchange/unicode.h"
+#include "platform/user_dirs.h"
 
 namespace cli {
 
@@ -65,39 +67,91 @@ std::optional<std::string> read_input(const std::string& path) {
     return bytes;
 }
 
-bool write_output(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-            complain(std::string("cannot write the standard output: ") + std::strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    const std::filesystem::path target(path);
-    const std::string directory = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temp = directory + "/." + target.filename().string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        complain("cannot write " + path + ": " + std::strerror(errno));
+namespace {
+
+bool write_standard_output(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        complain(std::string("cannot write the standard output: ") + std::strerror(errno));
         return false;
     }
-    // The file replaced keeps its mode; a new one gets the one the umask leaves.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    return true;
+}
+
+// The descriptor a name of one of this process's own stands for
+// (/dev/stdout, /dev/fd/3, /proc/self/fd/3, as ">(...)" gives), or -1.
+int own_descriptor(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string_view p(prefix);
+        if (!path.starts_with(p) || path.size() == p.size() || path.size() > p.size() + 6) continue;
+        int fd = 0;
+        for (size_t i = p.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9') return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
     }
-    bool ok = pc::write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    complain("cannot write " + path + ": " + std::strerror(ok ? errno : saved));
-    ::unlink(temp.c_str());
-    return false;
+    return -1;
+}
+
+// Writes to what is no regular file (a pipe, a FIFO, a terminal, a device)
+// as it is, the way a shell's redirection would.
+bool write_directly(const std::string& path, std::string_view bytes) {
+    const int own = own_descriptor(path);
+    if (own == 1) return write_standard_output(bytes);
+    const int fd = own >= 0 ? own : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool ok = fd >= 0 && pc::write_all(fd, bytes);
+    const int error = errno;
+    if (own < 0 && fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) complain("cannot write " + path + ": " + std::strerror(error));
+    return ok;
+}
+
+}  // namespace
+
+bool write_output(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path == "-") return write_standard_output(bytes);
+    CardDos plain;
+    return write_output(plain, path, bytes);
+}
+
+bool write_output(CardDos& card_dos, const std::string& path, std::string_view bytes) {
+    if (path.empty() || path == "-") return write_standard_output(bytes);
+    // /dev/stdout and the like are the descriptor they name.
+    if (own_descriptor(path) >= 0) return write_directly(path, bytes);
+    // Through links to what they stand for: a link into a synced folder is
+    // saved through.
+    const std::filesystem::path target = pc::follow_links(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            complain("cannot write " + path + ": it is a directory");
+            return false;
+        }
+        if (!S_ISREG(info.st_mode) || own_descriptor(target.string()) >= 0)
+            return write_directly(target.string(), bytes);
+    }
+    // A regular file (or a new one) is replaced whole, so that a failure
+    // leaves any old file as it was.
+    const bool staged = card_dos.host_files.stage(target.string(), output_temp_label, bytes);
+    if (!staged || !card_dos.host_files.commit_staged().front()) {
+        complain("cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+        return false;
+    }
+    return true;
+}
+
+bool say_when_no_cards(pc::Dos& dos) {
+    if (dos.exists(dos.link_target(book::database_file_name))) return false;
+    std::error_code error;
+    std::string text = "there are no cards here: no HXCARD.DBS in " + std::filesystem::current_path(error).string();
+    const std::string data = pc::user_data_directory(dos);
+    if (!data.empty())
+        text += " (hxcard started from the desktop keeps its cards in " + data + "/cards: hxcardctl -C " + data +
+                "/cards ...)";
+    complain(text);
+    return true;
 }
 
 std::string from_start(const std::string& start_directory, const std::string& path) {

@@ -32,10 +32,21 @@ inline constexpr size_t max_input_bytes = size_t{256} << 20;
 // cannot be read, is no regular file or is larger than max_input_bytes.
 std::optional<std::string> read_input(const std::string& path);
 
-// Writes to standard output (path empty or "-"), or to a file through a
-// temporary file beside it that is renamed over it once complete, so that a
-// failure leaves any old file as it was. False with a message on failure.
+// Writes to standard output (path empty or "-"); to a regular file (or a new
+// one) through the platform's staged write (a temporary file beside it,
+// flushed, renamed over it, the directory flushed; faults of HXPC_FAULT as
+// the card DOS has them, by the label hxcardctl-output), so that a failure leaves
+// any old file as it was; to anything else (a pipe, a FIFO, a terminal, a
+// device, /dev/stdout) directly. Links are followed. False with a message on
+// failure.
+inline constexpr const char* output_temp_label = "hxcardctl-output";
+bool write_output(CardDos& card_dos, const std::string& path, std::string_view bytes);
+// The same without injected faults.
 bool write_output(const std::string& path, std::string_view bytes);
+
+// Says so on standard error when the card directory has no HXCARD.DBS (and
+// where the desktop's cards are); true then.
+bool say_when_no_cards(pc::Dos& dos);
 
 // A file name given on the command line, taken from where hxcardctl started.
 std::string from_start(const std::string& start_directory, const std::string& path);

@@ -87,6 +87,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     // taking the card directory's lock: an export writes no card file.
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     std::vector<book::CardFields> cards;
     const exchange::LoadedCards loaded = exchange::for_each_stored_card(
         card_dos.dos, [&](const book::CardFields& card) { cards.push_back(card); }, [&] { cards.clear(); });
@@ -130,7 +131,7 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         }
         if (!csv) out = writer.text();
     }
-    if (!write_output(from_start(context.start_directory, parsed.value("output").value_or("")), out))
+    if (!write_output(card_dos, from_start(context.start_directory, parsed.value("output").value_or("")), out))
         return exit_bad_input;
     return written > 0 ? exit_done : exit_nothing;
 }

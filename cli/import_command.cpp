@@ -53,13 +53,22 @@ int import_command(const Context& context, const std::vector<std::string>& args)
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
+    // Every input is read before the card directory is touched: one that
+    // cannot be read leaves nothing behind there, not even a lock file.
+    std::vector<std::string> inputs;
+    for (const std::string& name : parsed.operands) {
+        std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
+        if (!bytes) return exit_bad_input;
+        inputs.push_back(std::move(*bytes));
+    }
     book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    // A dry run only looks: it makes no lock file.
+    const exchange::LoadedCards loaded = exchange::load_card_store(
+        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     // Only the one writer of the card directory writes: while an hxcard (or
     // another program) holds its lock, nothing is imported.
     if (!store.holds_lock() && !dry_run) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was "
-                 "imported");
+        complain(store.lock().refusal_text() + "; nothing was imported");
         return exit_bad_input;
     }
     if (store.holds_lock() && !store.load_notice().empty() && !dry_run) {
@@ -88,9 +97,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         if (parsed.operands.size() > 1) counts_of_this_file = existing;
         std::unordered_map<std::string, size_t>& available =
             parsed.operands.size() > 1 ? counts_of_this_file : existing;
-        const std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
-        if (!bytes) return exit_bad_input;
-        const exchange::ReadCards cards = exchange::read_cards(*bytes, format, encoding);
+        const exchange::ReadCards cards = exchange::read_cards(inputs[file], format, encoding);
         for (const exchange::SourceNote& problem : cards.problems) report += place(name, problem.line) + problem.text + "\n";
         if (!cards.error.empty()) {
             std::fputs(report.c_str(), stdout);
@@ -129,17 +136,18 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     }
 
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when "
-                  "it is saved\n";
+        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                     "its original is kept under a name of its own when it is saved\n"
+                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                     "HXCARD.BAK when it is saved\n";
     if (read == 0) {
         std::fputs(report.c_str(), stdout);
         complain("no card found in the input");
         return exit_nothing;
     }
     if (dry_run) {
-        if (!store.holds_lock())
-            report += "another program (an hxcard) holds the cards of this directory: an import now would be "
-                      "refused\n";
+        if (store.lock().refusal() != book::CardLock::Refusal::none)
+            report += store.lock().refusal_text() + ": an import now would be refused\n";
         report += std::to_string(added.size()) + " cards would be added, " + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
         return write_output("", report) ? exit_done : exit_bad_input;
@@ -152,7 +160,16 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
-        for (const book::SaveNote& note : store.last_save_notes()) report += book::save_note_report(note) + "\n";
+        bool listing_written = true;
+        for (const book::SaveNote& note : store.last_save_notes()) {
+            report += book::save_note_report(note) + "\n";
+            if (note.kind == book::SaveNote::Kind::listing_unwritten) listing_written = false;
+        }
+        if (!listing_written) {
+            std::fputs(report.c_str(), stdout);
+            complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            return exit_bad_input;
+        }
     }
     report += std::to_string(added.size()) + " cards added to HXCARD.DBS, " + std::to_string(duplicates) +
               " skipped as already there\n";

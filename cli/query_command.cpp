@@ -57,6 +57,7 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
     card_dos.dos.set_program_installed(context.program_installed);
+    if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     std::optional<exchange::NameReadings> readings;
     if (exchange::is_pinyin_pattern(text)) {
         std::string looked_in;

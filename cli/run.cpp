@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "platform/gbk.h"
 #include "platform/program_path.h"
+#include "platform/user_dirs.h"
 
 namespace cli {
 namespace {
@@ -146,6 +147,10 @@ int run(int argc, char** argv) {
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
         complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
         return exit_bad_input;
+    }
+    if (run_command == import_command || run_command == sync_command) {
+        if (const std::string warning = pc::open_directory_warning("card directory", "."); !warning.empty())
+            complain(warning);
     }
     return run_command(context, rest);
 }

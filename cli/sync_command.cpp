@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
 #include "exchange/vdir_sync.h"
+#include "platform/safe_save.h"
 
 namespace cli {
 namespace {
@@ -32,6 +33,31 @@ const char* what_happened(Kind kind) {
     case Kind::left_alone: return "left alone";
     }
     return "";
+}
+
+// Whether a failed write left the change undone: the changes here (and
+// both halves of a conflict) go with the save of HXCARD.DBS, a change in the
+// vdir with the write or deletion of its own file.
+bool undone(const exchange::SyncChange& change, const std::vector<std::string>& failures) {
+    const auto failed = [&](const std::string& start) {
+        for (const std::string& f : failures)
+            if (f.starts_with(start)) return true;
+        return false;
+    };
+    switch (change.kind) {
+    case Kind::added_here:
+    case Kind::changed_here:
+    case Kind::deleted_here:
+    case Kind::restored_here:
+    case Kind::conflict:
+        return failed("HXCARD.DBS could not be saved") || failed("the cards of the vdir do not all fit");
+    case Kind::added_to_vdir:
+    case Kind::changed_in_vdir:
+    case Kind::deleted_from_vdir:
+    case Kind::sent_again: return failed(change.file + " ");
+    case Kind::left_alone: return false;
+    }
+    return false;
 }
 
 std::string count_of(size_t n, const char* one, const char* many) {
@@ -103,15 +129,19 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     // writer of the cards syncs them, and a book not read whole would look
     // like cards deleted here.
     book::CardStore store;
-    const exchange::LoadedCards loaded = exchange::load_card_store(card_dos.dos, store);
+    const exchange::LoadedCards loaded = exchange::load_card_store(
+        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     if (!store.holds_lock() && !dry_run) {
-        complain("another program (an hxcard) holds the cards of this directory (HXCARD.LCK); nothing was synced");
+        complain(store.lock().refusal_text() + "; nothing was synced");
         return exit_bad_input;
     }
     if (store.holds_lock() && !store.load_notice().empty()) {
         complain("HXCARD.DBS could not be read to its end; nothing was synced");
         return exit_bad_input;
     }
+    // The .vcf files a sync killed half way left in the vdir (the card
+    // directory's own went with the load).
+    if (store.holds_lock() && !dry_run) pc::remove_stale_replacements(vdir_text, book::temporary_family);
     if (with_vdirsyncer && !run_vdirsyncer(card_dos.dos, config_arg, pairs, "before the sync")) {
         complain("nothing was synced");
         return exit_bad_input;
@@ -128,11 +158,18 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
 
     std::string report;
     if (loaded.converted)
-        report += "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as HXCARD.BAK when it "
-                  "is saved\n";
+        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                                     "its original is kept under a name of its own when it is saved\n"
+                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                                     "HXCARD.BAK when it is saved\n";
     size_t here = 0, there = 0, conflicts = 0;
     for (const exchange::SyncChange& change : result.changes) {
-        report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+        // A change whose write failed is told as not done, and not counted.
+        if (!undone(change, result.failures)) {
+            report += (options.dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+        } else {
+            report += "not done (" + std::string(what_happened(change.kind)) + "): ";
+        }
         if (change.kind == Kind::conflict)
             report += change.name + " was edited here and in the vdir (" + change.file +
                       "): both are kept, the vdir's version as a second card whose note says so\n";
@@ -140,6 +177,7 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
             report += change.file + " " + change.detail + "\n";
         else
             report += change.name + " (" + change.file + ")\n";
+        if (undone(change, result.failures)) continue;
         switch (change.kind) {
         case Kind::added_here:
         case Kind::changed_here:
@@ -154,6 +192,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         }
     }
     for (const std::string& note : result.notes) report += note + "\n";
+    // What the save of the cards did besides HXCARD.DBS (a file kept beside).
+    for (const book::SaveNote& note : store.run_notes()) report += book::save_note_report(note) + "\n";
     report += std::string(options.dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
               count_of(here, "change", "changes") + " here, " + count_of(there, "change", "changes") +
               " in the vdir, " + count_of(conflicts, "conflict", "conflicts") + "\n";

@@ -52,7 +52,12 @@ int save_record(Session& session) {
     pc::Dos& dos = session.machine.dos;
     std::string path = hx::settings_file_name;
     if (!state.config_dir.empty()) {
-        if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) return -1;
+        if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) {
+            session.machine.say_at_exit("hxsdkcfg: cannot save the settings: the path of " +
+                                        std::string(hx::settings_file_name) + " in " + state.config_dir +
+                                        " is too long");
+            return -1;
+        }
     }
     std::vector<uint8_t> tail;
     bool ok = read_tail(dos, path, tail);
@@ -74,10 +79,16 @@ int save_record(Session& session) {
     }
     if (!ok) {
         print(session.term, "\nCan not save file: %s\n", path.c_str());
+        // The screen is cleared at the end: standard error keeps it.
+        session.machine.say_at_exit("hxsdkcfg: cannot save " + dos.resolve(path) +
+                                    "; the settings file is as it was");
         return -1;
     }
     return 0;
 }
+
+// The exit status of an S whose save failed (a plain S or Q ends with 1).
+constexpr int save_failed_exit = 5;
 
 int run_main_menu(Session& session) {
     for (;;) {
@@ -94,8 +105,7 @@ int run_main_menu(Session& session) {
                 case 'R': break;
                 case 'Q': return 1;
                 case 'S':
-                    save_record(session);
-                    return 1;
+                    return save_record(session) == 0 ? 1 : save_failed_exit;
                 default: continue;
             }
             if (dialog != nullptr) dialog(session);

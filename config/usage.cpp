@@ -47,9 +47,10 @@ The platform (the emulated PC and its window, terminal or headless front-end):
 )", out);
     std::fputs(pc::platform_settings_help().c_str(), out);
     std::fputs(R"(
-Exit codes: 1 after S or Q, and when the settings cannot be read; 9 when the
-main program holds no settings; 2 a bad platform setting or script line; 3 a
-headless script ended; 4 a failed "expect" of a script.
+Exit codes: 1 after S or Q, and when the settings cannot be read; 5 when S
+could not save them; 9 when the main program holds no settings; 2 a bad
+platform setting or script line; 3 a headless script ended; 4 a failed
+"expect" of a script.
 )", out);
     return true;
 }

@@ -143,15 +143,18 @@ book::RecordDecoder Utf8DatabaseDecoder::decoder() {
     };
 }
 
-LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store) {
+LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store, book::CardStore::Purpose purpose) {
     LoadedCards loaded;
-    store.load(dos);
+    store.load(dos, {}, purpose);
     if (!store.loaded_utf8_text()) return loaded;
     Utf8DatabaseDecoder decoder;
-    store.load(dos, decoder.decoder());
+    store.load(dos, decoder.decoder(), purpose);
     loaded.converted = true;
     loaded.simplified = decoder.simplified();
     loaded.lossy = decoder.lossy();
+    // What the cards could not take stays only in the original: it must
+    // outlive HXCARD.BAK, which the next run's first save replaces.
+    if (loaded.lossy > 0) store.keep_original();
     return loaded;
 }
 

@@ -59,8 +59,10 @@ struct LoadedCards {
 
 // Loads the store from HXCARD.DBS. A file that is UTF-8 text and no GB2312 is
 // loaded again through the conversion; the store's first save keeps the
-// original as HXCARD.BAK, as every first save does.
-LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store);
+// original as HXCARD.BAK, as every first save does, and when the conversion
+// left characters out, under a name of its own that no later save replaces.
+LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store,
+                            book::CardStore::Purpose purpose = book::CardStore::Purpose::saving);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
 // good for the call, a UTF-8 file converted; `whole` says whether they are all. When the file turns out to be

@@ -14,9 +14,14 @@
 namespace pc {
 namespace {
 
-// The copy's message: one byte, 1 when the work succeeded; the number of
-// injected faults (4 bytes) and each one's count and failures to come (4
+// The copy's message: early notes first, each the byte 2, its length (4
+// bytes) and its bytes; then one byte, 1 when the work succeeded; the number
+// of injected faults (4 bytes) and each one's count and failures to come (4
 // bytes each); then the work's report.
+constexpr char early_mark = '\2';
+// The copy's end of the pipe, in the copy only.
+int copy_report_fd = -1;
+
 void put_u32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
 }
@@ -47,6 +52,7 @@ void write_all(int fd, const std::string& bytes) {
     // The program at the keyboard comes first.
     [[maybe_unused]] const int niced = ::setpriority(PRIO_PROCESS, 0, 10);
     dos.become_background_copy();
+    copy_report_fd = report_fd;
     std::string report;
     bool succeeded = false;
     try {
@@ -69,6 +75,13 @@ void write_all(int fd, const std::string& bytes) {
 }  // namespace
 
 BackgroundJob::~BackgroundJob() { wait(); }
+
+void BackgroundJob::tell_early(const std::string& bytes) {
+    if (copy_report_fd < 0) return;
+    std::string frame(1, early_mark);
+    put_u32(frame, static_cast<uint32_t>(bytes.size()));
+    write_all(copy_report_fd, frame + bytes);
+}
 
 bool BackgroundJob::start(Dos& dos, const std::function<bool(std::string& report)>& work) {
     if (running()) return false;
@@ -122,17 +135,24 @@ std::optional<BackgroundJob::Outcome> BackgroundJob::finish(bool block) {
     pid_ = -1;
 
     Outcome outcome;
+    size_t at = 0;
+    for (uint32_t size = 0; at < received_.size() && received_[at] == early_mark;) {
+        ++at;
+        if (!get_u32(received_, at, size) || received_.size() - at < size) return outcome;
+        outcome.early = received_.substr(at, size);
+        at += size;
+    }
     const bool ended_well = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    size_t at = 1;
+    const size_t result_at = at++;
     uint32_t faults = 0;
-    if (!ended_well || received_.empty() || !get_u32(received_, at, faults)) return outcome;
+    if (!ended_well || result_at >= received_.size() || !get_u32(received_, at, faults)) return outcome;
     std::vector<FaultProgress> progress;
     for (uint32_t i = 0; i < faults; ++i) {
         uint32_t count = 0, remaining = 0;
         if (!get_u32(received_, at, count) || !get_u32(received_, at, remaining)) return outcome;
         progress.push_back({static_cast<int>(count), static_cast<int>(remaining)});
     }
-    outcome.succeeded = received_[0] == '\1';
+    outcome.succeeded = received_[result_at] == '\1';
     outcome.report = received_.substr(at);
     if (outcome.succeeded) dos_->set_fault_progress(progress);
     return outcome;

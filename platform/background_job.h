@@ -30,7 +30,15 @@ public:
     struct Outcome {
         bool succeeded = false;  // the work said so (false when the copy ended before it could tell)
         std::string report;      // what the work reported
+        // What the work told on its way (tell_early), kept when the copy
+        // ended before its report (killed): the last one told, or empty.
+        std::string early;
     };
+
+    // In the copy, from inside the work: bytes the program gets even when the
+    // copy ends before its report (for what the work is about to do that
+    // cannot be taken back). Nothing outside a copy.
+    static void tell_early(const std::string& bytes);
 
     BackgroundJob() = default;
     // Waits for a copy still at work.

@@ -129,7 +129,7 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
         if (!parse_faults(v, error))
             return fail("HXPC_FAULT=\"" + v + "\" is not valid (" + error +
                         "); allowed: NAME:OP:KIND[:NTH[:TIMES]] entries separated by \";\", "
-                        "OP open, create, read, write, close or any, KIND 0-12 or fail");
+                        "OP open, create, read, write, close, rename or any, KIND 0-12, fail or kill");
         c.fault = v;
     }
     result.config = std::move(c);

@@ -33,6 +33,7 @@ FileInfo info_of(const struct stat& st) {
     i.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     i.device = static_cast<uint64_t>(st.st_dev);
     i.inode = static_cast<uint64_t>(st.st_ino);
+    i.mode = static_cast<uint32_t>(st.st_mode & 07777);
     return i;
 }
 
@@ -60,8 +61,8 @@ std::string unique_suffix(uint64_t& made) {
 // Opens a plain file (never waiting on a FIFO or a device) and gives the
 // descriptor its blocking reads back; a directory, a device or a FIFO in a
 // file's place is refused, as DOS opens files only.
-int open_plain_file(const std::string& host, int flags) {
-    const int f = ::open(host.c_str(), flags, 0666);
+int open_plain_file(const std::string& host, int flags, mode_t mode = 0666) {
+    const int f = ::open(host.c_str(), flags, mode);
     if (f < 0) return -1;
     struct stat st{};
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -101,10 +102,10 @@ Dos::~Dos() {
 
 // --- handles -------------------------------------------------------------------
 
-int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags) {
+int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode) {
     check_break();
     const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags); });
+    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags, mode); });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
 }
@@ -125,13 +126,14 @@ int Dos::create(const std::string& path) {
 }
 
 int Dos::create_replacement(const std::string& target, const std::string& label,
-                            std::string& path) {
+                            std::string& path, const std::string& mode_of) {
     check_break();
     const std::string host_target = resolve(target);
     const std::string dir = directory_of(host_target);
     const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
     struct stat old{};
-    const bool take_mode = ::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool take_mode = (!mode_of.empty() && ::stat(resolve(mode_of).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
+                           (::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode));
     int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path = label_path + "." + unique_suffix(impl_->names_made);
@@ -156,8 +158,8 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
     return impl_->add_file(static_cast<int>(fd), label_path);
 }
 
-int Dos::create_new(const std::string& path) {
-    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC);
+int Dos::create_new(const std::string& path, unsigned mode) {
+    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
 }
 
 int Dos::open_or_create(const std::string& path) {
@@ -199,7 +201,9 @@ bool Dos::lock(int handle) {
 
 bool Dos::link(const std::string& existing, const std::string& new_path) {
     check_break();
-    return ::link(resolve(existing).c_str(), host_form(new_path, impl_->drive_c).c_str()) == 0;
+    // The file a link stands for gets the second name, never the link itself.
+    return ::linkat(AT_FDCWD, resolve(existing).c_str(), AT_FDCWD, host_form(new_path, impl_->drive_c).c_str(),
+                    AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
@@ -208,7 +212,7 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
     const std::string dir = directory_of(host);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
-        if (::link(host.c_str(), path.c_str()) == 0) return true;
+        if (::linkat(AT_FDCWD, host.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) break;
     }
     path.clear();
@@ -303,8 +307,10 @@ int Dos::close(int handle) {
 bool Dos::rename(const std::string& from, const std::string& to) {
     check_break();
     // Replaces an existing target in one step, so a save can put its new file over
-    // the old one without a moment where neither exists.
-    return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0;
+    // the old one without a moment where neither exists. Faults name the target.
+    const std::string host_to = resolve(to);
+    if (impl_->injected_fault(FaultSpec::Op::rename, host_to) != -2) return false;
+    return ::rename(resolve(from).c_str(), host_to.c_str()) == 0;
 }
 
 bool Dos::remove(const std::string& path) {

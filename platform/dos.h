@@ -62,14 +62,17 @@ enum class CriticalAction : uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3
 // without directory, ignoring case) fails, either as a critical error with the
 // given code (the handler is asked and may retry) or as a plain failure.
 // Setting text (HXPC_FAULT): "NAME:OP:KIND[:NTH[:TIMES]]" entries separated by
-// ";", OP one of open, create, read, write, close, any; KIND a critical-error
-// code 0-12 or "fail"; NTH counts from 1 (default 1); TIMES is how many times in
-// a row the operation fails once it starts failing (default 1, 0 = always).
+// ";", OP one of open, create, read, write, close, rename (matched by the new
+// name), any; KIND a critical-error code 0-12, "fail", or "kill" (the process
+// is killed at that operation, as kill -9 would end it); NTH counts from 1
+// (default 1); TIMES is how many times in a row the operation fails once it
+// starts failing (default 1, 0 = always).
 struct FaultSpec {
-    enum class Op : uint8_t { open, create, read, write, close, any };
+    enum class Op : uint8_t { open, create, read, write, close, rename, any };
+    static constexpr int kill = -3;
     std::string name;
     Op op = Op::any;
-    int code = -1;  // -1: plain failure; 0-12: critical error
+    int code = -1;  // -1: plain failure; 0-12: critical error; kill
     int nth = 1;
     int times = 1;
 };
@@ -107,6 +110,7 @@ struct FileInfo {
     int64_t changed_ns = 0;  // the host's status change: also moves when the data do
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint32_t mode = 0;  // the host's permission bits
 };
 
 struct FindData {
@@ -224,10 +228,14 @@ public:
     // never through a link, with the mode and group of the target when that is a
     // plain file (else as any new file). Injected faults and critical errors
     // name it by `label`, the name the program knows its temporary file by.
-    // Sets `path` to the host path made. Read-write; -1 on failure.
-    int create_replacement(const std::string& target, const std::string& label, std::string& path);
+    // Sets `path` to the host path made. Read-write; -1 on failure. With
+    // `mode_of`, the mode and group are that file's when it is a plain file
+    // (through links): for a file that holds what it holds.
+    int create_replacement(const std::string& target, const std::string& label, std::string& path,
+                           const std::string& mode_of = "");
     // AH=5Bh, create new file: fails when anything (a link too) has the name.
-    int create_new(const std::string& path);
+    // `mode`: the host's permission bits (less the umask).
+    int create_new(const std::string& path, unsigned mode = 0666);
     // AH=6Ch, "open if it exists, else create": read-write, never truncating,
     // never through a link. For lock files.
     int open_or_create(const std::string& path);
@@ -241,7 +249,8 @@ public:
     // at all. Advisory (programs that take the same lock exclude each other);
     // held until the handle closes.
     bool lock(int handle);
-    // A second name for an existing file (the host's hard link). Fails when
+    // A second name for an existing file (the host's hard link; for a
+    // symbolic link, of the file it stands for). Fails when
     // `new_path` exists or the file system has no such links.
     bool link(const std::string& existing, const std::string& new_path);
     // The same under a new unique name beside `existing` made from `label`, as
@@ -259,6 +268,10 @@ public:
     // "r+b"... The stream closes the handle. Null for an unknown handle or mode.
     std::unique_ptr<DosStream> fdopen(int handle, const char* mode);
 
+    // The host path of the file a name finally stands for: resolve(path), and
+    // when that is a symbolic link, where the links lead (the file may not
+    // exist there yet).
+    std::string link_target(const std::string& path) const;
     // The host path a DOS-style name resolves to (exact, else the case-insensitive
     // match in the same directory, else the name as given).
     std::string resolve(const std::string& path) const;
@@ -330,7 +343,7 @@ private:
     struct Impl;
     // Opens the resolved path with the host's flags as one DOS operation (the
     // Ctrl-C check, injected faults, critical errors); a handle or -1.
-    int open_host(FaultSpec::Op op, const std::string& path, int flags);
+    int open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode = 0666);
     std::unique_ptr<Impl> impl_;
     std::string program_path_;
     bool program_installed_ = false;

@@ -2,6 +2,9 @@
 // faults injected into file operations (HXPC_FAULT).
 #include "platform/dos.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,9 +23,14 @@ int Dos::Impl::injected_fault(FaultSpec::Op op, const std::string& path) {
     const std::string name = base_name(path);
     int result = -2;
     for (auto& f : faults) {
-        if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
+        // "any" is every operation on the file itself; a rename is asked by name.
+        if (f.fault.op != op && (f.fault.op != FaultSpec::Op::any || op == FaultSpec::Op::rename)) continue;
         if (!equal_nocase(f.fault.name, name)) continue;
-        if (f.hit() && result == -2) result = f.fault.code;
+        // The program killed at this very operation, as a crash or a
+        // kill -9 would end it there.
+        if (!f.hit()) continue;
+        if (f.fault.code == FaultSpec::kill) ::kill(::getpid(), SIGKILL);
+        if (result == -2) result = f.fault.code;
     }
     return result;
 }
@@ -111,7 +119,8 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
         static const std::pair<const char*, FaultSpec::Op> ops[] = {
             {"open", FaultSpec::Op::open},   {"create", FaultSpec::Op::create},
             {"read", FaultSpec::Op::read},   {"write", FaultSpec::Op::write},
-            {"close", FaultSpec::Op::close}, {"any", FaultSpec::Op::any}};
+            {"close", FaultSpec::Op::close}, {"rename", FaultSpec::Op::rename},
+            {"any", FaultSpec::Op::any}};
         bool found = false;
         for (auto& [n, op] : ops)
             if (f[1] == n) {
@@ -119,7 +128,7 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
                 found = true;
             }
         if (!found) {
-            error = "operation \"" + f[1] + "\" is not open, create, read, write, close or any";
+            error = "operation \"" + f[1] + "\" is not open, create, read, write, close, rename or any";
             return std::nullopt;
         }
         auto number = [](const std::string& t, int lo, int hi, int& v) {
@@ -134,8 +143,9 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
             return true;
         };
         if (f[2] == "fail") s.code = -1;
+        else if (f[2] == "kill") s.code = FaultSpec::kill;
         else if (!number(f[2], 0, 12, s.code)) {
-            error = "kind \"" + f[2] + "\" is not a critical-error code 0-12 or fail";
+            error = "kind \"" + f[2] + "\" is not a critical-error code 0-12, fail or kill";
             return std::nullopt;
         }
         if (f.size() > 3 && !number(f[3], 1, 999999, s.nth)) {

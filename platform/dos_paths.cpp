@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_internal.h"
+#include "platform/host_file.h"
 
 namespace pc {
 
@@ -72,6 +73,8 @@ void Dos::set_drive_c(const std::string& host_dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     impl_->drive_c = dir.empty() ? "/" : dir;
 }
+
+std::string Dos::link_target(const std::string& path) const { return follow_links(resolve(path)); }
 
 std::string Dos::resolve(const std::string& path) const {
     std::string p = host_form(path, impl_->drive_c);

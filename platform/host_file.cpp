@@ -1,12 +1,14 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -35,6 +37,21 @@ bool same_letters(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string follow_links(const std::string& path) {
+    std::string p = path;
+    // As many links in a row as the host follows itself.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> to(PATH_MAX);
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size() - 1);
+        if (n <= 0) return p;
+        const std::string next(to.data(), static_cast<size_t>(n));
+        p = next[0] == '/' ? next : directory_of(p) + "/" + next;
+    }
+    return p;
+}
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -54,7 +71,9 @@ bool HostFiles::injected(FaultSpec::Op op, const std::string& name) {
     bool fails = false;
     for (FaultCounter& f : faults_) {
         if (f.fault.op != FaultSpec::Op::any && f.fault.op != op) continue;
-        if (same_letters(f.fault.name, name) && f.hit()) fails = true;
+        if (!same_letters(f.fault.name, name) || !f.hit()) continue;
+        if (f.fault.code == FaultSpec::kill) ::kill(::getpid(), SIGKILL);
+        fails = true;
     }
     return fails;
 }

@@ -19,6 +19,10 @@
 
 namespace pc {
 
+// The host path a path finally stands for: the path, or where its symbolic
+// links lead (the file may not be there yet).
+std::string follow_links(const std::string& path);
+
 // Writes all the bytes to a host file descriptor, going on after interrupted
 // and short writes; false on an error.
 bool write_all(int fd, std::string_view bytes);

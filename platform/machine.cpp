@@ -165,8 +165,14 @@ void Machine::finish() {
 
 void Machine::exit(int code) {
     finish();
+    for (const std::string& message : failure_messages_) std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
-    std::exit(code);
+    std::exit(code == 0 ? failure_status_ : code);
+}
+
+void Machine::fail_at_exit(int status, std::string message) {
+    failure_status_ = status;
+    failure_messages_.push_back(std::move(message));
 }
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/config.h"
@@ -76,6 +77,12 @@ public:
 
     // Ends the process: writes HXPC_SCREEN, restores the front-end, exits.
     [[noreturn]] void exit(int code);
+    // A failure found on the way out (the last save did not reach the disk):
+    // exit() writes `message` to standard error once the screen is the
+    // terminal's again, and ends with `status` where it would end with 0.
+    void fail_at_exit(int status, std::string message);
+    // A line for standard error once the screen is the terminal's again.
+    void say_at_exit(std::string message) { failure_messages_.push_back(std::move(message)); }
     // What exit does before it ends the process (once; the destructor does it too,
     // so a program that returns from main also leaves its screen text).
     void finish();
@@ -91,6 +98,8 @@ private:
     std::unique_ptr<Frontend> frontend_;
     bool quit_ = false;
     bool finished_ = false;
+    int failure_status_ = 0;
+    std::vector<std::string> failure_messages_;
     VideoMode mouse_mode_ = VideoMode::text80x25;
 };
 

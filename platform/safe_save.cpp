@@ -1,9 +1,14 @@
 #include "platform/safe_save.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pc {
 
-FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label)
-    : dos_(dos), target_(std::move(target)), label_(std::move(label)) {}
+FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label, std::string mode_of)
+    : dos_(dos), target_(std::move(target)), label_(std::move(label)), mode_of_(std::move(mode_of)) {}
 
 FileReplacement::~FileReplacement() { discard(); }
 
@@ -11,7 +16,11 @@ bool FileReplacement::open(const char* mode) {
     discard();
     failed_ = false;
     finished_ = false;
-    handle_ = dos_.create_replacement(target_, label_, path_);
+    // A target that is a symbolic link (into a synced folder, say) is saved
+    // through it: the new file goes beside the file it stands for and takes
+    // that one's place; the link stays.
+    placed_ = dos_.link_target(target_);
+    handle_ = dos_.create_replacement(placed_, label_, path_, mode_of_);
     if (handle_ < 0) {
         path_.clear();
         return false;
@@ -45,14 +54,14 @@ bool FileReplacement::install() {
         discard();
         return false;
     }
-    if (!dos_.rename(path_, target_)) {
+    if (!dos_.rename(path_, placed_)) {
         discard();
         return false;
     }
     path_.clear();
     // The rename is done; a directory that cannot be flushed (a file system
     // without that) leaves the new file in place all the same.
-    dos_.commit_directory(target_);
+    dos_.commit_directory(placed_);
     return true;
 }
 
@@ -77,6 +86,42 @@ bool replace_file(Dos& dos, const std::string& target, const std::string& label,
         if (out.stream()->write(piece.data(), piece.size()) != piece.size()) return false;
     }
     return out.commit();
+}
+
+namespace {
+
+bool stale_name(const std::string& name, const std::string& family) {
+    if (name.size() < family.size() + 3 || name.compare(0, family.size(), family) != 0) return false;
+    const size_t label_end = family.size() + 2;
+    for (size_t i = family.size(); i < label_end; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    if (name[label_end] != '.') return false;
+    const size_t unique = name.size() - label_end - 1;
+    if (unique < 6 || unique > 8) return false;
+    for (size_t i = label_end + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> remove_stale_replacements(const std::string& directory, const std::string& family) {
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return removed;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!stale_name(name, family)) continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) removed.push_back(name);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace pc

@@ -4,6 +4,8 @@
 // a file of their own beside the old one (created exclusively under a unique
 // name, with the old file's mode and group), are flushed to the disk, and only
 // then renamed over the old name; the directory is flushed after the rename.
+// A target that is a symbolic link is replaced where the link leads, and the
+// link stays.
 //
 //   pc::FileReplacement out(dos, "HXCARD.DBS", "HXCARD.$DB");
 //   if (!out.open("wt")) -> cannot save;
@@ -18,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -28,7 +31,9 @@ public:
     // target: the file to replace, as a DOS path (an existing file in other
     // letter case is the one replaced). label: the name the program knows its
     // temporary file by; injected faults and critical errors use it.
-    FileReplacement(Dos& dos, std::string target, std::string label);
+    // mode_of: the file whose mode and group the new file takes (when it is a
+    // plain file) instead of the target's: a file of the same contents.
+    FileReplacement(Dos& dos, std::string target, std::string label, std::string mode_of = "");
     // A replacement neither installed nor kept is removed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -54,7 +59,9 @@ public:
 private:
     Dos& dos_;
     std::string target_;
+    std::string placed_;  // the host path the new file takes: the target, or where its links lead
     std::string label_;
+    std::string mode_of_;
     std::string path_;
     std::unique_ptr<DosStream> stream_;
     int handle_ = -1;
@@ -65,5 +72,14 @@ private:
 // The whole new contents of `target`, given in pieces, through a replacement.
 bool replace_file(Dos& dos, const std::string& target, const std::string& label,
                   std::span<const std::span<const uint8_t>> pieces);
+
+// Removes what replacements cut off half way (the program killed, the power
+// lost) left in the host directory `directory`: files named by one of a
+// program's labels, `family` and two capital letters ("HXCARD.$" + "DB"),
+// then "." and the unique part of 6 to 8 letters and digits. Only plain files
+// of this user go, never a link. For a program that holds the lock under
+// which such files are made, so that no live save's file is taken. The
+// names removed.
+std::vector<std::string> remove_stale_replacements(const std::string& directory, const std::string& family);
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,31 @@ bool is_modifier(PcKey k) {
            k == PcKey::lalt || k == PcKey::ralt;
 }
 
+namespace {
+
+// The X server gone (it ended, the session was left, an ssh -X connection
+// dropped): Xlib's own answer is to end the process on the spot, which would
+// lose the card being typed. Instead the program is asked to end as on a
+// hang-up (it stores the form, saves and leaves), and the window is not
+// touched again.
+std::atomic<bool> x_display_lost{false};
+
+void note_display_lost() {
+    if (x_display_lost.exchange(true)) return;
+    std::fprintf(stderr, "%s: the connection to the X display is lost; ending as on a hang-up\n",
+                 program_invocation_short_name);
+    note_host_quit();
+}
+// Xlib's handlers: the first is told of the loss, the second would end the
+// process and, returning, lets Xlib go on with the connection marked dead.
+int on_x_io_error(void*) {
+    note_display_lost();
+    return 0;
+}
+void on_x_io_error_exit(void*, void*) { note_display_lost(); }
+
+}  // namespace
+
 void XWait::attach(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -39,7 +65,18 @@ void XWait::attach(SDL_Window* window) {
     auto* queued = reinterpret_cast<int (*)(void*, int)>(::dlsym(lib, "XEventsQueued"));
     auto* flush = reinterpret_cast<int (*)(void*)>(::dlsym(lib, "XFlush"));
     auto* number = reinterpret_cast<int (*)(void*)>(::dlsym(lib, "XConnectionNumber"));
+    using IoHandler = int (*)(void*);
+    using ExitHandler = void (*)(void*, void*);
+    auto* set_io = reinterpret_cast<IoHandler (*)(IoHandler)>(::dlsym(lib, "XSetIOErrorHandler"));
+    auto* set_exit =
+        reinterpret_cast<void (*)(void*, ExitHandler, void*)>(::dlsym(lib, "XSetIOErrorExitHandler"));
     ::dlclose(lib);  // SDL keeps it loaded
+    // Xlib before 1.7 has no exit handler: there the loss still ends the
+    // process at once, as it always did.
+    if (set_io != nullptr && set_exit != nullptr) {
+        set_io(on_x_io_error);
+        set_exit(info.info.x11.display, on_x_io_error_exit, nullptr);
+    }
     if (queued == nullptr || flush == nullptr || number == nullptr) return;
     display_ = info.info.x11.display;
     queued_ = queued;
@@ -107,7 +144,9 @@ void SdlFrontend::close() {
         machine_->speaker.on_change = nullptr;
         machine_ = nullptr;
     }
-    if (window_ != nullptr) {
+    // A window whose display is gone is left alone: closing it would talk to
+    // the dead connection again.
+    if (window_ != nullptr && !x_display_lost) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
         SDL_Quit();  // also lets go of what SDL holds for itself (its bus connection)
@@ -133,7 +172,7 @@ void SdlFrontend::shutdown(Machine& machine) {
 
 void SdlFrontend::pump(Machine& machine) {
     attach(machine);
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || x_display_lost) return;
     // Programs poll many times between two idle waits, and each look at the
     // host's queue is a round of system calls: look after every wait, and
     // otherwise at most every pump_interval_us.
@@ -153,7 +192,7 @@ void SdlFrontend::idle(Machine& machine) { idle_for(machine, idle_wait_ms); }
 
 void SdlFrontend::idle_for(Machine& machine, int wait_ms) {
     attach(machine);
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || x_display_lost) return;
     refresh(machine, dirty_);
     int wait = wait_ms;
     // Host text not yet typed goes in as the program takes keys.
@@ -173,7 +212,7 @@ void SdlFrontend::idle_for(Machine& machine, int wait_ms) {
 
 void SdlFrontend::present(Machine& machine) {
     attach(machine);
-    if (window_ != nullptr) refresh(machine, false);
+    if (window_ != nullptr && !x_display_lost) refresh(machine, false);
 }
 
 void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
@@ -250,11 +289,12 @@ void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
 // --- clipboard ---------------------------------------------------------------
 
 bool SdlFrontend::set_clipboard_utf8(const std::string& utf8) {
+    if (x_display_lost) return false;
     return SDL_SetClipboardText(utf8.c_str()) == 0;
 }
 
 std::optional<std::string> SdlFrontend::clipboard_utf8() {
-    if (SDL_HasClipboardText() != SDL_TRUE) return std::nullopt;
+    if (x_display_lost || SDL_HasClipboardText() != SDL_TRUE) return std::nullopt;
     char* text = SDL_GetClipboardText();
     if (text == nullptr) return std::nullopt;
     std::string out = text;

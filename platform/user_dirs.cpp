@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/dos.h"
 
@@ -56,6 +57,16 @@ std::optional<std::string> user_network_directory(const Dos& dos, const std::str
     std::string dir = user_data_directory(dos);
     if (!make_directories(dir)) return std::nullopt;
     return dir;
+}
+
+std::string open_directory_warning(const std::string& what, const std::string& directory) {
+    struct stat st{};
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) == 0) return "";
+    char* full = ::realpath(directory.c_str(), nullptr);
+    const std::string shown = full != nullptr ? full : directory;
+    std::free(full);
+    return "warning: every user of this machine can write into the " + what + " " + shown +
+           ": files there can be replaced or removed by others";
 }
 
 }  // namespace pc

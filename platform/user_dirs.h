@@ -34,4 +34,9 @@ bool program_directory_shared(const Dos& dos, const std::string& program_dir);
 // directory cannot be had).
 std::optional<std::string> user_network_directory(const Dos& dos, const std::string& program_dir);
 
+// The warning for a directory that every user may write into (a card or
+// data directory others could plant files in, or empty of the user's own):
+// "" when only its owner and group may. `what` names it ("card directory").
+std::string open_directory_warning(const std::string& what, const std::string& directory);
+
 }  // namespace pc

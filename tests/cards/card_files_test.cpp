@@ -531,6 +531,123 @@ namespace {
 
 using testing::CardDirectory;
 
+// What saves killed half way left (a whole copy of the cards each) goes at
+// the next load that takes the lock: only files of the store's own naming,
+// plain files of this user; nothing while another program holds the lock.
+TEST(CardStoreLoad, RemovesTheLeftoversOfKilledSavesWhenItHoldsTheLock) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> leftovers = {"HXCARD.$DB.k3J9xQ", "HXCARD.$GB.abcdef", "HXCARD.$BK.123456",
+                                                "HXCARD.$ID.0a1b2c3d", "HXCARD.$VC.zzzzzz"};
+    const std::vector<std::string> others = {"HXCARD.$DB", "HXCARD.$DB.k3J9xQ.txt", "HXCARD.$db.abcdef",
+                                             "HXCARD.$DB.abc", "HXCARD.$DBX.abcdef", "MYFILE.$DB.abcdef",
+                                             "HXCARD.001", "HXCARD.$DB.a-b-c-"};
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("a"));
+    dir.write("victim", "stays");
+    for (const std::string& name : leftovers) dir.write(name, "cards");
+    for (const std::string& name : others) dir.write(name, "not ours");
+    fs::create_symlink(dir.path() / "victim", dir.path() / "HXCARD.$GB.linked");
+    dir.write("HXCARD.$DB.nobody", "another user's");
+    // Only a test run by root can give a file to another user.
+    const bool given = ::chown((dir.path() / "HXCARD.$DB.nobody").c_str(), 65534, 65534) == 0;
+    {
+        CardLock other;
+        ASSERT_TRUE(other.acquire(dir.dos));
+        CardStore store;
+        store.load(dir.dos);
+        for (const std::string& name : leftovers) EXPECT_TRUE(dir.exists(name)) << name;
+    }
+    CardStore store;
+    store.load(dir.dos);
+    for (const std::string& name : leftovers) EXPECT_FALSE(dir.exists(name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(dir.read(name), "not ours") << name;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.$GB.linked"));
+    EXPECT_EQ(dir.read("victim"), "stays");
+    if (given) {
+        EXPECT_EQ(dir.read("HXCARD.$DB.nobody"), "another user's");
+    }
+}
+
+// Every file that holds the cards gets the mode of HXCARD.DBS: the listing
+// (whatever mode an old one had), the file the cards go to while another
+// program holds them, and the copy of a file another program changed.
+TEST(CardStoreSave, FilesOfTheCardsTakeTheModeOfTheBook) {
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777u; };
+    for (const unsigned book_mode : {0600u, 0640u}) {
+        SCOPED_TRACE(book_mode);
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", record("old"));
+        dir.write("HXCARD.GB", "old listing");
+        ::chmod((dir.path() / "HXCARD.DBS").c_str(), book_mode);
+        ::chmod((dir.path() / "HXCARD.GB").c_str(), 0644);
+        {
+            CardStore store;
+            store.load(dir.dos);
+            ASSERT_TRUE(store.save(dir.dos));
+            EXPECT_EQ(mode(dir.path() / "HXCARD.GB"), book_mode);
+            EXPECT_EQ(mode(dir.path() / "HXCARD.DBS"), book_mode);
+            // A listing that is not there yet.
+            fs::remove(dir.path() / "HXCARD.GB");
+            ASSERT_TRUE(store.save(dir.dos));
+            EXPECT_EQ(mode(dir.path() / "HXCARD.GB"), book_mode);
+            // Another program's version, kept beside.
+            dir.write("HXCARD.DBS", record("theirs"));
+            ASSERT_TRUE(store.save(dir.dos));
+            ASSERT_EQ(store.last_save_notes().size(), 1u);
+            EXPECT_EQ(mode(dir.path() / store.last_save_notes().front().file), book_mode);
+        }
+        CardLock other;
+        ASSERT_TRUE(other.acquire(dir.dos));
+        CardStore store;
+        store.load(dir.dos);
+        ASSERT_TRUE(store.save(dir.dos));
+        ASSERT_EQ(store.last_save_notes().size(), 1u);
+        EXPECT_EQ(store.last_save_notes().front().kind, SaveNote::Kind::saved_beside);
+        EXPECT_EQ(mode(dir.path() / store.last_save_notes().front().file), book_mode);
+    }
+}
+
+// HXCARD.DBS (and HXCARD.GB beside it) as symbolic links into a folder of
+// their own, as a synced folder is linked in: every save goes through the
+// links (the new file beside the one each stands for), the links stay, the
+// backup holds the cards from before the run, and a link whose file is not
+// there yet gets it there.
+TEST(CardStoreSave, SavesThroughSymbolicLinks) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool existing;  // the linked file is there before the run
+    };
+    for (const Case c : {Case{"existing", true}, Case{"dangling", false}}) {
+        SCOPED_TRACE(c.name);
+        CardDirectory dir;
+        fs::create_directory(dir.path() / "synced");
+        if (c.existing) dir.write("synced/cards.dbs", record("old"));
+        fs::create_symlink("synced/cards.dbs", dir.path() / "HXCARD.DBS");
+        fs::create_symlink(dir.path() / "synced" / "listing.txt", dir.path() / "HXCARD.GB");
+        CardStore store;
+        store.load(dir.dos);
+        store.set_field(store.head(), Field::name, "new");
+        ASSERT_TRUE(store.save(dir.dos));
+        store.set_field(store.head(), Field::name, "newer");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.DBS"));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.GB"));
+        EXPECT_EQ(dir.read("synced/cards.dbs").substr(0, 7), "\"newer\"");
+        EXPECT_NE(dir.read("synced/listing.txt").find("newer"), std::string::npos);
+        if (c.existing) {
+            EXPECT_FALSE(fs::is_symlink(dir.path() / "HXCARD.BAK"));
+            EXPECT_EQ(dir.read("HXCARD.BAK"), record("old"));
+        }
+        EXPECT_FALSE(dir.exists("HXCARD.001"));
+        EXPECT_FALSE(dir.has_temporaries());
+        for (const auto& e : fs::directory_iterator(dir.path() / "synced"))
+            EXPECT_EQ(e.path().filename().string().find(".$"), std::string::npos) << e.path();
+    }
+}
+
 // The save done by a copy of the program writes the cards as they were when
 // it started, whatever the store does meanwhile; what it did becomes the
 // store's: its backup and its stamp (the next save replaces the file plainly,
@@ -611,6 +728,47 @@ TEST(CardStoreBackgroundSave, FaultsCountAsIfTheSaveRanHere) {
     EXPECT_EQ(dir.read("HXCARD.DBS"), record("new"));
     EXPECT_FALSE(store.save(dir.dos));
     EXPECT_EQ(asked, 2);
+}
+
+// A background copy killed at any step of its save (here before anything is
+// written, at the backup, just before and just after the rename of
+// HXCARD.DBS): the next save keeps HXCARD.BAK as the file was when the run
+// started, and takes the file the copy may have put in place for its own,
+// never for another program's.
+TEST(CardStoreBackgroundSave, ACopyKilledAtAnyStepLosesNoBackupAndKeepsNothingFalse) {
+    struct Case {
+        const char* name;
+        pc::FaultSpec::Op op;
+    };
+    const Case cases[] = {
+        {database_temp_name, pc::FaultSpec::Op::write},
+        {backup_file_name, pc::FaultSpec::Op::rename},
+        {database_file_name, pc::FaultSpec::Op::rename},
+        {"HXCARD.GB", pc::FaultSpec::Op::rename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardDirectory dir;
+        dir.write("HXCARD.DBS", record("old"));
+        CardStore store;
+        store.load(dir.dos);
+        store.set_field(store.head(), Field::name, "new");
+        pc::FaultSpec kill;
+        kill.name = c.name;
+        kill.op = c.op;
+        kill.code = pc::FaultSpec::kill;
+        dir.dos.set_faults({kill});
+        ASSERT_TRUE(store.start_background_save(dir.dos));
+        dir.dos.set_faults({});  // the copy has it; this program does not
+        EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::failed);
+
+        store.set_field(store.head(), Field::name, "newer");
+        ASSERT_TRUE(store.save(dir.dos));
+        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_FALSE(dir.exists("HXCARD.001"));
+        EXPECT_EQ(dir.read("HXCARD.BAK"), record("old"));
+        EXPECT_EQ(dir.read("HXCARD.DBS"), record("newer"));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,50 @@ TEST(CardLock, OneHolderAtATime) {
     CardLock third;
     EXPECT_FALSE(third.acquire(other.dos));
     EXPECT_EQ(other.read("target"), "x");
+}
+
+// A lock that cannot be had says why: who holds it (as the holder wrote
+// itself into the file), or what is in the lock file's place.
+TEST(CardLock, ARefusalSaysWhy) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        CardLock::Refusal refusal;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a directory", [](const fs::path& d) { fs::create_directory(d / lock_file_name); },
+         CardLock::Refusal::unusable, "HXCARD.LCK is a directory, not the lock file"},
+        {"a dangling link", [](const fs::path& d) { fs::create_symlink(d / "gone", d / lock_file_name); },
+         CardLock::Refusal::unusable, "HXCARD.LCK is a symbolic link that leads nowhere"},
+        {"a link", [](const fs::path& d) {
+             std::ofstream(d / "target") << "x";
+             fs::create_symlink(d / "target", d / lock_file_name);
+         },
+         CardLock::Refusal::unusable, "HXCARD.LCK is a symbolic link, which the lock never follows"},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        c.plant(dir.path());
+        CardLock lock;
+        EXPECT_FALSE(lock.acquire(dir.dos)) << c.what;
+        EXPECT_EQ(lock.refusal(), c.refusal) << c.what;
+        EXPECT_EQ(lock.why(), c.says) << c.what;
+        EXPECT_NE(lock.refusal_text().find(c.says), std::string::npos) << lock.refusal_text();
+    }
+    CardDirectory dir;
+    // A longer line of an earlier holder stays behind the new one's line end.
+    dir.write(lock_file_name, std::string(100, 'x') + "\n");
+    CardLock first, second;
+    ASSERT_TRUE(first.acquire(dir.dos));
+    EXPECT_EQ(second.refusal(), CardLock::Refusal::none);
+    EXPECT_FALSE(second.acquire(dir.dos));
+    EXPECT_EQ(second.refusal(), CardLock::Refusal::held);
+    const std::string me =
+        std::string(program_invocation_short_name) + ", process " + std::to_string(::getpid());
+    EXPECT_EQ(second.why(), me);
+    EXPECT_EQ(second.refusal_text(), "another program (" + me + ") holds the cards of this directory (HXCARD.LCK)");
 }
 
 // What another program may do to HXCARD.DBS between a read and a save.

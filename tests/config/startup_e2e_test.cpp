@@ -41,6 +41,21 @@ TEST_F(HxsdkcfgRun, FindsTheRecordInTheMainProgramAndSavesANewSettingsFile) {
     EXPECT_FALSE(fs::exists(work / "HXSDK.CFG"));
 }
 
+// A save that fails is said on standard error (the screen is cleared at the
+// end) and in the exit status; the settings file stays as it was.
+TEST_F(HxsdkcfgRun, AFailedSaveIsSaidOnStandardErrorAndInTheStatus) {
+    write_file(prog / "hxcard", executable_with(marker_record(301)));
+    for (const char* fault : {"HXSDK.$$$:create:fail", "HXSDK.$$$:write:fail"}) {
+        const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save), {}, {{"HXPC_FAULT", fault}});
+        EXPECT_EQ(r.exit_code, 5) << fault << r.err;
+        EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + (prog / "HXSDK.CFG").string() +
+                             "; the settings file is as it was"),
+                  std::string::npos)
+            << fault << r.err;
+        EXPECT_FALSE(fs::exists(prog / "HXSDK.CFG")) << fault;
+    }
+}
+
 TEST_F(HxsdkcfgRun, TheRealMainProgramHoldsItsRecord) {
     const fs::path hxcard = fs::path(HX_PROGRAM_DIR) / "hxcard";
     if (!fs::exists(hxcard)) GTEST_SKIP() << "hxcard is not built";
@@ -290,15 +305,17 @@ TEST_F(HxsdkcfgRun, ASaveThatFailsIsReported) {
     write_file(prog / "HXSDK.CFG", original);
     const std::string missing = (root / "missing" / "dir").string();
     RunResult r = run(save, {}, {{"HXNET", missing}});
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, 5);
     EXPECT_NE(r.out.find("Can not save file: " + missing + "/HXSDK.CFG\n"), std::string::npos)
         << r.out;
+    EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + missing + "/HXSDK.CFG"), std::string::npos) << r.err;
 
     // A directory too long for any host path: refused when loading (the record
     // comes from the program directory) and when saving.
     const std::string long_dir = "/" + std::string(pc::host_path_max, 'd');
     r = run(save, {}, {{"HXNET", long_dir}});
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_NE(r.err.find("is too long"), std::string::npos) << r.err;
     EXPECT_EQ(count_of(r.out, "Path too long (more than " + std::to_string(pc::host_path_max) +
                                   " characters): " + long_dir + "/HXSDK.CFG\n"),
               2);

@@ -325,5 +325,108 @@ TEST(DataSafety, AnAbortDuringTheStartUpShutsDownWhatStarted) {
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
 }
 
+// The last save of a run fails (the disk full or failing for good): the run
+// ends with a status other than 0, and the cards as they were at the end go
+// to an emergency copy, private to the user, named on standard error: in the
+// card directory, else the user's data directory, else the temporary one.
+TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
+    const std::string never_saved = "HXCARD.$DB:write:fail:1:0";
+    struct Case {
+        const char* how;
+        std::string script;
+        std::string fault;
+        int signal;
+        int code;
+        const char* copy;  // where the copy is, from the run's directory ("" none)
+    };
+    const Case cases[] = {
+        {"window closed", "type ine\nclose\n", never_saved, 0, 1, "HXCARD.001"},
+        {"SIGTERM", "type ine\nwait 100000000\n", never_saved, SIGTERM, 1, "HXCARD.001"},
+        {"emergency exit", "type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99, "HXCARD.001"},
+        {"abort at a critical error",
+         "type ine\nkey PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault (Retry/Abort)?\n"
+         "type a\nwait 5\n",
+         "HXCARD.$DB:create:10:1:0", 0, 1, "HXCARD.001"},
+        {"card directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail", 0, 1,
+         "data/hxcard/HXCARD.001"},
+        {"data directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail:1:2", 0, 1, "tmp/HXCARD.001"},
+        {"nowhere", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail:1:0", 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.cards = three_cards;
+        o.settings.hook_interval_minutes = 0;
+        o.env["HXPC_FAULT"] = c.fault;
+        o.prepare = [](const fs::path& dir) { fs::create_directories(dir / "tmp"); };
+        o.signal = c.signal;
+        o.signal_after_ms = 400;
+        const fs::path dir = fresh_dir();
+        o.env["XDG_DATA_HOME"] = (dir / "data").string();
+        o.env["TMPDIR"] = (dir / "tmp").string();
+        const Result r = run_hxcard(c.script, o);
+        EXPECT_EQ(r.code, c.code) << c.how << "\n" << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards) << c.how;
+        if (*c.copy == 0) {
+            EXPECT_NE(r.stderr_text.find("nor to an emergency copy"), std::string::npos) << c.how << r.stderr_text;
+            EXPECT_FALSE(r.has("HXCARD.001") || r.has("data/hxcard/HXCARD.001") || r.has("tmp/HXCARD.001"));
+            continue;
+        }
+        EXPECT_EQ(r.file(c.copy), three_cards_edited) << c.how;
+        EXPECT_EQ(mode_of(r.dir / c.copy), 0600u) << c.how;
+        EXPECT_NE(r.stderr_text.find("could not be saved to HXCARD.DBS; they are in " + (r.dir / c.copy).string()),
+                  std::string::npos)
+            << c.how << "\n" << r.stderr_text;
+    }
+}
+
+// A card directory or a data directory that every user may write into is
+// named on standard error once, at the end of the run; the listing gets the
+// mode of HXCARD.DBS.
+TEST(DataSafety, OpenDirectoriesAreNamedAndTheListingTakesTheBooksMode) {
+    Options o;
+    o.cards = three_cards;
+    const fs::path dir = fresh_dir();
+    o.env["HXNET"] = (dir / "data").string();
+    o.prepare = [](const fs::path& d) {
+        fs::create_directories(d / "data");
+        ::chmod(d.c_str(), 0777);
+        ::chmod((d / "data").c_str(), 0777);
+        ::chmod((d / "HXCARD.DBS").c_str(), 0640);
+        write_file(d / "HXCARD.GB", "old listing");
+        ::chmod((d / "HXCARD.GB").c_str(), 0644);
+    };
+    const Result r = run_hxcard("type ine\nclick left 15 70\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_EQ(mode_of(r.dir / "HXCARD.GB"), 0640u);
+    for (const std::string& what : {"card directory " + fs::canonical(r.dir).string(),
+                                    "data directory " + fs::canonical(r.dir / "data").string()}) {
+        const std::string warning = "every user of this machine can write into the " + what + ":";
+        const size_t at = r.stderr_text.find(warning);
+        EXPECT_NE(at, std::string::npos) << what << "\n" << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find(warning, at + 1), std::string::npos) << "said twice: " << r.stderr_text;
+    }
+}
+
+// A lock file that is no file is said as such, not as another program at
+// work; the cards then go to a file of their own, and HXCARD.DBS stays.
+TEST(DataSafety, ABadLockFileIsNamedAndTheCardsGoBeside) {
+    for (const bool directory : {true, false}) {
+        Options o;
+        o.cards = three_cards;
+        o.prepare = [directory](const fs::path& d) {
+            if (directory) fs::create_directory(d / "HXCARD.LCK");
+            else fs::create_symlink(d / "gone", d / "HXCARD.LCK");
+        };
+        const Result r = run_hxcard("snapshot opened\ntype ine\nclick left 15 70\nwait 10\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_NE(r.snapshot_rows("opened")[17].find(directory ? u8s(u8"HXCARD.LCK有误（是目录），存盘时卡片另存")
+                                                               : u8s(u8"HXCARD.LCK有误（是链接），存盘时卡片另存")),
+                  std::string::npos)
+            << r.snapshot("opened");
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+        EXPECT_EQ(r.file("HXCARD.001"), three_cards_edited);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -394,8 +394,10 @@ expect 24 DOS Critical Error: Disk is write protected, please unprotect it (Retr
 type A
 wait 5
 )"), o);
-    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    // Nothing could be saved: the status says so, and the cards are kept aside.
+    ASSERT_EQ(r.code, 1) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
+    EXPECT_EQ(r.file("HXCARD.001"), three_cards);
 }
 
 TEST(Hxcard, ClosingTheWindowStoresAndSaves) {

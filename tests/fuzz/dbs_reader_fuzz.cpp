@@ -5,6 +5,7 @@
 // same text as a file gives those cards too, in name order (empty names last,
 // equal names in file order), with the last record's card current and every
 // card's place counted right.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -44,11 +45,31 @@ const std::filesystem::path& work_directory() {
         char pattern[] = "/tmp/fuzz-dbs-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (made == nullptr) std::abort();
-        std::filesystem::current_path(made);
+        static const std::string removed = made;
+        std::atexit([] { std::filesystem::remove_all(removed); });
         return std::filesystem::path(made);
     }();
     return dir;
 }
+
+// The store reads HXCARD.DBS in the current directory: a load runs in the
+// work directory, and the fuzzer's own is current again after it (its corpus
+// may be named by a relative path).
+class InWorkDirectory {
+public:
+    InWorkDirectory() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (back_ < 0 || ::chdir(work_directory().c_str()) != 0) std::abort();
+    }
+    ~InWorkDirectory() {
+        if (::fchdir(back_) != 0) std::abort();
+        ::close(back_);
+    }
+    InWorkDirectory(const InWorkDirectory&) = delete;
+    InWorkDirectory& operator=(const InWorkDirectory&) = delete;
+
+private:
+    int back_;
+};
 
 void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFields>& whole) {
     // What the text-mode read gives the reader: CR LF as LF, up to a 1Ah.
@@ -70,7 +91,10 @@ void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFi
     pc::Keyboard keyboard(true);
     pc::Dos dos(keyboard, 640);
     book::CardStore store;
-    store.load(dos);
+    {
+        const InWorkDirectory here;
+        store.load(dos);
+    }
     std::vector<size_t> order(read.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {

@@ -3,9 +3,9 @@
 // (video type, palette, font and its cache, dictionaries, input methods), the
 // main screen drawn with the current card and its hint, two Escapes through the
 // item screen, and the shutdown that writes the record and the dictionaries
-// back. The data files come from the program directory of the build, or the
-// one HX_FUZZ_PROGRAM_DIR names; the settings file and everything written go to
-// a directory in memory.
+// back. The data files come from the program directory of the build, else
+// from the Release build's, or the one HX_FUZZ_PROGRAM_DIR names; the settings
+// file and everything written go to a directory in memory.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -67,16 +67,21 @@ const char* work_dir() {
 // The program directory whose data files (fonts, dictionaries) the start-up reads.
 const std::string& program_dir() {
     static const std::string dir = [] {
+        // The one named, else the fuzz build's own, else that of the Release
+        // build beside it (./run.sh and ./test.sh make it), which has them.
         const char* chosen = std::getenv("HX_FUZZ_PROGRAM_DIR");
-        std::string d = chosen != nullptr && chosen[0] != '\0' ? chosen : HX_PROGRAM_DIR;
-        if (!std::filesystem::exists(d + "/CCLIB.16")) {
-            std::fprintf(stderr,
-                         "no data files in %s: build them (--target hx_data) or set "
-                         "HX_FUZZ_PROGRAM_DIR to a program directory that has them\n",
-                         d.c_str());
+        if (chosen != nullptr && chosen[0] != '\0') {
+            if (std::filesystem::exists(std::string(chosen) + "/CCLIB.16")) return std::string(chosen);
+            std::fprintf(stderr, "HX_FUZZ_PROGRAM_DIR: no data files in %s\n", chosen);
             std::abort();
         }
-        return d;
+        for (const char* d : {HX_PROGRAM_DIR, HX_RELEASE_PROGRAM_DIR})
+            if (std::filesystem::exists(std::string(d) + "/CCLIB.16")) return std::string(d);
+        std::fprintf(stderr,
+                     "no data files in %s or %s: build them (--target hx_data) or set "
+                     "HX_FUZZ_PROGRAM_DIR to a program directory that has them\n",
+                     HX_PROGRAM_DIR, HX_RELEASE_PROGRAM_DIR);
+        std::abort();
     }();
     return dir;
 }

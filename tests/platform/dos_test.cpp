@@ -350,6 +350,8 @@ TEST(DosFaults, ParseTable) {
         {"a:write:x", false, 0},
         {"a:write:2:0", false, 0},
         {":write:2", false, 0},
+        {"HXCARD.GB:rename:kill;a:rename:fail:2", true, 2},
+        {"a:rename:killed", false, 0},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -365,6 +367,19 @@ TEST(DosFaults, ParseTable) {
     EXPECT_EQ((*r)[0].code, 4);
     EXPECT_EQ((*r)[0].nth, 5);
     EXPECT_EQ((*r)[0].times, 0);
+}
+
+// A rename fault names the new name and is met by renames only; "any" is
+// every other operation on a file.
+TEST_F(DosTest, RenameFaultsNameTheTarget) {
+    std::string error;
+    auto faults = parse_faults("NEW.DAT:rename:fail;OLD.DAT:any:fail:1:0", error);
+    ASSERT_TRUE(faults) << error;
+    dos.set_faults(*faults);
+    { std::ofstream(path("old.dat")) << "x"; }
+    EXPECT_FALSE(dos.rename(path("old.dat"), path("new.dat")));
+    EXPECT_TRUE(dos.rename(path("old.dat"), path("new.dat")));
+    EXPECT_EQ(file_bytes("new.dat"), "x");
 }
 
 TEST_F(DosTest, CtrlCHandlerRunsAtTheNextCheckPointOnce) {

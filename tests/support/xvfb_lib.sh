@@ -27,6 +27,15 @@ fail() {
     exit 1
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Waits up to 10 s for the program to end (else fails: it "did not end"
+# WHEN); its exit code in $code.
+program_ended() {
+    for _ in $(seq 500); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.02; done
+    kill -0 "$program_pid" 2>/dev/null && fail "${PROGRAM_NAME:-the program} did not end $1"
+    wait "$program_pid"
+    code=$?
+    program_pid=
+}
 
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
     3>"$work/display" 2>/dev/null &

@@ -100,11 +100,7 @@ idle_a=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 sleep 3
 idle_b=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
 xdotool mousemove --window "$win" $(cell 15 70) click 1
-for _ in $(seq 250); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.02; done
-kill -0 "$program_pid" 2>/dev/null && fail "hxcard did not end after the click on 存盘退出"
-wait "$program_pid"
-code=$?
-program_pid=
+program_ended "after the click on 存盘退出"
 [ "$code" = 0 ] || fail "exit code $code after 存盘退出"
 want=$(printf '"Caroline","Cogs","","","","","","","","",""\r\n"Dave","","","","","","","","","",""\r\n')
 [ "$(cat "$work/win/HXCARD.DBS")" = "$want" ] ||
