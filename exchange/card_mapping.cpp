@@ -55,7 +55,8 @@ std::string join_words(std::initializer_list<std::string_view> parts) {
 NameParts split_name(std::string_view name) {
     NameParts parts;
     size_t at = 0;
-    size_t han_end = 0;  // end of the leading run of Chinese characters, blanks between them taken in
+    // The end of the leading run of Chinese characters, blanks between them taken in.
+    size_t han_end = 0;
     while (at < name.size()) {
         size_t next = at;
         while (next < name.size() && name[next] == ' ' && han_end > 0) ++next;
