@@ -30,6 +30,8 @@ namespace {
 std::string query_of(const std::vector<std::string>& operands) {
     std::string text;
     for (const std::string& word : operands) text += (text.empty() ? "" : " ") + word;
+    // Blanks alone are no text to find cards by (they are in most cards).
+    if (text.find_first_not_of(" \t") == std::string::npos) text.clear();
     return text;
 }
 

@@ -226,6 +226,9 @@ TEST(CardChanges, DeleteAsksUnlessToldYes) {
         {{"delete", "--yes", "lisi"}, "", 0, book().substr(lisi.size())},
         {{"delete", "-y", "nobody"}, "", 1, book()},
         {{"delete"}, "", 2, book()},
+        // A text of blanks alone (an empty shell variable, quoted) finds nothing to delete.
+        {{"delete", "--yes", " "}, "", 2, book()},
+        {{"delete", "--yes", "", ""}, "", 2, book()},
     };
     for (const Case& c : cases) {
         const fs::path dir = fresh_dir();
