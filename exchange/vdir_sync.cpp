@@ -458,8 +458,29 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string bytes = update_vcard(item->card.card, item->card.read, card_values(card->fields),
                                                version_of(item->card.card), changed);
         change(Kind::changed_in_vdir, name_of(card->fields), item->file.name);
-        return by_write(write_vcf(item->file.name, bytes, item), entry_for(*item, card->fields, bytes_hash(bytes)),
-                        entry_for(*item, card->fields, item->hash, Pending::local));
+        const int write = write_vcf(item->file.name, bytes, item);
+        // A field cleared here whose .vcf has a second property of its kind (a
+        // home number beside the mobile one) is that one now: the card here
+        // becomes what its .vcf gives, as on every other side that reads it.
+        const VdirCard written = read_vdir_card(bytes);
+        std::vector<FieldNote> notes;
+        const book::CardFields given =
+            written.readable ? converter_.to_card(written.read.values, notes) : card->fields;
+        if (!any(fields_changed(given, card->fields)))
+            return by_write(write, entry_for(*item, card->fields, bytes_hash(bytes)),
+                            entry_for(*item, card->fields, item->hash, Pending::local));
+        deletions_.push_back(card);
+        additions_.push_back(given);
+        change(Kind::changed_here, name_of(given), item->file.name);
+        // Written but not saved here: the card as edited, its .vcf newer than
+        // the last sync's, so the next sync takes the card from there; not
+        // written: the edit still to be sent.
+        Outcome outcome{write, {}};
+        outcome.entries[1][1] = entry_for(*item, given, bytes_hash(bytes));
+        outcome.entries[0][1] = entry_for(*item, given, item->hash, Pending::local);
+        outcome.entries[1][0] = entry_for(*item, card->fields, item->hash);
+        outcome.entries[0][0] = entry_for(*item, card->fields, item->hash, Pending::local);
+        return outcome;
     }
 
     case SyncStep::push_delete:

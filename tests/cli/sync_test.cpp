@@ -174,6 +174,35 @@ TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     EXPECT_TRUE(files_of(d).count(mine));
 }
 
+// A field cleared here on a card whose .vcf has a second property of its kind
+// (a phone's home number and private mail beside the mobile and work ones):
+// the .vcf then gives that second one as the field, and the card here must be
+// what its .vcf gives, or this PC and every other one that syncs the file
+// hold different cards for good.
+TEST(Sync, AFieldClearedHereLeavesTheCardAsItsVcfGivesIt) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.vdir / "p1.vcf", vcard({"UID:p1", u8s(u8"FN:李四"), "TEL;TYPE=CELL:111", "TEL;TYPE=HOME:222",
+                                         "EMAIL;TYPE=WORK:a@x.org", "EMAIL;TYPE=HOME:b@y.org"}));
+    ASSERT_EQ(sync(d).code, 0);
+    ASSERT_EQ(cards_of(d), lines({{"李四", "", "", "", "", "a@x.org", "", "111"}}));
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"李四"}));
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string vcf = files_of(d)["p1.vcf"];
+    EXPECT_FALSE(holds(vcf, "111")) << vcf;
+    EXPECT_TRUE(holds(vcf, "TEL;TYPE=HOME:222")) << vcf;
+    EXPECT_EQ(cards_of(d), lines({{"李四", "", "", "", "", "b@y.org", "", "222"}})) << r.out;
+    // Another card directory that syncs the same vdir holds the same card,
+    // and neither moves again.
+    const SyncDirs other{fresh_dir("_other"), d.vdir};
+    ASSERT_EQ(sync(other).code, 0);
+    EXPECT_EQ(cards_of(other), cards_of(d));
+    r = sync(d);
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(cards_of(d), cards_of(other));
+}
+
 // A conflict on a card whose three note lines are full costs none of its
 // text: the vdir's version is kept whole, and the report says why it carries
 // no conflict note.
