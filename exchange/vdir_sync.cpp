@@ -546,9 +546,12 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string edited = update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
                                                 fields_changed(item->fields, card->fields), uid);
-        outcomes_extra_.push_back(
-            by_write(write_vcf(name, edited, nullptr),
-                     SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none}, std::nullopt));
+        const int write = write_vcf(name, edited, nullptr);
+        const book::CardFields given = take_card_given(card, edited, name);
+        Outcome extra = by_write(write, SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none},
+                                 std::nullopt);
+        extra.entries[1][1] = SyncEntry{uid, name, field_hashes(given), bytes_hash(edited), Pending::none};
+        outcomes_extra_.push_back(extra);
         // The copy here has the note; the vdir's file gets it too, and until
         // it does, the copy here counts as the newer.
         const FieldMask note_changed = fields_changed(item->fields, copy);
