@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -136,7 +138,14 @@ void HayesModem::show_profile() {
 
 void HayesModem::trace(const std::string& line) {
     if (log_path_.empty()) return;
-    if (log_ == nullptr) log_ = std::fopen(log_path_.c_str(), "a");
+    if (log_ == nullptr && !log_refused_) {
+        log_ = std::fopen(log_path_.c_str(), "a");
+        // Said once: the dialogue asked for goes nowhere.
+        if (log_ == nullptr) {
+            log_refused_ = true;
+            std::fprintf(stderr, "modem: the log %s cannot be written: %s\n", log_path_.c_str(), std::strerror(errno));
+        }
+    }
     if (log_ == nullptr) return;
     std::fprintf(log_, "%s\n", line.c_str());
     std::fflush(log_);

@@ -91,6 +91,7 @@ private:
     std::vector<std::string> command_;
     std::string log_path_;
     std::FILE* log_ = nullptr;
+    bool log_refused_ = false;  // the log could not be opened (said once)
     State state_ = State::command;
     HostCommand dialler_;
     std::string line_;
