@@ -386,4 +386,23 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     return exit_done;
 }
 
+const Command sync_entry = {
+    "sync",
+    "  sync [--dry-run] [--force-delete] [--vdirsyncer] [--vdirsyncer-config FILE]\n"
+    "       [--pair PAIR]... VDIR\n"
+    "      Two-way sync of the cards with VDIR, a directory of .vcf files that\n"
+    "      vdirsyncer keeps in step with a CardDAV server. New, edited and deleted\n"
+    "      cards go across both ways; a card edited on both sides is kept twice,\n"
+    "      the vdir's version with a note. What a .vcf holds beyond the card's\n"
+    "      fields stays in it. HXCARD.UID beside HXCARD.DBS remembers the last\n"
+    "      sync. Refused while hxcard has the cards open, and when one side lost\n"
+    "      every card since the last sync (--force-delete lets that delete them\n"
+    "      on the other side too). --dry-run prints what would change.\n"
+    "      --vdirsyncer makes the round: the sync, \"vdirsyncer sync\" once, and\n"
+    "      the sync again when vdirsyncer changed the vdir (with --config FILE for\n"
+    "      --vdirsyncer-config, and only the pairs given by --pair); the commands\n"
+    "      are started without a shell.\n",
+    sync_command,
+};
+
 }  // namespace cli

@@ -308,6 +308,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     const auto unescape = [v21](const std::string& text) { return unescape_text(text, v21); };
     const auto split = [v21](const std::string& text) { return split_structured(text, v21); };
     in.line = card.begin_line;
+    in.uid = vcard_uid(card);
     in.file_encoding = file_encoding;
     if (card.end_line == 0) in.notes.push_back({card.begin_line, "the file ends before END:VCARD"});
 

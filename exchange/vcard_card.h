@@ -23,6 +23,7 @@ struct IncomingCard {
     // The properties (indexes into Vcard::properties) that gave the fields:
     // the ones a writer replaces when the card changes.
     std::vector<size_t> owned;
+    std::string uid;  // the vCard's UID, empty when it has none (or it is a CSV row)
     // What values without a CHARSET of their own are read as (see value_utf8).
     std::string file_encoding;
 };

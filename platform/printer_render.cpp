@@ -117,7 +117,7 @@ std::u32string code_points(const std::string& utf8) {
     for (size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7F >> n));
         for (int k = 1; k < n && i + static_cast<size_t>(k) < utf8.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
         out += n == 1 && b >= 0x80 ? U'\uFFFD' : c;
