@@ -259,8 +259,8 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
                     return false;
                 }
             const bool stay = !rest.empty() && rest.back() == ';';
-            dial(rest, stay);
-            return stay;
+            // A dial that failed at once has given its result.
+            return dial(rest, stay) && stay;
         }
         if (c == 'S') {
             const int reg = number_at(line, i, -1);
@@ -329,13 +329,13 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
     return true;
 }
 
-void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode) {
+bool HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode) {
     end_call();
     const std::string number = tel_number(dial_string);
     if (number.empty() || command_.empty()) {
         failure_ = "no number to dial";
         result(Result::no_carrier);
-        return;
+        return false;
     }
     std::vector<std::string> argv = command_;
     if (argv.size() > 1 && argv.back().back() == ':') argv.back() += number;
@@ -349,7 +349,7 @@ void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode)
         trace("(the dial command could not be started)");
         call_failed(dialler_.outcome());
         result(Result::no_carrier);
-        return;
+        return false;
     }
     // With ";" the modem stays in command mode; the call is the command's.
     state_ = stay_in_command_mode ? State::command : State::dialing;
@@ -360,6 +360,7 @@ void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode)
         dialler_.wait(dialler_grace_ms);
         poll();
     }
+    return true;
 }
 
 void HayesModem::poll() {

@@ -131,6 +131,11 @@ TEST(HayesModem, DialRunsTheCommandAndItsEndGivesTheResult) {
         {{dialler(dir, "0").string()}, "ATDW,\r", "ATDW,\r\r\nNO CARRIER\r\n", "", "no number to dial"},
         {{(dir / "no-such-dialler").string()}, "ATD1\r", "ATD1\r\r\nNO CARRIER\r\n", "",
          "no-such-dialler: cannot start (No such file or directory)"},
+        // A dial that stays in command mode and fails has one result, as
+        // every command line has: no OK after its NO CARRIER.
+        {{dialler(dir, "0").string()}, "ATDW;\r", "ATDW;\r\r\nNO CARRIER\r\n", "", "no number to dial"},
+        {{(dir / "no-such-dialler").string()}, "ATD1;\r", "ATD1;\r\r\nNO CARRIER\r\n", "",
+         "no-such-dialler: cannot start (No such file or directory)"},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "calls");
