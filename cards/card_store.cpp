@@ -324,7 +324,7 @@ void CardStore::note(SaveNote::Kind kind, const std::string& file) {
 
 std::string save_note_message(const SaveNote& note) {
     switch (note.kind) {
-    case SaveNote::Kind::kept_changed: return "HXCARD.DBS已被另一程序改动，原文件已另存为" + note.file;
+    case SaveNote::Kind::kept_changed: return "HXCARD.DBS已被另一程序改动，原文件另存为" + note.file;
     case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
     case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
     case SaveNote::Kind::no_backup: return "存盘时未能写" + note.file;
@@ -355,7 +355,7 @@ std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, s
                              const CardLock& lock) {
     char text[128];
     if (!stamp.whole) {
-        std::snprintf(text, sizeof text, "%s只读入%zu个纪录，存盘时原文件另存",
+        std::snprintf(text, sizeof text, "%s只读入%zu个纪录，原件将另存",
                       short_of_memory ? "纪录太多，内存不够！" : "HXCARD.DBS未能读完：", cards);
         return text;
     }

@@ -532,6 +532,36 @@ TEST(Hxcard, RecordCounterLeavesNoStaleDigits) {
     }
 }
 
+TEST(Hxcard, LongMessagesLeaveTheHintsToggleWhole) {
+    // A message is centred left of the buttons; one too long for that to
+    // clear the toggle 提示 (columns 2 to 10) starts after it and is cut at
+    // the panel's edge, and the toggle stays whole when the message is gone.
+    const std::string long_name = "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ";
+    struct Case {
+        const char* name;
+        std::string cards;
+        std::string script;  // snapshot "shown" with the message on, then "after"
+        std::string message;  // what row 17 shows from column 11
+    };
+    const Case cases[] = {
+        {"a lossy UTF-8 conversion", u8s(u8"\"张三😀\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"),
+         "snapshot shown\nkey Tab\nsnapshot after\n", u8s(u8"UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖")},
+        {"a long name not found", dbs_line({"Alice"}),
+         "click left 5 70\nkey Alt+F6\ntype " + long_name + "\nkey Enter\nsnapshot shown\nkey Tab\nsnapshot after\n",
+         u8s(u8"找不到此人［") + long_name.substr(0, 38)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.cards = c.cards;
+        const Result r = run_hxcard(c.script + "key Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::string shown = r.snapshot_rows("shown")[17];
+        EXPECT_EQ(shown, u8s(u8"  ● 提示  ") + c.message + std::string(6, ' ') + u8s(u8"打印标签"));
+        EXPECT_EQ(r.snapshot_rows("after")[17].rfind(u8s(u8"  ● 提示 "), 0), 0u) << r.snapshot_rows("after")[17];
+    }
+}
+
 TEST(Hxcard, ScriptLinesThatCannotBeTypedAreRefused) {
     // A script line whose text the keyboard cannot give stops the run before
     // the program starts, naming the line, and leaves the cards alone.
