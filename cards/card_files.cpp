@@ -486,7 +486,11 @@ bool CardStore::save_beside(pc::Dos& dos) {
         dbs.flush_if_full();
     }
     if (!dbs.finish() || !dbs.install()) return false;
-    note(SaveNote::Kind::saved_beside, side_file_);
+    // A lock file that is no lock file is said for what it is, not as another program.
+    if (lock_.refusal() == CardLock::Refusal::unusable)
+        note(SaveNote::Kind::saved_beside_bad_lock, side_file_, lock_.why());
+    else
+        note(SaveNote::Kind::saved_beside, side_file_);
     return true;
 }
 
