@@ -86,12 +86,57 @@ bool ask_com_port(MainScreen& s) {
     }
 }
 
+constexpr size_t failure_columns = 40;
+
+// A line the modem answered: a result that ends the call before it began,
+// in words or as its number (ATV0); nullptr for anything else (the echo, OK,
+// CONNECT).
+const char* failed_result(const std::string& line) {
+    static const char* const words[][2] = {{"NO CARRIER", "3"}, {"ERROR", "4"}, {"NO DIALTONE", "6"},
+                                           {"NO DIAL TONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"}};
+    for (const auto& w : words)
+        if (line == w[0] || line == w[1]) return w[0];
+    return nullptr;
+}
+
+// Reads what the modem has said since the last look, line by line; the
+// failure result among it, or nullptr.
+const char* read_answers(pc::SerialPort& port, std::string& line) {
+    // A modem that never stops talking must not hold the command.
+    for (int n = 0; n < 4096 && (line_status(port.status()) & pc::LineStatus::data_ready) != 0; ++n) {
+        const uint16_t ax = port.receive();
+        if ((line_status(ax) & status_timeout) != 0) break;
+        const char c = static_cast<char>(ax & 0xFF);
+        if (c != '\r' && c != '\n') {
+            if (line.size() < 80) line += c;
+            continue;
+        }
+        const char* failure = failed_result(line);
+        line.clear();
+        if (failure != nullptr) return failure;
+    }
+    return nullptr;
+}
+
+// The call failed: the modem's result and, when the port knows it, why.
+void report_failed_call(MainScreen& s, pc::SerialPort& port, const char* result) {
+    const std::string why = port.call_failure();
+    // The reason says more than the modem's result (which it caused).
+    std::string text = std::string(call_failed_text) + (why.empty() ? std::string(result) : why);
+    std::fprintf(stderr, "hxcard: the call failed: %s%s%s\n", result, why.empty() ? "" : ", ", why.c_str());
+    // What the message line holds beside the hints switch, never half a
+    // character; standard error has it whole.
+    text.resize(gbk::fit(text, failure_columns));
+    show_message(s, text.c_str());
+    hx::error_beep(s.rt.io);
+}
+
 }  // namespace
 
 bool is_dial_character(char c) {
     if (c >= '0' && c <= '9') return true;
     switch (c) {
-    case ' ': case '-': case ',': case ';': case '*': case '#': case '+': case '!': case '@':
+    case '-': case ',': case ';': case '*': case '#': case '+': case '!': case '@':
     case 'W': case 'w': case 'P': case 'p': case 'T': case 't':
         return true;
     default:
@@ -152,9 +197,25 @@ int dial_number(MainScreen& s) {
     port.init(line_init);
     if (!send_text(s, port, text)) return -1;
 
-    std::snprintf(text, sizeof text, dialing_format, prefix, number);
+    // Without a prefix the number stands alone.
+    if (prefix[0] != 0) std::snprintf(text, sizeof text, dialing_format, prefix, number);
+    else std::snprintf(text, sizeof text, dialing_alone_format, number);
     show_message(s, text);
-    hx::input_wait_ticks(s.rt.io, dial_wait_ticks);
+    // The wait, in which the modem may say that the call failed (no dial
+    // tone, busy, a dial command that failed): then there is no call to
+    // pick up.
+    std::string answer;
+    const char* failure = read_answers(port, answer);
+    const uint32_t start = hx::timer_ticks(s.rt.io);
+    while (failure == nullptr && hx::timer_ticks(s.rt.io) - start < static_cast<uint32_t>(dial_wait_ticks)) {
+        if (hx::input_wait_ticks(s.rt.io, 1) != 0) break;
+        failure = read_answers(port, answer);
+    }
+    if (failure == nullptr) failure = read_answers(port, answer);
+    if (failure != nullptr) {
+        report_failed_call(s, port, failure);
+        return -1;
+    }
     show_message(s, pick_up_text);
     hx::input_get_key(s.rt.io);
     if (!send_text(s, port, "\r\n")) return -1;

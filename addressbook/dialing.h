@@ -17,6 +17,8 @@ inline constexpr int dial_text_size = 80;
 
 inline constexpr const char* serial_timeout_text = "Time out error detected in serial port";
 inline constexpr const char* dialing_format = "Dialing: %s-%s";
+inline constexpr const char* dialing_alone_format = "Dialing: %s";  // no prefix
+inline constexpr const char* call_failed_text = "拨号失败：";
 inline constexpr const char* pick_up_text = "请拿起电话，并按任意键...";
 inline constexpr const char* com_port_refused_text = "COM 口只能是 1 到 4";
 
@@ -34,9 +36,10 @@ inline constexpr uint32_t transmitter_wait_ticks = 36;
 inline constexpr int transmitter_wait_reads = 1000;
 
 // The characters a telephone number or prefix may carry to the modem: digits,
-// the blank, the separators and pauses - , ; * # + ! @ and the dial modifiers
-// W, P and T in either case. Anything else (letters, a carriage return, a
-// Chinese character) is left out, so a card can never send a modem command.
+// the separators and pauses - , ; * # + ! @ and the dial modifiers W, P and T
+// in either case. Anything else (blanks, letters, a carriage return, a
+// Chinese character) is left out: a modem answers ERROR to a blank in a dial
+// string, and a card can never send a modem command.
 bool is_dial_character(char c);
 // `text` with only its dialling characters, into `out` (always terminated);
 // walked by character, so no byte of a Chinese character gets through.
@@ -45,7 +48,9 @@ void dial_characters(const char* text, char* out, std::size_t size);
 int com_port_number(const char* text);
 
 // Runs the command. 0 when both line ends went out, -1 when the user left a
-// prompt with Escape or the port timed out.
+// prompt with Escape, the port timed out, or the modem said the call failed
+// (NO CARRIER, ERROR, BUSY, NO DIALTONE, NO ANSWER: shown on the message
+// line with the reason the port knows, and on standard error).
 int dial_number(MainScreen& s);
 
 }  // namespace book

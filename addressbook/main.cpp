@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
         }
     });
     hx::input_set_poll_hook(rt.io, [&] {
-        if (screen != nullptr) book::autosave_poll(*screen);
+        if (screen == nullptr) return;
+        book::autosave_poll(*screen);
+        book::labels_poll(*screen);
     });
 
     const auto result = static_cast<int8_t>(book::run_main_screen(main_screen));

@@ -12,6 +12,7 @@
 
 #include "cards/card_store.h"
 #include "addressbook/dialing.h"
+#include "addressbook/labels.h"
 #include "exchange/name_readings.h"
 #include "runtime/print/print_engine.h"
 #include "runtime/ui/item_screen.h"
@@ -63,6 +64,7 @@ struct MainScreen {
     DialState dial;
     // The label job, over the runtime's abort byte that Ctrl-C sets.
     hx::PrintJob print_job;
+    LabelJobWatch label_watch;
     // Readings of the characters for the PinYin search, made at its first use.
     std::optional<exchange::NameReadings> readings;
     bool readings_tried = false;

@@ -56,6 +56,10 @@ Files:
   gbkext.24, gbkextf.24           print fonts, GBK characters beyond GB2312
   korinpy.dic, korinlx.dic, tolerate.dic
                          PinYin, association and tolerance dictionaries
+  hxwords.dic            how common each word and character is and how each
+                         word is read (only read, never written)
+  hxpygbk.dic            the GBK characters outside GB2312 by their PinYin
+                         (written back like korinpy.dic)
   hxinputX.dic, hxcizuX.dic
                          table input method X (A to Z) and its phrases
 Each data file is looked for in the network directory, the font or dictionary

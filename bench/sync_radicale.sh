@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# How long a sync through a real Radicale takes at scale: the first sync of a
-# book of CARDS cards (10,000 by default) from card directory A to the server,
-# the first sync of an empty card directory B from it, and a sync of A with
-# nothing changed; each split into its parts: vdirsyncer sync, hxcardctl sync,
-# vdirsyncer sync. Radicale runs on 127.0.0.1 as in the end-to-end test. Not
-# run by the tests.
+# How long a sync through a real Radicale (the one installed) takes at scale:
+# the first round of a book of CARDS cards (10,000 by default) from card
+# directory A to the server, the first round of an empty card directory B from
+# it, rounds with nothing changed, a round with one card edited and the round
+# that takes it, each the README's one command; then the parts of a quiet
+# round: hxcardctl sync alone, vdirsyncer sync alone, and the server's listing
+# of the book (the PROPFIND every vdirsyncer sync makes). Radicale runs on
+# 127.0.0.1 as in the end-to-end test. Not run by the tests.
 #
 # A's first sync is the README's one for a big book: hxcardctl sync into the
 # vdir, the vdir uploaded as a new address book in one request, then the
@@ -30,20 +32,33 @@ clean_up_at_exit
 now() { date +%s.%N; }
 seconds() { "$python" -c "import sys; print('%.2f' % (float(sys.argv[2]) - float(sys.argv[1])))" "$1" "$2"; }
 
-# One round of SIDE: vdirsyncer, hxcardctl, vdirsyncer; prints the three times.
+# One round of SIDE, the README's one command (hxcardctl sync, vdirsyncer sync,
+# hxcardctl sync when vdirsyncer changed the vdir); prints its time.
 round() {
-  local dir=$1 t0 t1 t2 t3
+  local dir=$1 t0 t1
   t0=$(now)
-  vdirsyncer --config "$dir/vdirsyncer.conf" sync > "$dir/vdirsyncer.log" 2>&1
+  "$hxcardctl" -C "$dir/cards" sync --vdirsyncer-config "$dir/vdirsyncer.conf" "$dir/vdir" \
+    > "$dir/sync.out" 2> "$dir/vdirsyncer.log" || { echo "failed: $(tail -1 "$dir/vdirsyncer.log")"; return; }
   t1=$(now)
-  "$hxcardctl" -C "$dir/cards" sync "$dir/vdir" > "$dir/sync.out"
-  t2=$(now)
-  vdirsyncer --config "$dir/vdirsyncer.conf" sync >> "$dir/vdirsyncer.log" 2>&1
-  t3=$(now)
-  echo "$(seconds "$t0" "$t1") $(seconds "$t1" "$t2") $(seconds "$t2" "$t3") $(seconds "$t0" "$t3")"
+  seconds "$t0" "$t1"
 }
 
-echo "what | vdirsyncer before | hxcardctl sync | vdirsyncer after | whole round (s)"
+# The parts of a quiet round of SIDE, one by one: hxcardctl sync alone,
+# vdirsyncer sync alone, and the server's listing of the book (PROPFIND).
+parts() {
+  local dir=$1 t0 t1 t2
+  t0=$(now)
+  "$hxcardctl" -C "$dir/cards" sync "$dir/vdir" > "$dir/alone.out"
+  t1=$(now)
+  vdirsyncer --config "$dir/vdirsyncer.conf" sync > "$dir/alone.log" 2>&1
+  t2=$(now)
+  echo "$(seconds "$t0" "$t1") | $(seconds "$t1" "$t2") | $("$python" "$radicale_cards_py" list "$book" | cut -d' ' -f2)"
+}
+
+radicale_version=$("$python" -c 'import radicale; print(radicale.VERSION)')
+vdirsyncer_version=$(vdirsyncer --version 2>/dev/null | awk '{print $NF}')
+echo "Radicale $radicale_version, vdirsyncer $vdirsyncer_version, $cards cards"
+echo "what | seconds"
 for run in $(seq "$runs"); do
   rm -rf "$work"/*
   start_radicale "$work" "$python"
@@ -75,9 +90,13 @@ GEN
   for side in A B; do
     vdirsyncer_for "$work/$side"
   done
-  echo "first sync of A, $cards cards to the server | $(round "$work/A" | sed 's/ / | /g')"
-  echo "first sync of B, $cards cards from the server | $(round "$work/B" | sed 's/ / | /g')"
-  echo "A with nothing changed | $(round "$work/A" | sed 's/ / | /g')"
-  echo "B with nothing changed | $(round "$work/B" | sed 's/ / | /g')"
+  echo "first round of A, $cards cards to the server | $(round "$work/A")"
+  echo "first round of B, $cards cards from the server | $(round "$work/B")"
+  echo "round of A with nothing changed | $(round "$work/A")"
+  echo "round of B with nothing changed | $(round "$work/B")"
+  "$python" "$radicale_cards_py" dbs-edit "$work/A/cards/HXCARD.DBS" '"备注 1"' '"备注 一"' > /dev/null
+  echo "round of A with one card edited | $(round "$work/A")"
+  echo "round of B taking it | $(round "$work/B")"
+  echo "B with nothing changed, hxcardctl sync alone | vdirsyncer sync alone | the server's PROPFIND: $(parts "$work/B")"
   stop_radicale
 done

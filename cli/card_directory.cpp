@@ -69,14 +69,6 @@ std::optional<std::string> read_input(const std::string& path) {
 
 namespace {
 
-bool write_standard_output(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        complain(std::string("cannot write the standard output: ") + std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 // The descriptor a name of one of this process's own stands for
 // (/dev/stdout, /dev/fd/3, /proc/self/fd/3, as ">(...)" gives), or -1.
 int own_descriptor(const std::string& path) {
@@ -95,31 +87,80 @@ int own_descriptor(const std::string& path) {
     return -1;
 }
 
+// The producer's pieces through `put`, with what a failed write said kept
+// for the message (a producer that gives up has said why itself).
+class TrackedOutput {
+public:
+    explicit TrackedOutput(const OutputProducer& produce) : produce_(produce) {}
+    bool run(const pc::HostFiles::Put& put) {
+        return produce_([&](std::string_view piece) {
+            if (put(piece)) return true;
+            failed_ = true;
+            error_ = errno;
+            return false;
+        });
+    }
+    void fail(int error) {
+        failed_ = true;
+        error_ = error;
+    }
+    bool failed() const { return failed_; }
+    std::string reason() const { return error_ != 0 ? std::string(": ") + std::strerror(error_) : std::string(); }
+
+private:
+    const OutputProducer& produce_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+bool write_standard_output(const OutputProducer& produce) {
+    TrackedOutput out(produce);
+    bool ok = out.run([](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    });
+    if (std::fflush(stdout) != 0 && ok) {
+        out.fail(errno);
+        ok = false;
+    }
+    if (!ok && out.failed()) complain("cannot write the standard output" + out.reason());
+    return ok;
+}
+
 // Writes to what is no regular file (a pipe, a FIFO, a terminal, a device)
 // as it is, the way a shell's redirection would.
-bool write_directly(const std::string& path, std::string_view bytes) {
+bool write_directly(const std::string& path, const OutputProducer& produce) {
     const int own = own_descriptor(path);
-    if (own == 1) return write_standard_output(bytes);
+    if (own == 1) return write_standard_output(produce);
     const int fd = own >= 0 ? own : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    bool ok = fd >= 0 && pc::write_all(fd, bytes);
-    const int error = errno;
-    if (own < 0 && fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) complain("cannot write " + path + ": " + std::strerror(error));
+    TrackedOutput out(produce);
+    bool ok = false;
+    if (fd < 0) out.fail(errno);
+    else ok = out.run([fd](std::string_view piece) { return pc::write_all(fd, piece); });
+    if (own < 0 && fd >= 0 && ::close(fd) != 0 && ok) {
+        out.fail(errno);
+        ok = false;
+    }
+    if (!ok && out.failed()) complain("cannot write " + path + out.reason());
     return ok;
 }
 
 }  // namespace
 
 bool write_output(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path == "-") return write_standard_output(bytes);
+    const OutputProducer whole = [bytes](const pc::HostFiles::Put& put) { return put(bytes); };
+    if (path.empty() || path == "-") return write_standard_output(whole);
     CardDos plain;
-    return write_output(plain, path, bytes);
+    return write_output(plain, path, whole);
 }
 
 bool write_output(CardDos& card_dos, const std::string& path, std::string_view bytes) {
-    if (path.empty() || path == "-") return write_standard_output(bytes);
+    return write_output(card_dos, path, [bytes](const pc::HostFiles::Put& put) { return put(bytes); });
+}
+
+bool write_output(CardDos& card_dos, const std::string& path, const OutputProducer& produce) {
+    if (path.empty() || path == "-") return write_standard_output(produce);
     // /dev/stdout and the like are the descriptor they name.
-    if (own_descriptor(path) >= 0) return write_directly(path, bytes);
+    if (own_descriptor(path) >= 0) return write_directly(path, produce);
     // Through links to what they stand for: a link into a synced folder is
     // saved through.
     const std::filesystem::path target = pc::follow_links(path);
@@ -130,13 +171,22 @@ bool write_output(CardDos& card_dos, const std::string& path, std::string_view b
             return false;
         }
         if (!S_ISREG(info.st_mode) || own_descriptor(target.string()) >= 0)
-            return write_directly(target.string(), bytes);
+            return write_directly(target.string(), produce);
     }
     // A regular file (or a new one) is replaced whole, so that a failure
     // leaves any old file as it was.
-    const bool staged = card_dos.host_files.stage(target.string(), output_temp_label, bytes);
+    TrackedOutput out(produce);
+    bool gave_up = false;
+    errno = 0;
+    const bool staged = card_dos.host_files.stage(target.string(), output_temp_label, [&](const pc::HostFiles::Put& put) {
+        const bool ok = out.run(put);
+        gave_up = !ok && !out.failed();
+        return ok;
+    });
+    if (!staged && !out.failed()) out.fail(errno);
     if (!staged || !card_dos.host_files.commit_staged().front()) {
-        complain("cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+        if (staged) out.fail(errno);
+        if (!gave_up) complain("cannot write " + path + out.reason());
         return false;
     }
     return true;

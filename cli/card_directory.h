@@ -3,6 +3,7 @@
 // named in messages.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ std::optional<std::string> read_input(const std::string& path);
 // failure.
 inline constexpr const char* output_temp_label = "hxcardctl-output";
 bool write_output(CardDos& card_dos, const std::string& path, std::string_view bytes);
+// The same with the bytes given in pieces, for output of any size: `produce`
+// hands each piece to the `put` it gets (false when it could not be written)
+// and returns false to give up (having said why) or when a put failed.
+using OutputProducer = std::function<bool(const pc::HostFiles::Put& put)>;
+bool write_output(CardDos& card_dos, const std::string& path, const OutputProducer& produce);
 // The same without injected faults.
 bool write_output(const std::string& path, std::string_view bytes);
 

@@ -18,10 +18,36 @@ struct Context {
     std::string start_directory;  // where relative file names are read from
 };
 
+using CommandFunction = int (*)(const Context& context, const std::vector<std::string>& args);
+
+// A command as "hxcardctl help" shows it: its name, its synopsis and text
+// (indented as the usage lists it), and what runs it. Each command's file
+// defines its own.
+struct Command {
+    const char* name;
+    const char* help;
+    CommandFunction run;
+};
+
 int export_command(const Context& context, const std::vector<std::string>& args);
 int import_command(const Context& context, const std::vector<std::string>& args);
 int query_command(const Context& context, const std::vector<std::string>& args);
+int list_command(const Context& context, const std::vector<std::string>& args);
+int add_command(const Context& context, const std::vector<std::string>& args);
+int add_email_command(const Context& context, const std::vector<std::string>& args);
+int edit_command(const Context& context, const std::vector<std::string>& args);
+int delete_command(const Context& context, const std::vector<std::string>& args);
 int sync_command(const Context& context, const std::vector<std::string>& args);
+
+extern const Command export_entry;
+extern const Command import_entry;
+extern const Command query_entry;
+extern const Command list_entry;
+extern const Command add_entry;
+extern const Command add_email_entry;
+extern const Command edit_entry;
+extern const Command delete_entry;
+extern const Command sync_entry;
 
 // The whole program: global options, then a command.
 int run(int argc, char** argv);

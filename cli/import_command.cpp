@@ -1,36 +1,90 @@
 // hxcardctl import: the cards of vCard and CSV files into HXCARD.DBS.
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "cards/card_store.h"
 #include "cli/arguments.h"
+#include "cli/book_index.h"
+#include "cli/card_changes.h"
 #include "cli/card_directory.h"
+#include "cli/card_selection.h"
+#include "cli/csv_guard.h"
+#include "cli/input_cards.h"
 #include "cli/commands.h"
 #include "exchange/card_files_in.h"
+#include "exchange/unicode.h"
 
 namespace cli {
 namespace {
-
-std::string key_of(const book::CardFields& card) {
-    std::string key;
-    for (const auto& text : card.text) {
-        key.append(text);
-        key.push_back('\0');
-    }
-    return key;
-}
 
 // "FILE:LINE: " of a message.
 std::string place(const std::string& file, size_t line) {
     return line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
 }
 
+// The cards of a piece as they will be stored: a value a spreadsheet export
+// kept from being a formula taken back, the text converted. Runs on the
+// reader's worker threads, each with a converter of its own.
+void store_form(InputPiece& piece) {
+    thread_local exchange::CardTextConverter converter;
+    const bool csv = piece.cards.format == exchange::InputFormat::csv;
+    piece.stored.reserve(piece.cards.cards.size());
+    piece.notes.resize(piece.cards.cards.size());
+    for (size_t i = 0; i < piece.cards.cards.size(); ++i) {
+        exchange::IncomingCard& in = piece.cards.cards[i];
+        if (csv)
+            for (std::string& value : in.values) value = unguard_csv_value(value);
+        piece.stored.push_back(converter.to_card(in.values, piece.notes[i]));
+        in.values = {};  // no longer needed: a large piece's text goes
+    }
+}
+
+// How many cards go into the store in one merge: their images are large.
+constexpr size_t merge_batch = 8192;
+
+// The cards of one file to add, kept packed until they go into the store in
+// name order.
+class CardsToAdd {
+public:
+    void add(const book::CardFields& card) {
+        std::array<std::string_view, book::card_field_count> values;
+        for (size_t i = 0; i < book::card_field_count; ++i) values[i] = card.field(book::file_field_order[i]);
+        packed_.add(values);
+    }
+    size_t size() const { return packed_.size(); }
+    // Into the store as one merge of them all would put them; the number merged.
+    size_t merge_into(book::CardStore& store) {
+        std::vector<uint32_t> order(packed_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return book::name_before(packed_.value(a, book::Field::name), packed_.value(b, book::Field::name));
+        });
+        size_t merged = 0;
+        std::vector<book::CardFields> batch;
+        for (size_t at = 0; at < order.size(); at += merge_batch) {
+            batch.clear();
+            for (size_t i = at; i < std::min(order.size(), at + merge_batch); ++i)
+                batch.push_back(packed_.image(order[i]));
+            const size_t n = store.merge(batch);
+            merged += n;
+            if (n < batch.size()) break;
+        }
+        packed_.clear();
+        return merged;
+    }
+
+private:
+    PackedCards packed_;
+};
+
 }  // namespace
 
 int import_command(const Context& context, const std::vector<std::string>& args) {
-    const ParsedArguments parsed =
-        parse_arguments(args, {{'n', "dry-run", false}, {'f', "format", true}, {'e', "encoding", true}});
+    const ParsedArguments parsed = parse_arguments(
+        args, {{'n', "dry-run", false}, {'f', "format", true}, {'e', "encoding", true}, {'u', "update", false}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
@@ -49,18 +103,15 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         }
     }
     const bool dry_run = parsed.has("dry-run");
+    const bool update = parsed.has("update");
     const std::string encoding = parsed.value("encoding").value_or("");
 
     CardDos card_dos;
     if (!card_dos.take_fault_setting()) return exit_bad_input;
-    // Every input is read before the card directory is touched: one that
-    // cannot be read leaves nothing behind there, not even a lock file.
-    std::vector<std::string> inputs;
-    for (const std::string& name : parsed.operands) {
-        std::optional<std::string> bytes = read_input(from_start(context.start_directory, name));
-        if (!bytes) return exit_bad_input;
-        inputs.push_back(std::move(*bytes));
-    }
+    // Every input is looked at before the card directory is touched: one that
+    // cannot be opened leaves nothing behind there, not even a lock file.
+    for (const std::string& name : parsed.operands)
+        if (!input_readable(from_start(context.start_directory, name))) return exit_bad_input;
     book::CardStore store;
     // A dry run only looks: it makes no lock file.
     const exchange::LoadedCards loaded = exchange::load_card_store(
@@ -76,63 +127,119 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return exit_bad_input;
     }
     // A book without cards is one blank card, which the imported ones replace.
-    book::Card* const placeholder =
-        store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
-    std::unordered_map<std::string, size_t> existing;  // a card's text -> how many such cards in the book
-    if (placeholder == nullptr)
-        for (const book::Card* c = store.head(); c != nullptr; c = c->next) ++existing[key_of(c->fields)];
+    book::Card* placeholder = store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
 
+    // The report goes out as it grows; only a failure's message waits for it.
     std::string report;
-    std::vector<book::CardFields> added;
-    size_t read = 0, duplicates = 0;
-    exchange::CardTextConverter converter;
-    for (size_t file = 0; file < parsed.operands.size(); ++file) {
-        const std::string& name = parsed.operands[file];
+    const auto report_out = [&] {
+        const bool ok = write_output("", report);
+        report.clear();
+        return ok;
+    };
+    size_t read = 0, duplicates = 0, added = 0, updated = 0;
+    EqualCards equal;
+    MatchingCards matching;
+    for (const std::string& name : parsed.operands) {
         // Files given together come in as if imported one after another: the
-        // cards of the files before are in the book when this one is checked,
-        // and each card of the book stands for one incoming card of each file.
-        const bool more_files = file + 1 < parsed.operands.size();
-        std::vector<std::string> added_keys;
-        std::unordered_map<std::string, size_t> counts_of_this_file;
-        if (parsed.operands.size() > 1) counts_of_this_file = existing;
-        std::unordered_map<std::string, size_t>& available =
-            parsed.operands.size() > 1 ? counts_of_this_file : existing;
-        const exchange::ReadCards cards = exchange::read_cards(inputs[file], format, encoding);
-        for (const exchange::SourceNote& problem : cards.problems) report += place(name, problem.line) + problem.text + "\n";
-        if (!cards.error.empty()) {
+        // cards of the files before are in the book when this one is checked;
+        // each card there stands for one incoming card.
+        equal.build(store, placeholder);
+        if (update) matching.build(store, placeholder);
+        CardsToAdd to_add;
+        std::string failure;
+        // The cards to add go into the store in batches that grow with it:
+        // few walks of its list, and never a second copy of a large book.
+        const auto merge_added = [&] {
+            const size_t count = to_add.size();
+            if (count == 0) return true;
+            if (to_add.merge_into(store) != count) {
+                failure = "the cards could not be saved to HXCARD.DBS (no memory left); it is as it was";
+                return false;
+            }
+            added += count;
+            if (placeholder != nullptr) {
+                store.delete_card(placeholder);
+                placeholder = nullptr;
+            }
+            return true;
+        };
+        const auto on_piece = [&](InputPiece& piece) {
+            const exchange::ReadCards& cards = piece.cards;
+            for (const exchange::SourceNote& problem : cards.problems)
+                report += place(name, problem.line) + problem.text + "\n";
+            if (!cards.error.empty()) {
+                failure = name + ": " + cards.error;
+                return false;
+            }
+            for (size_t i = 0; i < cards.cards.size(); ++i) {
+                const exchange::IncomingCard& in = cards.cards[i];
+                const book::CardFields& card = piece.stored[i];
+                const std::vector<exchange::FieldNote>& field_notes = piece.notes[i];
+                ++read;
+                const std::string label = card_label(card);
+                for (const exchange::SourceNote& note : in.notes)
+                    report += place(name, note.line) + label + ": " + note.text + "\n";
+                for (const exchange::FieldNote& note : field_notes)
+                    report += place(name, in.line) + label + ": " + exchange::field_label(note.field) + ": " +
+                              note.text + "\n";
+                if (book::is_blank(card)) {
+                    report += place(name, in.line) + "a card with nothing to store, left out\n";
+                    continue;
+                }
+                // Exact duplicates of cards already in the book are not added
+                // again; the card is compared as it will be stored.
+                if (equal.claim(card)) {
+                    ++duplicates;
+                    report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
+                    continue;
+                }
+                if (book::Card* const stored = update ? matching.find(card, in.uid) : nullptr) {
+                    const book::CardFields before = stored->fields;
+                    const std::vector<FieldChange> changes = update_changes(before, card);
+                    if (changes.empty()) {
+                        ++duplicates;
+                        report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
+                        continue;
+                    }
+                    report += place(name, in.line) + card_label(before) + (dry_run ? ": would be updated\n" : ": updated\n");
+                    book::CardFields after = before;
+                    for (const FieldChange& change : changes) {
+                        report += "    " + std::string(exchange::field_label(change.field)) + ": \"" +
+                                  exchange::card_text_to_utf8(change.before) + "\" -> \"" +
+                                  exchange::card_text_to_utf8(change.after) + "\"\n";
+                        book::set_field(after, change.field, change.after);
+                    }
+                    ++updated;
+                    equal.forget(stored);
+                    // A card given another name takes its place in name order.
+                    bool ok = true;
+                    if (std::strcmp(before.field(book::Field::name), after.field(book::Field::name)) != 0) {
+                        book::Card* const now = store.insert(after);
+                        ok = now != nullptr && store.delete_card(stored) == 1;
+                        if (ok) matching.replaced(stored, before, now);
+                    } else {
+                        ok = store.set_fields(stored, after);
+                    }
+                    if (!ok) {
+                        failure = "the cards could not be updated (no memory left); HXCARD.DBS is as it was";
+                        return false;
+                    }
+                    continue;
+                }
+                if (dry_run) report += place(name, in.line) + label + ": would be added\n";
+                to_add.add(card);
+            }
+            if (to_add.size() >= std::max<size_t>(65536, store.count() / 4) && !merge_added()) return false;
+            // A long report goes out as it grows.
+            return report.size() < (size_t{1} << 20) || report_out();
+        };
+        const bool whole =
+            read_input_cards(from_start(context.start_directory, name), format, encoding, store_form, on_piece);
+        if (!whole || !merge_added()) {
             std::fputs(report.c_str(), stdout);
-            complain(name + ": " + cards.error);
+            if (!failure.empty()) complain(failure);
             return exit_bad_input;
         }
-        for (const exchange::IncomingCard& in : cards.cards) {
-            ++read;
-            std::vector<exchange::FieldNote> field_notes;
-            const book::CardFields card = converter.to_card(in.values, field_notes);
-            const std::string label = card_label(card);
-            for (const exchange::SourceNote& note : in.notes)
-                report += place(name, note.line) + label + ": " + note.text + "\n";
-            for (const exchange::FieldNote& note : field_notes)
-                report += place(name, in.line) + label + ": " + exchange::field_label(note.field) + ": " +
-                          note.text + "\n";
-            if (book::is_blank(card)) {
-                report += place(name, in.line) + "a card with nothing to store, left out\n";
-                continue;
-            }
-            // Exact duplicates of cards already in the book are not added again;
-            // each card there stands for one incoming card. The card is
-            // compared as it will be stored (a '"' as ＂, cut at 50 bytes).
-            auto found = available.find(key_of(card));
-            if (found != available.end() && found->second > 0) {
-                --found->second;
-                ++duplicates;
-                report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
-                continue;
-            }
-            if (dry_run) report += place(name, in.line) + label + ": would be added\n";
-            added.push_back(card);
-            if (more_files) added_keys.push_back(key_of(card));
-        }
-        for (std::string& key : added_keys) ++existing[std::move(key)];
     }
 
     if (loaded.converted)
@@ -145,35 +252,51 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         complain("no card found in the input");
         return exit_nothing;
     }
+    const std::string updates =
+        update ? std::to_string(updated) + (dry_run ? " would be updated, " : " updated, ") : std::string();
     if (dry_run) {
         if (store.lock().refusal() != book::CardLock::Refusal::none)
             report += store.lock().refusal_text() + ": an import now would be refused\n";
-        report += std::to_string(added.size()) + " cards would be added, " + std::to_string(duplicates) +
+        report += std::to_string(added) + " cards would be added, " + updates + std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
-        return write_output("", report) ? exit_done : exit_bad_input;
+        return report_out() ? exit_done : exit_bad_input;
     }
-    if (!added.empty()) {
-        const bool merged = store.merge(added) == added.size();
-        if (merged && placeholder != nullptr) store.delete_card(placeholder);
-        if (!merged || !store.save(card_dos.dos)) {
+    if (added > 0 || updated > 0) {
+        if (!store.save(card_dos.dos)) {
             std::fputs(report.c_str(), stdout);
             complain("the cards could not be saved to HXCARD.DBS; it is as it was");
             return exit_bad_input;
         }
-        bool listing_written = true;
-        for (const book::SaveNote& note : store.last_save_notes()) {
-            report += book::save_note_report(note) + "\n";
-            if (note.kind == book::SaveNote::Kind::listing_unwritten) listing_written = false;
-        }
-        if (!listing_written) {
+        if (!save_notes_report(store, report)) {
             std::fputs(report.c_str(), stdout);
             complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
             return exit_bad_input;
         }
     }
-    report += std::to_string(added.size()) + " cards added to HXCARD.DBS, " + std::to_string(duplicates) +
+    report += std::to_string(added) + " cards added to HXCARD.DBS, " + updates + std::to_string(duplicates) +
               " skipped as already there\n";
-    return write_output("", report) ? exit_done : exit_bad_input;
+    return report_out() ? exit_done : exit_bad_input;
 }
+
+const Command import_entry = {
+    "import",
+    "  import [--dry-run] [--update] [-f vcard|csv] [-e ENCODING] FILE...\n"
+    "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
+    "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
+    "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
+    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected; a\n"
+    "      short file whose encoding cannot be told needs -e. Files that are no\n"
+    "      vCard or CSV text are refused. A character GB2312 lacks is kept as\n"
+    "      GBK has it, except a traditional form, which becomes simplified (not\n"
+    "      one of the present-day standard list, which names use as it is);\n"
+    "      whatever still cannot be stored, and what is cut at 50 bytes, is\n"
+    "      listed with its file and line. Files of any size are read in pieces.\n"
+    "      --update: a card that stands for one in the book (the same UID as\n"
+    "      export gives, or the same name with the same e-mail or telephone\n"
+    "      digits) updates that card's empty or other fields instead of coming\n"
+    "      in as a second; each change is listed field by field.\n"
+    "      --dry-run prints what would change and changes nothing.\n",
+    import_command,
+};
 
 }  // namespace cli

@@ -1,6 +1,5 @@
 // hxcardctl query: the cards a text finds, by any field or by the PinYin of
 // the name, in the order hxcard shows them.
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +8,8 @@
 #include "cards/listing.h"
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
-#include "cli/card_query.h"
+#include "cli/card_selection.h"
 #include "cli/commands.h"
-#include "exchange/card_files_in.h"
-#include "exchange/name_readings.h"
 #include "exchange/unicode.h"
 
 namespace cli {
@@ -58,43 +55,14 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     if (!card_dos.take_fault_setting()) return exit_bad_input;
     card_dos.dos.set_program_installed(context.program_installed);
     if (say_when_no_cards(card_dos.dos)) return exit_nothing;
-    std::optional<exchange::NameReadings> readings;
-    if (exchange::is_pinyin_pattern(text)) {
-        std::string looked_in;
-        readings = exchange::load_name_readings(card_dos.dos, context.program_path, &looked_in);
-        if (!readings)
-            complain("korinpy.dic was not found (looked in " + looked_in +
-                     "): names are matched by their text only, not by PinYin");
-    }
-    exchange::CardTextConverter converter;
-    const CardQuery query(text, converter, readings ? &*readings : nullptr);
-
-    // The records are read one by one and a card made only of those found,
-    // then put in the order the store's list has after a load.
-    std::vector<book::CardFields> matches;
-    const exchange::LoadedCards loaded = exchange::for_each_stored_record(
-        card_dos.dos,
-        [&](const book::DbsRecord& record) {
-            if (!query.matches(record)) return;
-            book::DbsReader::fill(matches.emplace_back(), record.values);
-        },
-        [&] { matches.clear(); });
-    // Cards missed unseen would read as cards that are not there.
-    if (!loaded.whole) {
-        complain("HXCARD.DBS could not be read to its end; nothing was looked up");
+    Selection selection;
+    if (!select_cards(context, card_dos, text, std::nullopt, "nothing was looked up", selection))
         return exit_bad_input;
-    }
-    // The cards stay where they are: only their places are sorted.
-    std::vector<const book::CardFields*> order(matches.size());
-    for (size_t i = 0; i < matches.size(); ++i) order[i] = &matches[i];
-    std::stable_sort(order.begin(), order.end(), [](const book::CardFields* a, const book::CardFields* b) {
-        return book::name_before(a->field(book::Field::name), b->field(book::Field::name));
-    });
 
     std::string out;
     size_t found = 0;
-    for (const book::CardFields* card : order) {
-        const book::CardFields& f = *card;
+    for (const uint32_t card : selection.order) {
+        const book::CardFields f = selection.cards.image(card);
         if (mutt) {
             if (f.field(book::Field::email)[0] == 0) continue;
             out += exchange::card_text_to_utf8(f.field(book::Field::email)) + "\t" +
@@ -113,5 +81,17 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
     if (!write_output("", out)) return exit_bad_input;
     return found > 0 ? exit_done : exit_nothing;
 }
+
+const Command query_entry = {
+    "query",
+    "  query [--mutt] TEXT...\n"
+    "      Prints the cards with TEXT in any field, those whose name TEXT spells\n"
+    "      in PinYin or its initials without tones (zs, zhangsan and \"zhang san\"\n"
+    "      find the same card; a surname also by its surname reading, so zly\n"
+    "      finds Zha Liangyong; js finds John Smith), and those whose telephone\n"
+    "      or fax has the digits of TEXT, in hxcard's order, in UTF-8.\n"
+    "      --mutt prints mutt's query_command format.\n",
+    query_command,
+};
 
 }  // namespace cli

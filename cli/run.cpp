@@ -15,55 +15,20 @@
 namespace cli {
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* usage_head =
     "Usage: hxcardctl [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
     "\n"
     "The cards of hxcard (HXCARD.DBS) in and out: vCard, CSV and UTF-8, and a\n"
     "search that also finds names by their PinYin. Works on the card files of the\n"
     "current directory, or of DIR, through hxcard's own card store and save.\n"
     "\n"
-    "Commands:\n"
-    "  export [-f FORMAT] [-o FILE] [--charset CHARSET]\n"
-    "      Writes every card to standard output, or to FILE. FORMAT:\n"
-    "        vcard (vCard 4.0, the default), vcard3 (3.0), vcard21 (2.1, for old\n"
-    "        phones), thunderbird or google (CSV in UTF-8 with a header row),\n"
-    "        listing (the listing HXCARD.GB in UTF-8).\n"
-    "      --charset GB2312 writes vCard 2.1 text in GB2312 (GBK beyond it)\n"
-    "      instead of UTF-8.\n"
-    "  import [--dry-run] [-f vcard|csv] [-e ENCODING] FILE...\n"
-    "      Adds the cards of vCard 2.1/3.0/4.0 or CSV files (\"-\" is standard\n"
-    "      input) to HXCARD.DBS in name order, as hxcard's load would, and saves.\n"
-    "      Cards already there are skipped. The encoding (UTF-8, UTF-16, GB18030,\n"
-    "      GBK, GB2312, Big5) and the CSV delimiter and header are detected; a\n"
-    "      short file whose encoding cannot be told needs -e. Files that are no\n"
-    "      vCard or CSV text are refused. A character GB2312 lacks is kept as\n"
-    "      GBK has it, except a traditional form, which becomes simplified (not\n"
-    "      one of the present-day standard list, which names use as it is);\n"
-    "      whatever still cannot be stored, and what is cut at 50 bytes, is\n"
-    "      listed with its file and line.\n"
-    "      --dry-run prints what would change and changes nothing.\n"
-    "  query [--mutt] TEXT...\n"
-    "      Prints the cards with TEXT in any field, those whose name TEXT spells\n"
-    "      in PinYin or its initials without tones (zs, zhangsan and \"zhang san\"\n"
-    "      find the same card; a surname also by its surname reading, so zly\n"
-    "      finds Zha Liangyong; js finds John Smith), and those whose telephone\n"
-    "      or fax has the digits of TEXT, in hxcard's order, in UTF-8.\n"
-    "      --mutt prints mutt's query_command format.\n"
-    "  sync [--dry-run] [--force-delete] [--vdirsyncer] [--vdirsyncer-config FILE]\n"
-    "       [--pair PAIR]... VDIR\n"
-    "      Two-way sync of the cards with VDIR, a directory of .vcf files that\n"
-    "      vdirsyncer keeps in step with a CardDAV server. New, edited and deleted\n"
-    "      cards go across both ways; a card edited on both sides is kept twice,\n"
-    "      the vdir's version with a note. What a .vcf holds beyond the card's\n"
-    "      fields stays in it. HXCARD.UID beside HXCARD.DBS remembers the last\n"
-    "      sync. Refused while hxcard has the cards open, and when one side lost\n"
-    "      every card since the last sync (--force-delete lets that delete them\n"
-    "      on the other side too). --dry-run prints what would change.\n"
-    "      --vdirsyncer runs \"vdirsyncer sync\" before, and after when the sync\n"
-    "      changed the vdir (with --config FILE for --vdirsyncer-config, and only\n"
-    "      the pairs given by --pair); the commands are started without a shell.\n"
+    "Commands:\n";
+
+constexpr const char* help_help =
     "  help [COMMAND]\n"
-    "      This text.\n"
+    "      This text, or only COMMAND's.\n";
+
+constexpr const char* usage_tail =
     "\n"
     "Options:\n"
     "  -C, --directory DIR   the card directory (default: the current one)\n"
@@ -77,9 +42,29 @@ constexpr const char* usage_text =
     "2 bad input or a failure (a sync that could not write everything: the next\n"
     "one does the rest).\n";
 
+// The commands in the order the usage lists them.
+const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &list_entry, &add_entry,
+                                    &add_email_entry, &edit_entry, &delete_entry, &sync_entry};
+
+const Command* command_named(const std::string& name) {
+    for (const Command* c : commands)
+        if (name == c->name) return c;
+    return nullptr;
+}
+
 int usage(FILE* to, int code) {
-    std::fputs(usage_text, to);
+    std::fputs(usage_head, to);
+    for (const Command* c : commands) std::fputs(c->help, to);
+    std::fputs(help_help, to);
+    std::fputs(usage_tail, to);
     return code;
+}
+
+// One command's help: its synopsis and text, and where the rest is.
+int command_usage(const Command& command) {
+    std::printf("Usage: hxcardctl [-C DIR] %s [OPTIONS] [ARGUMENTS]\n\n%s\n", command.name, command.help);
+    std::printf("\"hxcardctl --help\" lists every command and the global options.\n");
+    return exit_done;
 }
 
 }  // namespace
@@ -91,6 +76,10 @@ int run(int argc, char** argv) {
     for (; at < args.size(); ++at) {
         const std::string& a = args[at];
         if (a == "-h" || a == "--help") return usage(stdout, exit_done);
+        if (a == "--") {
+            ++at;
+            break;
+        }
         if (a == "--version") {
             std::printf("hxcardctl %s\n", HX_VERSION);
             return exit_done;
@@ -118,18 +107,24 @@ int run(int argc, char** argv) {
     }
     const std::string command = args[at];
     const std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
-    if (command == "help") return usage(stdout, exit_done);
-    for (const std::string& a : rest)
-        if (a == "-h" || a == "--help") return usage(stdout, exit_done);
-
-    int (*run_command)(const Context&, const std::vector<std::string>&) = nullptr;
-    if (command == "export") run_command = export_command;
-    else if (command == "import") run_command = import_command;
-    else if (command == "query") run_command = query_command;
-    else if (command == "sync") run_command = sync_command;
-    if (run_command == nullptr) {
+    if (command == "help") {
+        if (rest.empty()) return usage(stdout, exit_done);
+        const Command* asked = command_named(rest.front());
+        if (asked == nullptr || rest.size() > 1) {
+            complain(asked == nullptr ? "unknown command " + rest.front() : "help takes one command");
+            return usage(stderr, exit_bad_input);
+        }
+        return command_usage(*asked);
+    }
+    const Command* const chosen = command_named(command);
+    if (chosen == nullptr) {
         complain("unknown command " + command);
         return usage(stderr, exit_bad_input);
+    }
+    // "--" ends the options: what follows it is an argument, "-h" too.
+    for (const std::string& a : rest) {
+        if (a == "--") break;
+        if (a == "-h" || a == "--help") return command_usage(*chosen);
     }
 
     // Which characters the cards store (HXPC_TEXT): every conversion reads it.
@@ -148,11 +143,13 @@ int run(int argc, char** argv) {
         complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
         return exit_bad_input;
     }
-    if (run_command == import_command || run_command == sync_command) {
-        if (const std::string warning = pc::open_directory_warning("card directory", "."); !warning.empty())
-            complain(warning);
-    }
-    return run_command(context, rest);
+    // The commands that write the card files say when anybody may write there.
+    for (const Command* writer : {&import_entry, &sync_entry, &add_entry, &add_email_entry, &edit_entry, &delete_entry})
+        if (chosen == writer) {
+            if (const std::string warning = pc::open_directory_warning("card directory", "."); !warning.empty())
+                complain(warning);
+        }
+    return chosen->run(context, rest);
 }
 
 }  // namespace cli

@@ -105,7 +105,7 @@ SyncStep decide(Here here, There there) {
 }  // namespace
 
 std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
-                                   const std::vector<VdirItemView>& items) {
+                                   const std::vector<VdirItemView>& items, bool tie_by_content) {
     std::vector<PlannedStep> steps;
 
     // Each entry's file in the vdir: the file of its name, when that still
@@ -153,7 +153,15 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     std::vector<Here> here(entries.size(), Here::deleted);
     for (size_t e = 0; e < entries.size(); ++e) {
         entry_card[e] = free.take(entries[e].fields);
-        if (entry_card[e] >= 0) here[e] = entries[e].pending == Pending::local ? Here::edited : Here::unchanged;
+        if (entry_card[e] < 0) continue;
+        here[e] = entries[e].pending == Pending::local || entries[e].pending == Pending::wait ? Here::edited
+                                                                                               : Here::unchanged;
+        // Written here and then replaced by vdirsyncer with the server's
+        // version: the card here is an edit the server has not had.
+        const int i = entry_item[e];
+        if (entries[e].pending == Pending::sent && i >= 0 && items[static_cast<size_t>(i)].readable &&
+            items[static_cast<size_t>(i)].hash != entries[e].vcf)
+            here[e] = Here::edited;
     }
     for (size_t e = 0; e < entries.size(); ++e) {
         const int i = entry_item[e];
@@ -181,28 +189,32 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     };
     std::vector<Pair> pairs;
     const uint32_t empty_field = field_hashes(book::blank_card())[name_field];
-    const auto consider = [&](size_t e, int c) {
-        const FieldHashes& was = entries[e].fields;
+    // Whether a card here is an edit of a card that was (`was`, named `was_name`
+    // when its .vcf can be read); pushes the pair.
+    const auto alike = [&](const FieldHashes& was, const std::string* was_name, int c) {
         const CardView& card = cards[static_cast<size_t>(c)];
         const FieldHashes& is = card.fields;
         const int differing = fields_differing(was, is);
-        if (was[name_field] == is[name_field]) {
-            if (was[name_field] != empty_field) pairs.push_back({differing, e, c});
-            return;
-        }
+        if (was[name_field] == is[name_field]) return was[name_field] != empty_field ? differing : -1;
         // A new name is the same card when nothing else changed and the card
         // has more to be known by, or when one other field changed and the
         // names share a word or a character (王五 and 王五一, not Amy and Bob):
         // taking a new card for an edit would hand one person's photo and
         // birthday to another, and an edit for a new card would drop them.
-        bool same_card = false;
         if (differing == 1) {
             for (size_t f = 0; f < was.size(); ++f)
-                if (f != name_field && was[f] != empty_field) same_card = true;
-        } else if (differing == 2 && entry_item[e] >= 0 && items[static_cast<size_t>(entry_item[e])].readable) {
-            same_card = names_share_a_word(items[static_cast<size_t>(entry_item[e])].name, card.name);
+                if (f != name_field && was[f] != empty_field) return differing;
+        } else if (differing == 2 && was_name != nullptr && names_share_a_word(*was_name, card.name)) {
+            return differing;
         }
-        if (same_card) pairs.push_back({differing, e, c});
+        return -1;
+    };
+    const auto consider = [&](size_t e, int c) {
+        const int i = entry_item[e];
+        const std::string* name =
+            i >= 0 && items[static_cast<size_t>(i)].readable ? &items[static_cast<size_t>(i)].name : nullptr;
+        const int differing = alike(entries[e].fields, name, c);
+        if (differing >= 0) pairs.push_back({differing, e, c});
     };
     if (!open_entries.empty() && !open_cards.empty()) {
         if (open_entries.size() * open_cards.size() <= most_pairs_compared) {
@@ -235,8 +247,31 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
             else if (item.hash == entries[e].vcf || item.fields == entries[e].fields) there = There::unchanged;
             else there = There::changed;
         }
-        const SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
+        SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
+        // Both sides made the same change: nothing to keep twice.
+        if (step == SyncStep::conflict && items[static_cast<size_t>(i)].fields ==
+                                              cards[static_cast<size_t>(entry_card[e])].fields)
+            step = SyncStep::agree;
+        if (step == SyncStep::push_update && entries[e].pending == Pending::wait) step = SyncStep::wait;
         steps.push_back({step, static_cast<int>(e), entry_card[e], i});
+    }
+    if (tie_by_content) {
+        std::vector<Pair> ties;  // `entry` holds the item's index
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (item_used[i] || !items[i].readable || !items[i].salvaged || item_card[i] >= 0) continue;
+            for (size_t c = 0; c < cards.size(); ++c) {
+                if (free.taken(static_cast<int>(c))) continue;
+                const int differing = alike(items[i].fields, &items[i].name, static_cast<int>(c));
+                if (differing >= 0) ties.push_back({differing, i, static_cast<int>(c)});
+            }
+        }
+        std::stable_sort(ties.begin(), ties.end(), [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
+        for (const Pair& pair : ties) {
+            if (item_used[pair.entry] || free.taken(pair.card)) continue;
+            item_used[pair.entry] = true;
+            free.mark(pair.card);
+            steps.push_back({SyncStep::push_update, -1, pair.card, static_cast<int>(pair.entry)});
+        }
     }
     for (size_t i = 0; i < items.size(); ++i) {
         if (item_used[i]) continue;

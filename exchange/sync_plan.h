@@ -40,6 +40,7 @@ struct VdirItemView {
     bool readable = false;  // one vCard, read into `fields`
     FieldHashes fields{};   // of the card it gives
     std::string name;       // that card's name (GB2312)
+    bool salvaged = false;  // named by a damaged line of the state
 };
 
 // A card here as the plan sees it.
@@ -64,6 +65,7 @@ enum class SyncStep : uint8_t {
     forget,       // deleted on both sides
     left_alone,   // the .vcf cannot be read: it and the card stay as they are
     duplicate,    // a second .vcf with the UID of another: left alone
+    wait,         // edited here, waiting for the server's version (HXCARD.UID's "W")
 };
 
 struct PlannedStep {
@@ -76,7 +78,13 @@ struct PlannedStep {
 // The steps, every entry, card and item in exactly one of them. `cards` are the
 // field hashes of the cards here that carry anything (blank cards are not
 // synced).
+//
+// With `tie_by_content` (the state lost lines), a .vcf the state does not know
+// but a damaged line of it names (`salvaged`) and a card here the state does
+// not know that are alike by the rule above (the same name, or a name changed
+// with little else) are one card edited here (push_update with no entry),
+// before either is taken for a new one.
 std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
-                                   const std::vector<VdirItemView>& items);
+                                   const std::vector<VdirItemView>& items, bool tie_by_content = false);
 
 }  // namespace exchange

@@ -102,6 +102,8 @@ std::optional<SyncEntry> parse_entry(const std::vector<std::string_view>& words)
     case '=': entry.pending = Pending::none; break;
     case 'L': entry.pending = Pending::local; break;
     case 'V': entry.pending = Pending::vdir; break;
+    case 'S': entry.pending = Pending::sent; break;
+    case 'W': entry.pending = Pending::wait; break;
     default: return std::nullopt;
     }
     return entry;
@@ -164,9 +166,20 @@ ParsedState parse_sync_state(std::string_view text) {
                 parsed.state.vdir = std::move(*path);
                 continue;
             }
+        } else if (words.size() == 3 && words[0] == "left") {
+            std::optional<std::string> file = unescaped(words[1]);
+            uint64_t hash = 0;
+            if (file && !file->empty() && parse_hex(words[2], hash)) {
+                parsed.state.left_alone.emplace_back(std::move(*file), hash);
+                continue;
+            }
         } else if (std::optional<SyncEntry> entry = parse_entry(words)) {
             parsed.state.entries.push_back(std::move(*entry));
             continue;
+        } else if (words.size() >= 3 && words[0] == "card") {
+            std::optional<std::string> uid = unescaped(words[1]);
+            std::optional<std::string> file = unescaped(words[2]);
+            if (uid && file && !file->empty()) parsed.salvaged.emplace_back(std::move(*uid), std::move(*file));
         }
         parsed.problems.push_back("line " + std::to_string(number) + " is damaged and left out");
     }
@@ -192,6 +205,75 @@ std::string format_sync_state(const SyncState& state) {
         append_hex(out, entry.vcf);
         out += ' ';
         out += static_cast<char>(entry.pending);
+        out += '\n';
+    }
+    for (const auto& [file, hash] : state.left_alone) {
+        out += "left ";
+        append_escaped(out, file);
+        out += ' ';
+        append_hex(out, hash);
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
+constexpr std::string_view vcf_magic = "hxcard-vcf 1";
+}  // namespace
+
+ParsedVcfs parse_kept_vcfs(std::string_view text) {
+    ParsedVcfs parsed;
+    size_t at = text.find('\n');
+    if (at == std::string_view::npos || text.substr(0, at) != vcf_magic) {
+        if (!text.empty()) parsed.problem = "is not a file of hxcardctl sync";
+        return parsed;
+    }
+    ++at;
+    size_t number = 1;
+    while (at < text.size()) {
+        ++number;
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            parsed.problem = "line " + std::to_string(number) + " is cut short";
+            return parsed;
+        }
+        const std::vector<std::string_view> words = words_of(text.substr(at, end - at));
+        std::optional<std::string> file, uid;
+        size_t length = 0;
+        bool good = words.size() == 3 && (file = unescaped(words[0])) && !file->empty() && (uid = unescaped(words[1])) &&
+                    !words[2].empty() && words[2].size() <= 10;
+        for (size_t i = 0; good && i < words[2].size(); ++i) {
+            if (words[2][i] < '0' || words[2][i] > '9') good = false;
+            else length = length * 10 + static_cast<size_t>(words[2][i] - '0');
+        }
+        at = end + 1;
+        if (!good || length > text.size() - at || text.size() - at - length < 1 || text[at + length] != '\n') {
+            parsed.problem = "line " + std::to_string(number) + " is damaged; the cards from there on are left out";
+            return parsed;
+        }
+        parsed.vcfs.push_back({std::move(*file), std::move(*uid), std::string(text.substr(at, length))});
+        for (size_t i = at; i < at + length; ++i) number += text[i] == '\n' ? 1u : 0u;
+        ++number;
+        at += length + 1;
+    }
+    return parsed;
+}
+
+std::string format_kept_vcfs(const std::vector<KeptVcf>& vcfs) {
+    size_t size = 16;
+    for (const KeptVcf& v : vcfs) size += v.bytes.size() + v.file.size() + v.uid.size() + 16;
+    std::string out;
+    out.reserve(size);
+    out += vcf_magic;
+    out += '\n';
+    for (const KeptVcf& v : vcfs) {
+        append_escaped(out, v.file);
+        out += ' ';
+        append_escaped(out, v.uid);
+        out += ' ';
+        out += std::to_string(v.bytes.size());
+        out += '\n';
+        out += v.bytes;
         out += '\n';
     }
     return out;

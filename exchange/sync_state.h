@@ -11,6 +11,7 @@
 //   hxcard-sync 1
 //   vdir PATH
 //   card UID FILE FIELD-HASHES VCF-HASH PENDING
+//   left FILE VCF-HASH
 //
 // UID, FILE and PATH have every byte below 21h, from 7Fh, and "%" written as
 // "%" and two hex digits ("-" stands for an empty UID); FIELD-HASHES is eleven
@@ -18,7 +19,17 @@
 // "=" when both sides held the same card at the end of the sync, "L" when the
 // card here is newer (its .vcf could not be written), "V" when the .vcf is
 // newer (HXCARD.DBS could not be saved), so that the next sync finishes the
-// work instead of taking the difference for an edit or a deletion.
+// work instead of taking the difference for an edit or a deletion; "S" when
+// the .vcf was written from the card here in a round with vdirsyncer that
+// has not yet seen vdirsyncer take it: a .vcf other than the one written is
+// then the server's version put in its place by vdirsyncer's conflict
+// resolution, and both versions are kept; "W" when the card here is newer
+// but its .vcf was put back as it was, because vdirsyncer found the card
+// changed on the server too and has no conflict resolution: the card waits
+// for the server's version, which vdirsyncer then brings, and both are kept.
+// A "left" line names a .vcf that
+// was left alone (it could not be read), so that one put into the vdir
+// since is known as new.
 #pragma once
 
 #include <array>
@@ -46,7 +57,7 @@ int fields_differing(const FieldHashes& a, const FieldHashes& b);
 // A hash of a file's bytes (FNV-1a, 64 bits).
 uint64_t bytes_hash(std::string_view bytes);
 
-enum class Pending : char { none = '=', local = 'L', vdir = 'V' };
+enum class Pending : char { none = '=', local = 'L', vdir = 'V', sent = 'S', wait = 'W' };
 
 struct SyncEntry {
     std::string uid;   // the vCard's UID; empty for a .vcf without one
@@ -57,13 +68,20 @@ struct SyncEntry {
 };
 
 struct SyncState {
-    std::string vdir;  // the vdir's absolute path
+    // The vdir of the last sync, as it was named then: told in a note only.
+    // The state is tied to the vdir's cards by their UIDs, not to its path, so
+    // that a vdir moved elsewhere keeps its state.
+    std::string vdir;
     std::vector<SyncEntry> entries;
+    // The .vcf files left alone, and the hashes of their bytes.
+    std::vector<std::pair<std::string, uint64_t>> left_alone;
 };
 
 struct ParsedState {
     SyncState state;
     std::vector<std::string> problems;  // lines left out, with their numbers
+    // The UIDs and files of damaged lines that could still be read.
+    std::vector<std::pair<std::string, std::string>> salvaged;
     bool known_format = true;           // false: not a file of this kind at all
 };
 
@@ -72,5 +90,31 @@ struct ParsedState {
 // deleted, so the sync that follows only adds or ties up cards for them.
 ParsedState parse_sync_state(std::string_view text);
 std::string format_sync_state(const SyncState& state);
+
+// HXCARD.VCF, beside HXCARD.UID: the last .vcf of every card the state knows,
+// as the vdir held it at the end of the last sync, so that a card sent back
+// after a deletion in the vdir carries what the phone had (a birthday, a
+// photo, a second number, a name GB2312 cannot hold), and that a state with
+// damaged lines ties its cards again by their UIDs.
+//
+//   hxcard-vcf 1
+//   FILE UID LENGTH        (escaped as in HXCARD.UID; LENGTH in decimal)
+//   the LENGTH bytes of the .vcf, and a line end
+inline constexpr const char* sync_vcf_file_name = "HXCARD.VCF";
+inline constexpr const char* sync_vcf_temp_label = "HXCARD.$VF";
+
+struct KeptVcf {
+    std::string file;
+    std::string uid;
+    std::string bytes;
+};
+
+struct ParsedVcfs {
+    std::vector<KeptVcf> vcfs;
+    std::string problem;  // not empty: the rest of the file from there was left out
+};
+
+ParsedVcfs parse_kept_vcfs(std::string_view text);
+std::string format_kept_vcfs(const std::vector<KeptVcf>& vcfs);
 
 }  // namespace exchange

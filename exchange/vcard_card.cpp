@@ -72,32 +72,148 @@ std::string text_value(std::string_view text, VcardVersion version) {
     return joined_structured({std::string(text)}, version);
 }
 
+// The property a rewrite replaces, whose head (group, name and parameters) the
+// new one keeps, and for an ADR the parts it had.
+struct Replaced {
+    std::string head;        // as it stood, without what the writer gives itself
+    bool had_label = false;  // a 4.0 ADR with a LABEL parameter
+    bool telephone_uri = false;  // TEL;VALUE=uri: the number as "tel:..."
+    AddressParts parts;      // of an ADR, as read
+    const FieldMask* fields = nullptr;  // the fields that changed
+};
+
+// Splits a head at the semicolons outside quotation marks.
+std::vector<std::string_view> head_parts(std::string_view head) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    size_t from = 0;
+    for (size_t i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') quoted = !quoted;
+        if (i == head.size() || (!quoted && head[i] == ';')) {
+            parts.push_back(head.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string upper_text(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The head of a property as its lines give it, without the parameters the
+// writer makes itself: the encoding and character set of a value (2.1's
+// QUOTED-PRINTABLE and CHARSET come again where the new value needs them) and
+// a 4.0 address's LABEL (given again from the card).
+Replaced replaced_head(const VcardProperty& p, const std::string& file_encoding, bool v21) {
+    Replaced out;
+    std::string unfolded;
+    for (size_t i = 0; i < p.raw.size(); ++i) {
+        const char c = p.raw[i];
+        if (c == '\r' || c == '\n') {
+            size_t next = i + 1;
+            if (c == '\r' && next < p.raw.size() && p.raw[next] == '\n') ++next;
+            if (next < p.raw.size() && (p.raw[next] == ' ' || p.raw[next] == '\t')) {
+                i = next;
+                continue;
+            }
+            break;
+        }
+        unfolded += c;
+    }
+    bool quoted = false;
+    size_t colon = unfolded.size();
+    for (size_t i = 0; i < unfolded.size(); ++i) {
+        if (unfolded[i] == '"') quoted = !quoted;
+        if (!quoted && unfolded[i] == ':') {
+            colon = i;
+            break;
+        }
+    }
+    const std::vector<std::string_view> parts = head_parts(std::string_view(unfolded).substr(0, colon));
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const std::string_view part = parts[k];
+        if (k > 0) {
+            const size_t equals = part.find('=');
+            const std::string name = upper_text(part.substr(0, equals));
+            if (equals == std::string_view::npos &&
+                (name == "QUOTED-PRINTABLE" || name == "BASE64" || name == "8BIT" || name == "7BIT"))
+                continue;
+            if (name == "ENCODING" || name == "CHARSET") continue;
+            if (name == "LABEL" && p.name == "ADR") {
+                out.had_label = true;
+                continue;
+            }
+            if (name == "VALUE" && upper_text(part.substr(equals + 1)) == "URI" && p.name == "TEL")
+                out.telephone_uri = true;
+            out.head += ';';
+        }
+        out.head += part;
+    }
+    if (p.name == "ADR") {
+        const std::vector<std::string> values = split_structured(value_utf8(p, file_encoding), v21);
+        std::string* slots[] = {&out.parts.po_box,   &out.parts.extended,    &out.parts.street, &out.parts.locality,
+                                &out.parts.region,   &out.parts.postal_code, &out.parts.country};
+        for (size_t k = 0; k < values.size() && k < std::size(slots); ++k) *slots[k] = values[k];
+    }
+    return out;
+}
+
+// The parts of an address rewritten from a card: each line whose field did
+// not change keeps the parts it was made of; a changed line is the street,
+// the locality or the country as a whole.
+AddressParts rewritten_parts(const CardValues& values, const Replaced& like) {
+    const AddressParts fresh = address_parts(values);
+    AddressParts out = like.parts;
+    const auto changed = [&like](Field f) { return (*like.fields)[static_cast<size_t>(f)]; };
+    if (changed(Field::address1)) {
+        out.po_box.clear();
+        out.extended.clear();
+        out.street = fresh.street;
+    }
+    if (changed(Field::address2)) {
+        out.locality = fresh.locality;
+        out.region.clear();
+        out.postal_code.clear();
+    }
+    if (changed(Field::address3)) out.country = fresh.country;
+    return out;
+}
+
 // One kind of property of a card into the writer (nothing when the card gives
-// none). `in_place` writes a property that takes the place of one the card
-// had, in the form it was written before.
-void write_kind(Kind kind, const CardValues& values, VcardWriter& w, bool in_place = false) {
+// none); with `like`, in the place and with the parameters of that property.
+// `in_place` writes a property that takes the place of one the card had (in
+// another version, without its parameters), in the form it was written before.
+void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Replaced* like = nullptr,
+                bool in_place = false) {
     const VcardVersion version = w.version();
     const bool v21 = version == VcardVersion::v21;
     const bool v40 = version == VcardVersion::v40;
+    const auto head = [like](const char* fresh) { return like != nullptr ? like->head : std::string(fresh); };
     switch (kind) {
     case Kind::fn:
-        w.property("FN", text_value(value(values, Field::name), version));
+        w.property(head("FN"), text_value(value(values, Field::name), version));
         break;
     case Kind::n: {
         const NameParts n = split_name(value(values, Field::name));
-        w.property("N", joined_structured({n.family, n.given, "", "", ""}, version));
+        w.property(head("N"), joined_structured({n.family, n.given, "", "", ""}, version));
         break;
     }
     case Kind::org:
         if (!value(values, Field::company).empty())
-            w.property("ORG", joined_structured({value(values, Field::company)}, version));
+            w.property(head("ORG"), joined_structured({value(values, Field::company)}, version));
         break;
     case Kind::adr: {
-        const AddressParts a = address_parts(values);
-        if (a.street.empty() && a.locality.empty() && a.country.empty()) break;
+        const AddressParts a = like != nullptr ? rewritten_parts(values, *like) : address_parts(values);
+        if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.locality.empty() && a.region.empty() &&
+            a.postal_code.empty() && a.country.empty())
+            break;
         const std::string parts = joined_structured(
             {a.po_box, a.extended, a.street, a.locality, a.region, a.postal_code, a.country}, version);
-        if (v40) {
+        if (v40 && (like == nullptr || like->had_label)) {
             // The label as a parameter: line ends as \n, and no quotation mark
             // inside the quoted value.
             std::string label;
@@ -105,34 +221,35 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w, bool in_pla
                 if (c == '\n') label += "\\n";
                 else label += c == '"' ? '\'' : c;
             }
-            w.property("ADR;LABEL=\"" + label + "\"", parts);
+            w.property(head("ADR") + ";LABEL=\"" + label + "\"", parts);
         } else {
-            w.property("ADR", parts);
+            w.property(head("ADR"), parts);
         }
         break;
     }
     case Kind::label:
         if (!v40 && !address_label(values).empty())
-            w.property("LABEL", text_value(address_label(values), version));
+            w.property(head("LABEL"), text_value(address_label(values), version));
         break;
     case Kind::email:
         if (!value(values, Field::email).empty())
-            w.property(v21 ? "EMAIL;INTERNET" : v40 ? "EMAIL" : "EMAIL;TYPE=INTERNET",
+            w.property(head(v21 ? "EMAIL;INTERNET" : v40 ? "EMAIL" : "EMAIL;TYPE=INTERNET"),
                        text_value(value(values, Field::email), version));
         break;
     case Kind::tel:
-        if (!value(values, Field::telephone).empty())
-            // "work" as well as "voice": some readers (abook) keep a TEL
-            // only by a kind of place they know, and drop a plain "voice".
-            w.property(in_place ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice") : v21 ? "TEL;WORK;VOICE" : "TEL;TYPE=work,voice",
-                       text_value(value(values, Field::telephone), version));
+    case Kind::fax: {
+        const std::string& number = value(values, kind == Kind::tel ? Field::telephone : Field::fax);
+        if (number.empty()) break;
+        // "work" as well as "voice" in a new card: some readers (abook) keep a
+        // TEL only by a kind of place they know, and drop a plain "voice".
+        const char* fresh = kind == Kind::fax ? (v21 ? "TEL;FAX" : "TEL;TYPE=fax")
+                            : in_place        ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice")
+                                              : (v21 ? "TEL;WORK;VOICE" : "TEL;TYPE=work,voice");
+        w.property(head(fresh), (like != nullptr && like->telephone_uri ? "tel:" : "") + text_value(number, version));
         break;
-    case Kind::fax:
-        if (!value(values, Field::fax).empty())
-            w.property(v21 ? "TEL;FAX" : "TEL;TYPE=fax", text_value(value(values, Field::fax), version));
-        break;
+    }
     case Kind::note:
-        if (!joined_notes(values).empty()) w.property("NOTE", text_value(joined_notes(values), version));
+        if (!joined_notes(values).empty()) w.property(head("NOTE"), text_value(joined_notes(values), version));
         break;
     case Kind::count: break;
     }
@@ -191,6 +308,8 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     const auto unescape = [v21](const std::string& text) { return unescape_text(text, v21); };
     const auto split = [v21](const std::string& text) { return split_structured(text, v21); };
     in.line = card.begin_line;
+    in.uid = vcard_uid(card);
+    in.file_encoding = file_encoding;
     if (card.end_line == 0) in.notes.push_back({card.begin_line, "the file ends before END:VCARD"});
 
     std::vector<size_t> adrs, labels, emails, tels, faxes, notes;
@@ -356,7 +475,12 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
     writer.begin();
     if (!uid.empty()) writer.property("UID", uid);
     bool done[static_cast<size_t>(Kind::count)] = {};
+    bool had[static_cast<size_t>(Kind::count)] = {};
     for (size_t i = 0; i < static_cast<size_t>(Kind::count); ++i) done[i] = !kind_changes(static_cast<Kind>(i), fields);
+    for (const size_t i : read.owned) had[static_cast<size_t>(kind_of(original.properties[i]))] = true;
+    // The parameters kept are those of the card as written; in another
+    // version they may mean nothing, so the card's own come then.
+    const bool same_version = version_of(original) == version;
     for (size_t i = 0; i < original.properties.size(); ++i) {
         const VcardProperty& p = original.properties[i];
         if (p.name == "VERSION" || (!uid.empty() && p.name == "UID")) continue;
@@ -370,11 +494,21 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
             continue;
         }
         bool& written = done[static_cast<size_t>(kind)];
-        if (!written) write_kind(kind, values, writer, true);
+        if (!written) {
+            Replaced like = replaced_head(p, read.file_encoding, original.version() == "2.1");
+            like.fields = &fields;
+            write_kind(kind, values, writer, same_version ? &like : nullptr, true);
+        }
         written = true;
     }
+    // A LABEL beside an ADR (or an ADR beside a LABEL) of the card's own
+    // would only repeat the address.
+    const auto address_kept = [&had](Kind kind) {
+        return (kind == Kind::label && had[static_cast<size_t>(Kind::adr)]) ||
+               (kind == Kind::adr && had[static_cast<size_t>(Kind::label)]);
+    };
     for (const Kind kind : order_of(version))
-        if (!done[static_cast<size_t>(kind)]) write_kind(kind, values, writer);
+        if (!done[static_cast<size_t>(kind)] && !address_kept(kind)) write_kind(kind, values, writer);
     writer.end();
     return writer.text();
 }

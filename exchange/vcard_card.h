@@ -23,6 +23,9 @@ struct IncomingCard {
     // The properties (indexes into Vcard::properties) that gave the fields:
     // the ones a writer replaces when the card changes.
     std::vector<size_t> owned;
+    std::string uid;  // the vCard's UID, empty when it has none (or it is a CSV row)
+    // What values without a CHARSET of their own are read as (see value_utf8).
+    std::string file_encoding;
 };
 
 // A parsed vCard as a card's values. FN gives the name, else N; ORG the
@@ -56,7 +59,12 @@ inline constexpr FieldMask all_fields = {true, true, true, true, true, true, tru
 // properties of the fields in `fields` are replaced (the name's FN and N, the
 // address's ADR and LABEL ...); those of the other fields stay as they were,
 // so that text the card could not hold (a character GB2312 lacks, a region of
-// its own in ADR) survives an edit of another field. A `uid` replaces the
+// its own in ADR) survives an edit of another field. A property replaced keeps
+// its group and parameters (TEL;TYPE=CELL stays a mobile number), and an ADR
+// keeps its parts for each address line that did not change (the postcode and
+// region of the city line when only the street changed). A kind of property
+// the card did not have is added only when it carries a field the card did
+// not give before (no LABEL beside an ADR of its own). A `uid` replaces the
 // card's UID (or comes first when it has none).
 std::string update_vcard(const Vcard& original, const IncomingCard& read, const CardValues& values,
                          VcardVersion version, const FieldMask& fields = all_fields,

@@ -1,5 +1,7 @@
 #include "exchange/vdir.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -42,6 +44,25 @@ bool list_vdir(const std::string& vdir, std::vector<VdirFile>& files, std::strin
     }
     std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
     return true;
+}
+
+std::optional<uint64_t> vdir_stamp(const std::string& vdir) {
+    std::vector<VdirFile> files;
+    std::string problem;
+    if (!list_vdir(vdir, files, problem)) return std::nullopt;
+    std::string facts;
+    for (const VdirFile& file : files) {
+        struct stat st {};
+        facts += file.name;
+        if (::lstat((vdir + "/" + file.name).c_str(), &st) == 0) {
+            const int64_t numbers[] = {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_ino),
+                                       static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                                       static_cast<int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+            facts.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        }
+        facts += '\0';
+    }
+    return bytes_hash(facts);
 }
 
 VdirCard read_vdir_card(std::string_view bytes) {

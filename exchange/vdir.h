@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ struct VdirFile {
 // The files of the directory whose names end in ".vcf", sorted by name; false
 // when the directory cannot be listed.
 bool list_vdir(const std::string& vdir, std::vector<VdirFile>& files, std::string& problem);
+
+// A stamp of the .vcf files of a vdir (their names, sizes, change times and
+// inodes): when two stamps are equal, no .vcf was written, made or removed in
+// between. Empty when the directory cannot be listed.
+std::optional<uint64_t> vdir_stamp(const std::string& vdir);
 
 // One .vcf read.
 struct VdirCard {

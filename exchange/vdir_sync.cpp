@@ -1,7 +1,9 @@
 #include "exchange/vdir_sync.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "exchange/sync_files.h"
@@ -13,6 +15,7 @@
 namespace exchange {
 
 const char* const conflict_note = "同步冲突：这是服务器上的版本";
+const char* const conflict_notes_full = "notes full";
 
 namespace {
 
@@ -69,20 +72,33 @@ bool any(const FieldMask& mask) {
     return false;
 }
 
-// The card with the conflict note in its first empty note line (in front of
-// the third when none is empty); a card that has it already is left so.
+constexpr book::Field note_fields[] = {book::Field::note1, book::Field::note2, book::Field::note3};
+
+bool has_conflict_note(const book::CardFields& card) {
+    for (const book::Field f : note_fields)
+        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return true;
+    return false;
+}
+
+// Whether all three note lines hold text: the conflict note would then cost
+// the user's own text, so it is not added (the report says it instead).
+bool notes_full(const book::CardFields& card) {
+    for (const book::Field f : note_fields)
+        if (card.field(f)[0] == 0) return false;
+    return true;
+}
+
+// The card with the conflict note in its first empty note line; a card that
+// has it already, or has no empty note line, is left so.
 book::CardFields with_conflict_note(const book::CardFields& card) {
-    constexpr book::Field notes[] = {book::Field::note1, book::Field::note2, book::Field::note3};
-    for (const book::Field f : notes)
-        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return card;
     book::CardFields out = card;
-    for (const book::Field f : notes) {
+    if (has_conflict_note(card)) return out;
+    for (const book::Field f : note_fields) {
         if (card.field(f)[0] == 0) {
             book::set_field(out, f, conflict_note);
-            return out;
+            break;
         }
     }
-    book::set_field(out, book::Field::note3, std::string(conflict_note) + " " + card.field(book::Field::note3));
     return out;
 }
 
@@ -96,12 +112,15 @@ public:
 
 private:
     bool read_state();
+    void read_kept_vcfs();
     bool read_vdir();
+    void tie_state();
     bool check_sides();
     Outcome apply(const PlannedStep& step);
     void write_vdir();
     bool save_cards();
     void save_state(const std::vector<Outcome>& outcomes, bool saved);
+    void save_kept_vcfs(const SyncState& next);
 
     SyncEntry entry_for(const Item& item, const book::CardFields& card, uint64_t vcf,
                         Pending pending = Pending::none) const {
@@ -128,6 +147,10 @@ private:
 
     SyncState state_;
     std::string state_text_;  // as read, to write only a changed state
+    std::vector<std::pair<std::string, std::string>> salvaged_;  // UID and file of damaged lines
+    std::vector<KeptVcf> kept_;  // HXCARD.VCF as read
+    std::unordered_map<std::string, size_t> kept_by_file_;
+    CardTextConverter converter_;
     std::vector<Item> items_;
     std::vector<book::Card*> cards_;  // the cards that carry anything, in list order
     std::unordered_set<std::string> names_taken_;  // lower case
@@ -137,6 +160,9 @@ private:
     std::vector<Outcome> outcomes_extra_;  // of the new cards a conflict makes
     std::vector<bool> written_;             // per write: staged, then in place
     std::vector<std::string> written_names_;
+    std::vector<std::string> written_bytes_;
+    std::vector<std::shared_ptr<const std::string>> replaced_of_write_;  // per write, or null
+    std::vector<std::pair<std::string, uint64_t>> left_now_;  // files left alone that no entry has
     std::vector<size_t> staged_writes_;     // the writes staged, in order
 };
 
@@ -151,21 +177,80 @@ bool Sync::read_state() {
     ParsedState parsed = parse_sync_state(*bytes);
     if (!parsed.known_format) {
         result_.refused = std::string(sync_state_file_name) +
-                          " is not a file of hxcardctl sync; move it away to sync with a fresh one";
+                          " is not a file of hxcardctl sync; move it (and " + sync_vcf_file_name +
+                          ") away to sync with a fresh one";
         return false;
     }
     for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
     state_text_ = std::move(*bytes);
     state_ = std::move(parsed.state);
-    if (!state_.entries.empty() && state_.vdir != vdir_) {
-        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with " + state_.vdir +
-                                ": this sync with " + vdir_ +
-                                " starts afresh, ties together the cards that are equal on both sides and "
-                                "deletes none");
+    salvaged_ = std::move(parsed.salvaged);
+    return true;
+}
+
+void Sync::read_kept_vcfs() {
+    if (!dos_.exists(sync_vcf_file_name)) return;
+    std::string problem;
+    std::optional<std::string> bytes = read_whole_file(dos_, sync_vcf_file_name, max_state_bytes, problem);
+    if (!bytes) {
+        result_.notes.push_back(std::string(sync_vcf_file_name) + " " + problem + "; it is made again");
+        return;
+    }
+    ParsedVcfs parsed = parse_kept_vcfs(*bytes);
+    if (!parsed.problem.empty())
+        result_.notes.push_back(std::string(sync_vcf_file_name) + ": " + parsed.problem);
+    kept_ = std::move(parsed.vcfs);
+    for (size_t i = 0; i < kept_.size(); ++i) kept_by_file_.emplace(kept_[i].file, i);
+}
+
+// The state made whole before the plan: an entry of each card whose last .vcf
+// is kept but whose line HXCARD.UID lacks (a damaged line, or a state not
+// written) comes again from that .vcf; and a state none of whose cards is in
+// the vdir, which holds cards, is of another address book: this sync then
+// starts afresh, ties the cards equal on both sides and deletes none.
+void Sync::tie_state() {
+    std::unordered_set<std::string> known_files, known_uids;
+    for (const SyncEntry& e : state_.entries) {
+        known_files.insert(e.file);
+        if (!e.uid.empty()) known_uids.insert(e.uid);
+    }
+    size_t again = 0;
+    for (const KeptVcf& kept : kept_) {
+        if (known_files.count(kept.file) > 0 || (!kept.uid.empty() && known_uids.count(kept.uid) > 0)) continue;
+        const VdirCard card = read_vdir_card(kept.bytes);
+        if (!card.readable) continue;
+        std::vector<FieldNote> notes;
+        const book::CardFields fields = converter_.to_card(card.read.values, notes);
+        state_.entries.push_back({card.uid, kept.file, field_hashes(fields), bytes_hash(kept.bytes), Pending::none});
+        known_files.insert(kept.file);
+        if (!card.uid.empty()) known_uids.insert(card.uid);
+        ++again;
+    }
+    if (again > 0)
+        result_.notes.push_back(std::to_string(again) + (again == 1 ? " card" : " cards") + " missing from " +
+                                sync_state_file_name + " tied again by the UID of " +
+                                (again == 1 ? "its" : "their") + " last .vcf (" + sync_vcf_file_name + ")");
+
+    bool any_item = false, any_found = false;
+    for (const Item& item : items_) {
+        if (!item.card.readable) continue;
+        any_item = true;
+        if (known_files.count(item.file.name) > 0 || (!item.card.uid.empty() && known_uids.count(item.card.uid) > 0))
+            any_found = true;
+    }
+    if (!state_.entries.empty() && any_item && !any_found) {
+        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with another address book" +
+                                (state_.vdir.empty() ? std::string() : " (" + state_.vdir + ")") +
+                                ": none of its cards is in " + vdir_ +
+                                ". This sync starts afresh, ties together the cards that are equal on both sides "
+                                "and deletes none");
         state_.entries.clear();
+        kept_.clear();
+        kept_by_file_.clear();
+    } else if (!state_.entries.empty() && !state_.vdir.empty() && state_.vdir != vdir_) {
+        result_.notes.push_back("the vdir was " + state_.vdir + " at the last sync; its cards are known by their UIDs");
     }
     state_.vdir = vdir_;
-    return true;
 }
 
 bool Sync::read_vdir() {
@@ -175,7 +260,6 @@ bool Sync::read_vdir() {
         result_.refused = "cannot list the vdir " + vdir_ + ": " + problem;
         return false;
     }
-    CardTextConverter converter;
     items_.reserve(files.size());
     for (const VdirFile& file : files) {
         Item& item = items_.emplace_back();
@@ -196,7 +280,7 @@ bool Sync::read_vdir() {
         item.hash = bytes_hash(*bytes);
         item.card = read_vdir_card(*bytes);
         if (!item.card.readable) continue;
-        item.fields = converter.to_card(item.card.read.values, item.field_notes);
+        item.fields = converter_.to_card(item.card.read.values, item.field_notes);
         // A card here without any text would not be synced back, and its .vcf
         // would then look deleted here: such a .vcf (a photo alone, say) stays
         // in the vdir untouched.
@@ -248,6 +332,13 @@ bool Sync::still_as_read(const Item& item) {
 int Sync::write_vcf(const std::string& name, const std::string& bytes, const Item* replaced) {
     const int write = static_cast<int>(written_.size());
     written_names_.push_back(name);
+    written_bytes_.push_back(bytes);
+    // What it replaces, to be put back should the server refuse it: only a
+    // file whose text is its bytes.
+    replaced_of_write_.push_back(replaced != nullptr && replaced->card.text &&
+                                         bytes_hash(*replaced->card.text) == replaced->hash
+                                     ? replaced->card.text
+                                     : nullptr);
     if (options_.dry_run) {
         written_.push_back(true);
         return write;
@@ -273,6 +364,7 @@ void Sync::write_vdir() {
         const size_t write = staged_writes_[i];
         if (i < placed.size() && placed[i]) {
             result_.vdir_changed = true;
+            if (replaced_of_write_[write]) result_.replaced.emplace_back(written_names_[write], *replaced_of_write_[write]);
             continue;
         }
         written_[write] = false;
@@ -308,7 +400,23 @@ Outcome Sync::apply(const PlannedStep& step) {
     switch (step.step) {
     case SyncStep::unchanged:
     case SyncStep::adopt:
-    case SyncStep::agree: return both(entry_for(*item, card->fields, item->hash));
+    case SyncStep::agree:
+        // A .vcf written in a round with vdirsyncer stays marked until a
+        // vdirsyncer run has ended well with it as written.
+        if (old != nullptr && old->pending == Pending::sent && old->vcf == item->hash) {
+            for (const auto& [file, bytes] : options_.put_back) {
+                if (file != item->file.name) continue;
+                change(Kind::held_back, name_of(card->fields), file);
+                Outcome outcome = by_write(write_vcf(file, bytes, item),
+                                           entry_for(*item, card->fields, bytes_hash(bytes), Pending::wait), *old);
+                return outcome;
+            }
+        }
+        return both(entry_for(*item, card->fields, item->hash,
+                              old != nullptr && old->pending == Pending::sent && old->vcf == item->hash &&
+                                      !options_.confirm_sent
+                                  ? Pending::sent
+                                  : Pending::none));
 
     case SyncStep::pull_new:
     case SyncStep::restore:
@@ -362,7 +470,20 @@ Outcome Sync::apply(const PlannedStep& step) {
     case SyncStep::resend: {
         const std::string uid = old->uid.empty() ? new_card_uid() : old->uid;
         const std::string name = unique_name(vcf_file_name(uid));
-        const std::string bytes = new_vcf(card_values(card->fields), uid);
+        // The card goes back as the vdir last had it, with the fields edited
+        // here: what the fields cannot hold is not lost with the deletion.
+        std::string bytes;
+        auto kept = kept_by_file_.find(old->file);
+        if (kept != kept_by_file_.end()) {
+            const VdirCard last = read_vdir_card(kept_[kept->second].bytes);
+            if (last.readable) {
+                std::vector<FieldNote> notes;
+                const book::CardFields was = converter_.to_card(last.read.values, notes);
+                bytes = update_vcard(last.card, last.read, card_values(card->fields), version_of(last.card),
+                                     fields_changed(was, card->fields), last.uid == uid ? std::string() : uid);
+            }
+        }
+        if (bytes.empty()) bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::sent_again, name_of(card->fields), name);
         return by_write(write_vcf(name, bytes, nullptr),
                         SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
@@ -377,7 +498,8 @@ Outcome Sync::apply(const PlannedStep& step) {
         const VcardVersion version = version_of(item->card.card);
         const book::CardFields copy = with_conflict_note(item->fields);
         additions_.push_back(copy);
-        change(Kind::conflict, name_of(card->fields), item->file.name);
+        change(Kind::conflict, name_of(card->fields), item->file.name,
+               !has_conflict_note(item->fields) && notes_full(item->fields) ? conflict_notes_full : "");
         report_notes(*item, copy);
         const std::string uid = new_card_uid();
         const std::string name = unique_name(vcf_file_name(uid));
@@ -403,13 +525,17 @@ Outcome Sync::apply(const PlannedStep& step) {
 
     case SyncStep::forget: return {};
 
+    case SyncStep::wait: return both(*old);
+
     case SyncStep::left_alone:
         if (item != nullptr) change(Kind::left_alone, {}, item->file.name, item->card.problem);
+        if (item != nullptr && old == nullptr) left_now_.emplace_back(item->file.name, item->hash);
         if (old != nullptr) return both(*old);
         return {};
 
     case SyncStep::duplicate:
         change(Kind::left_alone, {}, item->file.name, "has the UID of another .vcf of the vdir");
+        left_now_.emplace_back(item->file.name, item->hash);
         return {};
     }
     return {};
@@ -445,15 +571,70 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
         const MaybeEntry& entry = outcome.entry(written, saved);
         if (entry) next.entries.push_back(*entry);
     }
+    if (options_.mark_sent) {
+        std::unordered_set<std::string_view> sent;
+        for (size_t w = 0; w < written_.size(); ++w)
+            if (written_[w]) sent.insert(written_names_[w]);
+        for (SyncEntry& entry : next.entries)
+            if (entry.pending == Pending::none && sent.count(entry.file) > 0) entry.pending = Pending::sent;
+    }
+    for (const SyncEntry& entry : next.entries)
+        if (entry.pending == Pending::sent) result_.sent_unconfirmed = true;
+    for (const auto& left : left_now_) {
+        const bool known =
+            std::find(state_.left_alone.begin(), state_.left_alone.end(), left) != state_.left_alone.end();
+        if (!known) result_.new_left_alone.push_back(left.first);
+        if (known || options_.record_new_left_alone) next.left_alone.push_back(left);
+    }
+    if (options_.dry_run) return;
+    save_kept_vcfs(next);
     const std::string text = format_sync_state(next);
-    if (options_.dry_run || text == state_text_) return;
+    if (text == state_text_) return;
     if (!save_whole_file(dos_, sync_state_file_name, sync_state_temp_label, text))
         result_.failures.push_back(std::string(sync_state_file_name) +
                                    " could not be written; the next sync ties the cards together again");
 }
 
+// HXCARD.VCF: the .vcf each entry of the state now stands for, as the vdir
+// holds it (written by this sync, else as read, else as kept before: a file
+// that cannot be read now keeps what it last gave).
+void Sync::save_kept_vcfs(const SyncState& next) {
+    std::unordered_map<std::string_view, std::string_view> last;
+    for (const KeptVcf& k : kept_) last[k.file] = k.bytes;
+    for (const Item& item : items_)
+        if (item.card.readable && item.card.text) last[item.file.name] = *item.card.text;
+    for (size_t w = 0; w < written_.size(); ++w)
+        if (written_[w]) last[written_names_[w]] = written_bytes_[w];
+    std::vector<KeptVcf> vcfs;
+    vcfs.reserve(next.entries.size());
+    bool same = true;
+    // A .vcf far larger than a card with a photo is not kept: the file stays
+    // within what a sync reads back.
+    constexpr size_t largest_kept = size_t{4} << 20;
+    size_t total = 0;
+    for (const SyncEntry& entry : next.entries) {
+        auto found = last.find(entry.file);
+        if (found == last.end() || found->second.size() > largest_kept ||
+            total + found->second.size() > max_state_bytes / 2)
+            continue;
+        total += found->second.size() + entry.file.size() + entry.uid.size() + 16;
+        const size_t i = vcfs.size();
+        same = same && i < kept_.size() && kept_[i].file == entry.file && kept_[i].uid == entry.uid &&
+               kept_[i].bytes == found->second;
+        vcfs.push_back({entry.file, entry.uid, std::string(found->second)});
+    }
+    if (same && vcfs.size() == kept_.size() && dos_.exists(sync_vcf_file_name)) return;
+    if (vcfs.empty() && !dos_.exists(sync_vcf_file_name)) return;
+    if (!save_whole_file(dos_, sync_vcf_file_name, sync_vcf_temp_label, format_kept_vcfs(vcfs)))
+        result_.failures.push_back(std::string(sync_vcf_file_name) +
+                                   " could not be written; the next sync writes it again");
+}
+
 SyncResult Sync::run() {
-    if (!read_state() || !read_vdir()) return std::move(result_);
+    if (!read_state()) return std::move(result_);
+    read_kept_vcfs();
+    if (!read_vdir()) return std::move(result_);
+    tie_state();
     for (book::Card* c = store_.head(); c != nullptr; c = c->next)
         if (!book::is_blank(c->fields)) cards_.push_back(c);
     if (!check_sides()) return std::move(result_);
@@ -469,11 +650,27 @@ SyncResult Sync::run() {
 
     std::vector<Outcome> outcomes;
     size_t tied = 0;
-    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views)) {
+    size_t tied_by_content = 0;
+    if (!salvaged_.empty()) {
+        std::unordered_set<std::string_view> files, uids;
+        for (const auto& [uid, file] : salvaged_) {
+            files.insert(file);
+            if (!uid.empty()) uids.insert(uid);
+        }
+        for (VdirItemView& view : views)
+            view.salvaged = files.count(view.file) > 0 || (!view.uid.empty() && uids.count(view.uid) > 0);
+    }
+    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views, !salvaged_.empty())) {
         if (step.step == SyncStep::adopt) ++tied;
+        if (step.step == SyncStep::push_update && step.entry < 0) ++tied_by_content;
         outcomes.push_back(apply(step));
     }
     outcomes.insert(outcomes.end(), outcomes_extra_.begin(), outcomes_extra_.end());
+    if (tied_by_content > 0)
+        result_.notes.push_back(std::to_string(tied_by_content) +
+                                (tied_by_content == 1 ? " card was" : " cards were") + " tied again to " +
+                                (tied_by_content == 1 ? "its .vcf" : "their .vcf files") +
+                                " by content, the card here taken for the newer");
     if (tied > 0)
         result_.notes.push_back(std::to_string(tied) + (tied == 1 ? " card was" : " cards were") +
                                 " already on both sides and are tied together");

@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/printer_port.h"
+#include "platform/printer_render.h"
 #include "platform/serial.h"
 
 namespace pc {
@@ -105,6 +106,8 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
     }
     if (get("HXPC_SOUND", v)) c.sound_log = v;
     if (get("HXPC_MODEM_LOG", v)) c.modem_log = v;
+    if (get("HXPC_PAPER", v) && !paper_named(v))
+        return fail(bad_value("HXPC_PAPER", v, "a4, letter (or legal, a3, a5, b5)"));
     if (get("HXPC_LATENCY_LOG", v)) {
         // The name of a file to create; a directory name is refused here.
         if (v.find('\n') != std::string::npos || v.back() == '/')
@@ -148,6 +151,7 @@ const SettingDoc platform_setting_docs[] = {
     {"HXPC_COM1..HXPC_COM4", "none, file:PATH, pty, tcp:HOST:PORT, device:PATH, modem:CMD"},
     {"HXPC_LPT1..HXPC_LPT4", "none, file:PATH, pipe:CMD, device:PATH, pdf:DIR, cups[:NAME]"},
     {"HXPC_MODEM_LOG", "file that receives the AT dialogue of modem: ports"},
+    {"HXPC_PAPER", "a4 or letter: paper of pdf: and cups (default: libpaper)"},
     {"HXPC_DRIVE_C", "host directory that DOS drive C stands for (default /)"},
     {"HXPC_DOS_MEMORY", "DOS memory in KB, 1-1048576 (default 16384)"},
     {"HXPC_SOUND", "log file of the tones played"},

@@ -9,6 +9,11 @@
 // Opening an existing file tries the exact name first and then a
 // case-insensitive match of each part, so files copied from DOS media in upper
 // case are found.
+//
+// One service to a file: dos.cpp (files and handles), dos_streams.cpp,
+// dos_find.cpp, dos_paths.cpp (names, drive and directory, environment),
+// dos_memory.cpp, dos_break.cpp, dos_critical.cpp (with injected faults) and
+// dos_exec.cpp; the state they share is in dos_internal.h.
 #pragma once
 
 #include <climits>

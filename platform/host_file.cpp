@@ -120,6 +120,11 @@ HostFiles::~HostFiles() {
 }
 
 bool HostFiles::stage(const std::string& path, const std::string& label, std::string_view bytes) {
+    return stage(path, label, [&](const Put& put) { return put(bytes); });
+}
+
+bool HostFiles::stage(const std::string& path, const std::string& label,
+                      const std::function<bool(const Put& put)>& produce) {
     if (injected(FaultSpec::Op::create, label)) return false;
     const std::string directory = directory_of(path);
     // The new file is private until it has the old one's mode.
@@ -143,7 +148,8 @@ bool HostFiles::stage(const std::string& path, const std::string& label, std::st
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = !injected(FaultSpec::Op::write, label) && write_all(fd, bytes) && ::fchmod(fd, mode) == 0;
+    bool ok = !injected(FaultSpec::Op::write, label) &&
+              produce([fd](std::string_view piece) { return write_all(fd, piece); }) && ::fchmod(fd, mode) == 0;
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ public:
     // order, whether it is in place (where it is not, the old file is as it
     // was). A file staged and never committed is removed with this object.
     bool stage(const std::string& path, const std::string& label, std::string_view bytes);
+    // The same with the new bytes given in pieces: `produce` hands each to the
+    // `put` it gets (false when it cannot be written) and says whether all went.
+    using Put = std::function<bool(std::string_view)>;
+    bool stage(const std::string& path, const std::string& label, const std::function<bool(const Put& put)>& produce);
     std::vector<bool> commit_staged();
 
     // Removes a file; the directory is flushed by the next commit_staged().

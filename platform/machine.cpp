@@ -155,9 +155,13 @@ void Machine::finish() {
         }
     }
     speaker.close_log();
-    // A job the program left open still reaches its printer.
+    // A job the program left open still reaches its printer, and the jobs
+    // at work in the background are seen to their end (a PDF is always
+    // finished; lp gets a few seconds, then goes on alone).
     for (auto& port : lpt)
         if (port) port->end_of_job();
+    for (auto& port : lpt)
+        if (port) port->finish_jobs(5000);
     for (auto& port : com)
         if (port) port->line_dropped();
     if (frontend_) frontend_->shutdown(*this);

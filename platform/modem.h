@@ -3,16 +3,19 @@
 // dialled number to the command (a phone's dialler, "xdg-open tel:", a SIP
 // client), which stands for the telephone line.
 //
-// Commands (after "AT" or "at", several in one line, ended by CR; BS rubs
-// out): E0/E1 echo, V0/V1 numeric or verbose results, Q0/Q1 results off or on,
-// Z and &F reset, H/H0 hang up, D dial (the rest of the line; a final ";"
-// stays in command mode), I information, A answer, O on line, S<n>=<v> and
-// S<n>? registers, and L, M, X, H1, &C, &D, &K, &W, which are taken and change
-// nothing. Anything else is ERROR. Results are framed CR LF text CR LF (verbose)
-// or digit CR (numeric). A line feed is ignored in command mode.
+// Commands (after the first "AT" or "at" of a line, whatever stands before it;
+// several in one line, ended by CR; BS rubs out; "A/" repeats the last line at
+// once): E0/E1 echo, V0/V1 numeric or verbose results, Q0/Q1 results off or on,
+// Z and &F reset, H/H0 hang up, D dial (the rest of the line, dial modifiers
+// only; a final ";" stays in command mode), I information, A answer, O on line,
+// S<n>=<v> and S<n>? registers (S2=43, S3=13, S4=10, S5=8, S6=2, S7=50, S8=2,
+// S9=6, S10=14, S11=95, S12=50 after a reset), &V the active profile, and L, M,
+// X, H1, &C, &D, &K, &W, which are taken and change nothing. Blanks between
+// commands are skipped; anything else is ERROR. Results are framed CR LF text
+// CR LF (verbose) or digit CR (numeric). A line feed is ignored in command mode.
 //
-// Dialling: the number is reduced to what a tel: URI carries (digits, *, # and
-// a leading +); the command is run once, without a shell, with the number as
+// Dialling: the number is reduced to what a tel: URI carries (digits, *, #, a
+// leading +; an outside-line prefix before a "+" or a W is left out); the command is run once, without a shell, with the number as
 // its last argument (appended to the last word when that ends with ":", as in
 // "xdg-open tel:"). CONNECT follows when the command ends with status 0, NO
 // CARRIER when it fails or cannot start. There is no data connection: the next
@@ -28,14 +31,19 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_command.h"
 
 namespace pc {
 
-// The number of a dial string as a tel: URI carries it.
+// The number of a dial string as a tel: URI carries it: its digits, * and #;
+// an outside-line prefix (what comes before a "+" or a W) is left out.
 std::string tel_number(const std::string& dial_string);
+// The characters a dial string may hold: digits, A-D, * # + , ; W P T ! @ and
+// the hyphen (either case); a modem answers ERROR to any other.
+bool is_dial_modifier(char c);
 
 class HayesModem {
 public:
@@ -57,6 +65,9 @@ public:
     void hang_up();
     // Carrier detect: a call is up (the dial command reached the phone).
     bool carrier() const { return state_ == State::online; }
+    // Why the last call failed (the dial command could not start, or ended
+    // with an error), empty when it did not; also said on standard error.
+    const std::string& failure() const { return failure_; }
 
 private:
     enum class State { command, dialing, online };
@@ -69,6 +80,11 @@ private:
     void end_call();
     void result(Result r);
     void send_text(const std::string& text);
+    void send_line(const std::string& text);  // an information line, framed as results are
+    void show_profile();
+    void call_failed(const std::string& why);
+    int& option(int letter);
+    static size_t command_start(const std::string& line);
     void put(uint8_t byte) { output_.push_back(byte); }
     void trace(const std::string& line);
 
@@ -81,6 +97,12 @@ private:
     bool after_cr_ = false;  // the last byte ended a command line
     bool echo_ = true, verbose_ = true, quiet_ = false;
     std::array<uint8_t, 256> s_{};
+    // Settings that are taken and shown by AT&V but change nothing here
+    // (L, M, X; &C, &D, &K with bit 7 set).
+    std::vector<std::pair<int, int>> options_;
+    std::string last_command_;  // for A/
+    std::string dialled_;       // the dial command as it was run
+    std::string failure_;
     std::deque<uint8_t> output_;
 };
 

@@ -85,16 +85,23 @@ private:
 // start, ends before the job does or ends with an error has failed the job: the
 // port reports it once (paper out and I/O error), and the next status read
 // (the user's Retry) gives the whole job, as far as it has come, to a new run.
-// A job the program gives up is dropped.
+// A job the program gives up is dropped. A command that is still at work a
+// moment after the end of its job (a spooler that does not answer) is left
+// to finish while the program goes on: the job is not done until it ends,
+// and when it fails then, the next status read reports it and Retry gives
+// the job to a new run.
 class PipePrinter final : public PrinterBackend {
 public:
     explicit PipePrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
-    ~PipePrinter() override { end_of_job(); }
+    ~PipePrinter() override {
+        end_of_job();
+        finish_jobs(0);
+    }
     PipePrinter(const PipePrinter&) = delete;
     PipePrinter& operator=(const PipePrinter&) = delete;
 
     bool write(uint8_t byte) override {
-        spool_.add(&byte, 1);
+        spool_->add(&byte, 1);
         in_job_ = true;
         if (failed_) return false;
         if (fd_ < 0 && !start()) {
@@ -107,6 +114,7 @@ public:
     }
     uint8_t status() override {
         flush();
+        check_finishing();
         if (fd_ >= 0 && child_ended()) fail();
         if (failed_) {
             if (!reported_) {
@@ -115,7 +123,21 @@ public:
             }
             return retry() ? ready : unreachable;
         }
-        if (fd_ < 0 && !runnable(argv_[0])) return unreachable;
+        if (late_failed_) {
+            if (!late_reported_) {
+                late_reported_ = true;
+                return unreachable;
+            }
+            // Retry: the job to a new run, which finishes as the first did.
+            if (!rerun(std::move(late_failed_))) return unreachable;
+            trouble_ = {};
+            return ready;
+        }
+        if (fd_ < 0 && !runnable(argv_[0])) {
+            trouble_ = {PrinterTrouble::Kind::command_failed, argv_[0] + ": cannot start"};
+            return unreachable;
+        }
+        trouble_ = {};
         return ready;
     }
     void end_of_job() override {
@@ -135,14 +157,50 @@ public:
     void cancel_job() override {
         stop();
         reset_job();
+        late_failed_.reset();
     }
     uint8_t refused_status() override { return unreachable; }
+    PrinterTrouble trouble() override { return trouble_; }
+    PrinterJobs jobs() override {
+        check_finishing();
+        PrinterJobs j;
+        j.phase = finishing_.empty() ? PrinterJobs::Phase::idle : PrinterJobs::Phase::sending;
+        j.failed = failed_ || late_failed_ != nullptr;
+        j.delivered = delivered_;
+        return j;
+    }
+    void stop_jobs() override {
+        for (Finishing& f : finishing_) f.run->stop();
+        finishing_.clear();
+    }
+    void finish_jobs(int wait_ms) override {
+        for (int waited = 0; !finishing_.empty() && waited < wait_ms; waited += 10) {
+            check_finishing();
+            ::usleep(10000);
+        }
+        check_finishing();
+        if (!finishing_.empty())
+            std::fprintf(stderr, "printer command \"%s\" has not finished with the job; it goes on alone\n",
+                         argv_[0].c_str());
+        if (late_failed_) std::fprintf(stderr, "printer command \"%s\": the last job was not printed\n", argv_[0].c_str());
+    }
 
 private:
+    // How long the end of a job waits for the command to end (a command that
+    // only hands the job on is done by then).
+    static constexpr int finish_wait_ms = 2000;
+    static constexpr long long kept_bytes = 256LL * 1024 * 1024;  // larger jobs are not kept for a retry
+
+    // A run whose job has ended and which is still at work.
+    struct Finishing {
+        std::unique_ptr<HostCommand> run;
+        std::unique_ptr<JobSpool> job;
+    };
+
     bool start() {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-        const bool started = command_.start(argv_, sv[1]);
+        const bool started = command_->start(argv_, sv[1]);
         ::close(sv[1]);
         if (!started) {
             ::close(sv[0]);
@@ -156,31 +214,80 @@ private:
     // has ended it. True when the job is in good hands again.
     bool retry() {
         if (!start()) return false;
-        if (spool_.whole() && !spool_.replay(fd_)) {
+        if (spool_->whole() && !spool_->replay(fd_)) {
             stop();
             return false;
         }
         failed_ = false;
         reported_ = false;
+        trouble_ = {};
         if (!job_ended_) return true;
         const bool ok = finish_run();
         if (ok) reset_job();
         else fail();
         return ok;
     }
-    // Ends the command's input and waits for it: true when it took the whole
-    // job (it was still running when its input ended) and ended without an
-    // error. The command is given time to finish its work; one that does not
-    // end is left running rather than holding the program.
+    // A job that failed after its end, given whole to a new run.
+    bool rerun(std::unique_ptr<JobSpool> job) {
+        auto run = std::make_unique<HostCommand>();
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+            late_failed_ = std::move(job);
+            return false;
+        }
+        const bool started = run->start(argv_, sv[1]);
+        ::close(sv[1]);
+        const bool sent = started && job->replay(sv[0]);
+        ::close(sv[0]);
+        if (!sent) {
+            run->stop();
+            late_failed_ = std::move(job);
+            late_reported_ = true;
+            return false;
+        }
+        finishing_.push_back({std::move(run), std::move(job)});
+        return true;
+    }
+    // Ends the command's input and waits a moment for it: true when it took
+    // the whole job (it was still running when its input ended) and ended
+    // without an error, or is still at work on it (then it finishes while
+    // the program goes on, and its end is seen to later).
     bool finish_run() {
         if (fd_ < 0) return true;
-        const bool ended_early = !command_.running();
+        const bool ended_early = !command_->running();
         ::close(fd_);
         fd_ = -1;
         if (ended_early) return false;
-        return !command_.wait(30000) || command_.succeeded();
+        if (command_->wait(finish_wait_ms)) {
+            if (command_->succeeded()) ++delivered_;
+            return command_->succeeded();
+        }
+        finishing_.push_back({std::move(command_), std::move(spool_)});
+        command_ = std::make_unique<HostCommand>();
+        spool_ = std::make_unique<JobSpool>(kept_bytes);
+        return true;
     }
-    bool child_ended() { return !command_.running(); }
+    // The runs at work on ended jobs: the end of each, a failure kept for
+    // the next status read.
+    void check_finishing() {
+        for (auto it = finishing_.begin(); it != finishing_.end();) {
+            if (it->run->running()) {
+                ++it;
+                continue;
+            }
+            if (it->run->succeeded()) {
+                ++delivered_;
+            } else if (!late_failed_) {
+                std::fprintf(stderr, "printer command \"%s\" failed the job (%s)\n", argv_[0].c_str(),
+                             it->run->outcome().c_str());
+                trouble_ = {PrinterTrouble::Kind::command_failed, argv_[0] + ": " + it->run->outcome()};
+                late_failed_ = std::move(it->job);
+                late_reported_ = false;
+            }
+            it = finishing_.erase(it);
+        }
+    }
+    bool child_ended() { return !command_->running(); }
     void flush() {
         if (buffer_.empty()) return;
         if (fd_ >= 0 && !write_all(fd_, buffer_.data(), buffer_.size(), true)) fail();
@@ -190,24 +297,34 @@ private:
     void stop() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        command_.stop();
+        command_->stop();
     }
     void fail() {
+        // A run still going has stopped reading its job; one that ended says
+        // how (one whose input closed as it ended is given a moment to end).
+        const bool was_running = command_->running() && !command_->wait(200);
         stop();
         buffer_.clear();
         failed_ = true;
         reported_ = false;
+        trouble_ = {PrinterTrouble::Kind::command_failed,
+                    argv_[0] + ": " + (was_running ? std::string("stopped reading the job") : command_->outcome())};
     }
     void reset_job() {
         buffer_.clear();
-        spool_.clear();
+        spool_->clear();
         in_job_ = failed_ = reported_ = job_ended_ = false;
     }
 
     std::vector<std::string> argv_;
     std::vector<uint8_t> buffer_;
-    JobSpool spool_{256LL * 1024 * 1024};  // larger jobs are not kept for a retry
-    HostCommand command_;
+    std::unique_ptr<JobSpool> spool_ = std::make_unique<JobSpool>(kept_bytes);
+    std::unique_ptr<HostCommand> command_ = std::make_unique<HostCommand>();
+    std::vector<Finishing> finishing_;
+    std::unique_ptr<JobSpool> late_failed_;  // a finished job whose run failed
+    bool late_reported_ = false;
+    PrinterTrouble trouble_;
+    uint32_t delivered_ = 0;
     int fd_ = -1;
     bool in_job_ = false;     // bytes of a job have come
     bool failed_ = false;     // the job waits for a retry

@@ -36,6 +36,32 @@ struct PrinterModel {
     printrender::PaperSize paper;
 };
 
+// Why a printer cannot take a job, in the host's own words where it has them
+// (a path, the message of lp), for the program to tell the user.
+struct PrinterTrouble {
+    enum class Kind : uint8_t {
+        none,
+        no_folder,            // pdf:DIR: DIR does not exist (detail: DIR)
+        folder_not_writable,  // pdf:DIR: DIR is no folder, or not writable (detail: DIR)
+        not_written,          // the PDF could not be written (detail: the system's reason)
+        no_lp,                // cups: there is no lp command
+        lp_refused,           // cups: lp did not take the job (detail: what lp said)
+        command_failed,       // pipe: the command failed the job (detail: how it ended)
+    };
+    Kind kind = Kind::none;
+    std::string detail;  // UTF-8
+};
+
+// The jobs a back-end works on after the program has ended them (drawing a
+// PDF, handing it to lp) while the program goes on.
+struct PrinterJobs {
+    enum class Phase : uint8_t { idle, drawing, sending };
+    Phase phase = Phase::idle;
+    int percent = 0;         // of the drawing
+    bool failed = false;     // a job failed: the next status reads report it and retry it
+    uint32_t delivered = 0;  // jobs the printer has taken since the port was made
+};
+
 class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
@@ -56,6 +82,18 @@ public:
     virtual void idle(uint32_t ticks) { (void)ticks; }
     // The printer the program's driver describes, from the next job on.
     virtual void describe(const PrinterModel& model) { (void)model; }
+    // The bytes sent from now up to end_text() print `text` (GBK), for a
+    // back-end that keeps the text beside the picture.
+    virtual void begin_text(const std::string& text) { (void)text; }
+    virtual void end_text() {}
+    // Why the printer is not ready (with the last status that said so).
+    virtual PrinterTrouble trouble() { return {}; }
+    // The jobs at work after their end, and stopping them (the user cancels).
+    virtual PrinterJobs jobs() { return {}; }
+    virtual void stop_jobs() {}
+    // The program ends: the jobs at work are seen to their end, or as far as
+    // they get in `wait_ms` (a job still with lp then goes on without us).
+    virtual void finish_jobs(int wait_ms) { (void)wait_ms; }
 };
 
 // Whether a setting text names a back-end (without opening anything); an error
@@ -74,6 +112,12 @@ public:
     void cancel_job();
     void idle(uint32_t ticks);
     void describe(const PrinterModel& model);
+    void begin_text(const std::string& text) { backend_->begin_text(text); }
+    void end_text() { backend_->end_text(); }
+    PrinterTrouble trouble() { return backend_->trouble(); }
+    PrinterJobs jobs() { return backend_->jobs(); }
+    void stop_jobs() { backend_->stop_jobs(); }
+    void finish_jobs(int wait_ms) { backend_->finish_jobs(wait_ms); }
 
 private:
     std::unique_ptr<PrinterBackend> backend_;

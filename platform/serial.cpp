@@ -316,6 +316,7 @@ public:
     uint8_t modem_lines() override { return static_cast<uint8_t>(modem_cts | modem_dsr | (modem_.carrier() ? modem_dcd : 0)); }
     void idle() override { modem_.poll(); }
     void line_dropped() override { modem_.hang_up(); }
+    std::string call_failure() override { return modem_.failure(); }
 
 private:
     HayesModem modem_;

@@ -40,6 +40,9 @@ public:
     virtual void idle() {}
     // The program no longer drives the line (it ends).
     virtual void line_dropped() {}
+    // Why the last call failed, when the back-end knows more than a modem's
+    // result code says (the dial command of a modem: port); empty otherwise.
+    virtual std::string call_failure() { return {}; }
 };
 
 // What the INT 14h initialise byte asks for: bits 7-5 the speed (110 to 9600),
@@ -73,6 +76,7 @@ public:
     // Not BIOS services: the machine's input polls, and the program's end.
     void idle() { backend_->idle(); }
     void line_dropped() { backend_->line_dropped(); }
+    std::string call_failure() { return backend_->call_failure(); }
 
 private:
     std::unique_ptr<SerialBackend> backend_;

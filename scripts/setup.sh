@@ -14,8 +14,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 run_packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libbz2-dev libfreetype-dev libsdl2-dev
-  # PDF labels (cairo) and the desktop's printer (lp)
-  libcairo2-dev cups-client
+  # the desktop's printer (lp)
+  cups-client
   # data sources of the fonts, dictionaries and tables
   unifont unicode-data rime-data-wubi rime-data-cangjie5 rime-data-luna-pinyin rime-essay
   fonts-arphic-uming fonts-dejavu-core

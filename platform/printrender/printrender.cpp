@@ -27,8 +27,8 @@ std::string hex(uint8_t b) {
 // still open are kept from `first_` on.
 class Canvas {
 public:
-    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink)
-        : dpi_(dpi), unit_(unit), sink_(sink) {
+    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink, const RenderControl& control)
+        : dpi_(dpi), unit_(unit), sink_(sink), control_(control) {
         width_ = static_cast<int>(paper.width_inches * dpi);
         height_ = static_cast<int>(std::llround(paper.length_inches * dpi));
         length_units_ = std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
@@ -44,10 +44,29 @@ public:
         const int x0 = px(x), x1 = std::max(px(x + w), x0 + 1);
         const int y0 = px(y), y1 = std::max(px(y + h), y0 + 1);
         Page& p = pages_[static_cast<size_t>(page - first_)];
-        for (int yy = std::max(0, y0); yy < std::min(y1, p.height); ++yy)
-            for (int xx = std::max(0, x0); xx < std::min(x1, p.width); ++xx)
+        const int top = std::max(0, y0), foot = std::min(y1, p.height);
+        const int left = std::max(0, x0), right = std::min(x1, p.width);
+        for (int yy = top; yy < foot; ++yy)
+            for (int xx = left; xx < right; ++xx)
                 p.dots[static_cast<size_t>(yy) * static_cast<size_t>(p.width) + static_cast<size_t>(xx)] = 1;
         if (x1 > p.width) clipped_ = true;
+        if (mark_ >= 0 && top < foot && left < right) {
+            if (p.marks.empty() || p.marks.back().mark != mark_) p.marks.push_back({mark_, left, top, right, foot});
+            MarkBox& b = p.marks.back();
+            b.x0 = std::min(b.x0, left), b.y0 = std::min(b.y0, top);
+            b.x1 = std::max(b.x1, right), b.y1 = std::max(b.y1, foot);
+        }
+    }
+    // The command at stream offset `i` comes next: the mark it lies in, the
+    // progress, and whether to stop (true).
+    bool at_offset(size_t i) {
+        const auto& marks = control_.marks;
+        while (next_mark_ < marks.size() && marks[next_mark_].end <= i) ++next_mark_;
+        mark_ = next_mark_ < marks.size() && marks[next_mark_].begin <= i ? static_cast<int>(next_mark_) : -1;
+        if ((++commands_ & 1023u) != 0) return false;
+        if (control_.reached != nullptr) control_.reached->store(i, std::memory_order_relaxed);
+        stopped_ = control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
+        return stopped_;
     }
     // Normalises a y position that ran past the page into the page count.
     void settle(int64_t& y) {
@@ -69,10 +88,11 @@ public:
         }
     }
     Summary finish(std::vector<std::string> problems) {
+        if (stopped_) return {static_cast<int>(first_), std::move(problems), dpi_, true};
         if (first_ == 0 && pages_.empty()) new_page();
         while (!pages_.empty()) hand_on();
         if (clipped_) problems.push_back("dots beyond the right edge of the paper were not drawn");
-        return {static_cast<int>(first_), std::move(problems), dpi_};
+        return {static_cast<int>(first_), std::move(problems), dpi_, false};
     }
 
 private:
@@ -92,6 +112,11 @@ private:
     int dpi_;
     int64_t unit_;
     const PageSink& sink_;
+    const RenderControl& control_;
+    size_t next_mark_ = 0;
+    int mark_ = -1;  // the mark the current command lies in
+    uint32_t commands_ = 0;
+    bool stopped_ = false;
     int width_ = 0, height_ = 0;
     int64_t length_units_ = 0;
     int64_t page_base_ = 0;
@@ -136,8 +161,8 @@ void other_byte(Reader& r, size_t start, uint8_t b, std::vector<std::string>& pr
 // set share the pen model: x from the left edge, y down the paper.
 class DotMatrix {
 public:
-    DotMatrix(Language lang, PaperSize paper, const PageSink& sink)
-        : lang_(lang), canvas_(language_dpi(lang), paper, fine, sink) {
+    DotMatrix(Language lang, PaperSize paper, const PageSink& sink, const RenderControl& control)
+        : lang_(lang), canvas_(language_dpi(lang), paper, fine, sink, control) {
         reset();
         y_ = std::max<int64_t>(0, std::llround(paper.start_inches * static_cast<double>(fine)));
     }
@@ -147,6 +172,7 @@ public:
         while (r.i < stream.size()) {
             canvas_.pen_at(y_);
             const size_t start = r.i;
+            if (canvas_.at_offset(start)) break;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
                 if (!r.has(1)) {
@@ -361,13 +387,15 @@ private:
 // chose, each moving the cursor down one raster row.
 class Pcl {
 public:
-    Pcl(PaperSize paper, const PageSink& sink) : canvas_(300, paper, 300, sink) {}
+    Pcl(PaperSize paper, const PageSink& sink, const RenderControl& control)
+        : canvas_(300, paper, 300, sink, control) {}
 
     Summary run(std::span<const uint8_t> stream) {
         Reader r{stream};
         while (r.i < stream.size()) {
             canvas_.pen_at(0);
             const size_t start = r.i;
+            if (canvas_.at_offset(start)) break;
             const uint8_t b = r.byte();
             if (b == 0x1B) {
                 escape(r, start);
@@ -519,9 +547,9 @@ PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int p
 }
 
 Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
-                     const PageSink& sink) {
-    if (language == Language::pcl) return Pcl(paper, sink).run(stream);
-    return DotMatrix(language, paper, sink).run(stream);
+                     const PageSink& sink, const RenderControl& control) {
+    if (language == Language::pcl) return Pcl(paper, sink, control).run(stream);
+    return DotMatrix(language, paper, sink, control).run(stream);
 }
 
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper) {

@@ -4,6 +4,7 @@
 // never guessed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,10 +28,18 @@ Language language_of_driver(uint8_t printer_class, uint8_t printer_subclass);
 // Dots an inch of the rendered pages (the same across and down).
 int language_dpi(Language language);
 
+// Where the dots of a marked stretch of the stream fell on a page: the box
+// (x0, y0 top left, x1, y1 past the bottom right) of mark number `mark`.
+struct MarkBox {
+    int mark = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct Page {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> dots;  // width x height, 1 = ink
+    std::vector<MarkBox> marks;
     int at(int x, int y) const { return dots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
@@ -66,9 +75,20 @@ struct Summary {
     int pages = 0;
     std::vector<std::string> problems;
     int dpi = 0;
+    bool stopped = false;  // the rendering was told to stop before the end
+};
+// A stretch [begin, end) of the stream, such as the commands that print one
+// line of text: the pages tell where its dots fell (Page::marks).
+struct StreamMark {
+    size_t begin = 0, end = 0;
+};
+struct RenderControl {
+    std::span<const StreamMark> marks;          // in stream order, not overlapping
+    const std::atomic<bool>* stop = nullptr;    // when set, the rendering ends soon
+    std::atomic<size_t>* reached = nullptr;     // how far into the stream it has come
 };
 Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
-                     const PageSink& sink);
+                     const PageSink& sink, const RenderControl& control = {});
 
 // A page as 0x00RRGGBB pixels, black ink on white.
 std::vector<uint32_t> page_pixels(const Page& page);

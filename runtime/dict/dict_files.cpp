@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/safe_save.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* pinyin_file_name = "korinpy.dic";
 constexpr const char* association_file_name = "korinlx.dic";
 constexpr const char* tolerance_file_name = "tolerate.dic";
+constexpr const char* words_file_name = "hxwords.dic";
+constexpr const char* gbk_file_name = "hxpygbk.dic";
 constexpr uint32_t association_block_paragraphs = 4096;
 
 // Reads up to `count` bytes, in as many DOS reads as it takes. False when a read
@@ -36,6 +39,38 @@ bool write_whole(pc::Dos& dos, const hx::Directories& dirs, const char* name,
                             pieces);
 }
 
+// A file of our own read whole (at most `limit` bytes) through the data-file
+// search; false when it is not found, a read fails or it is longer.
+bool read_whole_file(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                     const char* name, uint32_t limit, std::vector<uint8_t>& bytes) {
+    const int handle = hx::open_dict_file(dos, dirs, paths, name, dirs.dictionary);
+    if (handle < 0) return false;
+    bytes.assign(limit + 1u, 0);
+    uint32_t length = 0;
+    const bool read = read_up_to(dos, handle, bytes.data(), limit + 1u, length);
+    dos.close(handle);
+    if (!read || length > limit) return false;
+    bytes.resize(length);
+    return true;
+}
+
+// hxwords.dic and hxpygbk.dic: a file that is missing, too long, unreadable
+// or no well-formed file is not taken.
+void load_word_facts(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                     WordFacts& words) {
+    words = WordFacts{};
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(dos, dirs, paths, words_file_name, kWordFactsMaxBytes, bytes))
+        word_facts_load(words, bytes);
+}
+
+void load_gbk_pinyin(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths, GbkPinyin& gbk) {
+    gbk = GbkPinyin{};
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(dos, dirs, paths, gbk_file_name, kGbkPinyinMaxBytes, bytes))
+        gbk_pinyin_load(gbk, bytes);
+}
+
 }  // namespace
 
 int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
@@ -55,11 +90,16 @@ int load_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBu
     } else {
         d.tolerance = TolerancePairs{};
     }
+    load_gbk_pinyin(dos, dirs, paths, d.gbk);
     return 0;
 }
 
 int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d,
                            uint32_t ticks) {
+    if (d.gbk.available && d.gbk.changed) {
+        const std::span<const uint8_t> gbk[] = {d.gbk.image};
+        if (write_whole(dos, dirs, gbk_file_name, gbk)) d.gbk.changed = false;
+    }
     std::span<const uint8_t> image = pinyin_prepare_save(d.pinyin, ticks);
     if (image.empty()) return -1;
     const std::span<const uint8_t> pieces[] = {image};
@@ -86,8 +126,9 @@ int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
     bool read = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize, index);
     if (read && index == kAssocIndexSize) read = read_up_to(dos, handle, a.block.data(), kAssocDataMax, data);
     dos.close(handle);
-    if (!read) return -1;
-    return assoc_take_loaded(a, index, data);
+    if (!read || assoc_take_loaded(a, index, data) != 0) return -1;
+    load_word_facts(dos, dirs, paths, d.words);
+    return 0;
 }
 
 int save_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionaries& d) {

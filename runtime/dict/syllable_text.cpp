@@ -129,7 +129,15 @@ int parse_pinyin(char* text, int& initial, int& fin) {
     if (letter == 'w' && q[0] == 'u' && q[1] == 'e') {
         std::memmove(q + 1, q + 2, std::strlen(q + 2) + 1);  // wei: "ui", wen: "un"
     }
-    const int matched = find_final(q);
+    // lv, nv, lve, nve: v stands for u-umlaut after l and n, as every
+    // present-day keyboard PinYin types it.
+    int matched = -1;
+    if ((letter == 'l' || letter == 'n') && q[0] == 'v') {
+        if (q[1] == '\0') matched = find_final("uu");
+        else if (q[1] == 'e' && q[2] == '\0') matched = find_final("uue");
+    } else {
+        matched = find_final(q);
+    }
     if (initial >= 2 && d == '\0') return 1;
     if (matched < 0) return -1;
     fin = matched;

@@ -112,7 +112,11 @@ void cand_page(ImeContext& ctx, int first) {
             x = text_x;
 
             screen_set_default_colors(ctx.io, s.bottom_line_color, false, row);
-            if (!word) {
+            uint8_t gbk_lead = 0, gbk_trail = 0;
+            if (cand_gbk_entry(entry, next - at, gbk_lead, gbk_trail)) {
+                screen_draw_chinese(ctx.io, gbk_lead, gbk_trail, row, x);
+                x += 3;
+            } else if (!word) {
                 uint8_t a = entry[0], b = entry[1];
                 // Zone AFh has no glyphs in the simplified font: a white square.
                 if (!s.fanti && (a | 0x80) == 0xAF) a = 0x21, b = 0x75;
@@ -196,7 +200,9 @@ int cand_select(ImeContext& ctx, uint16_t key) {
     const int found = find_on_page(ime, key);
     if (found >= 0) {
         // A field without room for the entry refuses it before anything changes.
-        const int bytes = cand_next_entry(ime.candidates, ime.candidate_length, found) - found;
+        int bytes = cand_next_entry(ime.candidates, ime.candidate_length, found) - found;
+        uint8_t lead = 0, trail = 0;
+        if (cand_gbk_entry(ime.candidates + found, bytes, lead, trail)) bytes = 2;
         FieldState& f = ctx.field;
         if (!f.text || !f.fits(bytes)) {
             error_beep(ctx.io);
@@ -208,7 +214,11 @@ int cand_select(ImeContext& ctx, uint16_t key) {
     sel.offset = at;
     sel.length = cand_next_entry(ime.candidates, ime.candidate_length, at) - at;
     sel.bytes = ime.candidates + at;
-    field_insert(ctx, sel.bytes, sel.length);
+    uint8_t code[2] = {};
+    if (cand_gbk_entry(sel.bytes, sel.length, code[0], code[1]))
+        field_insert(ctx, code, -2);  // the code as it is
+    else
+        field_insert(ctx, sel.bytes, sel.length);
     MethodHandler* h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
     if (h) h->selected(ctx, sel);
     else cand_finish_selection(ctx, sel);

@@ -4,7 +4,8 @@
 // is one character in stored form (bit 7 of both bytes cleared). An entry
 // whose first byte is 80h or above is a word: a full GB code, then further
 // characters with bit 7 cleared, up to the next byte of 80h or above or the
-// end of the list.
+// end of the list. An entry of FFh and three bytes below 80h is one GBK
+// character outside GB2312 (cand_gbk_entry), which stored form cannot hold.
 //
 // A page shows up to 11 entries with the labels "_" (Space), 1-9 and 0, each
 // followed by candidate_number_char when it is set; "<" before the first
@@ -54,5 +55,23 @@ uint16_t cand_click_key(ImeContext& ctx, int column);
 
 // Byte offset of the entry after the one at `offset` in a list of `length`.
 int cand_next_entry(const uint8_t* list, int length, int offset);
+
+// A GBK character outside GB2312 as an entry: FFh, the lead and the trail
+// with bit 7 cleared, then the trail's bit 7 (the lead's is always set).
+inline constexpr uint8_t cand_gbk_mark = 0xFF;
+inline constexpr int cand_gbk_entry_bytes = 4;
+inline void cand_put_gbk(uint8_t lead, uint8_t trail, uint8_t* out) {
+    out[0] = cand_gbk_mark;
+    out[1] = static_cast<uint8_t>(lead & 0x7F);
+    out[2] = static_cast<uint8_t>(trail & 0x7F);
+    out[3] = static_cast<uint8_t>(trail >> 7);
+}
+// The character of such an entry of `length` bytes; false for any other entry.
+inline bool cand_gbk_entry(const uint8_t* entry, int length, uint8_t& lead, uint8_t& trail) {
+    if (length != cand_gbk_entry_bytes || entry[0] != cand_gbk_mark || entry[3] > 1) return false;
+    lead = static_cast<uint8_t>(entry[1] | 0x80);
+    trail = static_cast<uint8_t>(entry[2] | (entry[3] << 7));
+    return true;
+}
 
 }  // namespace hx

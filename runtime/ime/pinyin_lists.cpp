@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/dict/syllable_text.h"
 
 namespace hx {
 
@@ -25,12 +29,182 @@ constexpr const char* numeral_letters = "吨百尺点廿分个号亿斤克里米
 bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
     if (letter == previous && letter != 'u') return true;
     if (letter == 'r' && previous == 'e' && position == 1) return false;  // er
+    if (letter == 'v' && (previous == 'l' || previous == 'n') && position == 1) return false;  // lv, nv
     if (letter == 'a' || letter == 'e' || letter == 'i' || letter == 'o' || letter == 'u')
         return false;
     if (letter == 'h' && (previous == 'c' || previous == 's' || previous == 'z')) return false;
     if (letter == 'n' && is_vowel(previous)) return false;
     if (letter == 'g' && previous == 'n') return false;
     return true;
+}
+
+namespace {
+
+// What each run of letters parses as (-1 none, 0 a syllable, 1 an initial
+// alone), by start and length, found once for all the cuts.
+struct RunParses {
+    std::array<std::array<int8_t, pinyin_syllable_keys>, pinyin_max_keys + 1> kind{};
+};
+
+// Depth-first over the cuts: each syllable from `at` is every parsable run of
+// letters up to the next apostrophe, the longer ones first.
+void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at, KeySplit& current,
+                std::span<KeySplit> out, size_t& found) {
+    if (at == keys.size()) {
+        if (found < out.size()) out[found++] = current;
+        return;
+    }
+    size_t end = at;
+    while (end < keys.size() && keys[end] != '\'') ++end;
+    for (size_t stop = std::min(end, at + pinyin_syllable_keys - 1); stop > at; --stop) {
+        const int parsed = runs.kind[at][stop - at];
+        if (parsed < 0) continue;
+        size_t next = stop;
+        if (next < keys.size() && keys[next] == '\'') {
+            if (next + 1 >= keys.size()) continue;  // a trailing apostrophe: the next syllable is not typed yet
+            ++next;
+        }
+        const bool last = next == keys.size();
+        if (!last && current.count >= current.starts.size()) continue;
+        KeySplit deeper = current;
+        if (parsed == 1) ++deeper.initials_only;
+        if (!last) deeper.starts[deeper.count++] = static_cast<uint8_t>(next);
+        split_from(keys, runs, next, deeper, out, found);
+        if (found >= out.size()) return;
+    }
+}
+
+}  // namespace
+
+bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters) {
+    static constexpr std::string_view initials[] = {"",  "b", "c", "ch", "d", "f", "g", "h",  "j",
+                                                    "k", "l", "m", "n",  "p", "q", "r", "s",  "sh",
+                                                    "t", "w", "x", "y",  "z", "zh"};
+    static constexpr std::string_view extra_finals[] = {"v", "ve", "ng"};
+    char spelling[16];
+    auto whole = [&](std::string_view ini, std::string_view fin) {
+        if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size()) return false;
+        size_t n = 0;
+        for (char c : ini) spelling[n++] = c;
+        for (char c : fin) spelling[n++] = c;
+        if (std::string_view(spelling, n).substr(0, letters.size()) != letters) return false;
+        int initial = 0, fin_index = 0;
+        if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0) return false;
+        size_t length = 0;
+        return dict::find_initial_group(d, initial, fin_index, length) != nullptr && length >= 2;
+    };
+    for (std::string_view ini : initials) {
+        if (!letters.empty() && !ini.empty() && ini[0] != letters[0]) continue;
+        for (std::string_view fin : dict::kFinals)
+            if (whole(ini, fin)) return true;
+        for (std::string_view fin : extra_finals)
+            if (whole(ini, fin)) return true;
+    }
+    return false;
+}
+
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
+    if (keys.empty() || keys[0] == '\'') return 0;
+    for (uint8_t k : keys)
+        if (!(k >= 'a' && k <= 'z') && k != '\'') return 0;
+    if (keys.size() > pinyin_max_keys) return 0;
+    RunParses runs;
+    for (size_t at = 0; at < keys.size(); ++at) {
+        for (size_t n = 1; n < pinyin_syllable_keys && at + n <= keys.size(); ++n) {
+            int initial = 0, fin = 0;
+            const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, n);
+            int parsed = letters.find('\'') == std::string_view::npos ? dict::parse_pinyin(letters, initial, fin) : -1;
+            if (parsed == 0 && initial == dict::kInitialV) parsed = -1;
+            runs.kind[at][n] = static_cast<int8_t>(parsed);
+        }
+    }
+    std::array<KeySplit, 256> all{};
+    size_t found = 0;
+    KeySplit start;
+    split_from(keys, runs, 0, start, all, found);
+    std::stable_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(found),
+                     [](const KeySplit& a, const KeySplit& b) {
+                         if (a.count != b.count) return a.count < b.count;
+                         return a.initials_only < b.initials_only;
+                     });
+    const size_t n = std::min(found, out.size());
+    std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+    return n;
+}
+
+namespace {
+
+// The sorted characters of one typed syllable, copied into out; its length.
+size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tolerance,
+                       bool& initial_only, int& initial, int& fin, std::span<uint8_t> out) {
+    const int parsed = dict::parse_pinyin(letters, initial, fin);
+    if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) return 0;
+    initial_only = parsed == 1;
+    if (initial_only) fin = -1;
+    std::array<uint8_t, pinyin_tolerance_bytes> work;  // written before read
+    const std::span<const uint8_t> found =
+        gather_syllable(lists.pinyin, lists.pairs, initial, fin, tolerance, work);
+    if (found.size() < 2) return 0;
+    const size_t n = std::min({found.size(), dict::kSortCopyBytes, out.size()}) & ~size_t{1};
+    std::memcpy(out.data(), found.data(), n);
+    const std::span<uint8_t> sorted = dict::sort_by_use(lists.pinyin, out.data(), n, true);
+    return sorted.size();
+}
+
+}  // namespace
+
+int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySplit& split) {
+    // The syllables' letters, without the apostrophes.
+    std::array<std::string_view, 5> syllables{};
+    size_t count = 0;
+    size_t from = 0;
+    for (size_t c = 0; c <= split.count && c < syllables.size(); ++c) {
+        size_t to = c < split.count ? split.starts[c] : keys.size();
+        if (to > keys.size() || to <= from) return -1;
+        size_t end = to;
+        while (end > from && keys[end - 1] == '\'') --end;
+        syllables[count++] = {reinterpret_cast<const char*>(keys.data()) + from, end - from};
+        from = to;
+    }
+    std::array<uint8_t, pinyin_display_bytes> sorted;  // written before read: not cleared
+    std::array<uint8_t, pinyin_display_bytes> display;
+    bool initial_only = false;
+    TypedSyllable typed[2];
+    int initial = 0, fin = 0;
+    size_t n = sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
+    if (n < 2) return -1;
+    typed[0] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
+    CharSet seen;
+    n = build_display_list(sorted.data(), n, initial_only, lists.jianti, display, seen);
+    if (n < 2) return -1;
+    dict::WordFact f;
+    if (count == 1) return dict::find_word_fact(lists.words, display.data(), 2, f) ? f.weight : 0;
+
+    size_t m = sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
+    if (m < 2) return -1;
+    typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
+    CharSet next;
+    next.add_list(sorted.data(), m);
+    std::array<uint8_t, pinyin_pair_bytes> pairs;
+    const PairFacts facts{&lists.words, &typed[0], &typed[1]};
+    size_t words = form_pairs(lists.assoc, display.data(), n, next, pairs, facts);
+    std::array<uint8_t, pinyin_narrow_bytes> narrow;
+    const uint8_t* list = pairs.data();
+    const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
+    for (size_t c = 2; c < count && words > 0; ++c) {
+        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin, sorted);
+        if (m < 2) return -1;
+        next.clear();
+        next.add_list(sorted.data(), m);
+        std::array<uint8_t, pinyin_narrow_bytes> out;  // written before read
+        const TypedSyllable level = typed_syllable(lists.pairs, initial, fin, narrow_tolerance);
+        words = narrow_words(list, words, 2 * c, next, out, &lists.words, &level);
+        std::memcpy(narrow.data(), out.data(), words);
+        list = narrow.data();
+    }
+    if (words < 2) return -1;
+    const size_t first = next_entry(list, words, 0);
+    return dict::find_word_fact(lists.words, list, first, f) ? f.weight : 0;
 }
 
 bool numeral_char(uint8_t key, uint8_t& first, uint8_t& second) {
@@ -86,6 +260,30 @@ void CharSet::add_list(const uint8_t* list, size_t byte_length) {
     for (size_t i = 0; i + 1 < byte_length; i += 2) add(list[i], list[i + 1]);
 }
 
+bool TypedSyllable::accepts(uint8_t key, int fin) const {
+    const int initial = key - 0x80;
+    bool initial_ok = false;
+    for (size_t i = 0; i < initial_count; ++i) initial_ok = initial_ok || initials[i] == initial;
+    if (!initial_ok) return false;
+    for (size_t f = 0; f < final_count; ++f)
+        if (finals[f] < 0 || finals[f] == fin) return true;
+    return false;
+}
+
+TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin, int tolerance) {
+    TypedSyllable t;
+    t.initials[t.initial_count++] = initial;
+    t.finals[t.final_count++] = fin;
+    if (tolerance == 0) return t;
+    for (size_t k = 0; k < pairs.initial_count && k < pairs.initial_from.size(); ++k)
+        if (pairs.initial_from[k] == initial) t.initials[t.initial_count++] = pairs.initial_to[k];
+    if (fin >= 0 && tolerance <= 1) {
+        for (size_t k = 0; k < pairs.final_count && k < pairs.final_from.size(); ++k)
+            if (pairs.final_from[k] == fin) t.finals[t.final_count++] = pairs.final_to[k];
+    }
+    return t;
+}
+
 std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
                                          const dict::TolerancePairs& pairs, int initial,
                                          int fin, int tolerance, std::span<uint8_t> work) {
@@ -95,27 +293,13 @@ std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
         if (!chars) return {};
         return {chars, length};
     }
-
-    std::array<int, 1 + dict::kTolerancePairMax> initials{};
-    size_t initial_count = 0;
-    initials[initial_count++] = initial;
-    for (size_t k = 0; k < pairs.initial_count && k < pairs.initial_from.size(); ++k)
-        if (pairs.initial_from[k] == initial) initials[initial_count++] = pairs.initial_to[k];
-
-    std::array<int, 1 + dict::kTolerancePairMax> finals{};
-    size_t final_count = 0;
-    finals[final_count++] = fin;
-    if (fin >= 0 && tolerance <= 1) {
-        for (size_t k = 0; k < pairs.final_count && k < pairs.final_from.size(); ++k)
-            if (pairs.final_from[k] == fin) finals[final_count++] = pairs.final_to[k];
-    }
-
+    const TypedSyllable t = typed_syllable(pairs, initial, fin, tolerance);
     size_t n = 0;
-    for (size_t i = 0; i < initial_count; ++i) {
-        for (size_t f = 0; f < final_count; ++f) {
+    for (size_t i = 0; i < t.initial_count; ++i) {
+        for (size_t f = 0; f < t.final_count; ++f) {
             if (n + 2 > work.size()) return {work.data(), n};
             size_t group_length = 0;
-            const uint8_t* group = dict::find_initial_group(d, initials[i], finals[f], group_length);
+            const uint8_t* group = dict::find_initial_group(d, t.initials[i], t.finals[f], group_length);
             if (!group) continue;
             const size_t take = std::min(group_length, work.size() - n) & ~size_t{1};
             std::memcpy(work.data() + n, group, take);
@@ -150,9 +334,69 @@ size_t next_entry(const uint8_t* list, size_t length, size_t offset) {
     return std::min(q, length);
 }
 
+namespace {
+
+// The word of X (stored form) and a continuation entry of its list, bit 7
+// cleared, into word; its length, 0 when it is too long to be known.
+size_t word_of(uint8_t x0, uint8_t x1, const uint8_t* entry, size_t length, uint8_t* word) {
+    if (length + 2 > 2 * dict::kWordFactsMaxChars) return 0;
+    word[0] = x0;
+    word[1] = x1;
+    for (size_t k = 0; k < length; ++k) word[2 + k] = static_cast<uint8_t>(entry[k] & 0x7F);
+    return length + 2;
+}
+
+uint8_t weight_of(const dict::WordFacts& words, const uint8_t* word, size_t length) {
+    dict::WordFact f;
+    return length && dict::find_word_fact(words, word, length, f) ? f.weight : 0;
+}
+
+// Is the word read with the typed syllables (as far as they go)?
+bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
+    dict::WordFact f;
+    if (!facts.first || !facts.second || !length || !dict::find_word_fact(*facts.words, word, length, f))
+        return true;
+    const TypedSyllable* typed[2] = {facts.first, facts.second};
+    for (size_t r = 0; r < f.readings; ++r) {
+        bool all = true;
+        for (size_t k = 0; k < 2 && all; ++k) {
+            const uint8_t* s = f.syllables + 2 * (r * f.chars + k);
+            all = typed[k]->accepts(s[0], s[1]);
+        }
+        if (all) return true;
+    }
+    return f.readings == 0;
+}
+
+struct Formed {
+    uint16_t offset = 0;
+    uint16_t length = 0;
+    uint8_t weight = 0;
+};
+
+// Orders the formed words by weight, keeping the order of equal weights.
+void order_by_weight(std::span<uint8_t> out, size_t n, std::span<Formed> formed, size_t count) {
+    std::stable_sort(formed.begin(), formed.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const Formed& a, const Formed& b) { return a.weight > b.weight; });
+    std::array<uint8_t, pinyin_pair_bytes> copy{};
+    const size_t bytes = std::min(n, copy.size());
+    std::memcpy(copy.data(), out.data(), bytes);
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(out.data() + at, copy.data() + formed[i].offset, formed[i].length);
+        at += formed[i].length;
+    }
+}
+
+}  // namespace
+
 size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t base_length,
-                  const CharSet& second, std::span<uint8_t> out) {
+                  const CharSet& second, std::span<uint8_t> out, const PairFacts& facts) {
     const size_t cap = std::min(out.size(), pinyin_pair_bytes);
+    const bool weighed = facts.words && facts.words->available;
+    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed{};
+    size_t formed_count = 0;
+    uint8_t word[2 * dict::kWordFactsMaxChars];
     size_t n = 0;
     for (size_t b = 0; b + 1 < base_length; b += 2) {
         const uint8_t x0 = static_cast<uint8_t>(base[b] & 0x7F);
@@ -163,8 +407,9 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
         bool word_met = false;
         for (size_t p = 0; p < length;) {
             const size_t q = next_entry(words, length, p);
-            const bool word = words[p] >= word_mark;
-            if (word) {
+            const bool is_word = words[p] >= word_mark;
+            const bool group_front = is_word ? !word_met : p == 0;
+            if (is_word) {
                 word_met = true;
             } else if (word_met) {
                 p = q;
@@ -172,29 +417,62 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
             }
             if (q - p >= 2 &&
                 second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
-                if (n > pinyin_pair_stop || n + 2 > cap) return n;
+                const size_t wl = weighed ? word_of(x0, x1, words + p, q - p, word) : 0;
+                if (weighed && !read_as_typed(facts, word, wl)) {
+                    p = q;
+                    continue;
+                }
+                if (n > pinyin_pair_stop || n + 2 > cap) break;
+                const size_t start = n;
                 out[n++] = static_cast<uint8_t>(x0 | word_mark);
                 out[n++] = x1;
                 for (size_t k = p; k < q && n < cap; ++k)
                     out[n++] = static_cast<uint8_t>(words[k] & 0x7F);
+                if (weighed && formed_count < formed.size()) {
+                    uint8_t w = weight_of(*facts.words, word, wl);
+                    // What a pick moved to the front of its group weighs as
+                    // the word it moved ahead of.
+                    const size_t r = next_entry(words, length, q);
+                    if (group_front && q < length && (words[q] >= word_mark) == is_word) {
+                        uint8_t next_word[2 * dict::kWordFactsMaxChars];
+                        w = std::max(w, weight_of(*facts.words, next_word,
+                                                  word_of(x0, x1, words + q, r - q, next_word)));
+                    }
+                    formed[formed_count++] = {static_cast<uint16_t>(start),
+                                              static_cast<uint16_t>(n - start), w};
+                }
             }
             p = q;
         }
+        if (n > pinyin_pair_stop || n + 2 > cap) break;
     }
+    if (weighed) order_by_weight(out, n, formed, formed_count);
     return n;
 }
 
 size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
-                    const CharSet& next, std::span<uint8_t> out) {
+                    const CharSet& next, std::span<uint8_t> out,
+                    const dict::WordFacts* words, const TypedSyllable* typed) {
     size_t n = 0;
     for (size_t p = 0; p < base_length;) {
         const size_t q = next_entry(base, base_length, p);
         const size_t length = q - p;
         if (base[p] >= word_mark && length >= char_offset + 2 &&
             next.has(base[p + char_offset], base[p + char_offset + 1])) {
-            if (n + length > out.size()) return n;
-            std::memcpy(out.data() + n, base + p, length);
-            n += length;
+            dict::WordFact f;
+            bool read = true;
+            if (words && typed && dict::find_word_fact(*words, base + p, length, f) && f.readings > 0) {
+                read = false;
+                for (size_t r = 0; r < f.readings && !read; ++r) {
+                    const uint8_t* sy = f.syllables + 2 * (r * f.chars + char_offset / 2);
+                    read = typed->accepts(sy[0], sy[1]);
+                }
+            }
+            if (read) {
+                if (n + length > out.size()) return n;
+                std::memcpy(out.data() + n, base + p, length);
+                n += length;
+            }
         }
         p = q;
     }

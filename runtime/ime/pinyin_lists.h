@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "runtime/dict/assoc_dict.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/tolerance.h"
+#include "runtime/dict/word_facts.h"
 
 namespace hx {
 
@@ -31,8 +33,45 @@ inline constexpr int pinyin_max_keys = 20;
 inline constexpr int pinyin_syllable_keys = 7;
 
 // Does `letter`, appended after `previous`, begin a new syllable? `position`
-// is the key-buffer position of the new letter (1 for the second key).
+// is the position of the new letter in the syllable it would continue (1 for
+// its second key): "er" and "lv" are syllables only where the e or the l
+// begins one.
 bool begins_syllable(uint8_t previous, uint8_t letter, int position);
+
+// One way to cut typed keys into syllables: the key-buffer position where
+// each syllable after the first begins (after an apostrophe, where one was
+// typed).
+struct KeySplit {
+    std::array<uint8_t, 4> starts{};
+    uint8_t count = 0;         // syllables after the first
+    uint8_t initials_only = 0; // syllables that are an initial alone
+};
+inline constexpr size_t pinyin_max_splits = 64;
+
+// Do the letters begin some whole syllable that has characters in the
+// dictionary ("zo" of zou, "xia" of xiang)?
+bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters);
+
+// Every way to cut letters (and typed apostrophes, which always cut) into at
+// most four syllables or initials, fewest syllables first, then fewest
+// initials alone, then the longer first syllables first. Keys that are no
+// letter or apostrophe give none. Returns how many were written to out.
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out);
+
+// The dictionaries and switches a cut is weighed with.
+struct CutLists {
+    dict::PinyinDictionary& pinyin;  // sorts through its copy area
+    const dict::TolerancePairs& pairs;
+    const dict::AssocDictionary& assoc;
+    const dict::WordFacts& words;
+    int tolerance = 0;
+    bool jianti = true;
+};
+
+// The list a cut of the keys gives, made as the method makes it but without
+// the bar: how common its first entry is (0 when the facts do not know it),
+// or -1 when the cut gives no list.
+int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySplit& split);
 
 // The numeral character of a key typed after "i" (digits and letters), in
 // stored form; false for any other key.
@@ -56,6 +95,19 @@ private:
     std::array<uint64_t, (94 * 94 + 63) / 64> bits_{};
 };
 
+// The syllables a typed syllable stands for: its initial and each initial a
+// tolerance pair maps it to, with its final (any final when only an initial
+// was typed) and, unless tolerance is above 1, each final a pair maps it to.
+// Without tolerance only the syllable itself.
+struct TypedSyllable {
+    std::array<int, 1 + dict::kTolerancePairMax> initials{};
+    size_t initial_count = 0;
+    std::array<int, 1 + dict::kTolerancePairMax> finals{};
+    size_t final_count = 0;
+    bool accepts(uint8_t key, int fin) const;  // key byte 80h + initial, final 0-37
+};
+TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin, int tolerance);
+
 // The characters of one typed syllable. Without tolerance (0) one group of
 // the dictionary: every tone of the syllable, or every syllable of the initial
 // when `fin` is negative. With tolerance the groups of the typed initial and
@@ -77,13 +129,28 @@ size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initia
 // entries only until the first word entry), each written as X with the word
 // mark and the entry with bit 7 cleared. No word begins once the output holds
 // more than pinyin_pair_stop bytes. Returns its length.
+//
+// With the word facts the words are then ordered by how common they are (a
+// stable sort, so words the facts do not know keep their place among
+// themselves), and with the typed syllables a word the facts read otherwise is
+// left out. A word at the front of its own group in its character's list
+// (where a pick moves it) weighs at least as the one after it: learning still
+// brings what the user picks forward.
+struct PairFacts {
+    const dict::WordFacts* words = nullptr;
+    const TypedSyllable* first = nullptr;
+    const TypedSyllable* second = nullptr;
+};
 size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t base_length,
-                  const CharSet& second, std::span<uint8_t> out);
+                  const CharSet& second, std::span<uint8_t> out, const PairFacts& facts = {});
 
 // Longer words: the words of `base` whose character at byte `char_offset`
 // (4 for the third syllable, 6 for the fourth) is in `next`, copied whole.
+// With the word facts and the level's typed syllable, a word whose readings
+// all read that character otherwise is left out.
 size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
-                    const CharSet& next, std::span<uint8_t> out);
+                    const CharSet& next, std::span<uint8_t> out,
+                    const dict::WordFacts* words = nullptr, const TypedSyllable* typed = nullptr);
 
 // Byte offset of the entry after the one at `offset`.
 size_t next_entry(const uint8_t* list, size_t length, size_t offset);

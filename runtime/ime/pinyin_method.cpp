@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gbk.h"
+#include "platform/machine.h"
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/input_bar.h"
@@ -40,6 +42,7 @@ void pinyin_show_tone_list(ImeContext& ctx, PinyinMethod& py, const uint8_t* cha
     const size_t n = std::min(length, py.display.size()) & ~size_t{1};
     std::memcpy(py.display.data(), chars, n);
     py.display_length = n;
+    py.display_shown = n;
     py.levels.fill(PinyinLevel{});
     ime.entry_state = EntryState::candidates;
     cand_show(ctx, py.display.data(), static_cast<int>(n), CandMode::reorder);
@@ -67,6 +70,7 @@ void clear_levels(PinyinMethod& py) { py.levels.fill(PinyinLevel{}); }
 void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     imode_cancel_entry(ctx);
     clear_levels(py);
+    py.other_cut = false;
     py.tone_on_show = false;
     py.one_letter = false;
 }
@@ -116,9 +120,26 @@ KeyResult select(ImeContext& ctx, PinyinMethod& py, uint16_t key, bool reorders)
 // of the second syllable (py.current).
 void show_pairs(ImeContext& ctx, PinyinMethod& py) {
     const PinyinLevel& l = py.words_level();
+    const ImeState& ime = ctx.io.ime;
     py.chars.clear();
     py.chars.add_list(py.current, py.current_length);
-    size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs);
+    // The two typed syllables, for the words' own readings: the first ends
+    // before an apostrophe or a tone digit.
+    int first_end = l.start;
+    while (first_end > 0 && !is_letter(ime.key_buffer[static_cast<size_t>(first_end - 1)])) --first_end;
+    const int tolerance = ctx.io.settings.pinyin_tolerance;
+    int initial[2] = {0, 0}, fin[2] = {0, 0};
+    const int parsed[2] = {parse_keys(ime, 0, first_end, initial[0], fin[0]),
+                           parse_keys(ime, l.start, ime.key_count, initial[1], fin[1])};
+    TypedSyllable typed[2];
+    PairFacts facts{&py.dicts.words, nullptr, nullptr};
+    if (parsed[0] >= 0 && parsed[1] >= 0) {
+        for (int k = 0; k < 2; ++k)
+            typed[k] = typed_syllable(py.dicts.tolerance, initial[k], parsed[k] == 1 ? -1 : fin[k], tolerance);
+        facts.first = &typed[0];
+        facts.second = &typed[1];
+    }
+    size_t n = form_pairs(py.dicts.assoc, l.base, l.base_length, py.chars, py.pairs, facts);
     n = pinyin_names_word(ctx, py, py.pairs.data(), n, py.pairs.size());
     ctx.io.ime.assoc_memo = nullptr;
     show(ctx, py, py.pairs.data(), n, CandMode::plain);
@@ -143,8 +164,14 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
         at = static_cast<size_t>(l.base - py.narrow.data()) + l.base_length;
     at = std::min(at, py.narrow.size());
     const size_t syllable_bytes = level == EntryState::third_syllable ? 4 : 6;
+    // The level's typed syllable, for the words' own readings.
+    int initial = 0, fin = 0;
+    const int parsed = parse_keys(ctx.io.ime, l.start, ctx.io.ime.key_count, initial, fin);
+    const TypedSyllable typed =
+        typed_syllable(py.dicts.tolerance, initial, parsed == 1 ? -1 : fin, tolerance);
     size_t n = narrow_words(l.base, l.base_length, syllable_bytes, py.chars,
-                            std::span<uint8_t>(py.narrow).subspan(at));
+                            std::span<uint8_t>(py.narrow).subspan(at), &py.dicts.words,
+                            parsed >= 0 ? &typed : nullptr);
     n = pinyin_names_word(ctx, py, py.narrow.data() + at, n, py.narrow.size() - at);
     show(ctx, py, py.narrow.data() + at, n, CandMode::plain);
 }
@@ -159,7 +186,12 @@ void show_base(ImeContext& ctx, PinyinMethod& py, EntryState level, EntryState n
     l = PinyinLevel{};
     const bool first_syllable = new_state <= EntryState::candidates;
     ctx.io.ime.entry_state = first_syllable ? EntryState::candidates : new_state;
-    show(ctx, py, base, length, first_syllable ? CandMode::reorder : CandMode::plain);
+    // The first syllable's list comes back with its GBK characters.
+    const size_t shown = first_syllable && base == py.display.data() && length == py.display_length &&
+                                 py.display_shown > length
+                             ? py.display_shown
+                             : length;
+    show(ctx, py, base, shown, first_syllable ? CandMode::reorder : CandMode::plain);
     if (first_syllable) py.words_level().base = base, py.words_level().base_length = length;
     if (new_state == EntryState::delivered) {
         ctx.io.ime.entry_state = EntryState::delivered;
@@ -306,6 +338,151 @@ bool word_state(EntryState state) { return state >= EntryState::words; }
 
 }  // namespace
 
+namespace {
+
+PinyinTyped typed_now(const ImeContext& ctx, const PinyinMethod& py) {
+    const ImeState& ime = ctx.io.ime;
+    const EntryState state = ime.entry_state;
+    PinyinTyped typed;
+    typed.keys = {reinterpret_cast<const char*>(ime.key_buffer.data()),
+                  static_cast<size_t>(std::max(ime.key_count, 0))};
+    typed.level_start = state >= EntryState::words ? py.level(state).start : 0;
+    typed.one_letter = py.one_letter;
+    typed.just_selected = py.just_selected;
+    typed.keypad_digit = ctx.io.input.keypad_digit;
+    typed.flagged = ime.candidate_selection_flag;
+    typed.tone_entry = ctx.io.settings.pinyin_no_tone == 0;
+    typed.association = association_there(ctx, py);
+    return typed;
+}
+
+// The keys typed again from an empty entry, the syllables cut where `split`
+// says (as they join by themselves when it is null). The association base
+// stays, so the first list is reordered as it was.
+void retype(ImeContext& ctx, PinyinMethod& py, std::span<const uint8_t> keys, const KeySplit* split) {
+    ImeState& ime = ctx.io.ime;
+    ime.key_buffer.fill(0);
+    ime.key_count = 0;
+    ime.entry_state = EntryState::none;
+    ime.candidate_length = 0;
+    clear_levels(py);
+    py.tone_on_show = false;
+    py.one_letter = false;
+    size_t cut = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint8_t k = keys[i];
+        PinyinStep step = pinyin_step(ime.entry_state, k, typed_now(ctx, py));
+        if (step.action == PinyinAction::apostrophe) {
+            apostrophe_key(ctx, py, step);
+            if (split && cut < split->count && split->starts[cut] == i + 1) ++cut;
+            continue;
+        }
+        if (step.action != PinyinAction::letter) {
+            // The keys stay even where this cut gives no list to go on from.
+            if (ime.key_count < pinyin_max_keys) ime.append_key(k);
+            continue;
+        }
+        if (split && i > 0 && keys[i - 1] != '\'' && ime.entry_state >= EntryState::candidates) {
+            const bool cut_here = cut < split->count && split->starts[cut] == i;
+            if (cut_here) {
+                ++cut;
+                step.next = level_after(ime.entry_state);
+                step.level_start = static_cast<int>(i);
+            } else {
+                step.next = ime.entry_state;
+                step.level_start = -1;
+            }
+        }
+        letter_key(ctx, py, k, step);
+    }
+}
+
+// The letters after the last apostrophe: the syllable typed last when no
+// list stands (the entry found nothing from its first syllable on).
+std::string_view typed_tail(std::span<const uint8_t> keys) {
+    size_t start = keys.size();
+    while (start > 0 && keys[start - 1] != '\'') --start;
+    return {reinterpret_cast<const char*>(keys.data()) + start, keys.size() - start};
+}
+
+constexpr int max_cuts_weighed = 12;
+
+// When the keys as they join give no list, or leave the r of er as an
+// initial alone (die'r), the other ways to cut them are tried: fewest
+// syllables first, then fewest initials alone; of the first kind that gives a
+// list, the one whose first entry is the commonest. A typed apostrophe always
+// cuts; tones and numerals are not cut again.
+void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
+    ImeState& ime = ctx.io.ime;
+    if (!association_there(ctx, py) || ime.key_count < 2 || ime.key_buffer[0] == 'i') {
+        py.other_cut = false;
+        return;
+    }
+    std::array<uint8_t, pinyin_max_keys> keys{};
+    const size_t count = static_cast<size_t>(ime.key_count);
+    std::copy(ime.key_buffer.begin(), ime.key_buffer.begin() + static_cast<std::ptrdiff_t>(count), keys.begin());
+    const std::span<const uint8_t> typed(keys.data(), count);
+    for (size_t i = 0; i < count; ++i)
+        if (!is_letter(keys[i]) && keys[i] != '\'') return;  // a tone: the cut stays as typed
+    // Each key is judged on the cut the letters make by themselves.
+    if (py.other_cut) retype(ctx, py, typed, nullptr);
+    py.other_cut = false;
+    const bool empty = !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
+    int levels_now = 0;
+    // Where the last syllable may only be unfinished (zo of zou: more keys
+    // come), only cuts into whole syllables are taken.
+    bool whole_only = false;
+    if (empty) {
+        const int start = word_state(ime.entry_state) ? py.level(ime.entry_state).start : 0;
+        const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start, count - static_cast<size_t>(start));
+        whole_only = begins_a_syllable(py.dicts.pinyin,
+                                       ime.entry_state == EntryState::none ? typed_tail(typed) : last);
+        // The first syllable, unfinished: nothing to cut yet.
+        if (whole_only && ime.entry_state == EntryState::none &&
+            typed_tail(typed).size() == count)
+            return;
+        // All four syllables are cut already: no other cut has fewer.
+        if (ime.entry_state == EntryState::fourth_syllable) return;
+    } else {
+        // The one initial alone the letters leave where a whole syllable
+        // could be: the r of er after another syllable's e (die'r, di'er).
+        if (!word_state(ime.entry_state)) return;
+        const int start = py.level(ime.entry_state).start;
+        if (ime.key_count - start != 1 || keys[static_cast<size_t>(start)] != 'r' || start < 1 ||
+            keys[static_cast<size_t>(start - 1)] != 'e')
+            return;
+        levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
+    }
+    std::array<KeySplit, pinyin_max_splits> splits{};
+    const size_t n = key_splits(typed, splits);
+    int best = -1, best_weight = -1;
+    const CutLists lists{py.dicts.pinyin, py.dicts.tolerance, py.dicts.assoc, py.dicts.words,
+                         ctx.io.settings.pinyin_tolerance, ctx.io.settings.fanti == 0};
+    // A handful of cuts at most: a typist who meant something else types an
+    // apostrophe.
+    int weighed = 0;
+    for (size_t i = 0; i < n && weighed < max_cuts_weighed; ++i) {
+        const KeySplit& k = splits[i];
+        if (best >= 0 && (k.count != splits[static_cast<size_t>(best)].count ||
+                          k.initials_only != splits[static_cast<size_t>(best)].initials_only))
+            break;
+        if (!empty && (k.initials_only > 0 || k.count > levels_now)) continue;
+        if (whole_only && k.initials_only > 0) continue;
+        const int w = cut_weight(lists, typed, k);
+        ++weighed;
+        if (w > best_weight) {
+            best_weight = w;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best >= 0) {
+        retype(ctx, py, typed, &splits[static_cast<size_t>(best)]);
+        py.other_cut = true;
+    }
+}
+
+}  // namespace
+
 PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed) {
     using A = PinyinAction;
     PinyinStep step;
@@ -378,7 +555,8 @@ PinyinStep pinyin_step(EntryState state, uint16_t key, const PinyinTyped& typed)
             const bool opens =
                 state == EntryState::delivered ||
                 (state >= EntryState::candidates && state <= EntryState::third_syllable &&
-                 last != '\'' && begins_syllable(last, static_cast<uint8_t>(key), count));
+                 last != '\'' &&
+                 begins_syllable(last, static_cast<uint8_t>(key), count - typed.level_start));
             if (opens) {
                 step.next = state == EntryState::delivered ? EntryState::words : level_after(state);
                 step.level_start = count;
@@ -467,7 +645,22 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     }
     // In the name field a name leads; association does not reorder it.
     const bool named = pinyin_names_order(ctx, py, n);
-    show(ctx, py, py.display.data(), n, named ? CandMode::plain : CandMode::reorder);
+    // The GBK characters of a whole syllable follow its GB2312 ones, where
+    // the run stores them; the words of a next syllable come from the GB2312
+    // ones alone (the association dictionary has no others).
+    size_t shown = n;
+    if (parsed == 0 && initial != dict::kInitialV && ctx.io.pc.config().text == gbk::Repertoire::gbk) {
+        const std::span<const uint8_t> codes =
+            dict::gbk_characters(py.dicts.gbk, dict::key_byte(initial), fin);
+        for (size_t k = 0; k + 1 < codes.size() &&
+                           shown + static_cast<size_t>(cand_gbk_entry_bytes) <= py.display.size();
+             k += 2) {
+            cand_put_gbk(codes[k], codes[k + 1], py.display.data() + shown);
+            shown += static_cast<size_t>(cand_gbk_entry_bytes);
+        }
+    }
+    py.display_shown = shown;
+    show(ctx, py, py.display.data(), shown, named ? CandMode::plain : CandMode::reorder);
     py.words_level().base = py.display.data();
     py.words_level().base_length = n;
     return 0;
@@ -476,21 +669,16 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
 KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
     if (ime.entry_state != EntryState::association && ime.key_count == 0) {
+        // An entry that does not begin from an association list on show is
+        // not reordered by the last one: leaving an entry (Escape, Backspace
+        // to nothing, a pick without a list) ends the reordering.
         ime.entry_state = EntryState::none;
+        ime.assoc_base_length = 0;
+        ime.assoc_memo = nullptr;
         for (PinyinLevel& l : py.levels) l.start = 0;
     }
     const EntryState state = ime.entry_state;
-    PinyinTyped typed;
-    typed.keys = {reinterpret_cast<const char*>(ime.key_buffer.data()),
-                  static_cast<size_t>(std::max(ime.key_count, 0))};
-    typed.level_start = state >= EntryState::words ? py.level(state).start : 0;
-    typed.one_letter = py.one_letter;
-    typed.just_selected = py.just_selected;
-    typed.keypad_digit = ctx.io.input.keypad_digit;
-    typed.flagged = ime.candidate_selection_flag;
-    typed.tone_entry = ctx.io.settings.pinyin_no_tone == 0;
-    typed.association = association_there(ctx, py);
-    const PinyinStep step = pinyin_step(state, key, typed);
+    const PinyinStep step = pinyin_step(state, key, typed_now(ctx, py));
 
     if (step.clear_flag) ime.candidate_selection_flag = false;
     if (step.restart) cancel_entry(ctx, py);
@@ -507,11 +695,17 @@ KeyResult pinyin_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
         pinyin_close_list(ctx, py);
         break;
     case PinyinAction::numeral: numeral_key(ctx, py, key); break;
-    case PinyinAction::letter: letter_key(ctx, py, key, step); break;
+    case PinyinAction::letter:
+        letter_key(ctx, py, key, step);
+        try_other_splits(ctx, py);
+        break;
     case PinyinAction::apostrophe: apostrophe_key(ctx, py, step); break;
     case PinyinAction::tone_prompt: tone_prompt(ctx); return KeyResult::rejected();
     case PinyinAction::tone: return tone_key(ctx, py, key);
-    case PinyinAction::take_back: take_back(ctx, py); break;
+    case PinyinAction::take_back:
+        take_back(ctx, py);
+        try_other_splits(ctx, py);
+        break;
     case PinyinAction::level_back: level_back(ctx, py, step); break;
     }
     return KeyResult::accepted();
@@ -525,7 +719,10 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
     const bool word = sel.bytes[0] >= 0x80;
     const uint8_t first = sel.bytes[0];
     const uint8_t second = sel.bytes[1];
-    dict::count_use(py.dicts.pinyin, sel.bytes, static_cast<size_t>(sel.length));
+    uint8_t gbk_lead = 0, gbk_trail = 0;
+    // A GBK character has no use count (its entry bytes are no GB codes).
+    if (!cand_gbk_entry(sel.bytes, sel.length, gbk_lead, gbk_trail))
+        dict::count_use(py.dicts.pinyin, sel.bytes, static_cast<size_t>(sel.length));
 
     if (s.dynamic_order && (from >= EntryState::words || (py.pick_reorders && !sel.flagged))) {
         bool done = false;
@@ -543,6 +740,26 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
                 if (at >= 0) {
                     move_chosen_forward(list, length, static_cast<size_t>(at), rest.size());
                     done = true;
+                }
+            }
+        } else if (gbk_lead != 0) {
+            // A GBK character moves forward in its syllables' lists of
+            // hxpygbk.dic (and on the bar, below).
+            dict::gbk_move_forward(py.dicts.gbk, gbk_lead, gbk_trail);
+        } else if (word && from <= EntryState::candidates && ime.assoc_base &&
+                   ime.assoc_base_length > 0) {
+            // A word that continued the character before, shown ahead of the
+            // typed syllable's characters: it moves forward in that
+            // character's association list, as when the list was the words
+            // alone.
+            const size_t length = ime.assoc_base_length;
+            for (size_t p = 0; p < length; p = next_entry(ime.assoc_base, length, p)) {
+                const size_t q = next_entry(ime.assoc_base, length, p);
+                if (q - p == static_cast<size_t>(sel.length) &&
+                    std::equal(ime.assoc_base + p, ime.assoc_base + q, sel.bytes)) {
+                    move_chosen_forward(ime.assoc_base, length, p, q - p);
+                    done = true;
+                    break;
                 }
             }
         } else if (py.tone_on_show && !word && py.tone_source) {

@@ -111,6 +111,10 @@ struct PinyinMethod final : MethodHandler {
     const uint8_t* current = nullptr;
     size_t current_length = 0;
 
+    // The syllables on show are cut otherwise than the letters join by
+    // themselves (no list came of that): the next key starts from the cut
+    // they make by themselves again.
+    bool other_cut = false;
     // The entry is one key long, or only an initial was typed: digits select.
     bool one_letter = false;
     // A selection was made; the next letter starts a new entry and Backspace
@@ -127,7 +131,8 @@ struct PinyinMethod final : MethodHandler {
     size_t tone_source_length = 0;
 
     std::array<uint8_t, pinyin_display_bytes> display{};
-    size_t display_length = 0;
+    size_t display_length = 0;  // its GB2312 characters: the base of a next syllable
+    size_t display_shown = 0;   // with the GBK characters after them
     std::array<uint8_t, pinyin_tolerance_bytes> tolerance{};
     std::array<uint8_t, pinyin_pair_bytes> pairs{};
     std::array<uint8_t, pinyin_narrow_bytes> narrow{};

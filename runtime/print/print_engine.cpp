@@ -323,8 +323,15 @@ int lay_out_text(const PrintJob& job, const uint8_t* t, Layout& out) {
 struct PrintingLayout {
     Printer& p;
     int& column;
-    void ascii(uint8_t a) { draw_ascii(p, a); }
-    void chinese(uint8_t f, uint8_t s) { draw_chinese(p, f, s); }
+    void ascii(uint8_t a) {
+        draw_ascii(p, a);
+        if (a >= 0x20 && a < 0x7F) p.job.line_text += static_cast<char>(a);
+    }
+    void chinese(uint8_t f, uint8_t s) {
+        draw_chinese(p, f, s);
+        p.job.line_text += static_cast<char>(f);
+        p.job.line_text += static_cast<char>(s);
+    }
     int line_end(bool newline) {
         const PrintJob& job = p.job;
         // A line end at the top of a fresh page (from page 2 on) is the blank
@@ -360,12 +367,19 @@ int flush_print_line(Printer& p, int spacing) {
     PrintJob& job = p.job;
     if (check_printer_ready(p) < 0) return -1;
     if (job.column > job.line_start) {
+        // The line's text (without the blanks around it) goes with its dots.
+        const size_t first = job.line_text.find_first_not_of(' ');
+        pc::PrinterPort* port = first != std::string::npos ? port_of(p) : nullptr;
+        if (port != nullptr)
+            port->begin_text(job.line_text.substr(first, job.line_text.find_last_not_of(' ') + 1 - first));
         switch (driver(p).printer_class) {
             case 0: send_line_9pin(p, std::min(job.column, raster9_band_bytes)); break;
             case 1: send_line_24pin(p, std::min(job.column, raster24_columns)); break;
             default: send_line_page(p, std::min(job.column, raster_page_columns)); break;
         }
+        if (port != nullptr) port->end_text();
     }
+    job.line_text.clear();
     job.raster.fill(0);
     advance_paper(p, spacing + 24);
     return 0;
@@ -482,6 +496,7 @@ int print_text(Printer& p, const char* text) {
     if (!job.active || job.abort_flag != 0) return -1;
     const auto* t = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
     job.column = job.line_start;
+    job.line_text.clear();
     show(p, printing_message, message_no_wait);
     PrintingLayout out{p, job.column};
     if (lay_out_text(job, t, out) < 0) return -1;

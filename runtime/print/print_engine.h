@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "runtime/core/dict_file.h"
 #include "runtime/core/directories.h"
@@ -20,6 +21,7 @@
 
 namespace pc {
 class PrinterPort;
+struct PrinterTrouble;
 }
 
 namespace hx {
@@ -105,6 +107,9 @@ struct PrintJob {
     const FontHandle* extension24 = nullptr;
 
     std::array<uint8_t, print_raster_bytes> raster{};
+    // The text of the line in the raster (GBK), handed to the port with the
+    // line for a printer that keeps the text beside the picture (a PDF).
+    std::string line_text;
 };
 
 // What the engine works on: the runtime's display and input (for the messages,
@@ -139,8 +144,13 @@ int print_end(Printer& p);
 // A1F5h when the extension is missing or does not hold the glyph in full.
 std::array<uint8_t, font::glyph24_bytes> print_glyph24(Printer& p, uint8_t first, uint8_t second);
 
-// The Retry/Abort loop while the printer reports paper out or an I/O error.
+// The Retry/Abort loop while the printer reports paper out or an I/O error;
+// the question names the reason when the port knows it.
 int check_printer_ready(Printer& p);
+// The reason a port gives, in words for the user (GBK; empty for none), and
+// the not-ready question with it.
+std::string trouble_text(const pc::PrinterTrouble& t);
+std::string not_ready_question(const pc::PrinterTrouble& t);
 // Moves the paper by `dots` and the vertical position with it.
 void advance_paper(Printer& p, int dots);
 // Output through INT 17h on the port of printer_port. printer_send stops with -1

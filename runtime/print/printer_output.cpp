@@ -1,6 +1,8 @@
 // Output through the BIOS printer service, the ready check and the paper advance.
 #include <algorithm>
 
+#include "platform/encoding.h"
+#include "platform/gbk.h"
 #include "platform/machine.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
@@ -18,7 +20,32 @@ constexpr int message_no_wait = -1;
 // is not there (time-out and I/O error), so the not-ready prompt appears.
 constexpr uint8_t no_port_status = pc::PrinterStatus::timeout | pc::PrinterStatus::io_error;
 
+// The bar holds this many columns of a reason (with the question around it).
+constexpr size_t reason_columns = 44;
+
 }  // namespace
+
+std::string trouble_text(const pc::PrinterTrouble& t) {
+    using Kind = pc::PrinterTrouble::Kind;
+    std::string text;
+    switch (t.kind) {
+    case Kind::none: return {};
+    case Kind::no_folder: text = "文件夹不存在：" + pc::utf8_to_gb(t.detail); break;
+    case Kind::folder_not_writable: text = "文件夹不能写入：" + pc::utf8_to_gb(t.detail); break;
+    case Kind::not_written: text = "PDF 写不成：" + pc::utf8_to_gb(t.detail); break;
+    case Kind::no_lp: text = "没有 lp 命令（CUPS 没有安装？）"; break;
+    case Kind::lp_refused: text = "lp 没有接受：" + pc::utf8_to_gb(t.detail); break;
+    case Kind::command_failed: text = "打印命令失败：" + pc::utf8_to_gb(t.detail); break;
+    }
+    return text;
+}
+
+std::string not_ready_question(const pc::PrinterTrouble& t) {
+    std::string reason = trouble_text(t);
+    if (reason.empty()) return "打印机没有准备好 (Retry/Abort)?";
+    reason.resize(gbk::fit(reason, reason_columns));
+    return "打印机没有准备好：" + reason + " (Retry/Abort)?";
+}
 
 pc::PrinterPort* port_of(Printer& p) {
     const uint8_t n = p.io.settings.printer_port;
@@ -57,12 +84,14 @@ int check_printer_ready(Printer& p) {
     p.io.pc.poll_point();
     constexpr uint8_t not_ready = pc::PrinterStatus::paper_out | pc::PrinterStatus::io_error;
     while ((printer_status(p) & not_ready) != 0) {
-        const int key = bar_message(p.io, "打印机没有准备好 (Retry/Abort)?", 1);
+        pc::PrinterPort* const port = port_of(p);
+        const std::string question = not_ready_question(port != nullptr ? port->trouble() : pc::PrinterTrouble{});
+        const int key = bar_message(p.io, question.c_str(), 1);
         // A request to end the program (SIGTERM, a closed window) is an Abort:
         // it comes again at every question, and the printer may never be ready.
         if (key == 'A' || key == key::esc || key == quit_request) {
             p.job.abort_flag = 1;
-            if (pc::PrinterPort* port = port_of(p)) port->cancel_job();
+            if (port != nullptr) port->cancel_job();
             return -1;
         }
         bar_message(p.io, "正在打印 ……", message_no_wait);

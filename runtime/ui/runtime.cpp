@@ -102,7 +102,8 @@ void runtime_start(Runtime& rt, const std::string& program_path) {
     // The methods whose dictionaries loaded plug into the input bar; the others
     // stay unavailable and switching to them falls back.
     if (!rt.ime.pinyin_unavailable) pinyin_install(rt.ime_context, rt.pinyin);
-    if (!rt.ime.association_unavailable) association_install(rt.ime_context, rt.dictionaries.assoc);
+    if (!rt.ime.association_unavailable)
+        association_install(rt.ime_context, rt.dictionaries.assoc, &rt.dictionaries.words);
     rt.started = true;
 }
 

@@ -134,6 +134,30 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds; ++r) times.push_back(run(book, {"import", (dir / "book.vcf").string()}));
         report("import book.vcf again (every card a duplicate)", times);
     }
+    {
+        // Every card again with another telephone number: each updates the
+        // card its UID names.
+        std::ifstream in(dir / "book.vcf", std::ios::binary);
+        std::ofstream out(dir / "changed.vcf", std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("TEL;") && line.find("voice") != std::string::npos) {
+                const size_t colon = line.find(':');
+                std::reverse(line.begin() + static_cast<long>(colon) + 1, line.end() - (line.ends_with('\r') ? 1 : 0));
+            }
+            out << line << '\n';
+        }
+    }
+    {
+        std::vector<double> times;
+        for (int r = 0; r < rounds; ++r) {
+            const fs::path into = dir / ("update-" + std::to_string(r));
+            fs::create_directories(into);
+            fs::copy_file(book / "HXCARD.DBS", into / "HXCARD.DBS");
+            times.push_back(run(into, {"import", "--update", (dir / "changed.vcf").string()}));
+            fs::remove_all(into);
+        }
+        report("import --update (every card's telephone)", times);
+    }
     struct Query {
         const char* what;
         std::vector<std::string> args;
@@ -141,7 +165,12 @@ int main(int argc, char** argv) {
     for (const Query& q : {Query{"query zs (PinYin and text)", {"query", "zs"}},
                            Query{"query qqqq (nothing found)", {"query", "qqqq"}},
                            Query{"query --mutt example (every card)", {"query", "--mutt", "example"}},
-                           Query{"query of one Chinese character", {"query", "\xE5\x95\x8A"}}}) {
+                           Query{"query of one Chinese character", {"query", "\xE5\x95\x8A"}},
+                           Query{"list (every card, in columns)", {"list"}},
+                           Query{"list --parsable", {"list", "--parsable"}},
+                           Query{"list --format '{name}\\t{email}'", {"list", "--format", "{name}\\t{email}"}},
+                           Query{"list --sort telephone", {"list", "--sort", "telephone"}},
+                           Query{"list zs", {"list", "zs"}}}) {
         std::vector<double> times;
         for (int r = 0; r < rounds; ++r) times.push_back(run(book, q.args));
         report(q.what, times);

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_lock.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
 #include "tests/e2e/hxcard_run.h"
 
 namespace cardctl {
@@ -37,6 +40,28 @@ inline std::string sorted_cards() {
            dbs_line({"张三", "", "", "", "", "zs@example.com", "", "", "", "x", ""}) +
            dbs_line({"", "", "", "", "", "", "", "555"});
 }
+
+// Another program holding the lock of a card directory, as a running hxcard
+// does, for as long as this lives.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& dir) : in_dir_(dir) {
+        held_ = lock_.acquire(dos_);
+        fs::current_path(in_dir_.old);
+    }
+    bool held() const { return held_; }
+    void release() { lock_.release(); }
+
+private:
+    struct InDir {  // the DOS finds the directory it starts in
+        fs::path old;
+        explicit InDir(const fs::path& dir) : old(fs::current_path()) { fs::current_path(dir); }
+    } in_dir_;
+    pc::Keyboard keyboard_{true};
+    pc::Dos dos_{keyboard_, 640};
+    book::CardLock lock_;
+    bool held_ = false;
+};
 
 struct Outcome {
     int code = -1;

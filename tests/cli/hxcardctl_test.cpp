@@ -33,11 +33,20 @@ TEST(Hxcardctl, HelpCommandsAndExitCodes) {
         std::vector<std::string> args;
         int code;
         std::string out, err;  // texts the output must hold
+        std::string not_out = "\x01";  // a text it must not hold
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: hxcardctl", ""},
         {{"help"}, 0, "Commands:", ""},
-        {{"query", "--help"}, 0, "query [--mutt]", ""},
+        {{"help"}, 0, "sync [--dry-run]", ""},
+        {{"query", "--help"}, 0, "query [--mutt]", "", "export ["},
+        {{"help", "query"}, 0, "query [--mutt]", "", "export ["},
+        {{"help", "sync"}, 0, "--vdirsyncer", "", "query ["},
+        {{"help", "bogus"}, 2, "", "unknown command bogus"},
+        {{"export", "-o", "x", "-h"}, 0, "export [-f FORMAT]", "", "import ["},
+        // After "--" a "-h" is what to look for, not a call for help.
+        {{"query", "--", "-h"}, 1, "", "", "Usage"},
+        {{"--", "query", "--", "--help"}, 1, "", "", "Usage"},
         {{}, 2, "", "no command given"},
         {{"frobnicate"}, 2, "", "unknown command frobnicate"},
         {{"--bogus", "export"}, 2, "", "unknown option --bogus"},
@@ -59,6 +68,7 @@ TEST(Hxcardctl, HelpCommandsAndExitCodes) {
         EXPECT_EQ(r.code, c.code) << what << r.err;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << what << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+        EXPECT_EQ(r.out.find(c.not_out), std::string::npos) << what << r.out;
     }
     EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
 }
@@ -344,13 +354,8 @@ TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
     const std::string cards = dbs_line({"张三"});
     write_file(dir / "HXCARD.DBS", cards);
     write_file(dir / "in.csv", "Display Name\nBob\n");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    pc::Keyboard keyboard(true);
-    pc::Dos dos(keyboard, 640);
-    book::CardLock lock;
-    ASSERT_TRUE(lock.acquire(dos));
-    fs::current_path(old);
+    LockHolder hxcard(dir);
+    ASSERT_TRUE(hxcard.held());
 
     const Outcome refused = run(dir, {"import", "in.csv"});
     EXPECT_EQ(refused.code, 2);
@@ -362,7 +367,7 @@ TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
     EXPECT_EQ(run(dir, {"query", "zs"}).code, 0);
     EXPECT_EQ(run(dir, {"export"}).code, 0);
 
-    lock.release();
+    hxcard.release();
     const Outcome done = run(dir, {"import", "in.csv"});
     EXPECT_EQ(done.code, 0) << done.err;
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + cards);

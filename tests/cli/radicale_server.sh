@@ -69,6 +69,7 @@ status_path = "$dir/status/"
 a = "cards_vdir"
 b = "cards_server"
 collections = null
+conflict_resolution = "b wins"
 
 [storage cards_vdir]
 type = "filesystem"

@@ -11,7 +11,13 @@
   sync_radicale_cards.py server URL         the cards of the address book, listed
                                             through CardDAV (REPORT addressbook-query)
   sync_radicale_cards.py raw URL            their vCards as the server gives them
+  sync_radicale_cards.py list URL           lists the address book as vdirsyncer does
+                                            (PROPFIND, Depth 1, the etags); prints the
+                                            number of cards and the seconds it took
   sync_radicale_cards.py dbs FILE           the cards of a HXCARD.DBS
+  sync_radicale_cards.py delete URL         deletes a vCard as a phone would
+  sync_radicale_cards.py dbs-edit FILE OLD NEW   replaces the first OLD in the text of a
+                                            HXCARD.DBS by NEW (an edit there)
 
 The user is "card"; the password is read from the file that CARDDAV_PASSWORD_FILE names.
 """
@@ -116,10 +122,27 @@ def main():
                 timeout=30 + len(book) // 20000)
     elif what == "server":
         print("\n".join(server_lines(target)))
+    elif what == "list":
+        body = (b'<?xml version="1.0" encoding="utf-8"?><D:propfind xmlns:D="DAV:"><D:prop>'
+                b'<D:resourcetype/><D:getcontenttype/><D:getetag/></D:prop></D:propfind>')
+        start = time.monotonic()
+        answer = request("PROPFIND", target, body, {"Depth": "1", "Content-Type": "application/xml; charset=utf-8"},
+                         timeout=600)
+        seconds = time.monotonic() - start
+        count = sum(1 for _ in ET.fromstring(answer).iter("{DAV:}getetag"))
+        print("%d %.2f" % (count, seconds))
     elif what == "raw":
         print("\n".join(vcards(target)))
     elif what == "dbs":
         print("\n".join(dbs_lines(target)))
+    elif what == "delete":
+        request("DELETE", target)
+    elif what == "dbs-edit":
+        text = open(target, "rb").read().decode("gb18030")
+        if sys.argv[3] not in text:
+            print("not in %s: %s" % (target, sys.argv[3]), file=sys.stderr)
+            return 1
+        open(target, "wb").write(text.replace(sys.argv[3], sys.argv[4], 1).encode("gb18030"))
     return 0
 
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/cli/cardctl_run.h"
 
@@ -124,7 +125,7 @@ TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
     files = files_of(d);
     ASSERT_EQ(files.size(), 2u) << r.out;
     EXPECT_EQ(files["phone-1.vcf"],
-              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=voice:139 1111",
+              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=cell:139 1111",
                      "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
                      "X-SOCIAL:@wangwu"}));
 
@@ -173,10 +174,39 @@ TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     EXPECT_TRUE(files_of(d).count(mine));
 }
 
+// A conflict on a card whose three note lines are full costs none of its
+// text: the vdir's version is kept whole, and the report says why it carries
+// no conflict note.
+TEST(Sync, AConflictOnACardWithFullNotesCutsNoText) {
+    const SyncDirs d = sync_dirs();
+    const std::string long_line = u8s(u8"一二三四五六七八九十一二三四五六七八九十一二三四五");  // 50 bytes here
+    const std::string server_line = u8s(u8"五四三二一十九八七六五四三二一十九八七六五四三二一");
+    write_file(d.vdir / "c2.vcf", vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + long_line}));
+    ASSERT_EQ(sync(d).code, 0);
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"}));
+    const std::string server = vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + server_line});
+    write_file(d.vdir / "c2.vcf", server);
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
+    EXPECT_TRUE(holds(r.out, "three note lines are full")) << r.out;
+    EXPECT_EQ(cards_of(d),
+              lines({{"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"},
+                     {"Ann Lee", "", "", "", "", "", "", "100", "第一行", "第二行", "五四三二一十九八七六五四三二一十九八七六五四三二一"}}));
+    EXPECT_EQ(files_of(d)["c2.vcf"], server);  // not written back cut
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+}
+
 TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const SyncDirs d = sync_dirs();
     write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:1"}));
-    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL:1"}));
+    // Bob's card holds more than the fields: a deletion in the vdir must not cost it.
+    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:1", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
+                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
     write_file(d.vdir / "c.vcf", vcard({"UID:c", "FN:Cy", "TEL:1"}));
     ASSERT_EQ(sync(d).code, 0);
     // Amy deleted here but changed in the vdir; Bob edited here but deleted there.
@@ -194,7 +224,8 @@ TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const auto files = files_of(d);
     ASSERT_TRUE(files.count("b.vcf"));
     EXPECT_TRUE(holds(files.at("b.vcf"), "UID:b")) << files.at("b.vcf");
-    EXPECT_TRUE(holds(files.at("b.vcf"), "TEL;TYPE=work,voice:2")) << files.at("b.vcf");
+    EXPECT_EQ(files.at("b.vcf"), vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:2", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
+                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
 }
 
 TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
@@ -236,6 +267,90 @@ TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"Evil", "", "", "", "", "", "", "666"}, {"First", "x"}}));
     EXPECT_EQ(read_file(d.vdir / "dup1.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\n");
+}
+
+// Damaged lines of HXCARD.UID cost nothing: a card is tied again to its .vcf
+// by the UID of its last .vcf (HXCARD.VCF), else by its fields, before it is
+// taken for a new one; and a vdir moved elsewhere keeps its state.
+TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
+    SyncDirs d = sync_dirs();
+    for (const char* who : {"Amy", "Bob", "Cy", "Di"})
+        write_file(d.vdir / (std::string(who) + ".vcf"),
+                   vcard({std::string("UID:") + who, std::string("FN:") + who, "TEL;TYPE=CELL:1", "BDAY:1990-02-03"}));
+    ASSERT_EQ(sync(d).code, 0);
+    ASSERT_TRUE(fs::exists(d.cards / "HXCARD.VCF"));
+    const auto damage = [&d](std::initializer_list<const char*> uids) {
+        std::string state = read_file(d.cards / "HXCARD.UID");
+        for (const char* uid : uids) {
+            const size_t at = state.find(std::string("card ") + uid + " ");
+            ASSERT_NE(at, std::string::npos) << uid;
+            state[state.find(' ', at + 5 + std::strlen(uid) + 1) + 3] = 'x';  // in its field hashes
+        }
+        write_file(d.cards / "HXCARD.UID", state);
+    };
+
+    // Amy edited and Bob deleted here, their lines damaged: Amy's .vcf takes the
+    // edit, Bob's is deleted; nothing comes twice or comes back.
+    damage({"Amy", "Bob"});
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "1"}) +
+                                           dbs_line({"Di", "", "", "", "", "", "", "1"}));
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "2 cards missing from HXCARD.UID tied again by the UID of their last .vcf")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "2"},
+                                  {"Cy", "", "", "", "", "", "", "1"},
+                                  {"Di", "", "", "", "", "", "", "1"}}));
+    auto files = files_of(d);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["Amy.vcf"], vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:2", "BDAY:1990-02-03"}));
+
+    // Without HXCARD.VCF too: Cy edited here is tied by its fields. An Eve
+    // new here and another new in the vdir are two cards: only a file a
+    // damaged line names is tied by content.
+    damage({"Cy"});
+    fs::remove(d.cards / "HXCARD.VCF");
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "3"}) +
+                                           dbs_line({"Di", "", "", "", "", "", "", "1"}) +
+                                           dbs_line({"Eve", "", "", "", "", "", "", "7"}));
+    const std::string eve = vcard({"UID:Eve", "FN:Eve", "TEL:8"});
+    write_file(d.vdir / "Eve.vcf", eve);
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 card was tied again to its .vcf by content")) << r.out;
+    files = files_of(d);
+    EXPECT_EQ(files.size(), 5u);
+    EXPECT_EQ(files["Cy.vcf"], vcard({"UID:Cy", "FN:Cy", "TEL;TYPE=CELL:3", "BDAY:1990-02-03"}));
+    EXPECT_EQ(files["Eve.vcf"], eve);
+    EXPECT_EQ(cards_of(d).size(), 5u);
+    r = sync(d);
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+
+    // The vdir moved: Di deleted here goes from the vdir, Amy's edit in the
+    // vdir comes here; no card is taken for new.
+    const fs::path moved = d.vdir.parent_path() / "moved-vdir";
+    fs::rename(d.vdir, moved);
+    d.vdir = moved;
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "3"}));
+    write_file(d.vdir / "Amy.vcf", vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:4", "BDAY:1990-02-03"}));
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "its cards are known by their UIDs")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "4"}, {"Cy", "", "", "", "", "", "", "3"}}));
+    EXPECT_EQ(files_of(d).size(), 2u);
+
+    // Another address book altogether: nothing is deleted on either side.
+    const fs::path other = d.vdir.parent_path() / "other-vdir";
+    fs::create_directories(other);
+    write_file(other / "Eve.vcf", vcard({"UID:Eve", "FN:Eve", "TEL:5"}));
+    d.vdir = other;
+    r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "another address book")) << r.out;
+    EXPECT_EQ(cards_of(d).size(), 3u);
+    EXPECT_EQ(files_of(d).size(), 3u);
 }
 
 TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
@@ -286,7 +401,7 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     r = sync(d, {}, no_state);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "HXCARD.UID could not be written")) << r.err;
-    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=voice:2"));
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:2"));  // its parameters kept
 
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -346,16 +461,21 @@ TEST(Sync, RefusesWhileTheCardsAreLockedOrWhenASideLostEveryCard) {
 
 // --vdirsyncer runs vdirsyncer before the sync and, when the sync changed the
 // vdir, after it; directly, so that a name with blanks or a ";" is one argument.
-TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
+// The round with vdirsyncer: this sync, one vdirsyncer sync (the server lists
+// its book once), and this sync again when vdirsyncer changed the vdir.
+TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     const SyncDirs d = sync_dirs();
     const fs::path bin = d.vdir.parent_path() / "bin";
     fs::create_directories(bin);
     const fs::path log = d.vdir.parent_path() / "vdirsyncer.log";
-    // A stand-in that logs its arguments, one a line, and what the vdir holds,
-    // and fails when told to.
+    // A stand-in that logs its arguments, one a line, and what the vdir holds;
+    // brings the file $GIVE into the vdir as the server's; and fails when told
+    // to, or while the vdir holds two.vcf, which the server refuses.
     write_file(bin / "vdirsyncer", "#!/bin/sh\n"
                                    "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
                                    "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
+                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                                   "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
                                    "exit \"${FAIL:-0}\"\n");
     fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
     const std::string config = (d.vdir.parent_path() / "my conf; $(touch pwned).conf").string();
@@ -367,29 +487,149 @@ TEST(Sync, RunsVdirsyncerBeforeAndAfterWithoutAShell) {
     Outcome r = sync(d, {"--vdirsyncer-config", config, "--pair", "cards"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string run = "arg:--config\narg:" + config + "\narg:sync\narg:cards\n";
-    EXPECT_EQ(read_file(log), run + "files:0\n" + run + "files:1\n");
+    EXPECT_EQ(read_file(log), run + "files:1\n");  // Amy's .vcf was there to be sent
     EXPECT_FALSE(fs::exists(d.cards / "pwned"));
 
-    // Nothing changed in the vdir: vdirsyncer has nothing to send after.
+    // The server's card comes in the same round.
     fs::remove(log);
+    const fs::path given = d.vdir.parent_path() / "server-bob.vcf";
+    write_file(given, vcard({"UID:server-bob", "FN:Bob"}));
+    env["GIVE"] = given.string();
     r = sync(d, {"--vdirsyncer"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    EXPECT_EQ(cards_of(d), lines({{"Amy"}, {"Bob"}}));
+    env.erase("GIVE");
 
-    // vdirsyncer fails before: nothing is synced.
+    // Nothing changed: one vdirsyncer sync, nothing else.
     fs::remove(log);
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}));
+    const std::string state = read_file(d.cards / "HXCARD.UID");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:2\n");
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(read_file(d.cards / "HXCARD.UID"), state);
+
+    // A file the sync cannot read, put into the vdir by hand, which the server
+    // refuses: set aside, and the round goes on.
+    const std::string two = vcard({"UID:x1", "FN:X1"}) + vcard({"UID:x2", "FN:X2"});
+    write_file(d.vdir / "two.vcf", two);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}));
+    fs::remove(log);
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:4\narg:sync\nfiles:3\n");
+    EXPECT_TRUE(holds(r.out, "left alone: two.vcf holds 2 vCards, not one")) << r.out;
+    EXPECT_TRUE(holds(r.out, "two.vcf cannot be synced (see above), and vdirsyncer could not send it: it is moved to " +
+                                 (d.vdir / ".hxcard-set-aside" / "two.vcf").string()))
+        << r.out;
+    EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf"), two);
+    EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
+    EXPECT_FALSE(holds(r.err, "failed")) << r.err;  // the round recovered: no failure is told
+    EXPECT_EQ(files_of(d).size(), 4u);  // Amy, Bob, Cy and the folder
+
+    // A file left alone that came from the server stays, whatever vdirsyncer
+    // says: only a file new since the last sync is taken for the refused one.
+    const fs::path photo = d.vdir.parent_path() / "photo.vcf";
+    write_file(photo, vcard({"UID:photo", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
+    env["GIVE"] = photo.string();
+    ASSERT_EQ(sync(d, {"--vdirsyncer"}, env).code, 0);
+    env.erase("GIVE");
+    env["FAIL"] = "1";
+    fs::remove(log);
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}) + dbs_line({"Di"}));
+    r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "vdirsyncer sync failed (exit code 1)")) << r.err;
+    EXPECT_TRUE(holds(r.err, "the cards here and the vdir are synced")) << r.err;
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:5\n") << r.out;  // Di's .vcf is in the vdir, for the next round
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the file left alone is named once
+    EXPECT_TRUE(fs::exists(d.vdir / "photo.vcf"));
+    EXPECT_EQ(files_of(d).size(), 6u);
+    // Di's .vcf waits marked as not yet taken by vdirsyncer ("S"); the round
+    // that sends it takes the mark off, though it changes nothing else.
+    const auto marked = [&d] {
+        return holds(read_file(d.cards / "HXCARD.UID"), " S\n");
+    };
+    EXPECT_TRUE(marked());
+    env.erase("FAIL");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(marked()) << read_file(d.cards / "HXCARD.UID");
+
+    // The refused file again while vdirsyncer fails for another reason too:
+    // it is put back, and stays new until a round sets it aside.
+    write_file(d.vdir / "two.vcf", two);
     env["FAIL"] = "1";
     r = sync(d, {"--vdirsyncer"}, env);
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(holds(r.err, "vdirsyncer sync before the sync failed (exit code 1)")) << r.err;
-    EXPECT_EQ(files_of(d).size(), 1u);
-    EXPECT_EQ(read_file(log), "arg:sync\nfiles:1\n");
+    EXPECT_EQ(read_file(d.vdir / "two.vcf"), two);
+    env.erase("FAIL");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
+    EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf.2"), two);
+
     // vdirsyncer missing altogether.
+    env["FAIL"] = "1";
     env["PATH"] = "/nonexistent";
     r = sync(d, {"--vdirsyncer"}, env);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "could not be started")) << r.err;
+}
+
+// A pair without conflict resolution: vdirsyncer stops at a card changed
+// here and on the server. The .vcf written here is put back as it was, so
+// that vdirsyncer brings the server's version, and both are kept.
+TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictResolution) {
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    const fs::path server = d.vdir.parent_path() / "server";
+    fs::create_directories(bin);
+    fs::create_directories(server);
+    // vdirsyncer as it behaves then: it says which file it stopped at and
+    // fails; or it brings the server's version of the file.
+    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
+                                   "if [ -n \"$CONFLICT\" ]; then\n"
+                                   "  echo 'error: cards: One item changed on both sides.' >&2\n"
+                                   "  echo \"error: Item href on side A: $CONFLICT\" >&2\n"
+                                   "  echo 'error: Item href on side B: /card/contacts/x.vcf' >&2\n"
+                                   "  exit 1\n"
+                                   "fi\n"
+                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                                   "exit 0\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"VDIR", d.vdir.string()}};
+    const std::string original = vcard({"UID:c", "FN:Cy", "TEL;TYPE=CELL:1", "BDAY:1990-02-03"});
+    write_file(d.vdir / "c.vcf", original);
+    ASSERT_EQ(sync(d).code, 0);
+
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Cy", "", "", "", "", "", "", "2"}));
+    env["CONFLICT"] = "c.vcf";
+    Outcome r = sync(d, {"--vdirsyncer"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.out, "put back as it was: Cy (c.vcf)")) << r.out;
+    EXPECT_TRUE(holds(r.out, "add conflict_resolution = \"b wins\"")) << r.out;
+    EXPECT_EQ(read_file(d.vdir / "c.vcf"), original);
+    EXPECT_EQ(cards_of(d), lines({{"Cy", "", "", "", "", "", "", "2"}}));
+    // The next round writes nothing before vdirsyncer has brought the
+    // server's version; then both are kept.
+    env.erase("CONFLICT");
+    const std::string theirs = vcard({"UID:c", "FN:Cy", "TEL;TYPE=CELL:3", "BDAY:1990-02-03"});
+    write_file(server / "c.vcf", theirs);
+    env["GIVE"] = (server / "c.vcf").string();
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
+    EXPECT_EQ(cards_of(d), lines({{"Cy", "", "", "", "", "", "", "2"},
+                                  {"Cy", "", "", "", "", "", "", "3", "同步冲突：这是服务器上的版本"}}));
+    const std::string mine = file_with(d, "TEL;TYPE=CELL:2");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_TRUE(holds(files_of(d)[mine], "BDAY:1990-02-03")) << files_of(d)[mine];
+    env.erase("GIVE");
+    r = sync(d, {"--vdirsyncer"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
 }
 
 TEST(Sync, DryRunAndBadArguments) {

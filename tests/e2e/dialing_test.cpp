@@ -96,12 +96,13 @@ TEST(Dialing, OnlyDiallingCharactersAreSent) {
     struct Case {
         std::string telephone, prefix, sent;
     } cases[] = {
-        {"(010) 6256-1234", "9", "atdt9-010 6256-1234\r\n"},
-        {"555 ATZ&F ATH0", "", "atdt-555 T T0\r\n"},
-        {"+86 10,,123;*#W!@P", "0w", "atdt0w-+86 10,,123;*#W!@P\r\n"},
-        {"\xB5\xE7\xBB\xB0 12 ext 3", "x1", "atdt1- 12 t 3\r\n"},  // 电话
+        // Blanks are no dialling characters: a modem answers ERROR to them.
+        {"(010) 6256-1234", "9 ", "atdt9-0106256-1234\r\n"},
+        {"555 ATZ&F ATH0", "", "atdt-555TT0\r\n"},
+        {"+86 10,,123;*#W!@P", "0w", "atdt0w-+8610,,123;*#W!@P\r\n"},
+        {"\xB5\xE7\xBB\xB0 12 ext 3", "x1", "atdt1-12t3\r\n"},  // 电话
         // GBK characters whose trail bytes are W, @, P and t send nothing.
-        {"\x81\x57\x95\x40 123\x88\x50\x86\x74", "", "atdt- 123\r\n"},
+        {"\x81\x57\x95\x40 123\x88\x50\x86\x74", "", "atdt-123\r\n"},
     };
     for (const Case& c : cases) {
         const std::string typed = c.prefix.empty() ? "" : "type " + c.prefix + "\n";
@@ -129,21 +130,56 @@ key Esc Esc
     EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
 }
 
-// modem:COMMAND: the emulated Hayes modem answers the dial text, runs the dial
-// command once with the number (prefix and number, digits only), and traces
-// the dialogue; the second line end leaves the call to the phone.
+// modem:COMMAND: the emulated Hayes modem (as strict as a real one: a blank
+// in the dial string is an error) answers the dial text, runs the dial
+// command once with the number and traces the dialogue; the second line end
+// leaves the call to the phone. An outside-line prefix before a number in its
+// international form is no part of the tel: URI. A dial command that fails or
+// does not start is a failed call, said on the message line and on standard
+// error, and nobody is asked to pick up.
 TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
-    Options o = dial_options("(010) 6256-1234");
-    o.env["HXPC_COM1"] = "modem:./dialler tel:";
-    o.env["HXPC_MODEM_LOG"] = "modem.log";
-    o.dir_files["dialler"] = "#!/bin/sh\necho \"$@\" >> dialled\n";
-    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\nexpect 17 Dialing: 9-010 6256-1234\n" +
-                                    after_dial + "key Esc Esc\n",
-                                o);
-    ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("dialled"), "tel:901062561234\n");
-    EXPECT_EQ(r.file("modem.log"), "> atdt9-010 6256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n"
-                                   "(the call is left to the phone)\n");
+    struct Case {
+        std::string telephone, prefix, dialler, shown, dialled, log, message, error;
+    } cases[] = {
+        {"(010) 6256-1234", "9", "./dialler tel:", "Dialing: 9-0106256-1234", "tel:901062561234\n",
+         "> atdt9-0106256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n(the call is left to the phone)\n",
+         u8s(u8"请拿起电话"), ""},
+        {"+86 (10) 6254-1234", "9", "./dialler tel:", "Dialing: 9-+86106254-1234", "tel:+861062541234\n",
+         "> atdt9-+86106254-1234\nrun ./dialler tel:+861062541234\n< CONNECT\n(the call is left to the phone)\n",
+         u8s(u8"请拿起电话"), ""},
+        // No prefix: no hyphen before the number on the screen.
+        {"+86 (10) 6254-1234", "", "./dialler", "Dialing: +86106254-1234", "+861062541234\n", "", u8s(u8"请拿起电话"),
+         ""},
+        {"123", "", "./failing", "", "123\n", "", u8s(u8"拨号失败：failing: exit status 3"),
+         "the call failed: NO CARRIER, failing: exit status 3"},
+        {"123", "", "./missing", "", "", "",
+         u8s(u8"拨号失败：missing: cannot start (No such"),
+         "the call failed: NO CARRIER, missing: cannot start (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        Options o = dial_options(c.telephone);
+        o.env["HXPC_COM1"] = "modem:" + c.dialler;
+        o.env["HXPC_MODEM_LOG"] = "modem.log";
+        o.dir_files["dialler"] = "#!/bin/sh\necho \"$@\" >> dialled\n";
+        o.dir_files["failing"] = "#!/bin/sh\necho \"$@\" >> dialled\nexit 3\n";
+        const std::string typed = c.prefix.empty() ? "" : "type " + c.prefix + "\n";
+        const bool fails = !c.error.empty();
+        // A failed call's message takes the place of "Dialing: ..." at once.
+        const Result r = run_hxcard(u8s(dial_button) + typed + "key Enter Enter\n" +
+                                        (fails ? "wait 10\nsnapshot failed\n"
+                                               : "expect 17 " + c.shown + "\n" + after_dial) +
+                                        "key Esc Esc\n",
+                                    o);
+        ASSERT_EQ(r.code, 0) << c.telephone << r.stderr_text;
+        EXPECT_EQ(r.has("dialled") ? r.file("dialled") : "", c.dialled) << c.telephone;
+        if (!c.log.empty()) {
+            EXPECT_EQ(r.file("modem.log"), c.log) << c.telephone;
+        }
+        if (fails) {
+            EXPECT_NE(row(r, "failed", 17).find(c.message), std::string::npos) << row(r, "failed", 17);
+            EXPECT_NE(r.stderr_text.find(c.error), std::string::npos) << r.stderr_text;
+        }
+    }
 }
 
 // tcp:HOST:PORT against hxmodem, the same Hayes modem listening on a TCP port

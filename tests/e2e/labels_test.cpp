@@ -207,13 +207,15 @@ TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
         {"./flaky", "type r\n", true},
         {"false", "type a\n", false},
     };
+    // The question names the command and how it ended.
     for (const Case& c : cases) {
         Options o = label_options(three_cards);
         o.env["HXPC_LPT1"] = "pipe:" + c.command;
         o.dir_files["flaky"] = flaky;
         const Result r = run_hxcard(u8s(print_button) +
-                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\n") +
-                                        c.answers + "expect 2 3/3\nkey Esc Esc\n",
+                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：打印命令失败：") + c.command +
+                                        ": exit status 1 (Retry/Abort)?\n" + c.answers +
+                                        "expect 2 3/3\nkey Esc Esc\n",
                                     o);
         ASSERT_EQ(r.code, 0) << c.command << r.stderr_text;
         EXPECT_EQ(r.has("piped.prn"), c.printed) << c.command;
@@ -243,27 +245,70 @@ TEST(Labels, SigtermEndsAJobStuckOnACommandThatDoesNotRead) {
     EXPECT_EQ(r.file("HXCARD.DBS"), cards);
 }
 
-// cups:PRINTER gives the job's PDF to "lp -d PRINTER FILE" (an lp of the
-// test's, first on PATH): an lp that fails brings the not-ready prompt, and
+// cups:PRINTER gives the job's PDF (A4 as HXPC_PAPER says, the text
+// searchable) to "lp -d PRINTER -o fit-to-page" on its standard input (an lp
+// of the test's, first on PATH), in the background: an lp that fails brings
+// the not-ready prompt with lp's own words (also on standard error), and
 // Retry hands the PDF over again.
-TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetry) {
+TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
     Options o = label_options(three_cards);
     o.env["HXPC_LPT1"] = "cups:Office";
+    o.env["HXPC_PAPER"] = "a4";
     o.env["PATH"] = std::string(".:") + std::getenv("PATH");
-    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; exit 1; }\n"
-                        "for a in \"$@\"; do echo \"$a\"; f=\"$a\"; done > lp.args\ncp \"$f\" given.pdf\n";
+    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; echo 'lp: The printer or class does not exist.' >&2; "
+                        "exit 1; }\nfor a in \"$@\"; do echo \"$a\"; done > lp.args\ncat > given.pdf\n";
     const Result r = run_hxcard(u8s(print_button) +
-                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好 (Retry/Abort)?\ntype r\n") +
+                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：lp 没有接受：lp: The printer or\n"
+                                        "type r\nwait 1\nexpect 17 打印结束。\n") +
                                     "expect 2 3/3\nkey Esc Esc\n",
                                 o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("lp: The printer or class does not exist."), std::string::npos) << r.stderr_text;
     const std::string args = r.file("lp.args");
-    EXPECT_EQ(args.rfind("-d\nOffice\n/", 0), 0u) << args;
-    EXPECT_NE(args.find("/labels-"), std::string::npos) << args;
+    EXPECT_EQ(args.rfind("-d\nOffice\n-o\nfit-to-page\n-t\nlabels-", 0), 0u) << args;
     const auto info = hxtest::pdf_info(r.dir / "given.pdf");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pages, 1);
-    EXPECT_DOUBLE_EQ(info->height_pt, 792);  // the 24-pin driver's 11-inch sheet
+    EXPECT_NEAR(info->width_pt, 595.276, 0.01);
+    EXPECT_NEAR(info->height_pt, 841.89, 0.01);
+    const std::string text = hxtest::command_output("pdftotext '" + (r.dir / "given.pdf").string() + "' -");
+    EXPECT_NE(text.find("#001"), std::string::npos) << text;
+}
+
+// An lp that never answers holds nothing: the screen goes on at once (the
+// next card, while lp still has the job), the message line says the job is
+// with lp, and at the end standard error says that lp goes on alone. Nothing
+// is left in the temporary folder.
+TEST(Labels, AnLpThatHangsLeavesTheProgramFree) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "cups";
+    o.env["PATH"] = std::string(".:") + std::getenv("PATH");
+    o.env["TMPDIR"] = ".";
+    o.dir_files["lp"] = "#!/bin/sh\ncat > given.pdf\nexec sleep 8\n";
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 17 标签 PDF 已交给 lp，等它接受\n") +
+                                    "key PgUp\nexpect 2 2/3\nkey PgUp\nexpect 2 1/3\nkey Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("lp has not finished with the label job"), std::string::npos) << r.stderr_text;
+    EXPECT_TRUE(hxtest::pdf_info(r.dir / "given.pdf"));
+    for (const auto& e : fs::directory_iterator(r.dir))
+        EXPECT_TRUE(e.path().extension() != ".pdf" || e.path().filename() == "given.pdf") << e.path();
+}
+
+// pdf:DIR with no such folder says so on the not-ready question and on
+// standard error; Abort gives the job up.
+TEST(Labels, PdfFolderMissingSaysSo) {
+    Options o = label_options(three_cards);
+    o.env["HXPC_LPT1"] = "pdf:no-such-folder";
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：文件夹不存在：no-such-folder (Retry/Abort)?\n"
+                                        "type a\n") +
+                                    "key Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: no-such-folder"), std::string::npos)
+        << r.stderr_text;
 }
 
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001
@@ -358,6 +403,7 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
         EXPECT_EQ(labels_per_page(rendering, c.pitch), c.labels) << c.driver;
 
         o.env["HXPC_LPT1"] = "pdf:.";
+        o.env["HXPC_PAPER"] = "letter";
         const Result as_pdf = run_hxcard(u8s(print_button) + "type 1\nkey Esc Esc\n", o);
         ASSERT_EQ(as_pdf.code, 0) << c.driver << as_pdf.stderr_text;
         std::vector<fs::path> pdfs;
@@ -371,14 +417,31 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
         ASSERT_TRUE(info) << c.driver;
         EXPECT_EQ(info->pages, static_cast<int>(c.labels.size())) << c.driver;
         EXPECT_DOUBLE_EQ(info->width_pt, 612) << c.driver;
-        EXPECT_DOUBLE_EQ(info->height_pt, d.paper_length * 30 * 72.0 / (c.pitch == 53 ? 216 : c.pitch == 60 ? 150 : 180))
-            << c.driver;
+        EXPECT_DOUBLE_EQ(info->height_pt, 792) << c.driver;
+        // Each sheet on the Letter page, moved (the same for every page) so
+        // that its ink lies a quarter inch inside the edges, dot for dot.
+        const int margin = rendering.dpi / 4;
+        int dx = 0, dy = 0;
         for (int n = 1; n <= info->pages && n <= static_cast<int>(rendering.pages.size()); ++n) {
             const auto drawn = hxtest::pdf_page(pdfs[0], n, rendering.dpi);
             ASSERT_TRUE(drawn) << c.driver << " page " << n;
-            EXPECT_EQ(hxtest::differing_pixels(*drawn, rendering.pages[static_cast<size_t>(n - 1)]), 0)
-                << c.driver << " page " << n;
+            const hxtest::InkBox on_paper = hxtest::ink_box(*drawn);
+            const printrender::Page& dots = rendering.pages[static_cast<size_t>(n - 1)];
+            if (n == 1) {
+                const hxtest::InkBox on_sheet = hxtest::ink_box(dots);
+                dx = on_paper.x0 - on_sheet.x0;
+                dy = on_paper.y0 - on_sheet.y0;
+            }
+            EXPECT_GE(on_paper.x0, margin) << c.driver << " page " << n;
+            EXPECT_GE(on_paper.y0, margin) << c.driver << " page " << n;
+            EXPECT_LE(on_paper.x1, drawn->width - margin) << c.driver << " page " << n;
+            EXPECT_LE(on_paper.y1, drawn->height - margin) << c.driver << " page " << n;
+            EXPECT_EQ(hxtest::differing_pixels_placed(*drawn, dots, dx, dy), 0) << c.driver << " page " << n;
         }
+        // The labels' text can be found in the PDF.
+        const std::string text = hxtest::command_output("pdftotext '" + pdfs[0].string() + "' -");
+        for (const char* word : {"#001", "Name101", "Firm130", "130 Main St", "Land115"})
+            EXPECT_NE(text.find(word), std::string::npos) << c.driver << ": " << word;
     }
 }
 

@@ -26,9 +26,15 @@ TEST(SyncState, EveryUidAndFileNameComesBackAsItWas) {
     }
     state.entries[1].pending = Pending::local;
     state.entries[2].pending = Pending::vdir;
+    state.entries[3].pending = Pending::sent;
+    state.entries[4].pending = Pending::wait;
+    for (const std::string& name : hostile)
+        if (!name.empty()) state.left_alone.emplace_back(name + ".vcf", 0xFEDCBA9876543210ull);
     const std::string text = format_sync_state(state);
-    // One line a card, and only printable ASCII, whatever the UIDs hold.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + static_cast<long>(std::size(hostile)));
+    // One line a card and a file left alone, and only printable ASCII,
+    // whatever the UIDs hold.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              2 + static_cast<long>(std::size(hostile) + state.left_alone.size()));
     for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 
     const ParsedState back = parse_sync_state(text);
@@ -45,6 +51,46 @@ TEST(SyncState, EveryUidAndFileNameComesBackAsItWas) {
         EXPECT_EQ(b.vcf, a.vcf);
         EXPECT_EQ(b.pending, a.pending);
     }
+    EXPECT_EQ(back.state.left_alone, state.left_alone);
+}
+
+// HXCARD.VCF: every .vcf comes back byte for byte, whatever it holds; a
+// damaged or cut record keeps the ones before it and names its line.
+TEST(SyncState, KeptVcfsComeBackAsTheyWereAndADamagedOneEndsTheRead) {
+    const std::vector<KeptVcf> vcfs = {
+        {"a.vcf", "a", "BEGIN:VCARD\r\nUID:a\r\nEND:VCARD\r\n"},
+        {"b b.vcf", "", std::string("\n\n9 9 9\nhxcard-vcf 1\n\0", 21)},
+        {u8s(u8"张三.vcf"), "urn:uuid:x", ""},
+    };
+    const std::string text = format_kept_vcfs(vcfs);
+    const ParsedVcfs back = parse_kept_vcfs(text);
+    EXPECT_TRUE(back.problem.empty()) << back.problem;
+    ASSERT_EQ(back.vcfs.size(), vcfs.size());
+    for (size_t i = 0; i < vcfs.size(); ++i) {
+        EXPECT_EQ(back.vcfs[i].file, vcfs[i].file);
+        EXPECT_EQ(back.vcfs[i].uid, vcfs[i].uid);
+        EXPECT_EQ(back.vcfs[i].bytes, vcfs[i].bytes);
+    }
+    const std::string second = text.substr(text.find("b%20b.vcf"));
+    const size_t first_end = text.size() - second.size();
+    struct Case {
+        std::string text;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {text.substr(0, text.size() - 1), 2},                             // cut in the last record
+        {text.substr(0, first_end) + "b.vcf - 99999\n" + second, 1},     // a length past the end
+        {text.substr(0, first_end) + "b.vcf - 1x\nab\n", 1},            // no number
+        {text.substr(0, first_end) + "b.vcf -\n", 1},                    // a word short
+        {text.substr(0, first_end) + "b.vcf - 1\nab\n", 1},             // no line end after the bytes
+    };
+    for (const Case& c : cases) {
+        const ParsedVcfs parsed = parse_kept_vcfs(c.text);
+        EXPECT_FALSE(parsed.problem.empty());
+        EXPECT_EQ(parsed.vcfs.size(), c.kept) << parsed.problem;
+    }
+    EXPECT_FALSE(parse_kept_vcfs("hxcard-sync 1\n").problem.empty());
+    EXPECT_TRUE(parse_kept_vcfs("").problem.empty());
 }
 
 TEST(SyncState, DamagedLinesAreLeftOutAndNamed) {
@@ -178,7 +224,7 @@ TEST(Vdir, ARewriteChangesOnlyThePropertiesOfTheChangedFields) {
     telephone[static_cast<size_t>(book::Field::telephone)] = true;
     // Outside the test macros, whose texts are GB2312.
     const std::string telephone_changed =
-        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=voice:9\r\n"
+        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=cell:9\r\n"
             u8"TEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
     EXPECT_EQ(update_vcard(read.card, read.read, values, version_of(read.card), telephone), telephone_changed);
     // A new UID takes the old one's place; nothing changed otherwise.

@@ -158,7 +158,7 @@ TEST(VcardCard, UpdateReplacesOnlyWhatTheCardOwns) {
               "VERSION:3.0\r\n"
               "UID:abc-123\r\n" +
                   u8s(u8"FN:新名字\r\nN:新;名字;;;\r\n") +
-                  "TEL;TYPE=voice:111\r\n"
+                  "TEL;TYPE=CELL:111\r\n"
                   "TEL;TYPE=WORK:222\r\n"
                   "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
                   " DAwMDAwMDAwM\r\n"
@@ -166,6 +166,84 @@ TEST(VcardCard, UpdateReplacesOnlyWhatTheCardOwns) {
                   "X-CUSTOM:keep me\n"
                   "EMAIL;TYPE=INTERNET:new@example.com\r\n"
                   "END:VCARD\r\n");
+}
+
+}  // namespace
+}  // namespace exchange
+
+namespace exchange {
+namespace {
+
+// An edit rewrites only the values that changed: each property keeps its
+// group and parameters (a phone's labels: mobile, work, home), and an ADR keeps
+// the parts of every address line whose field did not change.
+TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouch) {
+    struct Case {
+        const char* name;
+        const char* version;
+        std::vector<std::string> properties;  // between VERSION and END
+        std::vector<std::pair<Field, std::string>> edits;
+        std::vector<std::string> expected;  // the properties after the edit
+    };
+    const std::string adr = u8s(u8"ADR;TYPE=HOME:;;中山路1号;北京;;100000;中国");
+    const Case cases[] = {
+        {"street only", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address1, u8s(u8"中山路2号")}},
+         {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路2号;北京;;100000;中国")}},
+        {"city line", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address2, u8s(u8"上海 200000")}},
+         {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路1号;上海 200000;;;中国")}},
+        {"country", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address3, ""}},
+         {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路1号;北京;;100000;")}},
+        {"labels of numbers and mail",
+         "3.0",
+         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138", "TEL;TYPE=HOME:021", "item1.EMAIL;TYPE=INTERNET,WORK:a@x.cn",
+          "item1.X-ABLABEL:Work"},
+         {{Field::telephone, "139"}, {Field::email, "b@x.cn"}},
+         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:139", "TEL;TYPE=HOME:021", "item1.EMAIL;TYPE=INTERNET,WORK:b@x.cn",
+          "item1.X-ABLABEL:Work"}},
+        {"a number removed, one added", "3.0", {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138"},
+         {{Field::telephone, ""}, {Field::fax, "010"}},
+         {u8s(u8"FN:王五"), "TEL;TYPE=fax:010"}},
+        {"2.1 labels and encodings",
+         "2.1",
+         {u8s(u8"N;CHARSET=UTF-8:王;五;;;"), "TEL;CELL;PREF:138",
+          "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;=E4=B8=AD;=E5=8C=97;;10;"},
+         {{Field::telephone, "139"}, {Field::address1, u8s(u8"东")}},
+         {u8s(u8"N;CHARSET=UTF-8:王;五;;;"), "TEL;CELL;PREF:139",
+          "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;=E4=B8=9C;=E5=8C=97;;10;"}},
+        {"4.0 number as a URI and the address's label",
+         "4.0",
+         {u8s(u8"FN:王五"), "TEL;VALUE=uri;TYPE=cell:tel:+86-138",
+          u8s(u8"ADR;TYPE=home;LABEL=\"路1号\\n北京 10\":;;路1号;北京;;10;")},
+         {{Field::telephone, "+86-139"}, {Field::address1, u8s(u8"路2号")}},
+         {u8s(u8"FN:王五"), "TEL;VALUE=uri;TYPE=cell:tel:+86-139",
+          u8s(u8"ADR;TYPE=home;LABEL=\"路2号\\n北京 10\":;;路2号;北京;;10;")}},
+        {"a name edited keeps the parameters of FN and N", "3.0",
+         {u8s(u8"FN;LANGUAGE=zh:王五"), u8s(u8"N;LANGUAGE=zh:王;五;;;")}, {{Field::name, u8s(u8"王六")}},
+         {u8s(u8"FN;LANGUAGE=zh:王六"), u8s(u8"N;LANGUAGE=zh:王;六;;;")}},
+    };
+    const auto card_text = [](const char* version, const std::vector<std::string>& properties) {
+        std::string text = std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\n";
+        for (const std::string& p : properties) text += p + "\r\n";
+        return text + "END:VCARD\r\n";
+    };
+    for (const Case& c : cases) {
+        const std::string original = card_text(c.version, c.properties);  // the properties point into it
+        const VcardFile file = parse_vcards(original);
+        ASSERT_EQ(file.cards.size(), 1u) << c.name;
+        const IncomingCard read = card_from_vcard(file.cards[0], "UTF-8");
+        CardValues edited = read.values;
+        FieldMask changed{};
+        for (const auto& [field, text] : c.edits) {
+            at(edited, field) = text;
+            changed[static_cast<size_t>(field)] = true;
+        }
+        const std::string updated = update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed);
+        EXPECT_EQ(updated, card_text(c.version, c.expected)) << c.name;
+        // And it reads back as the card edited.
+        const VcardFile again = parse_vcards(updated);
+        ASSERT_EQ(again.cards.size(), 1u) << c.name;
+        EXPECT_EQ(card_from_vcard(again.cards[0], "UTF-8").values, edited) << c.name;
+    }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ check_tree() {
         [ -f "$root/$f" ] || fail "$root lacks $f"
     done
     for f in CCLIB.16 CCLIBF.16 ascii.16 ascii.24 cclib.24 cclibf.24 GBKEXT.16 GBKEXTF.16 gbkext.24 gbkextf.24 \
-             korinpy.dic korinlx.dic \
+             korinpy.dic korinlx.dic hxwords.dic hxpygbk.dic \
              tolerate.dic SUPER.VGA hxinputB.dic hxcizuB.dic hxinputC.dic epsonlq.drv laserjet.drv; do
         [ -f "$root/share/hxcard/$f" ] || fail "$root/share/hxcard lacks $f"
     done

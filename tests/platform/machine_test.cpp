@@ -184,11 +184,13 @@ TEST_F(MachineTest, APrintJobLeftOpenEndsAfterAPauseOrAtTheEnd) {
         m->poll_point();
         m->idle();
     }
+    m->lpt[0]->finish_jobs(0);  // the PDF is drawn in the background
     EXPECT_EQ(pdfs(), 0);
     for (int t = 0; t < 20; ++t) {
         m->poll_point();
         m->idle();
     }
+    m->lpt[0]->finish_jobs(0);
     EXPECT_EQ(pdfs(), 1);
     m->lpt[0]->print_char(0x0C);
     m->finish();

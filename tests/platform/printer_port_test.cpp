@@ -122,6 +122,41 @@ TEST(PrinterPort, AFailedJobIsReportedOnceAndRetriedWhole) {
     }
 }
 
+// A command still at work a moment after the end of its job is no success
+// yet: the program goes on (the port is ready, the job is with the command);
+// when the command fails then, the next status read reports it with how it
+// ended, and Retry gives the whole job to a new run.
+TEST(PrinterPort, ACommandStillAtWorkAfterItsJobIsNoSuccessUntilItEnds) {
+    const auto dir = fresh_dir();
+    const fs::path command = dir / "spooler";
+    const std::string d = dir.string();
+    // Takes its input, then holds the job while the file "hold" exists; its
+    // first run fails then.
+    std::ofstream(command) << "#!/bin/sh\ncat > " << d << "/got.prn\n"
+                           << "while [ -e " << d << "/hold ]; do sleep 0.02; done\n"
+                           << "[ -e " << d << "/tried ] && exit 0\n: > " << d << "/tried\nexit 7\n";
+    fs::permissions(command, fs::perms::owner_all);
+    std::ofstream(dir / "hold") << "";
+    PrinterPort p = port("pipe:" + command.string());
+    send(p, "\x1b@job");
+    p.end_of_job();
+    EXPECT_EQ(p.jobs().phase, PrinterJobs::Phase::sending);
+    EXPECT_EQ(p.status(), ready);
+    EXPECT_EQ(p.jobs().delivered, 0u);
+    fs::remove(dir / "hold");
+    for (int i = 0; i < 5000 && !p.jobs().failed; ++i) ::usleep(1000);
+    EXPECT_EQ(p.jobs().phase, PrinterJobs::Phase::idle);
+    EXPECT_EQ(p.status() & not_ready, not_ready);
+    EXPECT_EQ(p.trouble().kind, PrinterTrouble::Kind::command_failed);
+    EXPECT_EQ(p.trouble().detail, command.string() + ": exit status 7");
+    fs::remove(dir / "got.prn");
+    EXPECT_EQ(p.status(), ready);  // Retry
+    for (int i = 0; i < 5000 && p.jobs().delivered == 0; ++i) ::usleep(1000);
+    EXPECT_EQ(p.jobs().delivered, 1u);
+    EXPECT_EQ(contents(dir / "got.prn"), "\x1b@job");
+    EXPECT_FALSE(p.jobs().failed);
+}
+
 // Bytes the program goes on sending after the command failed are kept for the
 // retry: they neither use up the report nor start runs of their own; the
 // program's next status read reports, the one after it runs the command again.

@@ -78,6 +78,7 @@ struct RigOptions {
     int mouse_buttons = 2;
     bool enhanced_keyboard = true;
     uint32_t dos_memory_kb = 4096;
+    gbk::Repertoire text = gbk::Repertoire::gbk;  // HXPC_TEXT
 };
 
 inline std::filesystem::path fresh_dir() {
@@ -126,6 +127,7 @@ struct Rig {
         config.keyboard = options.enhanced_keyboard ? pc::KeyboardKind::enhanced
                                                     : pc::KeyboardKind::basic;
         config.dos_memory_kb = options.dos_memory_kb;
+        config.text = options.text;
         auto frontend = std::make_unique<TestFrontend>();
         fe = frontend.get();
         machine = std::make_unique<pc::Machine>(config, std::move(frontend));

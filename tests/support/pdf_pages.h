@@ -2,6 +2,7 @@
 // hold it against the printer-stream renderer's dots.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,47 @@ inline long differing_pixels(const GreyPage& drawn, const printrender::Page& dot
     long n = 0;
     for (size_t i = 0; i < dots.dots.size(); ++i) n += drawn.grey[i] != (dots.dots[i] ? 0 : 255);
     return n;
+}
+
+// The renderer's dots against a drawn page they were placed on, moved by
+// (dx, dy) pixels: the pixels that differ, over the whole drawn page (ink
+// anywhere else counts as well).
+inline long differing_pixels_placed(const GreyPage& drawn, const printrender::Page& dots, int dx, int dy) {
+    long n = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) {
+            const int sx = x - dx, sy = y - dy;
+            const bool ink = sx >= 0 && sy >= 0 && sx < dots.width && sy < dots.height && dots.at(sx, sy) != 0;
+            n += drawn.grey[static_cast<size_t>(y) * static_cast<size_t>(drawn.width) + static_cast<size_t>(x)] !=
+                 (ink ? 0 : 255);
+        }
+    return n;
+}
+
+// The box of a page's ink: x0, y0, x1, y1 (past the end); x1 = -1 when blank.
+struct InkBox {
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+inline InkBox ink_box(const GreyPage& page) {
+    InkBox b;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (page.grey[static_cast<size_t>(y) * static_cast<size_t>(page.width) + static_cast<size_t>(x)] > 127)
+                continue;
+            if (b.x1 < 0) b = {x, y, x + 1, y + 1};
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+        }
+    return b;
+}
+inline InkBox ink_box(const printrender::Page& page) {
+    InkBox b;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (page.at(x, y) == 0) continue;
+            if (b.x1 < 0) b = {x, y, x + 1, y + 1};
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+        }
+    return b;
 }
 
 }  // namespace hxtest

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     const std::vector<bench::StreamKey> stream = bench::load_stream(streams, kind, count, "bench_pinyin");
     if (stream.empty()) return 1;
 
-    // The dictionaries as start-up takes them.
+    // The dictionaries as start-up takes them (with hxwords.dic and hxpygbk.dic).
     dict::Dictionaries dicts;
     std::vector<uint8_t> pinyin_file, assoc_file, tolerance_file;
     std::vector<uint8_t> shared(dict::kSharedBufferSize), block(dict::kAssocBlockSize);
@@ -158,6 +158,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pinyin: the dictionaries in %s do not load\n", data.c_str());
         return 1;
     }
+    std::vector<uint8_t> words_file;
+    if (read_file(data + "/hxwords.dic", words_file, dict::kWordFactsMaxBytes))
+        dict::word_facts_load(dicts.words, words_file);
+    std::vector<uint8_t> gbk_file;
+    if (read_file(data + "/hxpygbk.dic", gbk_file, dict::kGbkPinyinMaxBytes))
+        dict::gbk_pinyin_load(dicts.gbk, gbk_file);
     if (read_file(data + "/tolerate.dic", tolerance_file, 1 << 16))
         dict::load_tolerance_text(dicts.tolerance, tolerance_file);
 
@@ -191,7 +197,7 @@ int main(int argc, char** argv) {
     hx::PinyinMethod py(dicts);
     hx::ime_bind_hooks(ctx);
     hx::pinyin_install(ctx, py);
-    hx::association_install(ctx, dicts.assoc);
+    hx::association_install(ctx, dicts.assoc, &dicts.words);
     ime.input_active = true;
     hx::imode_switch(ctx, 1);
 

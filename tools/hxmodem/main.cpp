@@ -43,10 +43,14 @@ int help() {
     std::fputs(R"(
 A Hayes modem on a TCP port, for a program that reaches its modem through
 tcp:HOST:PORT (hxcard with HXPC_COM1=tcp:HOST:PORT). It answers AT commands
-as a modem does, and ATD runs COMMAND once, without a shell, with the dialled
-number (digits, a leading +, * and #) as its last argument, or joined to a
-last argument that ends in ":" (as in xdg-open tel:). CONNECT follows when
-COMMAND exits 0, else NO CARRIER; ATH, or the peer going away, hangs up.
+as a Hayes modem does (AT found after anything else on a line, A/, AT&V, the
+usual S-register defaults, ERROR on a blank or a stray character in a dial
+string), and ATD runs COMMAND once, without a shell, with the dialled number
+(digits, a leading +, * and #; an outside-line prefix before a + or a W left
+out) as its last argument, or joined to a last argument that ends in ":" (as
+in xdg-open tel:). CONNECT follows when COMMAND exits 0, else NO CARRIER and
+the reason on standard error; ATH, or the peer going away, hangs up and stops
+COMMAND with everything it started.
 
   HOST:PORT    where to listen; [ADDR]:PORT for IPv6; PORT 0 takes any free
                port. Prints "listening on HOST:PORT" once it listens.

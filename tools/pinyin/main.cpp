@@ -10,10 +10,15 @@
 // from a few picks (seeding.h). The symbols a user picks from a list stand
 // under the symbol key v.
 //
-// korinlx.dic holds the most frequent words of the Wubi word list under their
-// first character, without the words of data/blocked_words.txt; a given name
+// korinlx.dic holds the most frequent words of essay.txt (Rime's present-day
+// word frequencies, simplified by OpenCC) under their first character, the
+// commonest first, without the words of data/blocked_words.txt; a given name
 // of data/given_names.txt comes before the words typed with the same
-// syllables.
+// syllables. hxwords.dic (word_facts.h) beside it gives each of those words
+// its weight and its readings (luna_pinyin's table, which reads every word of
+// essay.txt as a word), and each character its weight. hxpygbk.dic
+// (gbk_pinyin.h) holds the GBK characters outside GB2312 under their
+// readings, which korinpy.dic's format cannot hold.
 //
 // Usage: hx_pinyin OUT_DIR UNIHAN_DIR RIME_DIR DATA_DIR
 #include <algorithm>
@@ -27,10 +32,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <iconv.h>
+#include <opencc.h>
+
 #include "runtime/dict/assoc_dict.h"
+#include "runtime/dict/gbk_pinyin.h"
 #include "runtime/dict/byte_io.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/syllable_text.h"
+#include "runtime/dict/word_facts.h"
 #include "tools/common/gb_table.h"
 #include "tools/common/output.h"
 #include "tools/common/rime.h"
@@ -280,8 +290,10 @@ std::uint16_t gb_at(const std::string& bytes, std::size_t i) {
 
 // A given name moves before the first word of its first character whose
 // second character shares a sound with the name's: the word the same keys
-// would offer first.
-void names_first(std::vector<std::string>& chosen, const std::set<std::string>& names, const Sounds& sounds) {
+// would offer first. Returns, for each name moved, the word it now precedes.
+std::map<std::string, std::string> names_first(std::vector<std::string>& chosen, const std::set<std::string>& names,
+                                               const Sounds& sounds) {
+  std::map<std::string, std::string> before;
   auto sounds_of = [&](std::uint16_t g) -> const std::set<std::uint16_t>* {
     auto it = sounds.find(g);
     return it == sounds.end() ? nullptr : &it->second;
@@ -296,57 +308,267 @@ void names_first(std::vector<std::string>& chosen, const std::set<std::string>& 
       if (v.size() != 4 || v.compare(0, 2, w, 0, 2) != 0 || names.count(v)) continue;
       const std::set<std::uint16_t>* other = sounds_of(gb_at(v, 2));
       if (!other || std::none_of(own->begin(), own->end(), [&](std::uint16_t t) { return other->count(t) > 0; })) continue;
+      before[w] = v;
       chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(i));
       chosen.insert(chosen.begin() + static_cast<std::ptrdiff_t>(j), w);
       break;
     }
   }
+  return before;
 }
 
-void build_korinlx(const std::string& out_dir, const tools::GbTable& gb, const std::vector<tools::RimeEntry>& wubi,
-                   const std::string& wubi_path, const std::set<std::string>& blocked, const std::set<std::string>& names,
-                   const Sounds& sounds) {
-  struct Word {
-    std::string gb;
+// Traditional text to simplified (OpenCC's t2s, phrase by phrase), many
+// texts in one conversion: one per line.
+std::vector<std::string> simplified(const std::vector<std::string>& texts) {
+  opencc_t cc = opencc_open(OPENCC_DEFAULT_CONFIG_TRAD_TO_SIMP);
+  if (cc == reinterpret_cast<opencc_t>(-1)) tools::fail("OpenCC: t2s.json cannot be opened");
+  std::string joined;
+  for (const std::string& t : texts) {
+    joined += t;
+    joined += '\n';
+  }
+  char* out = opencc_convert_utf8(cc, joined.data(), joined.size());
+  if (!out) tools::fail("OpenCC: the conversion failed");
+  std::vector<std::string> result;
+  std::string all(out);
+  opencc_convert_utf8_free(out);
+  opencc_close(cc);
+  std::size_t at = 0;
+  for (std::size_t p = all.find('\n'); p != std::string::npos; p = all.find('\n', at)) {
+    result.push_back(all.substr(at, p - at));
+    at = p + 1;
+  }
+  if (result.size() != texts.size()) tools::fail("OpenCC: the conversion changed the number of lines");
+  return result;
+}
+
+std::size_t utf8_length(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A word of the word-frequency list in GB2312: its count (the sum over the
+// traditional spellings it merges) and its readings, toneless, two bytes a
+// character (key byte and final).
+struct ListedWord {
+  double count = 0;
+  std::set<std::string> readings;
+};
+
+// The words of luna_pinyin's table (every word of essay.txt with the readings
+// Rime gives it, word by word) in simplified GB2312 with their essay counts;
+// and the count of every character.
+// The code point of a text of one UTF-8 character; 0 for anything else.
+char32_t single_code_point(const std::string& s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  if (s.size() == 3 && (b[0] & 0xF0) == 0xE0) return static_cast<char32_t>((b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F));
+  return 0;
+}
+
+void read_word_counts(const tools::GbTable& gb, const std::string& table_path, const std::vector<tools::RimeEntry>& essay,
+                      std::map<std::string, ListedWord>& words, std::map<std::string, double>& characters,
+                      std::map<char32_t, double>& by_code_point) {
+  tools::SourceFile src = tools::read_source(table_path);
+  tools::LineReader lines(src);
+  struct Line {
+    std::string text, code;
     double weight;
   };
-  std::map<std::string, double> best;  // GB bytes -> weight
-  for (const tools::RimeEntry& e : wubi) {
-    std::string bytes = tools::hanzi_gb(gb, e.text);
-    std::size_t n = bytes.size() / 2;
-    if (n < 2 || n > 8 || blocked.count(bytes)) continue;
-    if (tools::level1_number(gb_at(bytes, 0)) < 0) continue;
-    auto [it, fresh] = best.emplace(bytes, e.weight);
-    if (!fresh) it->second = std::max(it->second, e.weight);
+  std::vector<Line> table;
+  std::string_view line;
+  while (lines.next(line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string_view cols[3];
+    if (tools::split(line, '\t', cols, 3) != 3 || cols[0].empty()) lines.fail("expected \"text<TAB>code<TAB>weight\"");
+    std::string text(cols[0]);
+    const std::size_t n = utf8_length(text);
+    if (n < 2 || n > dict::kWordFactsMaxChars) continue;
+    const std::string weight(cols[2]);
+    char* end = nullptr;
+    const double w = std::strtod(weight.c_str(), &end);
+    if (weight.empty() || *end != '\0' || !(w >= 0)) lines.fail("bad weight");
+    table.push_back({std::move(text), std::string(cols[1]), w});
   }
+  std::vector<std::string> texts;
+  for (const Line& l : table) texts.push_back(l.text);
+  for (const tools::RimeEntry& e : essay) {
+    if (utf8_length(e.text) == 1) texts.push_back(e.text);
+  }
+  const std::vector<std::string> simple = simplified(texts);
+  // A traditional word read several ways stands once for each reading with
+  // the same count: it is counted once.
+  std::map<std::string, std::map<std::string, double>> spellings;  // GB word -> traditional text -> count
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string bytes = tools::hanzi_gb(gb, simple[i]);
+    const std::size_t n = bytes.size() / 2;
+    if (n < 2) continue;
+    std::string reading;
+    std::string_view code = table[i].code;
+    while (!code.empty()) {
+      const std::size_t sp = code.find(' ');
+      const std::string_view s = code.substr(0, sp);
+      auto syl = tools::syllable_of_letters(std::string(s), 1);
+      if (!syl) break;
+      reading += static_cast<char>(syl->key);
+      reading += static_cast<char>(dict::final_of(syl->final_tone));
+      code = sp == std::string_view::npos ? std::string_view() : code.substr(sp + 1);
+    }
+    ListedWord& w = words[bytes];
+    if (reading.size() == 2 * n) w.readings.insert(reading);
+    double& c = spellings[bytes][table[i].text];
+    c = std::max(c, table[i].weight);
+  }
+  for (auto& [bytes, by_text] : spellings) {
+    for (const auto& [t, c] : by_text) words[bytes].count += c;
+  }
+  std::size_t k = table.size();
+  for (const tools::RimeEntry& e : essay) {
+    if (utf8_length(e.text) != 1) continue;
+    const std::string& text = simple[k++];
+    const std::string bytes = tools::hanzi_gb(gb, text);
+    if (bytes.size() == 2) characters[bytes] += e.weight;
+    if (char32_t c = single_code_point(text)) by_code_point[c] += e.weight;
+  }
+}
+
+void build_korinlx(const std::string& out_dir, const std::map<std::string, ListedWord>& listed,
+                   const std::map<std::string, double>& characters, const std::string& table_path,
+                   const std::set<std::string>& blocked, const std::set<std::string>& names, const Sounds& sounds) {
+  struct Word {
+    std::string gb;
+    double count;
+  };
+  std::vector<Word> words;
+  for (const auto& [w, l] : listed) {
+    if (blocked.count(w) || names.count(w) || l.count <= 0) continue;
+    if (tools::level1_number(gb_at(w, 0)) < 0) continue;
+    words.push_back({w, l.count});
+  }
+  // The commonest first; equal counts in code order.
+  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.count > b.count; });
   // Given names are words of their own here, whether the word list has
   // them or not; they always have room.
   std::size_t data = 0;
+  std::vector<std::string> given;
   for (const std::string& n : names) {
     if (tools::level1_number(gb_at(n, 0)) < 0) continue;
-    best.emplace(n, 0);
+    given.push_back(n);
     data += n.size() - 2;
   }
-  std::vector<Word> words;
-  for (auto& [w, weight] : best) words.push_back({w, weight});
-  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.weight > b.weight; });
   std::vector<std::string> chosen;
   const std::size_t limit = dict::kAssocDataMax - assoc_reserve_bytes;
   for (const Word& w : words) {
-    if (!names.count(w.gb)) {
-      if (data + w.gb.size() - 2 > limit) continue;
-      data += w.gb.size() - 2;
-    }
+    if (data + w.gb.size() - 2 > limit) continue;
+    data += w.gb.size() - 2;
     chosen.push_back(w.gb);
   }
-  names_first(chosen, names, sounds);
+  chosen.insert(chosen.end(), given.begin(), given.end());
+  const std::map<std::string, std::string> before = names_first(chosen, names, sounds);
   auto header = header_of("hxcard association dictionary\r\n\x1a");
   std::vector<std::uint8_t> image;
   std::string error;
   if (!dict::build_association_dictionary(header, chosen, image, error)) {
-    tools::fail_at(wubi_path, 0, "korinlx.dic: " + error);
+    tools::fail_at(table_path, 0, "korinlx.dic: " + error);
   }
+
+  // The weights and readings of every word filed, and the weights of the
+  // characters. A given name weighs as the word it was put before.
+  std::vector<dict::WordFactEntry> facts;
+  for (const std::string& w : chosen) {
+    dict::WordFactEntry e{w, 0, {}};
+    const auto it = listed.find(w);
+    const auto b = before.find(w);
+    if (it != listed.end()) {
+      e.weight = dict::weight_class(it->second.count);
+      for (const auto& r : it->second.readings) {
+        if (e.readings.size() < dict::kWordFactsMaxReadings) e.readings.emplace_back(r.begin(), r.end());
+      }
+    }
+    // A given name comes before the word it was put before, unless that word
+    // is more than four times as common (文化 stays before the name 文华).
+    const auto next = b == before.end() ? listed.end() : listed.find(b->second);
+    if (next != listed.end()) {
+      const int successor = dict::weight_class(next->second.count);
+      const int own = it == listed.end() ? successor : e.weight;
+      e.weight = static_cast<std::uint8_t>(std::max(own, std::min(successor, own + 2 * dict::kWeightStepsPerDoubling)));
+    }
+    facts.push_back(std::move(e));
+  }
+  for (const auto& [c, count] : characters) facts.push_back({c, dict::weight_class(count), {}});
+  std::vector<std::uint8_t> words_image;
+  if (!dict::build_word_facts(std::move(facts), words_image, error)) tools::fail_at(table_path, 0, "hxwords.dic: " + error);
   tools::write_file_atomic(out_dir + "/korinlx.dic", image);
+  tools::write_file_atomic(out_dir + "/hxwords.dic", words_image);
+  if (std::getenv("HX_PINYIN_REPORT")) {
+    std::fprintf(stderr, "korinlx.dic: %zu words, %zu data bytes; hxwords.dic: %zu bytes\n", chosen.size(), data,
+                 words_image.size());
+  }
+}
+
+// The GBK hanzi outside GB2312 (lead 81h-FEh, trail 40h-FEh but 7Fh, not
+// both A1h or above), by code: their code points.
+std::vector<std::pair<std::uint16_t, char32_t>> gbk_hanzi() {
+  iconv_t cd = iconv_open("UTF-32LE", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) tools::fail("the C library cannot convert GBK (iconv)");
+  std::vector<std::pair<std::uint16_t, char32_t>> out;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F || (lead >= 0xA1 && trail >= 0xA1)) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      unsigned char u[4] = {};
+      char* ip = in;
+      char* op = reinterpret_cast<char*>(u);
+      std::size_t il = 2, ol = 4;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 0) continue;
+      const char32_t c = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
+      if (c >= 0x4E00 && c <= 0x9FFF) out.push_back({static_cast<std::uint16_t>(lead << 8 | trail), c});
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// hxpygbk.dic: every GBK hanzi outside GB2312 under each toneless syllable
+// Unihan reads it with, the commonest (essay.txt, simplified) first, then in
+// code order.
+void build_gbk_pinyin(const std::string& out_dir, const tools::UsageSources& src,
+                      const std::map<char32_t, double>& by_code_point) {
+  struct Filed {
+    double count;
+    std::uint16_t code;
+  };
+  std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<Filed>> lists;
+  std::size_t filings = 0;
+  for (const auto& [code, c] : gbk_hanzi()) {
+    std::set<std::pair<std::uint8_t, std::uint8_t>> sounds;
+    for (Syllable s : tools::every_reading(c, src)) {
+      if (s.key == symbol_syllable.key) continue;
+      sounds.insert({s.key, static_cast<std::uint8_t>(dict::final_of(s.final_tone))});
+    }
+    const auto it = by_code_point.find(c);
+    const double count = it == by_code_point.end() ? 0 : it->second;
+    for (const auto& sound : sounds) {
+      lists[sound].push_back({count, code});
+      ++filings;
+    }
+  }
+  std::vector<dict::GbkSyllable> syllables;
+  for (auto& [sound, chars] : lists) {
+    std::stable_sort(chars.begin(), chars.end(), [](const Filed& a, const Filed& b) { return a.count > b.count; });
+    dict::GbkSyllable g{sound.first, sound.second, {}};
+    for (const Filed& f : chars) {
+      g.codes += static_cast<char>(f.code >> 8);
+      g.codes += static_cast<char>(f.code & 0xFF);
+    }
+    syllables.push_back(std::move(g));
+  }
+  std::vector<std::uint8_t> image;
+  std::string error;
+  if (!dict::build_gbk_pinyin(std::move(syllables), image, error)) tools::fail_at(src.readings_path, 0, "hxpygbk.dic: " + error);
+  tools::write_file_atomic(out_dir + "/hxpygbk.dic", image);
+  if (std::getenv("HX_PINYIN_REPORT")) {
+    std::fprintf(stderr, "hxpygbk.dic: %zu bytes, %zu syllables, %zu filings\n", image.size(), lists.size(), filings);
+  }
 }
 
 }  // namespace
@@ -386,10 +608,14 @@ int main(int argc, char** argv) {
   // Every source is read before the first file is written.
   const std::set<std::string> blocked = tools::read_word_set(gb, data + "/blocked_words.txt", 2);
   const std::set<std::string> names = tools::read_word_set(gb, data + "/given_names.txt", 2);
-  std::string wubi_path = rime + "/wubi86.dict.yaml";
-  const std::vector<tools::RimeEntry> wubi = tools::read_rime_dict(wubi_path);
+  const std::string table_path = rime + "/build/luna_pinyin.table.txt";
+  std::map<std::string, ListedWord> listed;
+  std::map<std::string, double> characters;
+  std::map<char32_t, double> by_code_point;
+  read_word_counts(gb, table_path, essay, listed, characters, by_code_point);
 
   Sounds sounds = build_korinpy(out_dir, gb, tools::present_day_use(gb, src), src, surnames);
-  build_korinlx(out_dir, gb, wubi, wubi_path, blocked, names, sounds);
+  build_korinlx(out_dir, listed, characters, table_path, blocked, names, sounds);
+  build_gbk_pinyin(out_dir, src, by_code_point);
   return 0;
 }

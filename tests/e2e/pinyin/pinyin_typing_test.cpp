@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "runtime/dict/assoc_dict.h"
+#include "runtime/dict/gbk_pinyin.h"
 #include "runtime/dict/pinyin_dict.h"
+#include "runtime/dict/syllable_text.h"
 #include "tests/e2e/hxcard_run.h"
 
 namespace e2e {
@@ -106,6 +108,39 @@ click left 15 70
     Assoc saved_assoc;
     ASSERT_TRUE(saved_assoc.load(r.file("korinlx.dic")));
     EXPECT_NE(saved_assoc.words(0xD6, 0xD0), zhong_words);
+}
+
+TEST(PinyinTyping, AGbkCharacterPickedLeadsItsSyllableInTheSavedFile) {
+    // rong's GB2312 characters fill its first pages; the third page holds GBK
+    // characters alone. Kp5 picks one of them (and reorders), and the save
+    // writes hxpygbk.dic with it first under rong.
+    Options o;
+    o.settings = pinyin_settings();
+    const Result r = run_hxcard(u8s(u8R"(type rong
+key .
+key .
+key Kp5
+wait 10
+click left 15 70
+)"),
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string dbs = r.file("HXCARD.DBS");
+    ASSERT_GE(dbs.size(), 3u);
+    const auto lead = static_cast<uint8_t>(dbs[1]), trail = static_cast<uint8_t>(dbs[2]);
+    ASSERT_TRUE(lead >= 0x81 && !(lead >= 0xA1 && trail >= 0xA1)) << dbs;  // a GBK character outside GB2312
+    dict::GbkPinyin shipped, saved;
+    const std::string before = read_file(fs::path(HX_PROGRAM_DIR) / "hxpygbk.dic");
+    const std::string after = r.file("hxpygbk.dic");
+    ASSERT_EQ(dict::gbk_pinyin_load(shipped, bytes_of(before)), 0);
+    ASSERT_EQ(dict::gbk_pinyin_load(saved, bytes_of(after)), 0);
+    const std::span<const uint8_t> was = dict::gbk_characters(shipped, dict::key_byte(19), 20);
+    const std::span<const uint8_t> now = dict::gbk_characters(saved, dict::key_byte(19), 20);
+    ASSERT_GE(now.size(), 4u);
+    EXPECT_EQ(now[0], lead);
+    EXPECT_EQ(now[1], trail);
+    EXPECT_FALSE(was[0] == lead && was[1] == trail);  // it was not first before
+    EXPECT_EQ(now.size(), was.size());
 }
 
 }  // namespace

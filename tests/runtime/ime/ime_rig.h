@@ -45,7 +45,7 @@ struct StubMethod final : hx::MethodHandler {
 };
 
 struct ImeRig : Rig {
-    ImeRig() {
+    explicit ImeRig(RigOptions options = {}) : Rig(options) {
         settings.screen_saver_minutes = 0;
         settings.beep_on_error = 1;
         settings.pure_chinese = 0;

@@ -63,7 +63,7 @@ inline const std::vector<std::string>& fixture_words() {
 }
 
 struct PinyinRig : ImeRig {
-    PinyinRig() {
+    explicit PinyinRig(RigOptions options = {}) : ImeRig(options) {
         settings.input_method = 1;
         settings.pinyin_no_tone = 0;
         settings.pinyin_tolerance = 0;
@@ -72,7 +72,7 @@ struct PinyinRig : ImeRig {
         settings.fanti = 0;
         build_dictionaries();
         hx::pinyin_install(ctx, py);
-        hx::association_install(ctx, dicts.assoc);
+        hx::association_install(ctx, dicts.assoc, &dicts.words);
         ctx.field = hx::FieldState{field_text.data(), 0, 0, 5, 10, 40, 15, 1};
     }
 

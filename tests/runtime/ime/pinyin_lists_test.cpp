@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/dict/syllable_text.h"
+#include "runtime/dict/word_facts.h"
 #include "runtime/ime/pinyin_lists.h"
 
 namespace {
@@ -17,7 +18,8 @@ TEST(PinyinLists, SyllableBoundary) {
         bool begins;
     } cases[] = {
         {"gg", 5, true},  {"uu", 3, false},  // a doubled letter, but never u
-        {"er", 1, false}, {"er", 3, true},   // er only as the first two keys
+        {"er", 1, false}, {"er", 3, true},   // er only where the e begins a syllable
+        {"lv", 1, false}, {"nv", 1, false}, {"lv", 2, true}, {"gv", 1, true},  // v for u-umlaut
         {"na", 1, false}, {"gu", 5, false},  // vowels continue
         {"zh", 1, false}, {"ch", 1, false}, {"sh", 1, false}, {"gh", 4, true},
         {"an", 2, false}, {"vn", 2, false}, {"gn", 5, true},
@@ -29,6 +31,56 @@ TEST(PinyinLists, SyllableBoundary) {
                                       static_cast<uint8_t>(c.keys[1]), c.position),
                   c.begins)
             << c.keys << " at " << c.position;
+    }
+}
+
+// The splits as text ("ke'neng"), in the order given.
+std::vector<std::string> splits_of(const std::string& keys) {
+    std::array<hx::KeySplit, hx::pinyin_max_splits> out{};
+    const size_t n = hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) {
+        std::string t;
+        size_t cut = 0;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k] == '\'') continue;
+            if (cut < out[i].count && out[i].starts[cut] == k) {
+                t += '\'';
+                ++cut;
+            }
+            t += keys[k];
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+TEST(PinyinLists, SplitsOfTypedKeys) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> first;  // the splits that lead, in order
+        const char* absent;              // a split never offered
+    } cases[] = {
+        {"keneng", {"ken'eng", "ke'neng"}, nullptr},
+        {"xinan", {"xin'an", "xi'nan"}, "xina'n"},
+        {"dier", {"di'er"}, nullptr},          // die'r cuts off an initial alone: later
+        {"xi'an", {"xi'an"}, "xian"},          // a typed apostrophe always cuts
+        {"zhongguoren", {"zhong'guo'ren"}, nullptr},
+        {"lvxing", {"lv'xing"}, nullptr},
+        {"sange", {"sang'e", "san'ge"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got = splits_of(c.keys);
+        ASSERT_GE(got.size(), c.first.size()) << c.keys;
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.first.size())), c.first)
+            << c.keys;
+        if (c.absent) {
+            EXPECT_EQ(std::find(got.begin(), got.end(), c.absent), got.end()) << c.keys;
+        }
+    }
+    for (const char* none : {"", "'a", "ab1", "zhongguorenminxyz"}) {
+        const std::vector<std::string> got = splits_of(none);
+        EXPECT_TRUE(got.empty()) << none << " " << (got.empty() ? "" : got[0]);
     }
 }
 
@@ -109,6 +161,33 @@ TEST(PinyinLists, PairAreaStopsPastItsLimit) {
                                       4, next, narrowed);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrowed.data()), m),
               word("中国人") + word("中华人民"));
+
+    // With the words' readings, only a word read with the typed syllable
+    // stays: 中华人民 is zhong hua ren min, so a third syllable typed ri
+    // (人 in its list for the test's sake) leaves it out, ren keeps it.
+    auto reading = [](std::initializer_list<std::pair<int, int>> syllables) {
+        std::vector<uint8_t> r;
+        for (auto [i, f] : syllables) {
+            r.push_back(dict::key_byte(i));
+            r.push_back(static_cast<uint8_t>(f));
+        }
+        return r;
+    };
+    std::vector<uint8_t> facts_image;
+    ASSERT_TRUE(dict::build_word_facts(
+        {{"中华人民", 50, {reading({{25, 20}, {11, 23}, {19, 7}, {15, 15}})}}}, facts_image, error))
+        << error;
+    dict::WordFacts facts;
+    ASSERT_EQ(dict::word_facts_load(facts, facts_image), 0);
+    for (const auto& [fin, kept] : {std::pair{7, true}, std::pair{9, false}}) {  // ren, ri
+        const hx::TypedSyllable typed = hx::typed_syllable(dict::TolerancePairs{}, 19, fin, 0);
+        const size_t k = hx::narrow_words(reinterpret_cast<const uint8_t*>(three.data()), three.size(), 4,
+                                          next, narrowed, &facts, &typed);
+        // 中国人 is unknown to these facts: it matches any reading.
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrowed.data()), k),
+                  word("中国人") + (kept ? word("中华人民") : std::string()))
+            << fin;
+    }
 }
 
 TEST(PinyinLists, ToleranceListIsCutAtItsSize) {

@@ -16,6 +16,8 @@
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/dict/syllable_text.h"
 #include "runtime/dict/tolerance.h"
+#include "platform/encoding.h"
+#include "runtime/dict/word_facts.h"
 #include "runtime/ime/pinyin_lists.h"
 
 namespace {
@@ -48,6 +50,7 @@ class Typist : public ::testing::Test {
     block.assign(dict::kAssocBlockSize, 0);
     a.block = block;
     ASSERT_EQ(dict::assoc_load_image(a, lx), 0);
+    ASSERT_EQ(dict::word_facts_load(facts, read_file("hxwords.dic")), 0);
   }
 
   // The sorted candidates of typed toneless keys (what a later syllable of a
@@ -91,7 +94,9 @@ class Typist : public ::testing::Test {
     hx::CharSet set;
     set.add_list(next.data(), next.size());
     std::vector<std::uint8_t> out(hx::pinyin_pair_bytes);
-    const std::size_t n = hx::form_pairs(a, base_bytes.data(), base_bytes.size(), set, out);
+    const hx::TypedSyllable typed[2] = {typed_syllable(first), typed_syllable(second)};
+    const hx::PairFacts pair_facts{&facts, &typed[0], &typed[1]};
+    const std::size_t n = hx::form_pairs(a, base_bytes.data(), base_bytes.size(), set, out, pair_facts);
     std::vector<std::string> result;
     for (std::size_t p = 0; p < n;) {
       const std::size_t q = hx::next_entry(out.data(), n, p);
@@ -103,6 +108,12 @@ class Typist : public ::testing::Test {
     return result;
   }
 
+  static hx::TypedSyllable typed_syllable(const char* keys) {
+    int initial = 0, fin = 0;
+    const int parsed = dict::parse_pinyin(std::string_view(keys), initial, fin);
+    return hx::typed_syllable(dict::TolerancePairs{}, initial, parsed == 1 ? -1 : fin, 0);
+  }
+
   static std::size_t place(const std::vector<std::uint16_t>& list, std::uint16_t g) {
     return static_cast<std::size_t>(std::find(list.begin(), list.end(), g) - list.begin());
   }
@@ -110,6 +121,7 @@ class Typist : public ::testing::Test {
   std::vector<std::uint8_t> file, buffer, lx, block;
   dict::PinyinDictionary d;
   dict::AssocDictionary a;
+  dict::WordFacts facts;
 };
 
 struct Expected {
@@ -294,6 +306,35 @@ TEST_F(Typist, ThreePicksBringASecondPageCharacterToTheFirst) {
   std::cout << "picks that bring any of " << tried << " second-page characters to the first page: at most " << most << "\n";
   ASSERT_GT(tried, 0u);
   EXPECT_LE(most, 3);
+}
+
+// The words of two syllables a typist meets most, from a word list none of
+// our dictionaries is built from (its provenance heads the file), each typed
+// syllable by syllable.
+TEST_F(Typist, CommonWordsOfTwoSyllablesComeFirst) {
+  std::ifstream in(std::string(HX_SOURCE_DIR) + "/tests/tools/pinyin/common_words.txt");
+  ASSERT_TRUE(in);
+  std::size_t total = 0, first = 0;
+  std::string never, late;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::size_t tab2 = line.find('\t', tab + 1);
+    const std::string word = line.substr(0, tab), reading = line.substr(tab + 1, tab2 - tab - 1);
+    const std::size_t space = reading.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    const std::string gb_word = pc::utf8_to_gb(word);
+    const std::vector<std::string> w = words(reading.substr(0, space).c_str(), reading.substr(space + 1).c_str());
+    ++total;
+    const auto at = std::find(w.begin(), w.end(), gb_word);
+    if (at == w.begin() && !w.empty()) ++first;
+    else if (at == w.end()) never += " " + word;
+    else late += " " + word;
+  }
+  std::cout << "common words first: " << first << " of " << total << "; never offered:" << never << "\n";
+  EXPECT_EQ(total, 1000u);
+  EXPECT_GE(first * 100, total * 92) << late;
+  EXPECT_EQ(never, "");
 }
 
 }  // namespace
