@@ -487,10 +487,9 @@ bool CardStore::save_beside(pc::Dos& dos) {
     }
     if (!dbs.finish() || !dbs.install()) return false;
     // A lock file that is no lock file is said for what it is, not as another program.
-    if (lock_.refusal() == CardLock::Refusal::unusable)
-        note(SaveNote::Kind::saved_beside_bad_lock, side_file_, lock_.why());
-    else
-        note(SaveNote::Kind::saved_beside, side_file_);
+    const bool bad_lock = lock_.refusal() == CardLock::Refusal::unusable;
+    note(bad_lock ? SaveNote::Kind::saved_beside_bad_lock : SaveNote::Kind::saved_beside, side_file_,
+         bad_lock ? lock_.why() : "");
     return true;
 }
 

@@ -324,7 +324,8 @@ void CardStore::note(SaveNote::Kind kind, const std::string& file, const std::st
 
 std::string save_note_message(const SaveNote& note) {
     switch (note.kind) {
-    case SaveNote::Kind::kept_changed: return "HXCARD.DBS已被另一程序改动，原文件另存为" + note.file;
+    case SaveNote::Kind::kept_changed:
+        return "HXCARD.DBS已被另一程序改动，原文件另存为" + note.file;
     case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
     case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
     case SaveNote::Kind::saved_beside_bad_lock: return "HXCARD.LCK有误，卡片已存入" + note.file;

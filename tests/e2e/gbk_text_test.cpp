@@ -145,10 +145,13 @@ TEST(GbkText, TheQuickFindTakesACharacterWholeOrNotAtAll) {
     const std::string q39(39, 'Q');
     Options o;
     o.cards = dbs_line({"Bob"});
-    const Result r = run_hxcard("key F6\ntype " + q39 + "\ntext " + u8s(u8"镕") + "\ntype R\nsnapshot full\nkey Esc\nkey Esc Esc\n", o);
+    const Result r = run_hxcard("key F6\ntype " + q39 + "\ntext " + u8s(u8"镕") +
+                                    "\ntype R\nsnapshot full\nkey Esc\nkey Esc Esc\n",
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const std::string looked_for = u8s(u8"快速查找：") + q39 + "R ";
-    EXPECT_NE(r.snapshot_rows("full")[3].find(looked_for), std::string::npos) << r.snapshot_rows("full")[3];
+    EXPECT_NE(r.snapshot_rows("full")[3].find(looked_for), std::string::npos)
+        << r.snapshot_rows("full")[3];
 }
 
 TEST(GbkText, TheNameSearchMatchesWholeCharactersOnly) {
