@@ -310,7 +310,7 @@ void autosave_poll(MainScreen& s, bool wait) {
         if (!s.store.last_save_notes().empty()) {
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
         } else if (s.messages_shown == s.autosave_message) {
-            show_message(s, "");
+            show_message(s, s.standing_message != nullptr ? s.standing_message : "");
         }
         return;
     case CardStore::BackgroundSave::failed:

@@ -85,6 +85,7 @@ void quick_find(MainScreen& s) {
     const int p = s.screen.line_pitch;
     hx::framed_panel(d, first_row * p, panel_col, (last_row - first_row + 1) * p, panel_width, panel_color);
     show_message(s, keys_text);
+    s.standing_message = keys_text;
     QuickFind find(s.store, search_readings(s));
     ListView view;
     // Start at the card on show.
@@ -103,9 +104,13 @@ void quick_find(MainScreen& s) {
         const bool raw = s.rt.io.input.raw_character;
         switch (raw ? uint16_t{0} : key) {
         case hx::key::esc:
-        case hx::quit_request: show_message(s, ""); return;
+        case hx::quit_request:
+            s.standing_message = nullptr;
+            show_message(s, "");
+            return;
         case hx::key::enter:
         case hx::key::keypad_enter:
+            s.standing_message = nullptr;
             if (count > 0) s.store.make_current(const_cast<Card*>(find.found()[view.marked]));
             show_card(s);
             show_message(s, "");
