@@ -277,10 +277,12 @@ TEST(Hxcard, TheQuickFindKeepsItsKeysOnTheMessageLineAcrossAnAutosave) {
     Options o;
     o.settings.screen_saver_minutes = 0;
     o.cards = three_cards;
-    const Result r = run_hxcard("key F6\ntype o\nwait 11000\nsnapshot after\nkey Esc\nkey Esc Esc\n", o);
+    const Result r =
+        run_hxcard("key F6\ntype o\nwait 11000\nsnapshot after\nkey Esc\nkey Esc Esc\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const std::string keys = u8s(u8"↑↓ PgUp PgDn 选择  Enter 显示  Esc 返回");
-    EXPECT_NE(r.snapshot_rows("after")[17].find(keys), std::string::npos) << r.snapshot_rows("after")[17];
+    EXPECT_NE(r.snapshot_rows("after")[17].find(keys), std::string::npos)
+        << r.snapshot_rows("after")[17];
     EXPECT_NE(r.snapshot_rows("after")[3].find(u8s(u8"快速查找：o")), std::string::npos);
 }
 
