@@ -58,7 +58,11 @@ std::optional<CardsOption> read_cards_option(int argc, char** argv, std::string&
 bool enter_card_directory(pc::Dos& dos, const CardsOption& option, std::string& error) {
     if (option.given && !option.directory.empty()) {
         if (!is_directory(option.directory)) {
-            error = "no directory " + option.directory + " (make it first to start a new book there)";
+            // Something else of that name: the book is the directory it is in, not it.
+            struct stat st {};
+            error = ::stat(option.directory.c_str(), &st) == 0
+                        ? option.directory + " is not a directory (--cards names the one HXCARD.DBS is in)"
+                        : "no directory " + option.directory + " (make it first to start a new book there)";
             return false;
         }
         if (!dos.change_directory(option.directory)) {

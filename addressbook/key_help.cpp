@@ -19,7 +19,7 @@ constexpr HelpLine help_lines[] = {
     {15, "  Ctrl+P 打印标签  PgUp/PgDn 上一/下一纪录  Ctrl+Home/End 第一/最后"},
     {14, "栏目"},
     {15, "  Tab/Shift+Tab 或 ↓/↑  下一/上一栏目    Enter  下一栏目或按下按钮"},
-    {15, "  ←/→ Home/End  光标      Ins  插入/改写    Del/Backspace  删除"},
+    {15, "  ←/→ Home/End  光标   Del/Backspace  删除   Ctrl+Backspace  清空"},
     {14, "输入法"},
     {15, "  ALT+F1 输入法菜单  ALT+F5 拼音  ALT+F6 英文  ALT+F8 输入设置"},
     {15, "  空格或数字 选字    , . 翻页    / 取消输入"},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "addressbook/labels.h"
 #include "platform/gbk.h"
@@ -120,15 +122,30 @@ void store_form(MainScreen& s) {
     if (!s.store.set_fields(card, image)) show_message(s, "纪录太多，内存不够！");
 }
 
+namespace {
+
+// A message is centred in the 64 columns; one too long to stay clear of the
+// toggle 提示 (drawn over columns 2 to 10) starts right of it, and the end
+// of one longer than the room up to the panel's edge is cut off.
+constexpr int message_first_col = 11;
+constexpr size_t message_room = 50;  // columns 11 to 60
+
+int message_col(size_t length) {
+    return std::max(message_first_col, (message_columns - static_cast<int>(length)) / 2);
+}
+
+}  // namespace
+
 void show_message(MainScreen& s, const char* text) {
     ++s.messages_shown;
     hx::Display& d = s.rt.io;
-    fill_text_row(d, message_row, (message_columns - s.message_length) / 2, s.message_length, 1);
+    fill_text_row(d, message_row, message_col(s.message_length), s.message_length, 1);
     if (s.items[item_hints].value == 0) return;
-    const size_t length = text != nullptr ? std::strlen(text) : 0;
-    s.message_length = static_cast<uint16_t>(length < message_columns ? length : message_columns);
-    if (length == 0) return;
-    hx::place_text(d, text, message_row, (message_columns - static_cast<int>(length)) / 2, 14, 4);
+    const std::string_view whole = text != nullptr ? std::string_view(text) : std::string_view();
+    const std::string shown(whole.substr(0, gbk::fit(whole, message_room)));
+    s.message_length = static_cast<uint16_t>(shown.size());
+    if (shown.empty()) return;
+    hx::place_text(d, shown.c_str(), message_row, message_col(shown.size()), 14, 4);
 }
 
 void show_record_counter(MainScreen& s) {
@@ -293,7 +310,7 @@ void autosave_poll(MainScreen& s, bool wait) {
         if (!s.store.last_save_notes().empty()) {
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
         } else if (s.messages_shown == s.autosave_message) {
-            show_message(s, "");
+            show_message(s, s.standing_message != nullptr ? s.standing_message : "");
         }
         return;
     case CardStore::BackgroundSave::failed:

@@ -74,6 +74,9 @@ struct MainScreen {
     // clears its own message only while it still stands.
     uint32_t messages_shown = 0;
     uint32_t autosave_message = 0;  // the count when the background autosave's message went up
+    // What the message line shows again when the autosave's message goes (the
+    // keys of a list that is open); null: nothing.
+    const char* standing_message = nullptr;
     // "存盘退出" saved the cards: the end of the program does not save them again.
     bool saved_on_leaving = false;
 };

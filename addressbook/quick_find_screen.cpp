@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "addressbook/main_screen.h"
 #include "addressbook/quick_find.h"
@@ -84,6 +85,7 @@ void quick_find(MainScreen& s) {
     const int p = s.screen.line_pitch;
     hx::framed_panel(d, first_row * p, panel_col, (last_row - first_row + 1) * p, panel_width, panel_color);
     show_message(s, keys_text);
+    s.standing_message = keys_text;
     QuickFind find(s.store, search_readings(s));
     ListView view;
     // Start at the card on show.
@@ -92,6 +94,7 @@ void quick_find(MainScreen& s) {
         view.marked = static_cast<size_t>(std::find(all.begin(), all.end(), here) - all.begin());
     std::string query;
     bool pending_lead = false;  // the first byte of a character came, the second not yet
+    bool lead_refused = false;  // ... and found no room: the second goes with it
     for (;;) {
         settle(view, find.found().size());
         draw_list(s, find, view);
@@ -101,9 +104,13 @@ void quick_find(MainScreen& s) {
         const bool raw = s.rt.io.input.raw_character;
         switch (raw ? uint16_t{0} : key) {
         case hx::key::esc:
-        case hx::quit_request: show_message(s, ""); return;
+        case hx::quit_request:
+            s.standing_message = nullptr;
+            show_message(s, "");
+            return;
         case hx::key::enter:
         case hx::key::keypad_enter:
+            s.standing_message = nullptr;
             if (count > 0) s.store.make_current(const_cast<Card*>(find.found()[view.marked]));
             show_card(s);
             show_message(s, "");
@@ -118,17 +125,26 @@ void quick_find(MainScreen& s) {
             if (!query.empty()) {
                 const auto* b = reinterpret_cast<const uint8_t*>(query.data());
                 query.resize(gbk::char_start(b, query.size() - 1, query.size()));
-                pending_lead = false;
+                pending_lead = lead_refused = false;
             }
             break;
         default: {
             // Letters, digits and signs as typed; a character (pasted, or from
-            // the desktop's input method) as its two bytes.
+            // the desktop's input method) as its two bytes, whole or not at all.
             const bool byte = raw || (key >= 0x20 && key <= 0x7E);
-            if (!byte || query.size() >= query_max) continue;
+            if (!byte) continue;
+            if (pending_lead) {
+                pending_lead = false;
+                if (std::exchange(lead_refused, false)) continue;
+            } else if (key >= 0x80 && gbk::is_lead(static_cast<uint8_t>(key))) {
+                pending_lead = true;
+                lead_refused = query.size() + 2 > query_max;
+                if (!lead_refused) query += static_cast<char>(key);
+                continue;
+            } else if (query.size() >= query_max) {
+                continue;
+            }
             query += static_cast<char>(key);
-            pending_lead = !pending_lead && key >= 0x80 && gbk::is_lead(static_cast<uint8_t>(key));
-            if (pending_lead) continue;
             break;
         }
         }

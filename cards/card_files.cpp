@@ -486,7 +486,10 @@ bool CardStore::save_beside(pc::Dos& dos) {
         dbs.flush_if_full();
     }
     if (!dbs.finish() || !dbs.install()) return false;
-    note(SaveNote::Kind::saved_beside, side_file_);
+    // A lock file that is no lock file is said for what it is, not as another program.
+    const bool bad_lock = lock_.refusal() == CardLock::Refusal::unusable;
+    note(bad_lock ? SaveNote::Kind::saved_beside_bad_lock : SaveNote::Kind::saved_beside,
+         side_file_, bad_lock ? lock_.why() : "");
     return true;
 }
 

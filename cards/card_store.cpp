@@ -315,8 +315,8 @@ bool CardStore::autosave(pc::Dos& dos) {
     return saved;
 }
 
-void CardStore::note(SaveNote::Kind kind, const std::string& file) {
-    const SaveNote n{kind, file};
+void CardStore::note(SaveNote::Kind kind, const std::string& file, const std::string& cause) {
+    const SaveNote n{kind, file, cause};
     notes_.push_back(n);
     // A note the run already has at its end (every autosave beside) is told once.
     if (run_notes_.empty() || !(run_notes_.back() == n)) run_notes_.push_back(n);
@@ -324,9 +324,11 @@ void CardStore::note(SaveNote::Kind kind, const std::string& file) {
 
 std::string save_note_message(const SaveNote& note) {
     switch (note.kind) {
-    case SaveNote::Kind::kept_changed: return "HXCARD.DBS已被另一程序改动，原文件已另存为" + note.file;
+    case SaveNote::Kind::kept_changed:
+        return "HXCARD.DBS已被另一程序改动，原文件另存为" + note.file;
     case SaveNote::Kind::kept_unread: return "未读完的原HXCARD.DBS已另存为" + note.file;
     case SaveNote::Kind::saved_beside: return "HXCARD.DBS正被另一程序使用，卡片已存入" + note.file;
+    case SaveNote::Kind::saved_beside_bad_lock: return "HXCARD.LCK有误，卡片已存入" + note.file;
     case SaveNote::Kind::no_backup: return "存盘时未能写" + note.file;
     case SaveNote::Kind::listing_unwritten: return "卡片已存入HXCARD.DBS，但未能写" + note.file;
     case SaveNote::Kind::kept_original: return "UTF-8 原件已另存为" + note.file + "，不会被覆盖";
@@ -342,6 +344,8 @@ std::string save_note_report(const SaveNote& note) {
         return "HXCARD.DBS had not been read to its end; the file as it was is kept as " + note.file;
     case SaveNote::Kind::saved_beside:
         return "HXCARD.DBS is in use by another program; the cards were saved to " + note.file;
+    case SaveNote::Kind::saved_beside_bad_lock:
+        return note.cause + "; the cards were saved to " + note.file;
     case SaveNote::Kind::no_backup: return "the backup " + note.file + " could not be written";
     case SaveNote::Kind::listing_unwritten:
         return "the cards are saved to HXCARD.DBS, but " + note.file + " could not be written";
@@ -355,7 +359,7 @@ std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, s
                              const CardLock& lock) {
     char text[128];
     if (!stamp.whole) {
-        std::snprintf(text, sizeof text, "%s只读入%zu个纪录，存盘时原文件另存",
+        std::snprintf(text, sizeof text, "%s只读入%zu个纪录，原件将另存",
                       short_of_memory ? "纪录太多，内存不够！" : "HXCARD.DBS未能读完：", cards);
         return text;
     }

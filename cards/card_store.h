@@ -67,12 +67,14 @@ struct SaveNote {
         kept_changed,  // HXCARD.DBS had changed since it was read; that version is kept as `file`
         kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
         saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
+        saved_beside_bad_lock,  // the same, for HXCARD.LCK being unusable (`cause` says how)
         no_backup,     // HXCARD.BAK could not be made; the save went on
         kept_original,  // the file read (converted, with losses) is kept as `file`, never replaced
         listing_unwritten,  // HXCARD.DBS holds the cards, but the listing `file` could not be replaced
     };
     Kind kind;
     std::string file;
+    std::string cause = {};  // for saved_beside_bad_lock: what is wrong with HXCARD.LCK, in English
     bool operator==(const SaveNote&) const = default;
 };
 // The note for the message line (GB2312) and for standard error (English).
@@ -245,7 +247,7 @@ private:
     bool write_files(pc::Dos& dos, bool in_copy = false);
     bool keep_previous(pc::Dos& dos);
     bool save_beside(pc::Dos& dos);
-    void note(SaveNote::Kind kind, const std::string& file);
+    void note(SaveNote::Kind kind, const std::string& file, const std::string& cause = "");
     // What a save leaves in the store, as bytes a background copy reports.
     std::string save_state() const;
     bool take_save_state(const std::string& bytes);

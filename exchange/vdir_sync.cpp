@@ -137,6 +137,10 @@ private:
         result_.changes.push_back({kind, name, file, detail});
     }
     void report_notes(const Item& item, const book::CardFields& card);
+    // The card a .vcf written for `card` gives when read back; when it differs
+    // (a field cleared here whose .vcf has a second property of its kind, such
+    // as a home number beside the mobile one), the card here becomes that one.
+    book::CardFields take_card_given(book::Card* card, const std::string& bytes, const std::string& file);
 
     pc::Dos& dos_;
     pc::HostFiles& vdir_files_;
@@ -392,6 +396,18 @@ void Sync::report_notes(const Item& item, const book::CardFields& card) {
                                 ": " + field_label(note.field) + ": " + note.text);
 }
 
+book::CardFields Sync::take_card_given(book::Card* card, const std::string& bytes, const std::string& file) {
+    const VdirCard written = read_vdir_card(bytes);
+    if (!written.readable) return card->fields;
+    std::vector<FieldNote> notes;
+    const book::CardFields given = converter_.to_card(written.read.values, notes);
+    if (!any(fields_changed(given, card->fields))) return card->fields;
+    deletions_.push_back(card);
+    additions_.push_back(given);
+    change(Kind::changed_here, name_of(given), file);
+    return given;
+}
+
 Outcome Sync::apply(const PlannedStep& step) {
     const SyncEntry* old = step.entry >= 0 ? &state_.entries[static_cast<size_t>(step.entry)] : nullptr;
     Item* item = step.item >= 0 ? &items_[static_cast<size_t>(step.item)] : nullptr;
@@ -458,8 +474,21 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string bytes = update_vcard(item->card.card, item->card.read, card_values(card->fields),
                                                version_of(item->card.card), changed);
         change(Kind::changed_in_vdir, name_of(card->fields), item->file.name);
-        return by_write(write_vcf(item->file.name, bytes, item), entry_for(*item, card->fields, bytes_hash(bytes)),
-                        entry_for(*item, card->fields, item->hash, Pending::local));
+        const int write = write_vcf(item->file.name, bytes, item);
+        // The card here becomes what its .vcf gives, as on every other side.
+        const book::CardFields given = take_card_given(card, bytes, item->file.name);
+        if (!any(fields_changed(given, card->fields)))
+            return by_write(write, entry_for(*item, card->fields, bytes_hash(bytes)),
+                            entry_for(*item, card->fields, item->hash, Pending::local));
+        // Written but not saved here: the card as edited, its .vcf newer than
+        // the last sync's, so the next sync takes the card from there; not
+        // written: the edit still to be sent.
+        Outcome outcome{write, {}};
+        outcome.entries[1][1] = entry_for(*item, given, bytes_hash(bytes));
+        outcome.entries[0][1] = entry_for(*item, given, item->hash, Pending::local);
+        outcome.entries[1][0] = entry_for(*item, card->fields, item->hash);
+        outcome.entries[0][0] = entry_for(*item, card->fields, item->hash, Pending::local);
+        return outcome;
     }
 
     case SyncStep::push_delete:
@@ -485,9 +514,21 @@ Outcome Sync::apply(const PlannedStep& step) {
         }
         if (bytes.empty()) bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::sent_again, name_of(card->fields), name);
-        return by_write(write_vcf(name, bytes, nullptr),
-                        SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
-                        SyncEntry{old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local});
+        const int write = write_vcf(name, bytes, nullptr);
+        const book::CardFields given = take_card_given(card, bytes, name);
+        const SyncEntry unsent{old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local};
+        if (!any(fields_changed(given, card->fields)))
+            return by_write(write, SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
+                            unsent);
+        // As for an update: written but not saved, the next sync takes the
+        // card from its .vcf (known by an older hash); saved but not written,
+        // the card as it now is still to be sent.
+        Outcome outcome{write, {}};
+        outcome.entries[1][1] = SyncEntry{uid, name, field_hashes(given), bytes_hash(bytes), Pending::none};
+        outcome.entries[1][0] = SyncEntry{uid, name, field_hashes(card->fields), old->vcf, Pending::none};
+        outcome.entries[0][1] = SyncEntry{old->uid, old->file, field_hashes(given), old->vcf, Pending::local};
+        outcome.entries[0][0] = unsent;
+        return outcome;
     }
 
     case SyncStep::conflict: {
@@ -505,9 +546,12 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string edited = update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
                                                 fields_changed(item->fields, card->fields), uid);
-        outcomes_extra_.push_back(
-            by_write(write_vcf(name, edited, nullptr),
-                     SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none}, std::nullopt));
+        const int write = write_vcf(name, edited, nullptr);
+        const book::CardFields given = take_card_given(card, edited, name);
+        Outcome extra = by_write(write, SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none},
+                                 std::nullopt);
+        extra.entries[1][1] = SyncEntry{uid, name, field_hashes(given), bytes_hash(edited), Pending::none};
+        outcomes_extra_.push_back(extra);
         // The copy here has the note; the vdir's file gets it too, and until
         // it does, the copy here counts as the newer.
         const FieldMask note_changed = fields_changed(item->fields, copy);

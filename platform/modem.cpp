@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -136,7 +138,14 @@ void HayesModem::show_profile() {
 
 void HayesModem::trace(const std::string& line) {
     if (log_path_.empty()) return;
-    if (log_ == nullptr) log_ = std::fopen(log_path_.c_str(), "a");
+    if (log_ == nullptr && !log_refused_) {
+        log_ = std::fopen(log_path_.c_str(), "a");
+        // Said once: the dialogue asked for goes nowhere.
+        if (log_ == nullptr) {
+            log_refused_ = true;
+            std::fprintf(stderr, "modem: the log %s cannot be written: %s\n", log_path_.c_str(), std::strerror(errno));
+        }
+    }
     if (log_ == nullptr) return;
     std::fprintf(log_, "%s\n", line.c_str());
     std::fflush(log_);
@@ -250,8 +259,8 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
                     return false;
                 }
             const bool stay = !rest.empty() && rest.back() == ';';
-            dial(rest, stay);
-            return stay;
+            // A dial that failed at once has given its result.
+            return dial(rest, stay) && stay;
         }
         if (c == 'S') {
             const int reg = number_at(line, i, -1);
@@ -320,13 +329,13 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
     return true;
 }
 
-void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode) {
+bool HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode) {
     end_call();
     const std::string number = tel_number(dial_string);
     if (number.empty() || command_.empty()) {
         failure_ = "no number to dial";
         result(Result::no_carrier);
-        return;
+        return false;
     }
     std::vector<std::string> argv = command_;
     if (argv.size() > 1 && argv.back().back() == ':') argv.back() += number;
@@ -340,7 +349,7 @@ void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode)
         trace("(the dial command could not be started)");
         call_failed(dialler_.outcome());
         result(Result::no_carrier);
-        return;
+        return false;
     }
     // With ";" the modem stays in command mode; the call is the command's.
     state_ = stay_in_command_mode ? State::command : State::dialing;
@@ -351,6 +360,7 @@ void HayesModem::dial(const std::string& dial_string, bool stay_in_command_mode)
         dialler_.wait(dialler_grace_ms);
         poll();
     }
+    return true;
 }
 
 void HayesModem::poll() {

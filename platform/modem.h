@@ -76,7 +76,9 @@ private:
     void reset();
     void execute(const std::string& line);
     bool run_commands(const std::string& line, size_t i);
-    void dial(const std::string& dial_string, bool stay_in_command_mode);
+    // Runs the dial command; false when the dial failed at once (its NO
+    // CARRIER given).
+    bool dial(const std::string& dial_string, bool stay_in_command_mode);
     void end_call();
     void result(Result r);
     void send_text(const std::string& text);
@@ -91,6 +93,7 @@ private:
     std::vector<std::string> command_;
     std::string log_path_;
     std::FILE* log_ = nullptr;
+    bool log_refused_ = false;  // the log could not be opened (said once)
     State state_ = State::command;
     HostCommand dialler_;
     std::string line_;

@@ -457,8 +457,12 @@ private:
             if (leave_lp_) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const std::string said = last_line(lp.errors());
-        if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+        // Standard error has all lp said (a first line may be the one that
+        // tells why); the message line takes its last.
+        const std::string& words = lp.errors();
+        const size_t end = words.find_last_not_of(" \t\r\n");
+        if (end != std::string::npos) std::fprintf(stderr, "%.*s\n", static_cast<int>(end + 1), words.c_str());
+        const std::string said = last_line(words);
         if (lp.succeeded()) return true;
         trouble = {PrinterTrouble::Kind::lp_refused, said.empty() ? "lp: " + lp.outcome() : said};
         return false;

@@ -73,6 +73,9 @@ struct InputState {
     uint32_t last_input_tick = 0;
     // The tick at which the timed wait in progress (input_wait_ticks) ends.
     std::optional<uint32_t> wait_end;
+    // Set for one read by that wait: a byte of host text at the head of the
+    // buffer stays there instead of being read.
+    bool hold_text = false;
 
     // Per-key flags, cleared by every read.
     bool keypad_digit = false;  // a digit or "." from the numeric keypad

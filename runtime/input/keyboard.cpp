@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "platform/machine.h"
 #include "runtime/input/key_codes.h"
@@ -185,6 +186,8 @@ void input_set_poll_hook(InputIo& io, std::function<void()> hook) { io.input.pol
 
 uint16_t kbd_read_key(InputIo& io) {
     InputState& in = io.input;
+    // Cleared at once: a wait for a key inside the break callback reads host text.
+    const bool hold_text = std::exchange(in.hold_text, false);
     const uint32_t now = timer_ticks(io);
     const uint32_t interval = io.settings.hook_interval_minutes * ticks_per_minute;
     if (in.poll_hook) in.poll_hook();
@@ -206,6 +209,7 @@ uint16_t kbd_read_key(InputIo& io) {
     in.keypad_digit = false;
     in.raw_character = false;
     if (io.pc.quit_requested()) return quit_request;
+    if (hold_text && io.pc.keyboard.next_from_text()) return 0;
     if (io.pc.keyboard.buffer_empty()) return mouse_buttons(io);
 
     mouse_typing(io, false);
@@ -273,14 +277,11 @@ uint16_t input_wait_ticks(InputIo& io, int32_t n) {
     for (;;) {
         // A key that comes during the wait ends it and is used up, but never
         // a byte of host text: it waits for the wait's end, so that no half
-        // character is lost.
-        if (io.pc.keyboard.next_from_text()) {
-            io.pc.poll_point();
-            io.pc.idle();
-            code = 0;
-        } else {
-            code = input_poll_idle(io, y, x);
-        }
+        // character is lost. That holds for a byte that comes only during the
+        // wait too, as the bytes of a long text do, one as the last is taken.
+        io.input.hold_text = true;
+        code = input_poll_idle(io, y, x);
+        io.input.hold_text = false;
         if (code != 0) break;
         if (static_cast<int32_t>(timer_ticks(io) - start) >= n) break;
         if (io.pc.quit_requested()) break;

@@ -174,6 +174,55 @@ TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     EXPECT_TRUE(files_of(d).count(mine));
 }
 
+// A field cleared here on a card whose .vcf has a second property of its kind
+// (a phone's home number and private mail beside the mobile and work ones):
+// the .vcf then gives that second one as the field, and the card here must be
+// what its .vcf gives, or this PC and every other one that syncs the file
+// hold different cards for good.
+TEST(Sync, AFieldClearedHereLeavesTheCardAsItsVcfGivesIt) {
+    const SyncDirs d = sync_dirs();
+    // 李四's card is edited here; 王五's is deleted on the phone and edited
+    // here, so it is sent again from its last .vcf; 赵六's is edited on both
+    // sides, a conflict.
+    write_file(d.vdir / "p1.vcf", vcard({"UID:p1", u8s(u8"FN:李四"), "TEL;TYPE=CELL:111", "TEL;TYPE=HOME:222",
+                                         "EMAIL;TYPE=WORK:a@x.org", "EMAIL;TYPE=HOME:b@y.org"}));
+    write_file(d.vdir / "q1.vcf", vcard({"UID:q1", u8s(u8"FN:王五"), "TEL;TYPE=CELL:333", "TEL;TYPE=HOME:444"}));
+    write_file(d.vdir / "r1.vcf", vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555", "TEL;TYPE=HOME:666"}));
+    ASSERT_EQ(sync(d).code, 0);
+    ASSERT_EQ(cards_of(d), lines({{"李四", "", "", "", "", "a@x.org", "", "111"},
+                                  {"王五", "", "", "", "", "", "", "333"},
+                                  {"赵六", "", "", "", "", "", "", "555"}}));
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"李四"}) + dbs_line({"王五"}) + dbs_line({"赵六"}));
+    fs::remove(d.vdir / "q1.vcf");
+    write_file(d.vdir / "r1.vcf", vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555", "TEL;TYPE=HOME:666",
+                                         "EMAIL:z@x.org"}));
+
+    Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string vcf = files_of(d)["p1.vcf"];
+    EXPECT_FALSE(holds(vcf, "111")) << vcf;
+    EXPECT_TRUE(holds(vcf, "TEL;TYPE=HOME:222")) << vcf;
+    // (The two cards of 赵六 in either order.)
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<std::string> expected =
+        lines({{"李四", "", "", "", "", "b@y.org", "", "222"},
+               {"王五", "", "", "", "", "", "", "444"},
+               {"赵六", "", "", "", "", "", "", "666"},
+               {"赵六", "", "", "", "", "z@x.org", "", "555", "同步冲突：这是服务器上的版本"}});
+    EXPECT_EQ(sorted(cards_of(d)), sorted(expected)) << r.out;
+    // Another card directory that syncs the same vdir holds the same cards,
+    // and neither moves again.
+    const SyncDirs other{fresh_dir("_other"), d.vdir};
+    ASSERT_EQ(sync(other).code, 0);
+    EXPECT_EQ(sorted(cards_of(other)), sorted(expected));
+    r = sync(d);
+    EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+    EXPECT_EQ(sorted(cards_of(d)), sorted(expected));
+}
+
 // A conflict on a card whose three note lines are full costs none of its
 // text: the vdir's version is kept whole, and the report says why it carries
 // no conflict note.

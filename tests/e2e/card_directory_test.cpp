@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"none_here_says_where", {}, false, false, true, 0, "", "the desktop's cards are in ", elsewhere},
         DirCase{"none_anywhere_says_nothing", {}, false, false, false, 0, "", "", ""},
         DirCase{"missing_directory", {"--cards", "nowhere"}, false, false, false, 1, "", "no directory nowhere", ""},
+        DirCase{"a_file", {"--cards", "book/HXCARD.DBS"}, false, true, false, 1, "",
+                "book/HXCARD.DBS is not a directory", ""},
         DirCase{"unknown_option", {"--card"}, false, false, false, 2, "", "unknown option --card", ""}));
 
 }  // namespace

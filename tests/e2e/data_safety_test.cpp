@@ -417,12 +417,26 @@ TEST(DataSafety, ABadLockFileIsNamedAndTheCardsGoBeside) {
             if (directory) fs::create_directory(d / "HXCARD.LCK");
             else fs::create_symlink(d / "gone", d / "HXCARD.LCK");
         };
-        const Result r = run_hxcard("snapshot opened\ntype ine\nclick left 15 70\nwait 10\nkey Esc Esc\n", o);
+        const Result r = run_hxcard(
+            "snapshot opened\ntype ine\nclick left 15 70\nsnapshot saved\nwait 10\nkey Esc Esc\n",
+            o);
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_NE(r.snapshot_rows("opened")[17].find(directory ? u8s(u8"HXCARD.LCK有误（是目录），存盘时卡片另存")
                                                                : u8s(u8"HXCARD.LCK有误（是链接），存盘时卡片另存")),
                   std::string::npos)
             << r.snapshot("opened");
+        // Where the cards went is said with the same cause, after the save
+        // and at the end.
+        EXPECT_NE(r.snapshot_rows("saved")[17].find(u8s(u8"HXCARD.LCK有误，卡片已存入HXCARD.001")),
+                  std::string::npos)
+            << r.snapshot_rows("saved")[17];
+        EXPECT_EQ(r.stderr_text.find("another program"), std::string::npos) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find(directory ? "HXCARD.LCK is a directory"
+                                               : "HXCARD.LCK is a symbolic link"),
+                  std::string::npos)
+            << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find("the cards were saved to HXCARD.001"), std::string::npos)
+            << r.stderr_text;
         EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
         EXPECT_EQ(r.file("HXCARD.001"), three_cards_edited);
     }

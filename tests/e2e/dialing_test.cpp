@@ -223,6 +223,33 @@ TEST(Dialing, TcpPortReachesAHayesModemListeningOnTcp) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// hxmodem refuses, with exit code 2 and a reason, a port that is no port (out
+// of range or no number: never another port in its place) and a log it cannot
+// write (else the dialogue asked for is silently not kept). `timeout` ends one
+// that listens instead (exit code 124).
+TEST(Dialing, HxmodemRefusesAPortThatIsNoPortAndALogItCannotWrite) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "hxcard_e2e_hxmodem_refusals";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string program = std::string(HX_PROGRAM_DIR) + "/hxmodem";
+    const std::string err = (dir / "err").string();
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"127.0.0.1:65536 true", "127.0.0.1:65536"},
+        {"127.0.0.1:99999 true", "127.0.0.1:99999"},
+        {"127.0.0.1: true", "127.0.0.1:"},
+        {"'127.0.0.1: 80' true", "127.0.0.1: 80"},
+        {"--log /nonexistent-folder/modem.log 127.0.0.1:0 true", "/nonexistent-folder/modem.log"},
+    };
+    for (const auto& c : cases) {
+        const int status = std::system(("timeout 3 " + program + " " + c.args + " >/dev/null 2>" + err).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args << ": " << status;
+        EXPECT_NE(read_file(err).find(c.says), std::string::npos) << c.args << ": " << read_file(err);
+    }
+}
+
 // A modem on a serial line: the test holds the master side of a pseudo-terminal
 // and the program opens its other side as the host serial device. The peer
 // finds the line at 9600 baud, 8 data bits, no parity, 1 stop bit, and reads

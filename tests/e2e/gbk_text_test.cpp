@@ -138,6 +138,22 @@ TEST(GbkText, HostTextBytesThatAreKeyCodesGoIntoTheField) {
     EXPECT_NE(r.snapshot_rows("found")[5].find(utf8), std::string::npos) << r.snapshot_rows("found")[5];
 }
 
+TEST(GbkText, TheQuickFindTakesACharacterWholeOrNotAtAll) {
+    // The quick find's text holds 40 bytes: with one byte left a pasted
+    // character does not go in by half (a hidden lead byte that took the last
+    // room), and a letter after it still does.
+    const std::string q39(39, 'Q');
+    Options o;
+    o.cards = dbs_line({"Bob"});
+    const Result r = run_hxcard("key F6\ntype " + q39 + "\ntext " + u8s(u8"镕") +
+                                    "\ntype R\nsnapshot full\nkey Esc\nkey Esc Esc\n",
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string looked_for = u8s(u8"快速查找：") + q39 + "R ";
+    EXPECT_NE(r.snapshot_rows("full")[3].find(looked_for), std::string::npos)
+        << r.snapshot_rows("full")[3];
+}
+
 TEST(GbkText, TheNameSearchMatchesWholeCharactersOnly) {
     // 锳 is E941h: its trail byte is the letter A. A search for "A" must not
     // stop at that card, neither by its bytes nor by the PinYin of its

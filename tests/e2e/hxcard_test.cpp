@@ -273,6 +273,19 @@ key Esc Esc
               dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
 }
 
+TEST(Hxcard, TheQuickFindKeepsItsKeysOnTheMessageLineAcrossAnAutosave) {
+    Options o;
+    o.settings.screen_saver_minutes = 0;
+    o.cards = three_cards;
+    const Result r =
+        run_hxcard("key F6\ntype o\nwait 11000\nsnapshot after\nkey Esc\nkey Esc Esc\n", o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::string keys = u8s(u8"↑↓ PgUp PgDn 选择  Enter 显示  Esc 返回");
+    EXPECT_NE(r.snapshot_rows("after")[17].find(keys), std::string::npos)
+        << r.snapshot_rows("after")[17];
+    EXPECT_NE(r.snapshot_rows("after")[3].find(u8s(u8"快速查找：o")), std::string::npos);
+}
+
 TEST(Hxcard, NoAutosaveBeforeTheHookInterval) {
     Options o;
     o.settings.screen_saver_minutes = 0;
@@ -529,6 +542,86 @@ TEST(Hxcard, RecordCounterLeavesNoStaleDigits) {
         EXPECT_EQ(r.snapshot_rows("a")[2], place + c.a);
         EXPECT_EQ(r.snapshot_rows("b")[2], place + c.b);
         EXPECT_EQ(r.snapshot_rows("c")[2], place + c.c);
+    }
+}
+
+TEST(Hxcard, EveryCommandHasAKeyThatWorksFromAField) {
+    // Each command key, pressed in the name field just after typing into it
+    // (Carol becomes Carolx): it does what its button does, over the form as
+    // typed, and leaves nothing of the typing behind in the wrong place.
+    struct Case {
+        const char* name;
+        std::string script;  // after the typing; the run then leaves by Esc Esc or F10
+        std::string saved;   // HXCARD.DBS at the end; empty: as it was
+    };
+    const std::string carol_x = dbs_line({"Carolx", "Cogs", "", "", "", "", "", "555"});
+    const std::string cards = dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                              dbs_line({"Carol", "Cogs", "", "", "", "", "", "555"});
+    const std::string alice_bob = dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"});
+    const Case cases[] = {
+        {"F1 shows the keys, Esc goes back",
+         u8s(u8"key F1\nexpect 1 按键一览\nkey Esc\nexpect 3 Carolx\nkey F10\n"),
+         alice_bob + carol_x},
+        {"F2 searches, F3 finds the next",
+         u8s(u8"key F2\ntype o\nkey Enter\nexpect 3 Bob\nexpect 2 2/3\n"
+             "key F3\nexpect 3 Carolx\nkey F3\nexpect 3 Bob\nkey F10\n"),
+         alice_bob + carol_x},
+        {"F4 adds a card and types its name", "key F4\nexpect 2 4/4\ntype Dan\nkey F10\n",
+         alice_bob + carol_x + dbs_line({"Dan"})},
+        {"F5 drops the typing", "key F5\nexpect 3 Carol\nkey F10\n", ""},
+        {"F6 opens the quick find",
+         u8s(u8"key F6\nexpect 3 快速查找：\ntype bo\nkey Enter\nexpect 3 Bob\nkey F10\n"),
+         alice_bob + carol_x},
+        {"F8 deletes after asking",
+         u8s(u8"key F8\nexpect 17 删除当前纪录\ntype y\nexpect 2 2/2\nkey F10\n"), alice_bob},
+        {"F9 dials the number", "key F9\nexpect 12 Prefix:\nkey Esc\nexpect 3 Carolx\nkey F10\n",
+         alice_bob + carol_x},
+        {"F10 saves and leaves", "key F10\n", alice_bob + carol_x},
+        {"Ctrl+P prints labels",
+         u8s(u8"key Ctrl+P\nexpect 24 打印范围\ntype x\nexpect 3 Carolx\nkey F10\n"),
+         alice_bob + carol_x},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.cards = cards;
+        const Result r = run_hxcard("expect 3 Carol\nkey End\ntype x\n" + c.script, o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), c.saved.empty() ? cards : c.saved);
+    }
+}
+
+TEST(Hxcard, LongMessagesLeaveTheHintsToggleWhole) {
+    // A message is centred left of the buttons; one too long for that to
+    // clear the toggle 提示 (columns 2 to 10) starts after it and is cut at
+    // the panel's edge, and the toggle stays whole when the message is gone.
+    const std::string long_name = "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ";
+    struct Case {
+        const char* name;
+        std::string cards;
+        std::string script;   // snapshot "shown" with the message on, then "after"
+        std::string message;  // what row 17 shows from column 11
+    };
+    const Case cases[] = {
+        {"a lossy UTF-8 conversion",
+         u8s(u8"\"张三😀\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"),
+         "snapshot shown\nkey Tab\nsnapshot after\n",
+         u8s(u8"UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖")},
+        {"a long name not found", dbs_line({"Alice"}),
+         "click left 5 70\nkey Alt+F6\ntype " + long_name +
+             "\nkey Enter\nsnapshot shown\nkey Tab\nsnapshot after\n",
+         u8s(u8"找不到此人［") + long_name.substr(0, 38)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.cards = c.cards;
+        const Result r = run_hxcard(c.script + "key Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::string shown = r.snapshot_rows("shown")[17];
+        EXPECT_EQ(shown, u8s(u8"  ● 提示  ") + c.message + std::string(6, ' ') + u8s(u8"打印标签"));
+        EXPECT_EQ(r.snapshot_rows("after")[17].rfind(u8s(u8"  ● 提示 "), 0), 0u)
+            << r.snapshot_rows("after")[17];
     }
 }
 

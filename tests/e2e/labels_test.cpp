@@ -248,14 +248,15 @@ TEST(Labels, SigtermEndsAJobStuckOnACommandThatDoesNotRead) {
 // cups:PRINTER gives the job's PDF (A4 as HXPC_PAPER says, the text
 // searchable) to "lp -d PRINTER -o fit-to-page" on its standard input (an lp
 // of the test's, first on PATH), in the background: an lp that fails brings
-// the not-ready prompt with lp's own words (also on standard error), and
-// Retry hands the PDF over again.
+// the not-ready prompt with lp's own words (its last line; standard error has
+// them all), and Retry hands the PDF over again.
 TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
     Options o = label_options(three_cards);
     o.env["HXPC_LPT1"] = "cups:Office";
     o.env["HXPC_PAPER"] = "a4";
     o.env["PATH"] = std::string(".:") + std::getenv("PATH");
-    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; echo 'lp: The printer or class does not exist.' >&2; "
+    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; echo 'lp: server localhost:631 says:' >&2; "
+                        "echo 'lp: The printer or class does not exist.' >&2; "
                         "exit 1; }\nfor a in \"$@\"; do echo \"$a\"; done > lp.args\ncat > given.pdf\n";
     const Result r = run_hxcard(u8s(print_button) +
                                     u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：lp 没有接受：lp: The printer or\n"
@@ -263,7 +264,9 @@ TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
                                     "expect 2 3/3\nkey Esc Esc\n",
                                 o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("lp: The printer or class does not exist."), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("lp: server localhost:631 says:\nlp: The printer or class does not exist."),
+              std::string::npos)
+        << r.stderr_text;
     const std::string args = r.file("lp.args");
     EXPECT_EQ(args.rfind("-d\nOffice\n-o\nfit-to-page\n-t\nlabels-", 0), 0u) << args;
     const auto info = hxtest::pdf_info(r.dir / "given.pdf");

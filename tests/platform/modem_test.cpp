@@ -131,6 +131,11 @@ TEST(HayesModem, DialRunsTheCommandAndItsEndGivesTheResult) {
         {{dialler(dir, "0").string()}, "ATDW,\r", "ATDW,\r\r\nNO CARRIER\r\n", "", "no number to dial"},
         {{(dir / "no-such-dialler").string()}, "ATD1\r", "ATD1\r\r\nNO CARRIER\r\n", "",
          "no-such-dialler: cannot start (No such file or directory)"},
+        // A dial that stays in command mode and fails has one result, as
+        // every command line has: no OK after its NO CARRIER.
+        {{dialler(dir, "0").string()}, "ATDW;\r", "ATDW;\r\r\nNO CARRIER\r\n", "", "no number to dial"},
+        {{(dir / "no-such-dialler").string()}, "ATD1;\r", "ATD1;\r\r\nNO CARRIER\r\n", "",
+         "no-such-dialler: cannot start (No such file or directory)"},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "calls");
@@ -176,6 +181,18 @@ TEST(HayesModem, TheLogTracesTheDialogue) {
     }
     EXPECT_EQ(contents(log), "> ATE0\n< OK\n> ATDT9-123\nrun " + dialler(dir, "0").string() +
                                  " 9123\n< CONNECT\n(the call is left to the phone)\n");
+
+    // A log that cannot be written is said once on standard error, not
+    // dropped without a word; the modem answers as before.
+    const std::string nowhere = (dir / "no-such-folder" / "modem.log").string();
+    ::testing::internal::CaptureStderr();
+    {
+        HayesModem m({dialler(dir, "0").string()}, nowhere);
+        EXPECT_EQ(say(m, "ATE0\rAT\r"), "ATE0\r\r\nOK\r\n\r\nOK\r\n");
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(nowhere), std::string::npos) << said;
+    EXPECT_EQ(said.find(nowhere), said.rfind(nowhere)) << said;
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,23 @@ COMMAND with everything it started.
 
 One connection at a time; runs until SIGINT or SIGTERM. Anyone who can reach
 the port can make it dial: listen on 127.0.0.1 unless the network is yours.
-Exit codes: 0 ended by a signal; 2 bad use, or it cannot listen.
+Exit codes: 0 ended by a signal; 2 bad use (a PORT that is no number from 0 to
+65535 among it), a log it cannot write, or it cannot listen.
 )",
                stdout);
     return 0;
+}
+
+// Whether `port` is a port number, 0 to 65535, in decimal digits only: the
+// resolver would take "" or " 80" for any port and 65536 for 0.
+bool is_port_number(const std::string& port) {
+    if (port.empty() || port.size() > 5) return false;
+    long value = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= 65535;
 }
 
 // A listening socket on HOST:PORT ([ADDR]:PORT for IPv6); -1 on failure.
@@ -70,6 +85,7 @@ int listen_on(const std::string& where, std::string& shown) {
     if (colon == std::string::npos || colon == 0) return -1;
     std::string host = where.substr(0, colon);
     const std::string port = where.substr(colon + 1);
+    if (!is_port_number(port)) return -1;
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -137,6 +153,16 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
 
+    // The log asked for is one that can be written, or the dialogue it is
+    // for would go nowhere without a word.
+    if (!log.empty()) {
+        std::FILE* f = std::fopen(log.c_str(), "a");
+        if (f == nullptr) {
+            std::fprintf(stderr, "hxmodem: cannot write the log %s: %s\n", log.c_str(), std::strerror(errno));
+            return 2;
+        }
+        std::fclose(f);
+    }
     std::string shown = where;
     const int listener = listen_on(where, shown);
     if (listener < 0) {

@@ -140,6 +140,52 @@ TEST(FieldEdit, HostTextGoesInByWholeCharacters) {
     }
 }
 
+TEST(FieldEdit, HostTextFedByteByByteStaysInStepPastARefusedCharacter) {
+    // A long paste reaches the keyboard buffer a little at a time: the next
+    // byte comes only when the program has taken the one before, so the
+    // trail byte of a refused character can arrive during the refusal's beep.
+    // It must not be used up by the beep, or the bytes after it pair wrongly
+    // (镕's trail byte F went in as a letter) and the key after the paste
+    // is eaten by a beep of their own.
+    struct Case {
+        const char* name;
+        std::string text;  // in a field of width 6: 5 bytes
+        std::string pasted;
+        std::string result;
+    };
+    const std::string rong = bytes({0xE9, 0x46}), cheng = bytes({0x81, 0x5C});
+    const Case cases[] = {
+        {"one byte left", "abcd", gb("中") + rong, "abcd"},
+        {"full, a backslash trail byte", "abcde", cheng + cheng, "abcde"},
+        {"full, two characters", "abcde", gb("中中"), "abcde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRig rig;
+        auto rest = std::make_shared<std::string>(c.pasted);
+        auto step = std::make_shared<std::function<void(pc::Machine&)>>();
+        *step = [rest, step, &rig](pc::Machine& m) {
+            if (m.keyboard.buffer_empty()) {
+                m.keyboard.put_text_byte(static_cast<uint8_t>(rest->front()));
+                rest->erase(0, 1);
+            }
+            if (!rest->empty()) {
+                rig.at(1, *step);
+                return;
+            }
+            // Then Enter at once, which must end the edit (Esc much later
+            // only ends an edit whose Enter was lost).
+            rig.at(1, [](pc::Machine& mm) { mm.keyboard.press(K::enter, {}); });
+            rig.at(40, [](pc::Machine& mm) { mm.keyboard.press(K::esc, {}); });
+        };
+        rig.at(0, *step);
+        const auto e = rig.edit(c.text, 6);
+        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.text, c.result);
+        *step = nullptr;
+    }
+}
+
 TEST(FieldEdit, AQuotationMarkInACardFieldIsTheFullWidthOneOnEveryPath) {
     const std::string mark = bytes({0xA3, 0xA2});
     struct Case {
