@@ -302,6 +302,18 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("missing.csv"), std::string::npos) << missing.err;
     EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK"));
+    // Nor does a file refused for what it holds: no text, or too little to
+    // tell GBK from Big5 (丁不 is both).
+    write_file(dir / "photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(300, '\x01'));
+    write_file(dir / "short.csv", "\xB6\xA1\xB2\xBB\n");
+    for (const char* refused : {"photo.jpg", "short.csv"}) {
+        const Outcome r = run(dir, {"import", "in.csv", refused});
+        EXPECT_EQ(r.code, 2) << refused;
+        EXPECT_NE(r.err.find(std::string(refused) + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("in.csv"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK")) << refused;
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Carol"})) << refused;
+    }
 
     fs::create_directory(dir / "HXCARD.GB");  // a listing that cannot be replaced
     const Outcome half = run(dir, {"import", "in.csv"});
