@@ -291,7 +291,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         }
         if (!save_notes_report(store, report)) {
             std::fputs(report.c_str(), stdout);
-            complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            const char* const done = added == 0 ? "updated in" : updated == 0 ? "added to" : "added to and updated in";
+            complain(std::string("the cards were ") + done + " HXCARD.DBS, but its listing HXCARD.GB could not be written");
             return exit_bad_input;
         }
     }

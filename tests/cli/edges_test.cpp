@@ -323,6 +323,15 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
         << half.err;
     EXPECT_EQ(half.err.find("as it was"), std::string::npos) << half.err;
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"Carol"}));
+    // An update that added nothing does not say it added.
+    write_file(dir / "HXCARD.DBS", dbs_line({"Dan", "", "", "", "", "dan@example.com"}));
+    write_file(dir / "dan.csv", "Display Name,E-mail Address,Business Phone\nDan,dan@example.com,123\n");
+    const Outcome updated = run(dir, {"import", "--update", "dan.csv"});
+    EXPECT_EQ(updated.code, 2);
+    EXPECT_NE(updated.err.find("the cards were updated in HXCARD.DBS, but its listing HXCARD.GB could not be written"),
+              std::string::npos)
+        << updated.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Dan", "", "", "", "", "dan@example.com", "", "123"}));
 
     const fs::path empty = fresh_dir("-empty");
     const std::map<std::string, std::string> home = {{"XDG_DATA_HOME", "/home/someone/.local/share"}};
