@@ -322,6 +322,7 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
               std::string::npos)
         << half.err;
     EXPECT_EQ(half.err.find("as it was"), std::string::npos) << half.err;
+    EXPECT_EQ(half.out.find("could not be written"), std::string::npos) << half.out;  // said once, on stderr
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"Carol"}));
     // An update that added nothing does not say it added.
     write_file(dir / "HXCARD.DBS", dbs_line({"Dan", "", "", "", "", "dan@example.com"}));
