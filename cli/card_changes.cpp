@@ -62,8 +62,9 @@ bool store_card_text(book::CardStore& store, book::Card* card, const book::CardF
 bool save_notes_report(const book::CardStore& store, std::string& report) {
     bool listing_written = true;
     for (const book::SaveNote& note : store.last_save_notes()) {
-        report += book::save_note_report(note) + "\n";
+        // An unwritten listing is the caller's failure to say, once.
         if (note.kind == book::SaveNote::Kind::listing_unwritten) listing_written = false;
+        else report += book::save_note_report(note) + "\n";
     }
     return listing_written;
 }

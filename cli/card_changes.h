@@ -31,7 +31,7 @@ bool holds_no_card(const book::CardStore& store);
 bool store_card_text(book::CardStore& store, book::Card* card, const book::CardFields& text);
 
 // The last save's notes, a line each, onto `report`; false when one says the
-// listing HXCARD.GB could not be written.
+// listing HXCARD.GB could not be written (that one left for the caller to say).
 bool save_notes_report(const book::CardStore& store, std::string& report);
 
 // Saves with the save's notes and `done` on standard output; false with a

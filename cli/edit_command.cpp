@@ -30,6 +30,8 @@ namespace {
 std::string query_of(const std::vector<std::string>& operands) {
     std::string text;
     for (const std::string& word : operands) text += (text.empty() ? "" : " ") + word;
+    // Blanks alone are no text to find cards by (they are in most cards).
+    if (text.find_first_not_of(" \t") == std::string::npos) text.clear();
     return text;
 }
 
@@ -41,8 +43,11 @@ std::string card_line(const book::CardText& card) {
     return line;
 }
 
+// `otherwise` is the answer of an empty line; no answer at all (standard
+// input at its end: no one there to ask) is never a yes.
 bool yes(const std::optional<std::string>& answer, bool otherwise) {
-    if (!answer || answer->empty()) return otherwise;
+    if (!answer) return false;
+    if (answer->empty()) return otherwise;
     return (*answer)[0] == 'y' || (*answer)[0] == 'Y';
 }
 

@@ -1,5 +1,8 @@
 // hxcardctl export: every card as vCard, CSV, or the listing in UTF-8.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 #include <deque>
 #include <future>
@@ -109,6 +112,40 @@ std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vec
         group = end;
     }
     return places;
+}
+
+// The names hxcard and hxcardctl keep the cards under, beside HXCARD.DBS in
+// the card directory: HXCARD.DBS, .GB, .BAK, .UID, .LCK, the side copies
+// HXCARD.001 ... and the temporary files HXCARD.$...
+bool card_file_name(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!name.starts_with("HXCARD.")) return false;
+    const std::string ext = name.substr(7);
+    if (ext == "DBS" || ext == "GB" || ext == "BAK" || ext == "UID" || ext == "LCK") return true;
+    if (ext.starts_with('$')) return true;
+    return ext.size() == 3 && std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether an export to `path` would write over one of those files of the
+// card directory (the current one): by its name there, or as the same file
+// reached through a link or from elsewhere.
+bool is_card_file(const std::string& path) {
+    if (path.empty()) return false;  // standard output
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target(path);
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (card_file_name(target.filename().string()) && fs::equivalent(parent, ".", error)) return true;
+    struct stat wanted{};
+    if (::stat(path.c_str(), &wanted) != 0 || !S_ISREG(wanted.st_mode)) return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
+        if (!card_file_name(entry.path().filename().string())) continue;
+        struct stat st{};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -248,7 +285,12 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         for (std::future<Chunk>& p : pending) p.wait();
         return ok;
     };
-    if (!write_streamed(card_dos, from_start(context.start_directory, parsed.value("output").value_or("")), produce))
+    const std::string output = from_start(context.start_directory, parsed.value("output").value_or(""));
+    if (is_card_file(output)) {
+        complain("cannot write " + output + ": it holds the cards themselves (HXCARD.DBS and the files beside it)");
+        return exit_bad_input;
+    }
+    if (!write_streamed(card_dos, output, produce))
         return exit_bad_input;
     return written > 0 ? exit_done : exit_nothing;
 }

@@ -1,4 +1,6 @@
 // hxcardctl import: the cards of vCard and CSV files into HXCARD.DBS.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <algorithm>
@@ -112,6 +114,26 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     // cannot be opened leaves nothing behind there, not even a lock file.
     for (const std::string& name : parsed.operands)
         if (!input_readable(from_start(context.start_directory, name))) return exit_bad_input;
+    // So is a file refused for what it holds (no text, an encoding that
+    // cannot be told), which its first piece tells; standard input and pipes
+    // cannot be read twice and are refused later, as they are read.
+    for (const std::string& name : parsed.operands) {
+        const std::string path = from_start(context.start_directory, name);
+        struct stat st{};
+        if (name == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string problems, error;
+        read_input_cards(path, format, encoding, nullptr, [&](InputPiece& piece) {
+            for (const exchange::SourceNote& problem : piece.cards.problems)
+                problems += place(name, problem.line) + problem.text + "\n";
+            error = piece.cards.error;
+            return false;
+        });
+        if (!error.empty()) {
+            std::fputs(problems.c_str(), stdout);
+            complain(name + ": " + error);
+            return exit_bad_input;
+        }
+    }
     book::CardStore store;
     // A dry run only looks: it makes no lock file.
     const exchange::LoadedCards loaded = exchange::load_card_store(
@@ -269,7 +291,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         }
         if (!save_notes_report(store, report)) {
             std::fputs(report.c_str(), stdout);
-            complain("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            const char* const done = added == 0 ? "updated in" : updated == 0 ? "added to" : "added to and updated in";
+            complain(std::string("the cards were ") + done + " HXCARD.DBS, but its listing HXCARD.GB could not be written");
             return exit_bad_input;
         }
     }

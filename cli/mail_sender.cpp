@@ -130,22 +130,30 @@ std::optional<MailSender> mail_sender(std::string_view message) {
     }
     if (from.empty()) return std::nullopt;
 
-    // The first of the addresses: up to a comma outside quotes, angles and brackets.
-    bool quoted = false;
+    // The first of the addresses: up to a comma outside quotes, angles and
+    // brackets. A group ("Team: a@example.com, b@example.com;") has its name
+    // before a colon, which is no person's: its first member is the sender.
+    bool quoted = false, group = false;
     int angle = 0, comment = 0;
     for (size_t i = 0; i < from.size(); ++i) {
         const char c = from[i];
+        const bool outside = !quoted && angle == 0 && comment == 0;
         if (c == '\\' && quoted) ++i;
         else if (c == '"') quoted = !quoted;
         else if (!quoted && c == '<') ++angle;
         else if (!quoted && c == '>') angle = std::max(0, angle - 1);
         else if (!quoted && c == '(') ++comment;
         else if (!quoted && c == ')') comment = std::max(0, comment - 1);
-        else if (!quoted && angle == 0 && comment == 0 && c == ',') {
+        else if (outside && c == ':' && !group) {
+            group = true;
+            from.erase(0, i + 1);
+            i = static_cast<size_t>(-1);
+        } else if (outside && (c == ',' || (group && c == ';'))) {
             from.resize(i);
             break;
         }
     }
+    from = std::string(trimmed(from));
     MailSender sender;
     std::string name;
     const size_t open = from.rfind('<');

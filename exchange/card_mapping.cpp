@@ -55,10 +55,12 @@ std::string join_words(std::initializer_list<std::string_view> parts) {
 NameParts split_name(std::string_view name) {
     NameParts parts;
     size_t at = 0;
-    size_t han_end = 0;  // end of the leading run of Chinese characters
+    // The end of the leading run of Chinese characters, blanks between them taken in.
+    size_t han_end = 0;
     while (at < name.size()) {
         size_t next = at;
-        if (!is_han(next_utf8(name, next))) break;
+        while (next < name.size() && name[next] == ' ' && han_end > 0) ++next;
+        if (next == name.size() || !is_han(next_utf8(name, next))) break;
         at = han_end = next;
     }
     if (han_end > 0) {
@@ -69,14 +71,27 @@ NameParts split_name(std::string_view name) {
             const std::string_view surname(reinterpret_cast<const char*>(compound));
             if (han.starts_with(surname) && han.size() > surname.size()) family_end = surname.size();
         }
+        std::string_view given = han.substr(family_end);
+        while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
         parts.family = std::string(han.substr(0, family_end));
-        parts.given = std::string(han.substr(family_end));
+        parts.given = std::string(given);
         return parts;
     }
-    // Words: the last one is the family name.
+    // Words: the last one is the family name, unless a comma puts it first
+    // ("Wong, Alice").
     std::string_view rest = name;
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (const size_t comma = rest.find(','); comma != std::string_view::npos && comma > 0) {
+        std::string_view family = rest.substr(0, comma), given = rest.substr(comma + 1);
+        while (!family.empty() && family.back() == ' ') family.remove_suffix(1);
+        while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
+        if (!family.empty() && !given.empty()) {
+            parts.family = std::string(family);
+            parts.given = std::string(given);
+            return parts;
+        }
+    }
     const size_t blank = rest.rfind(' ');
     if (blank == std::string_view::npos) {
         parts.family = std::string(rest);

@@ -3,10 +3,12 @@
 //
 //   name        FN (Display Name, Name) as it is; N (Last/First Name) derived:
 //               a name that starts with a Chinese character has the leading
-//               run of Chinese characters split into family name (the first
-//               character, or two for a compound surname such as 欧阳) and
-//               given name; any other name has its last word as family name
-//               and the words before it as given name.
+//               run of Chinese characters (blanks between them taken in, as
+//               in 张 三) split into family name (the first character, or two
+//               for a compound surname such as 欧阳) and given name; any other
+//               name has its last word as family name and the words before it
+//               as given name, or, written "Wong, Alice", what comes before the
+//               comma as family name.
 //   company     ORG (Organization)
 //   address 1   ADR street            } with LABEL (Address - Formatted) the
 //   address 2   ADR locality (city)   } three lines; the second line, "city,

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "exchange/card_mapping.h"
 
@@ -96,6 +97,12 @@ constexpr Named named_columns[] = {
     {"fax number", Role::fax, 0},            {"business fax", Role::fax, 0},
     {"home fax", Role::fax, 1},
     {"notes", Role::notes, 0},               {"note", Role::notes, 0},
+    // Headers people type into a spreadsheet of their own.
+    {"e-mail", Role::email, 0},              {"email address", Role::email, 0},
+    {"telephone", Role::voice, 4},           {"tel", Role::voice, 4},
+    {"phone number", Role::voice, 4},        {"mobile", Role::voice, 2},
+    {"cell phone", Role::voice, 2},          {"fax", Role::fax, 0},
+    {"address", Role::formatted, 0},
     // Thunderbird: work address (set 1) before home address (set 2).
     {"work address", Role::street, 1},       {"work address 2", Role::street2, 1},
     {"work city", Role::city, 1},            {"work state", Role::region, 1},
@@ -171,6 +178,7 @@ constexpr ChineseNamed chinese_columns[] = {
     {u8"单位电话", Role::voice, 0},     {u8"办公电话", Role::voice, 0},       {u8"电话号码", Role::voice, 0},
     {u8"家庭电话", Role::voice, 1},     {u8"住宅电话", Role::voice, 1},       {u8"商务电话 2", Role::voice, 1},
     {u8"移动电话", Role::voice, 2},     {u8"移动电话号码", Role::voice, 2},   {u8"手机", Role::voice, 2},
+    {u8"行动电话", Role::voice, 2},     {u8"住家电话", Role::voice, 1},       {u8"公司电话", Role::voice, 0},
     {u8"手机号码", Role::voice, 2},     {u8"寻呼机号码", Role::voice, 3},     {u8"寻呼机", Role::voice, 3},
     {u8"传真", Role::fax, 0},           {u8"传真号码", Role::fax, 0},         {u8"商务传真", Role::fax, 0},
     {u8"工作传真", Role::fax, 0},       {u8"住宅传真", Role::fax, 1},         {u8"家庭传真", Role::fax, 1},
@@ -198,8 +206,29 @@ constexpr ChineseNamed chinese_columns[] = {
     {u8"住宅地址 邮政编码", Role::postal_code, 2}, {u8"住宅地址 国家/地区", Role::country, 2},
 };
 
+// The traditional forms of the characters in those headers, as files from
+// Taiwan and Hong Kong write them (電話, 傳真, 備註, 電子郵件地址, 商務地址 市/縣).
+constexpr std::pair<const char8_t*, const char8_t*> header_simplified[] = {
+    {u8"電", u8"电"}, {u8"話", u8"话"}, {u8"傳", u8"传"}, {u8"備", u8"备"}, {u8"註", u8"注"}, {u8"郵", u8"邮"},
+    {u8"顯", u8"显"}, {u8"稱", u8"称"}, {u8"單", u8"单"}, {u8"組", u8"组"}, {u8"織", u8"织"}, {u8"門", u8"门"},
+    {u8"動", u8"动"}, {u8"機", u8"机"}, {u8"碼", u8"码"}, {u8"號", u8"号"}, {u8"務", u8"务"}, {u8"辦", u8"办"},
+    {u8"區", u8"区"}, {u8"縣", u8"县"}, {u8"國", u8"国"}, {u8"編", u8"编"}, {u8"釋", u8"释"}, {u8"間", u8"间"},
+    {u8"尋", u8"寻"}, {u8"選", u8"选"}, {u8"職", u8"职"}, {u8"聯", u8"联"}, {u8"絡", u8"络"},
+};
+
+// A header in simplified characters. UTF-8 finds a character only where one
+// starts, so replacing by text is safe.
+std::string simplified_header(std::string name) {
+    for (const auto& [from, to] : header_simplified) {
+        const std::string_view f(reinterpret_cast<const char*>(from)), t(reinterpret_cast<const char*>(to));
+        for (size_t at = name.find(f); at != std::string::npos; at = name.find(f, at + t.size()))
+            name.replace(at, f.size(), t);
+    }
+    return name;
+}
+
 Column column_of(std::string_view header_cell) {
-    std::string name = lower_trimmed(header_cell);
+    std::string name = simplified_header(lower_trimmed(header_cell));
     // hxcard's labels end in a colon, full-width or not.
     if (name.ends_with("\xEF\xBC\x9A")) name.resize(name.size() - 3);
     else if (name.ends_with(':')) name.pop_back();

@@ -109,6 +109,24 @@ size_t bom_length(std::string_view bytes, const std::string& encoding) {
     return 0;
 }
 
+// Well-formed UTF-8 with the line folds of a vCard (a line end before a
+// blank or tab) taken out: some writers fold at 75 bytes through the middle
+// of a character, and the reader unfolds before it decodes.
+bool utf8_once_unfolded(std::string_view bytes) {
+    book::TextCheck check;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) end = bytes.size();
+        size_t piece_end = end;
+        const bool fold = end + 1 < bytes.size() && (bytes[end + 1] == ' ' || bytes[end + 1] == '\t');
+        if (fold && piece_end > at && bytes[piece_end - 1] == '\r') --piece_end;
+        check.feed(bytes.substr(at, (fold ? piece_end : std::min(end + 1, bytes.size())) - at));
+        at = fold ? end + 2 : end + 1;
+    }
+    return check.valid_utf8();
+}
+
 }  // namespace
 
 std::string iconv_name(std::string_view name) {
@@ -128,7 +146,7 @@ Detection detect_file_encoding(std::string_view bytes) {
     if (starts_with(bytes, "\xFF\xFE")) return {"UTF-16LE", true};
     if (starts_with(bytes, "\xFE\xFF")) return {"UTF-16BE", true};
     if (const char* utf16 = utf16_by_zeros(bytes)) return {utf16, true};
-    if (book::is_utf8(bytes)) return {utf8_encoding, true};
+    if (book::is_utf8(bytes) || utf8_once_unfolded(bytes)) return {utf8_encoding, true};
 
     // The text is no UTF-8: an answer of uchardet that says so is not taken,
     // nor any other that the bytes contradict.

@@ -36,6 +36,11 @@ TEST(MailSender, FromHeadersAsMailProgramsWriteThem) {
         {"From: \xC0\xEE\xCB\xC4 <ls@example.com>\n\n", u8s(u8"李四"), "ls@example.com"},
         // An unknown charset stays as it was written.
         {"From: =?X-NONE?B?AA==?= <n@example.com>\n\n", "=?X-NONE?B?AA==?=", "n@example.com"},
+        // A group: its name is not a person's, its first member is the sender.
+        {"From: Team: team1@example.com, Bob <bob@example.com>;\n\n", "", "team1@example.com"},
+        {"From: Team:\n \"Wong, Alice\" <alice@example.com>;\n\n", "Wong, Alice", "alice@example.com"},
+        {"From: \"Re: Zhang\" <z@example.com>\n\n", "Re: Zhang", "z@example.com"},
+        {"From: undisclosed-recipients:;\n\n", "", ""},
         {"Subject: no sender\n\nFrom: body@example.com\n", "", ""},
         {"From: nobody\n\n", "", ""},
     };
@@ -169,6 +174,11 @@ TEST(CardChanges, EditStoresTheEditedCardAndOffersTheEditorAgain) {
          {vcard_head + "FN:" + u8s(u8"李四☕") + "\r\nEND:VCARD\r\n"},
          "y\n", 0, dbs_line({"李四"}) + book().substr(book().find("\r\n") + 2), 1},
         {"nobody found", {"nobody"}, {}, "", 1, book(), 0},
+        // No one to answer (standard input at its end, as from mutt or a
+        // script): nothing is taken as a yes, and the editor is not run again.
+        {"a broken file and no answer", {"lisi"}, {"junk\n", "junk\n"}, "", 2, book(), 1},
+        {"a card that loses a character and no answer", {"lisi"}, {vcard_head + "FN:" + u8s(u8"李四☕") + "\r\nEND:VCARD\r\n"},
+         "", 2, book(), 1},
     };
     for (const Case& c : cases) {
         const fs::path dir = fresh_dir();
@@ -216,6 +226,9 @@ TEST(CardChanges, DeleteAsksUnlessToldYes) {
         {{"delete", "--yes", "lisi"}, "", 0, book().substr(lisi.size())},
         {{"delete", "-y", "nobody"}, "", 1, book()},
         {{"delete"}, "", 2, book()},
+        // A text of blanks alone (an empty shell variable, quoted) finds nothing to delete.
+        {{"delete", "--yes", " "}, "", 2, book()},
+        {{"delete", "--yes", "", ""}, "", 2, book()},
     };
     for (const Case& c : cases) {
         const fs::path dir = fresh_dir();

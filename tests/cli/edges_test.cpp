@@ -220,6 +220,43 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     EXPECT_TRUE(no_temporaries());
 }
 
+// An export never writes over the files that hold the cards themselves,
+// named in any case, through a link, or from another directory.
+TEST(HxcardctlEdges, ExportNeverWritesOverTheCardFiles) {
+    const fs::path dir = fresh_dir();
+    const std::string book = dbs_line({"Carol", "Cogs"});
+    write_file(dir / "HXCARD.DBS", book);
+    ASSERT_EQ(run(dir, {"add", "--name", "Dave"}).code, 0);  // a saved book: HXCARD.GB beside it
+    const std::string saved = read_file(dir / "HXCARD.DBS"), listing = read_file(dir / "HXCARD.GB");
+    ASSERT_FALSE(listing.empty());
+    fs::create_symlink("HXCARD.DBS", dir / "cards.vcf");
+    fs::create_hard_link(dir / "HXCARD.GB", dir / "listing.txt");
+    fs::create_directories(dir / "sub");
+    struct Case {
+        std::vector<std::string> args;
+        fs::path from;
+    };
+    const Case cases[] = {
+        {{"export", "-o", "HXCARD.DBS"}, dir},
+        {{"export", "-f", "listing", "-o", "hxcard.gb"}, dir},
+        {{"export", "-o", "./HXCARD.BAK"}, dir},
+        {{"export", "-o", "cards.vcf"}, dir},
+        {{"export", "-o", "listing.txt"}, dir},
+        {{"-C", "..", "export", "-o", "../HXCARD.DBS"}, dir / "sub"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.from, c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back() << r.err;
+        EXPECT_NE(r.err.find("holds the cards"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), saved) << c.args.back();
+        EXPECT_EQ(read_file(dir / "HXCARD.GB"), listing) << c.args.back();
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.BAK") && read_file(dir / "HXCARD.BAK") != book) << c.args.back();
+    }
+    // Other files of the directory are written as ever.
+    EXPECT_EQ(run(dir, {"export", "-o", "HXCARD-copy.vcf"}).code, 0);
+    EXPECT_NE(read_file(dir / "HXCARD-copy.vcf").find("FN:Dave"), std::string::npos);
+}
+
 // A sync whose writes fail does not report their changes as made: they are
 // "not done", and not counted.
 TEST(HxcardctlEdges, AFailedSyncTellsWhatItDidNotDo) {
@@ -265,6 +302,18 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("missing.csv"), std::string::npos) << missing.err;
     EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK"));
+    // Nor does a file refused for what it holds: no text, or too little to
+    // tell GBK from Big5 (丁不 is both).
+    write_file(dir / "photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(300, '\x01'));
+    write_file(dir / "short.csv", "\xB6\xA1\xB2\xBB\n");
+    for (const char* refused : {"photo.jpg", "short.csv"}) {
+        const Outcome r = run(dir, {"import", "in.csv", refused});
+        EXPECT_EQ(r.code, 2) << refused;
+        EXPECT_NE(r.err.find(std::string(refused) + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("in.csv"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK")) << refused;
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Carol"})) << refused;
+    }
 
     fs::create_directory(dir / "HXCARD.GB");  // a listing that cannot be replaced
     const Outcome half = run(dir, {"import", "in.csv"});
@@ -273,7 +322,17 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
               std::string::npos)
         << half.err;
     EXPECT_EQ(half.err.find("as it was"), std::string::npos) << half.err;
+    EXPECT_EQ(half.out.find("could not be written"), std::string::npos) << half.out;  // said once, on stderr
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"Carol"}));
+    // An update that added nothing does not say it added.
+    write_file(dir / "HXCARD.DBS", dbs_line({"Dan", "", "", "", "", "dan@example.com"}));
+    write_file(dir / "dan.csv", "Display Name,E-mail Address,Business Phone\nDan,dan@example.com,123\n");
+    const Outcome updated = run(dir, {"import", "--update", "dan.csv"});
+    EXPECT_EQ(updated.code, 2);
+    EXPECT_NE(updated.err.find("the cards were updated in HXCARD.DBS, but its listing HXCARD.GB could not be written"),
+              std::string::npos)
+        << updated.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Dan", "", "", "", "", "dan@example.com", "", "123"}));
 
     const fs::path empty = fresh_dir("-empty");
     const std::map<std::string, std::string> home = {{"XDG_DATA_HOME", "/home/someone/.local/share"}};

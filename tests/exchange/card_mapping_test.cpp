@@ -18,8 +18,17 @@ TEST(CardMapping, SplitsNamesIntoFamilyAndGivenAndJoinsThemBack) {
         {u8s(u8"欧阳修"), u8s(u8"欧阳"), u8s(u8"修"), u8s(u8"欧阳修")},
         {u8s(u8"欧阳"), u8s(u8"欧"), u8s(u8"阳"), u8s(u8"欧阳")},  // a compound surname alone is no surname
         {u8s(u8"张三 Zhang San"), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
+        // A blank between the characters (as many type 张 三 to line names
+        // up) keeps the given name.
+        {u8s(u8"张 三"), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
+        {u8s(u8"司马 光"), u8s(u8"司马"), u8s(u8"光"), u8s(u8"司马光")},
+        {u8s(u8"田 李玥 张昇"), u8s(u8"田"), u8s(u8"李玥 张昇"), u8s(u8"田李玥 张昇")},
+        {u8s(u8"张三 "), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
         {"John Ronald Tolkien", "Tolkien", "John Ronald", "John Ronald Tolkien"},
         {"  Plato ", "Plato", "", "Plato"},
+        // Family name first, a comma after it (as mail programs write names).
+        {"Wong, Alice", "Wong", "Alice", "Alice Wong"},
+        {"van der Berg, Jan Piet", "van der Berg", "Jan Piet", "Jan Piet van der Berg"},
         {"", "", "", ""},
     };
     for (const Case& c : cases) {

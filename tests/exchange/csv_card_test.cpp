@@ -59,6 +59,8 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     at(outlook, Field::email) = "john@example.com";
     at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
+    CardValues plain_english = outlook;
+    at(plain_english, Field::company) = "";
     CardValues plain;
     at(plain, Field::name) = u8s(u8"王五");
     at(plain, Field::telephone) = "123";
@@ -86,6 +88,12 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
         {"Outlook",
          "First Name,Last Name,Company,E-mail Address,Business Phone\r\nJohn,Smith,Contoso,john@example.com,555-0123 ::: 7\r\n",
          outlook, ""},
+        // A spreadsheet's plain headers, as people type them.
+        {"a hand-made header",
+         "Name;E-mail;Telephone;Fax\nJohn Smith;john@example.com;555-0123 ::: 7;\n", plain_english, ""},
+        {"a hand-made header, other words",
+         "Name,Email Address,Mobile,Tel\nJohn Smith,john@example.com,555-0123 ::: 7,\n", plain_english,
+         ""},
         {"no header: the fields in HXCARD.DBS order",
          u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain, "1 not stored: column 12: extra|"},
     };
@@ -137,6 +145,15 @@ TEST(CsvCard, ReadsChineseHeaders) {
         {"the Chinese Outlook",
          u8s(u8"名,中间名,姓,公司,部门,职务,商务地址 街道,商务地址 市/县,商务地址 省/市/自治区,商务电话,商务传真,"
              "电子邮件地址,备注\n"
+             "三,,张,天鹤,研发部,,中关村1号,北京,,010-1,010-2,zs@example.com,hi\n"), outlook},
+        // Files from Taiwan and Hong Kong (Big5) head the same columns in
+        // traditional characters.
+        {"hxcard's labels in traditional characters",
+         u8s(u8"姓名,公司,地址,地址,地址,EMAIL,電話,傳真,備註,備註,備註\n"
+             "张三,天鹤,中关村1号,北京,中国,zs@example.com,010-1,010-2,n1,,n3\n"), own},
+        {"the traditional Chinese Outlook",
+         u8s(u8"名字,中間名,姓氏,公司,部門,職稱,商務地址 街道,商務地址 市/縣,商務地址 省/市/自治區,商務電話,商務傳真,"
+             "電子郵件地址,附註\n"
              "三,,张,天鹤,研发部,,中关村1号,北京,,010-1,010-2,zs@example.com,hi\n"), outlook},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,11 @@ TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
         {"UTF-16LE with a mark", "\xFF\xFE" + in(csv, "UTF-16LE"), "UTF-16LE"},
         {"UTF-16BE with a mark", "\xFE\xFF" + in(csv, "UTF-16BE"), "UTF-16BE"},
         {"UTF-16LE without a mark", in(vcard, "UTF-16LE"), "UTF-16LE"},
+        // A writer that folds its lines at 75 bytes, through a character:
+        // UTF-8 once the lines are unfolded, as the vCard reader does.
+        {"UTF-8 folded inside characters",
+         "BEGIN:VCARD\r\nFN:\xE6\x9C\xB1\xE9\r\n \x95\x95\xE5\x9F\xBA\r\nNOTE:\xE4\xB8\r\n\t\xAD\r\nEND:VCARD\r\n",
+         "UTF-8"},
         // Too short for uchardet to be sure: the double-byte pairs decide.
         {"a short GB18030 vCard", in(vcard, "GB18030"), "GB18030"},
         {"a short GB18030 CSV line", in(csv, "GB18030"), "GB18030"},
