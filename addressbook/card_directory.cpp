@@ -1,7 +1,7 @@
 #include "addressbook/card_directory.h"
 
-#include <cstring>
 #include <sys/stat.h>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/user_dirs.h"
@@ -61,8 +61,10 @@ bool enter_card_directory(pc::Dos& dos, const CardsOption& option, std::string& 
             // Something else of that name: the book is the directory it is in, not it.
             struct stat st {};
             error = ::stat(option.directory.c_str(), &st) == 0
-                        ? option.directory + " is not a directory (--cards names the one HXCARD.DBS is in)"
-                        : "no directory " + option.directory + " (make it first to start a new book there)";
+                        ? option.directory +
+                              " is not a directory (--cards names the one HXCARD.DBS is in)"
+                        : "no directory " + option.directory +
+                              " (make it first to start a new book there)";
             return false;
         }
         if (!dos.change_directory(option.directory)) {
@@ -90,9 +92,10 @@ std::string cards_elsewhere(pc::Dos& dos, const CardsOption& option) {
     const std::string dir = user_card_directory(dos);
     if (dir.empty() || !is_file(dir + "/HXCARD.DBS")) return "";
     // The same directory reached by another name has no cards elsewhere.
-    struct stat here {}, there {};
-    if (::stat(".", &here) == 0 && ::stat(dir.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
-        here.st_ino == there.st_ino)
+    struct stat here {
+    }, there{};
+    if (::stat(".", &here) == 0 && ::stat(dir.c_str(), &there) == 0 &&
+        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
         return "";
     return dir;
 }

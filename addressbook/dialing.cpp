@@ -92,8 +92,9 @@ constexpr size_t failure_columns = 40;
 // in words or as its number (ATV0); nullptr for anything else (the echo, OK,
 // CONNECT).
 const char* failed_result(const std::string& line) {
-    static const char* const words[][2] = {{"NO CARRIER", "3"}, {"ERROR", "4"}, {"NO DIALTONE", "6"},
-                                           {"NO DIAL TONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"}};
+    static const char* const words[][2] = {{"NO CARRIER", "3"},  {"ERROR", "4"},
+                                           {"NO DIALTONE", "6"}, {"NO DIAL TONE", "6"},
+                                           {"BUSY", "7"},        {"NO ANSWER", "8"}};
     for (const auto& w : words)
         if (line == w[0] || line == w[1]) return w[0];
     return nullptr;
@@ -103,7 +104,8 @@ const char* failed_result(const std::string& line) {
 // failure result among it, or nullptr.
 const char* read_answers(pc::SerialPort& port, std::string& line) {
     // A modem that never stops talking must not hold the command.
-    for (int n = 0; n < 4096 && (line_status(port.status()) & pc::LineStatus::data_ready) != 0; ++n) {
+    for (int n = 0; n < 4096 && (line_status(port.status()) & pc::LineStatus::data_ready) != 0;
+         ++n) {
         const uint16_t ax = port.receive();
         if ((line_status(ax) & status_timeout) != 0) break;
         const char c = static_cast<char>(ax & 0xFF);
@@ -123,7 +125,8 @@ void report_failed_call(MainScreen& s, pc::SerialPort& port, const char* result)
     const std::string why = port.call_failure();
     // The reason says more than the modem's result (which it caused).
     std::string text = std::string(call_failed_text) + (why.empty() ? std::string(result) : why);
-    std::fprintf(stderr, "hxcard: the call failed: %s%s%s\n", result, why.empty() ? "" : ", ", why.c_str());
+    std::fprintf(stderr, "hxcard: the call failed: %s%s%s\n", result, why.empty() ? "" : ", ",
+                 why.c_str());
     // What the message line holds beside the hints switch, never half a
     // character; standard error has it whole.
     text.resize(gbk::fit(text, failure_columns));
@@ -136,11 +139,21 @@ void report_failed_call(MainScreen& s, pc::SerialPort& port, const char* result)
 bool is_dial_character(char c) {
     if (c >= '0' && c <= '9') return true;
     switch (c) {
-    case '-': case ',': case ';': case '*': case '#': case '+': case '!': case '@':
-    case 'W': case 'w': case 'P': case 'p': case 'T': case 't':
-        return true;
-    default:
-        return false;
+    case '-':
+    case ',':
+    case ';':
+    case '*':
+    case '#':
+    case '+':
+    case '!':
+    case '@':
+    case 'W':
+    case 'w':
+    case 'P':
+    case 'p':
+    case 'T':
+    case 't': return true;
+    default: return false;
     }
 }
 
@@ -207,7 +220,8 @@ int dial_number(MainScreen& s) {
     std::string answer;
     const char* failure = read_answers(port, answer);
     const uint32_t start = hx::timer_ticks(s.rt.io);
-    while (failure == nullptr && hx::timer_ticks(s.rt.io) - start < static_cast<uint32_t>(dial_wait_ticks)) {
+    while (failure == nullptr &&
+           hx::timer_ticks(s.rt.io) - start < static_cast<uint32_t>(dial_wait_ticks)) {
         if (hx::input_wait_ticks(s.rt.io, 1) != 0) break;
         failure = read_answers(port, answer);
     }

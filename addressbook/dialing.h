@@ -11,8 +11,8 @@ namespace book {
 struct MainScreen;
 
 inline constexpr int dial_row = 12;
-inline constexpr int prefix_size = 16;    // at most 15 characters
-inline constexpr int com_port_size = 5;   // at most 4 characters
+inline constexpr int prefix_size = 16;   // at most 15 characters
+inline constexpr int com_port_size = 5;  // at most 4 characters
 inline constexpr int dial_text_size = 80;
 
 inline constexpr const char* serial_timeout_text = "Time out error detected in serial port";

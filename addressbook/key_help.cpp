@@ -39,7 +39,8 @@ void show_key_help(MainScreen& s) {
     hx::framed_panel(d, 0, 0, 19 * p, 80, panel_color);
     hx::place_text(d, title_text, title_row, 28, 15, panel_color);
     int row = first_line_row;
-    for (const HelpLine& l : help_lines) hx::place_text(d, l.text, row++, text_col, l.fg, panel_color);
+    for (const HelpLine& l : help_lines)
+        hx::place_text(d, l.text, row++, text_col, l.fg, panel_color);
     for (;;) {
         const uint16_t key = hx::input_get_key(s.rt.io);
         if (key == hx::key::esc || key == hx::quit_request || key == hx::key::enter) break;

@@ -40,7 +40,8 @@ constexpr uint16_t escape_key = 0x011B;
 constexpr int64_t virtual_lp_wait_ns = 2'000'000'000;
 
 bool escape_waits(MainScreen& s) {
-    const std::optional<uint16_t> key = s.rt.pc.keyboard.peek(s.rt.io.settings.enhanced_keyboard != 0);
+    const std::optional<uint16_t> key =
+        s.rt.pc.keyboard.peek(s.rt.io.settings.enhanced_keyboard != 0);
     return key && *key == escape_key;
 }
 
@@ -138,8 +139,8 @@ int print_labels(MainScreen& s) {
         format_label_header(header, sizeof header, number);
         // A label is never cut across a page: one that does not fit below
         // what the page holds goes onto the next.
-        int dots = hx::print_text_dots(printer, header) +
-                   blank_lines * hx::print_text_dots(printer, " ");
+        int dots =
+            hx::print_text_dots(printer, header) + blank_lines * hx::print_text_dots(printer, " ");
         for (Field f : label_fields) dots += hx::print_text_dots(printer, card->fields.field(f));
         hx::print_keep_together(printer, dots);
         hx::print_text(printer, header);

@@ -24,11 +24,11 @@ inline constexpr const char* stopped_text = "打印已中断。";
 // What the main screen last said about a job the printer works on after the
 // program has ended it (a PDF drawn and handed to lp in the background).
 struct LabelJobWatch {
-    bool busy = false;          // the watch is running (its prompt reads keys)
-    int shown_percent = -1;     // of the drawing, as last shown
+    bool busy = false;       // the watch is running (its prompt reads keys)
+    int shown_percent = -1;  // of the drawing, as last shown
     bool shown_sending = false;
     bool waited_for_lp = false;  // on the virtual clock, for the job with lp now
-    uint32_t delivered = 0;     // jobs seen delivered
+    uint32_t delivered = 0;      // jobs seen delivered
 };
 
 // Header of label `number` (from 1) into `out`.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "addressbook/card_directory.h"
-#include "cards/card_store.h"
 #include "addressbook/main_screen.h"
 #include "addressbook/usage.h"
+#include "cards/card_store.h"
 #include "exchange/card_files_in.h"
 #include "platform/machine.h"
 #include "platform/user_dirs.h"
@@ -27,17 +27,19 @@ namespace {
 void keep_unsaved_cards(pc::Machine& machine, book::CardStore& store) {
     pc::Dos& dos = machine.dos;
     std::vector<std::string> places{""};
-    if (const std::string user = pc::user_data_directory(dos); !user.empty() && pc::make_directories(user))
+    if (const std::string user = pc::user_data_directory(dos);
+        !user.empty() && pc::make_directories(user))
         places.push_back(user);
     const char* temp = dos.getenv("TMPDIR");
     places.emplace_back(temp != nullptr && temp[0] == '/' ? temp : "/tmp");
     const std::string copy = store.save_emergency_copy(dos, places);
     std::error_code error;
     const std::filesystem::path where = copy.empty() ? "" : std::filesystem::absolute(copy, error);
-    machine.fail_at_exit(1, copy.empty() ? "hxcard: the cards could not be saved to HXCARD.DBS, nor to an "
-                                           "emergency copy: the edits of this run are lost"
-                                         : "hxcard: the cards could not be saved to HXCARD.DBS; they are in " +
-                                               where.string());
+    machine.fail_at_exit(
+        1, copy.empty() ? "hxcard: the cards could not be saved to HXCARD.DBS, nor to an "
+                          "emergency copy: the edits of this run are lost"
+                        : "hxcard: the cards could not be saved to HXCARD.DBS; they are in " +
+                              where.string());
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ void keep_unsaved_cards(pc::Machine& machine, book::CardStore& store) {
 int main(int argc, char** argv) {
     if (book::answer_usage(argc, argv, stdout)) return 0;
     std::string option_error;
-    const std::optional<book::CardsOption> cards_option = book::read_cards_option(argc, argv, option_error);
+    const std::optional<book::CardsOption> cards_option =
+        book::read_cards_option(argc, argv, option_error);
     if (!cards_option) {
         std::fprintf(stderr, "hxcard: %s\n", option_error.c_str());
         return 2;
@@ -60,7 +63,9 @@ int main(int argc, char** argv) {
     // some: most likely the user meant that book.
     const std::string elsewhere = book::cards_elsewhere(dos, *cards_option);
     if (!elsewhere.empty())
-        std::fprintf(stderr, "hxcard: no HXCARD.DBS here; the desktop's cards are in %s (hxcard --cards opens them)\n",
+        std::fprintf(stderr,
+                     "hxcard: no HXCARD.DBS here; the desktop's cards are in %s (hxcard --cards "
+                     "opens them)\n",
                      elsewhere.c_str());
 
     // Messages of the store reach the message line once the screen exists.
@@ -74,11 +79,13 @@ int main(int argc, char** argv) {
     hx::Runtime rt(*machine);
     hx::runtime_start(rt, dos.program_path());
     // Said once, at the end, where the screen does not hide it.
-    for (const auto& [what, directory] : {std::pair<const char*, std::string>{"card directory", "."},
-                                          {"data directory", rt.dirs.network}}) {
+    for (const auto& [what, directory] :
+         {std::pair<const char*, std::string>{"card directory", "."},
+          {"data directory", rt.dirs.network}}) {
         std::error_code same;
         if (what[0] == 'd' && std::filesystem::equivalent(".", directory, same)) continue;
-        const std::string warning = pc::open_directory_warning(what, directory.empty() ? "." : directory);
+        const std::string warning =
+            pc::open_directory_warning(what, directory.empty() ? "." : directory);
         if (!warning.empty()) machine->say_at_exit("hxcard: " + warning);
     }
     // GuoBiao, QuWei, the table methods, ZhuYin and the word maintenance join
@@ -89,9 +96,9 @@ int main(int argc, char** argv) {
     book::MainScreen main_screen(rt, store);
     screen = &main_screen;
     if (loaded.converted)
-        main_screen.startup_message = loaded.lossy > 0 ? book::converted_lossy_text : book::converted_text;
-    else if (!elsewhere.empty())
-        main_screen.startup_message = book::cards_elsewhere_text;
+        main_screen.startup_message =
+            loaded.lossy > 0 ? book::converted_lossy_text : book::converted_text;
+    else if (!elsewhere.empty()) main_screen.startup_message = book::cards_elsewhere_text;
     // Before and after the main screen there is no message line: the
     // autosave is then done at once.
     hx::input_set_break_callback(rt.io, [&](hx::BreakCall call) {

@@ -62,7 +62,7 @@ struct Label {
     const char* text;
 };
 constexpr Label labels[] = {
-    {3, "姓名："}, {4, "公司："}, {5, "地址："}, {9, "EMAIL:"},
+    {3, "姓名："},  {4, "公司："},  {5, "地址："},  {9, "EMAIL:"},
     {10, "传真："}, {11, "电话："}, {13, "备注："},
 };
 
@@ -81,8 +81,11 @@ constexpr hx::ItemColors screen_colors = {{15, 1}, {14, 3}, {0, 7}};
 }  // namespace
 
 MainScreen::MainScreen(hx::Runtime& runtime, CardStore& cards)
-    : rt(runtime), store(cards), screen(hx::runtime_screen_description(runtime)),
-      items(main_items()), print_job(runtime.print_abort) {}
+    : rt(runtime),
+      store(cards),
+      screen(hx::runtime_screen_description(runtime)),
+      items(main_items()),
+      print_job(runtime.print_abort) {}
 
 std::array<hx::Item, main_item_count> main_items() {
     std::array<hx::Item, main_item_count> items{};
@@ -161,9 +164,8 @@ void show_record_counter(MainScreen& s) {
     const int on_main_panel = std::min(stretch, menu_panel_col - counter_col);
     hx::fill_text_row(d, counter_row, counter_col, on_main_panel, main_panel_color);
     const int p = s.screen.line_pitch;
-    hx::framed_panel_part(d, 0, menu_panel_col, panel_rows * p, menu_panel_width,
-                          menu_panel_color, counter_row * p, p, counter_col + on_main_panel,
-                          stretch - on_main_panel);
+    hx::framed_panel_part(d, 0, menu_panel_col, panel_rows * p, menu_panel_width, menu_panel_color,
+                          counter_row * p, p, counter_col + on_main_panel, stretch - on_main_panel);
     hx::place_text(d, text, counter_row, counter_col, 14, main_panel_color);
     s.counter_length = static_cast<uint16_t>(length);
 }
@@ -186,7 +188,8 @@ bool name_contains(std::string_view name, std::string_view pattern) {
     const char* const last = name.data() + (name.size() - pattern.size());
     size_t walked = 0;  // a character start at or before `at`
     while (at <= last) {
-        at = static_cast<const char*>(std::memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        at = static_cast<const char*>(
+            std::memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (at == nullptr) return false;
         if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
             const auto offset = static_cast<size_t>(at - name.data());
@@ -204,7 +207,9 @@ namespace {
 // card round to `start` itself.
 template <typename Test>
 Card* find_round(CardStore& store, Card* start, Test test) {
-    auto name_of = [](const Card* c) { return std::string_view(c->fields.field(Field::name), c->fields.length(Field::name)); };
+    auto name_of = [](const Card* c) {
+        return std::string_view(c->fields.field(Field::name), c->fields.length(Field::name));
+    };
     for (Card* c = start->next; c != nullptr; c = c->next)
         if (test(name_of(c))) return c;
     for (Card* c = store.head(); c != nullptr; c = c->next) {
@@ -222,7 +227,8 @@ const exchange::NameReadings* search_readings(MainScreen& s) {
         const dict::PinyinDictionary& loaded = s.rt.dictionaries.pinyin;
         if (!s.rt.ime.pinyin_unavailable && loaded.plain && loaded.active_table == 0)
             s.readings = exchange::NameReadings::from_dictionary(loaded);
-        if (!s.readings || s.readings->empty()) s.readings = exchange::load_name_readings(s.rt.pc.dos, s.rt.dirs);
+        if (!s.readings || s.readings->empty())
+            s.readings = exchange::load_name_readings(s.rt.pc.dos, s.rt.dirs);
     }
     return s.readings && !s.readings->empty() ? &*s.readings : nullptr;
 }
@@ -243,12 +249,16 @@ void search_by_name(MainScreen& s) {
 void find_pattern(MainScreen& s) {
     Card* const start = s.store.current();
     if (start == nullptr) return;
-    Card* match = find_round(s.store, start, [&](std::string_view name) { return name_contains(name, s.search_pattern); });
+    Card* match = find_round(s.store, start, [&](std::string_view name) {
+        return name_contains(name, s.search_pattern);
+    });
     // Letters that no name holds may be a name's PinYin or its initials.
     if (match == nullptr && exchange::is_pinyin_pattern(s.search_pattern)) {
         if (const exchange::NameReadings* readings = search_readings(s)) {
             const exchange::PinyinPattern pinyin(s.search_pattern);
-            match = find_round(s.store, start, [&](std::string_view name) { return pinyin.matches(*readings, name); });
+            match = find_round(s.store, start, [&](std::string_view name) {
+                return pinyin.matches(*readings, name);
+            });
         }
     }
     if (match != nullptr) {
@@ -366,7 +376,7 @@ hx::ItemReply activated(MainScreen& s, int item) {
 // input method takes, each pressing a button or opening a list.
 struct CommandKey {
     uint16_t key;
-    int item;  // the button it presses, or -1
+    int item;                      // the button it presses, or -1
     void (*command)(MainScreen&);  // else this, over the form as stored
 };
 void key_help_command(MainScreen& s) {
@@ -378,10 +388,10 @@ void quick_find_command(MainScreen& s) {
     draw_main_screen(s);
 }
 constexpr CommandKey command_keys[] = {
-    {hx::key::f1, -1, key_help_command},   {hx::key::f2, item_search, nullptr},
-    {hx::key::f3, -1, search_again},       {hx::key::f4, item_add, nullptr},
-    {hx::key::f5, item_drop, nullptr},     {hx::key::f6, -1, quick_find_command},
-    {hx::key::f8, item_delete, nullptr},   {hx::key::f9, item_dial, nullptr},
+    {hx::key::f1, -1, key_help_command},     {hx::key::f2, item_search, nullptr},
+    {hx::key::f3, -1, search_again},         {hx::key::f4, item_add, nullptr},
+    {hx::key::f5, item_drop, nullptr},       {hx::key::f6, -1, quick_find_command},
+    {hx::key::f8, item_delete, nullptr},     {hx::key::f9, item_dial, nullptr},
     {hx::key::f10, item_save_exit, nullptr}, {hx::key::ctrl_p, item_print, nullptr},
 };
 
@@ -423,9 +433,7 @@ hx::ItemReply keyed(MainScreen& s, int key, int item) {
         // and the end of the program saves, as "存盘退出" would.
         store_form(s);
         return result_end;
-    default:
-        show_message(s, "");
-        return result_nothing;
+    default: show_message(s, ""); return result_nothing;
     }
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "cards/card_store.h"
 #include "addressbook/dialing.h"
 #include "addressbook/labels.h"
+#include "cards/card_store.h"
 #include "exchange/name_readings.h"
 #include "runtime/print/print_engine.h"
 #include "runtime/ui/item_screen.h"
@@ -133,7 +133,9 @@ bool name_contains(std::string_view name, std::string_view pattern);
 // GB2312 lacks were left out or values cut.
 inline constexpr const char* converted_text = "UTF-8 文件已转换，原件存盘时留作 HXCARD.BAK";
 // Started where there are no cards while the desktop's card directory has some.
-inline constexpr const char* cards_elsewhere_text = "这里没有卡片。桌面的卡片用 hxcard --cards 打开";
-inline constexpr const char* converted_lossy_text = "UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖";
+inline constexpr const char* cards_elsewhere_text =
+    "这里没有卡片。桌面的卡片用 hxcard --cards 打开";
+inline constexpr const char* converted_lossy_text =
+    "UTF-8 文件已转换，有缺字，存盘时原件另存，不被覆盖";
 
 }  // namespace book

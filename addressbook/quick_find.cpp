@@ -15,12 +15,14 @@ bool holds_text(std::string_view value, std::string_view pattern) {
     if (pattern.size() > value.size()) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
     const char first = pattern[0];
-    for (size_t at = 0; at + pattern.size() <= value.size(); at += gbk::char_length(bytes, at, value.size())) {
+    for (size_t at = 0; at + pattern.size() <= value.size();
+         at += gbk::char_length(bytes, at, value.size())) {
         if (lower(value[at]) != first) continue;
         size_t i = 1;
         while (i < pattern.size() && lower(value[at + i]) == pattern[i]) ++i;
         // The match must end on a character's end, not inside a pair.
-        if (i == pattern.size() && gbk::char_start(bytes, at + i, value.size()) == at + i) return true;
+        if (i == pattern.size() && gbk::char_start(bytes, at + i, value.size()) == at + i)
+            return true;
     }
     return false;
 }
@@ -55,7 +57,8 @@ QuickFind::QuickFind(const CardStore& store, const exchange::NameReadings* readi
 void QuickFind::set_query(std::string_view text) {
     query_ = std::string(text);
     // The longest level whose query the new text starts with.
-    while (levels_.size() > 1 && std::string_view(text).substr(0, levels_.back().query.size()) != levels_.back().query)
+    while (levels_.size() > 1 &&
+           std::string_view(text).substr(0, levels_.back().query.size()) != levels_.back().query)
         levels_.pop_back();
     if (levels_.back().query == text) return;
     const QuickQuery q(text, readings_);

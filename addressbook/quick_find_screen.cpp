@@ -53,7 +53,8 @@ void draw_list(MainScreen& s, const QuickFind& find, const ListView& view) {
     hx::place_text(d, head, query_row, text_col, title_fg, panel_color);
     char count[32];
     std::snprintf(count, sizeof count, "%zu", find.found().size());
-    hx::place_text(d, count, query_row, text_col + text_width - static_cast<int>(std::strlen(count)), title_fg,
+    hx::place_text(d, count, query_row,
+                   text_col + text_width - static_cast<int>(std::strlen(count)), title_fg,
                    panel_color);
     const auto& found = find.found();
     for (int r = 0; r < list_rows; ++r) {
@@ -83,7 +84,8 @@ void settle(ListView& v, size_t count) {
 void quick_find(MainScreen& s) {
     hx::Display& d = s.rt.io;
     const int p = s.screen.line_pitch;
-    hx::framed_panel(d, first_row * p, panel_col, (last_row - first_row + 1) * p, panel_width, panel_color);
+    hx::framed_panel(d, first_row * p, panel_col, (last_row - first_row + 1) * p, panel_width,
+                     panel_color);
     show_message(s, keys_text);
     s.standing_message = keys_text;
     QuickFind find(s.store, search_readings(s));
@@ -117,7 +119,9 @@ void quick_find(MainScreen& s) {
             return;
         case hx::key::up: view.marked = view.marked > 0 ? view.marked - 1 : 0; continue;
         case hx::key::down: ++view.marked; continue;
-        case hx::key::page_up: view.marked = view.marked > list_rows ? view.marked - list_rows : 0; continue;
+        case hx::key::page_up:
+            view.marked = view.marked > list_rows ? view.marked - list_rows : 0;
+            continue;
         case hx::key::page_down: view.marked += list_rows; continue;
         case hx::key::home: view.marked = 0; continue;
         case hx::key::end: view.marked = count > 0 ? count - 1 : 0; continue;

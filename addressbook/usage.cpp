@@ -7,7 +7,9 @@ namespace book {
 namespace {
 
 // UTF-8 for the host's terminal (narrow literals are GB2312 in this program).
-void put(std::FILE* out, const char8_t* text) { std::fputs(reinterpret_cast<const char*>(text), out); }
+void put(std::FILE* out, const char8_t* text) {
+    std::fputs(reinterpret_cast<const char*>(text), out);
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ bool answer_usage(int argc, char** argv, std::FILE* out) {
         std::fprintf(out, "hxcard %s\n", HX_VERSION);
         return true;
     }
-    put(out, u8R"(Usage: hxcard [--cards [DIR]] | --help | --version
+    put(out,
+        u8R"(Usage: hxcard [--cards [DIR]] | --help | --version
 
 hxcard is a Chinese address book. It shows one card at a time in a form of
 eleven fields, and keeps the cards in HXCARD.DBS, with the readable listing
@@ -70,7 +73,8 @@ an installed program (or one whose directory it cannot write), the user's data
 directory.
 )");
     std::fputs(pc::directories_help(argv[0]).c_str(), out);
-    put(out, u8R"(
+    put(out,
+        u8R"(
 Environment:
   HXZK            the font directory
   HXDIC           the dictionary directory, and the network directory
@@ -82,7 +86,8 @@ Environment:
 The platform (the emulated PC and its window, terminal or headless front-end):
 )");
     std::fputs(pc::platform_settings_help().c_str(), out);
-    put(out, u8R"(
+    put(out,
+        u8R"(
 Exit codes: 0 done; 1 no 16-dot font, or the last save failed (the cards are
 then in an emergency copy named on standard error); 2 a bad platform setting or
 script line; 3 a headless script ended; 4 a failed "expect" of a script;

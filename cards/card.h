@@ -30,9 +30,8 @@ enum class Field : uint8_t {
 
 // The order of the values in HXCARD.DBS and HXCARD.GB: the fax before the telephone.
 inline constexpr Field file_field_order[card_field_count] = {
-    Field::name,  Field::company, Field::address1,  Field::address2,
-    Field::address3, Field::email, Field::fax,      Field::telephone,
-    Field::note1, Field::note2,   Field::note3,
+    Field::name, Field::company,   Field::address1, Field::address2, Field::address3, Field::email,
+    Field::fax,  Field::telephone, Field::note1,    Field::note2,    Field::note3,
 };
 
 // The text of a card without its place in the list: what insert copies in and
@@ -121,7 +120,8 @@ inline bool is_gb_pair(const uint8_t* text, size_t i, size_t length) {
 
 // How many of the first `length` bytes of `text` fit in `limit` bytes without
 // splitting a Chinese character: the cut falls before a character that would not fit.
-inline size_t fit_whole_characters(const char* text, size_t length, size_t limit = field_max_bytes) {
+inline size_t fit_whole_characters(const char* text, size_t length,
+                                   size_t limit = field_max_bytes) {
     return gbk::fit(reinterpret_cast<const uint8_t*>(text), length, limit);
 }
 

@@ -24,7 +24,8 @@ Card* CardArena::card() {
         *c = Card{};
         return c;
     }
-    if (next_card_ == card_end_ && !add_card_block(std::max(least_block_cards, cards_made_ / 2))) return nullptr;
+    if (next_card_ == card_end_ && !add_card_block(std::max(least_block_cards, cards_made_ / 2)))
+        return nullptr;
     return next_card_++;
 }
 

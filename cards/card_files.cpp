@@ -32,7 +32,8 @@ constexpr size_t record_most_bytes = card_field_count * (field_size + 1);  // wi
 // end: numbers in the order of the names' first eight bytes.
 uint64_t name_prefix(const char* name, size_t length) {
     uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<uint8_t>(name[i]) : 0u);
+    for (size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < length ? static_cast<uint8_t>(name[i]) : 0u);
     return prefix;
 }
 
@@ -111,7 +112,9 @@ public:
             return a.index < b.index;
         };
         constexpr size_t empty_bucket = 1 << 16;
-        const auto bucket = [](const Key& k) { return k.empty ? empty_bucket : static_cast<size_t>(k.prefix >> 48); };
+        const auto bucket = [](const Key& k) {
+            return k.empty ? empty_bucket : static_cast<size_t>(k.prefix >> 48);
+        };
         std::vector<Key> sorted;
         std::vector<uint32_t> ends;  // of each bucket once the keys are in
         try {
@@ -127,7 +130,9 @@ public:
         for (const Key& k : keys_) sorted[ends[bucket(k)]++] = k;
         // The empty names are in file order already.
         for (size_t b = 0, from = 0; b < empty_bucket; from = ends[b++])
-            if (ends[b] - from > 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + ends[b], before);
+            if (ends[b] - from > 1)
+                std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + ends[b],
+                          before);
         keys_.swap(sorted);
     }
 
@@ -213,7 +218,8 @@ bool database_there(pc::Dos& dos) { return dos.exists(dos.link_target(database_f
 class Output {
 public:
     // Every file that holds the cards gets the mode and group of HXCARD.DBS.
-    Output(pc::Dos& dos, const char* name, const char* temp_label) : file_(dos, name, temp_label, database_file_name) {
+    Output(pc::Dos& dos, const char* name, const char* temp_label)
+        : file_(dos, name, temp_label, database_file_name) {
         opened_ = file_.open("wt");
         text.reserve(write_chunk_bytes + 4096);
     }
@@ -263,7 +269,8 @@ public:
             if (++field_ < card_field_count) return;
             field_ = 0;
             std::array<std::string_view, card_field_count> views;
-            for (int f = 0; f < card_field_count; ++f) views[static_cast<size_t>(f)] = text_[static_cast<size_t>(f)];
+            for (int f = 0; f < card_field_count; ++f)
+                views[static_cast<size_t>(f)] = text_[static_cast<size_t>(f)];
             CardFields card = blank_card();
             decoder_(std::span<const std::string_view, card_field_count>(views), ++records_, card);
             on_card(static_cast<const CardFields&>(card));
@@ -343,19 +350,26 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder, Purpose purpose
     const bool locked = lock_.held();
     if (locked && !looking) {
         const std::string beside_book = dos.link_target(database_file_name);
-        for (const std::string& directory : {dos.resolve("."), beside_book.substr(0, beside_book.rfind('/') + 1)})
+        for (const std::string& directory :
+             {dos.resolve("."), beside_book.substr(0, beside_book.rfind('/') + 1)})
             if (!directory.empty()) pc::remove_stale_replacements(directory, temporary_family);
     }
     bool short_of_memory = false;
     {
         Staging staging(card_limit_);
-        if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) staging.expect(info->size);
+        if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name))
+            staging.expect(info->size);
         DbsValueReader<field_size> values;
         DecodedRecords decoded(decoder);
-        const DatabaseRead read = read_records(dos, !decoder, stamp_, [&](const char* data, size_t size) {
-            if (decoder) decoded.feed(data, size, [&](const CardFields& card) { staging.add(card); });
-            else values.feed(data, size, [&](const char* value, size_t length, bool) { staging.value(value, length); });
-        });
+        const DatabaseRead read =
+            read_records(dos, !decoder, stamp_, [&](const char* data, size_t size) {
+                if (decoder)
+                    decoded.feed(data, size, [&](const CardFields& card) { staging.add(card); });
+                else
+                    values.feed(data, size, [&](const char* value, size_t length, bool) {
+                        staging.value(value, length);
+                    });
+            });
         loaded_utf8_text_ = read.utf8_text;
         // The same list that inserting the records one by one would give,
         // without walking the list for every record.
@@ -434,7 +448,8 @@ bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
         // A copy ended between the rename and its report leaves the program
         // its new file: the program is told of it first (with the backup
         // made), so that it never takes the file for another program's.
-        if (const std::optional<pc::FileInfo> info = dos.file_info(dbs.path())) written.info = *info;
+        if (const std::optional<pc::FileInfo> info = dos.file_info(dbs.path()))
+            written.info = *info;
         std::swap(stamp_, written);
         pc::BackgroundJob::tell_early(save_state());
         std::swap(stamp_, written);
@@ -442,7 +457,8 @@ bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
     if (!dbs.install()) return false;
     stamp_ = written;
     copy_stamp_ = CardFileStamp{};
-    if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name)) stamp_.info = *info;
+    if (const std::optional<pc::FileInfo> info = dos.file_info(database_file_name))
+        stamp_.info = *info;
     // The cards are on the disk now, whatever becomes of their listing.
     if (!gb.install()) note(SaveNote::Kind::listing_unwritten, listing_file_name);
     return true;
@@ -453,7 +469,8 @@ bool CardStore::keep_previous(pc::Dos& dos) {
     // first, so that nothing slow stands between the look at the file and the
     // rename that replaces it.
     if (stamp_.present && !backup_done_ && database_there(dos)) {
-        if (!keep_backup(dos, database_file_name)) note(SaveNote::Kind::no_backup, backup_file_name);
+        if (!keep_backup(dos, database_file_name))
+            note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
     }
     if (keep_original_ && unchanged_since(dos, database_file_name, stamp_)) {
@@ -471,8 +488,9 @@ bool CardStore::keep_previous(pc::Dos& dos) {
     if (!database_there(dos)) return true;  // removed meanwhile: nothing to keep
     const std::string kept = keep_beside(dos, database_file_name);
     if (kept.empty()) return false;
-    note(stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
-         kept);
+    note(
+        stamp_.present && stamp_.whole ? SaveNote::Kind::kept_changed : SaveNote::Kind::kept_unread,
+        kept);
     return true;
 }
 
@@ -601,7 +619,8 @@ public:
     bool number(uint64_t& v) {
         if (bytes_.size() - at_ < 8) return false;
         v = 0;
-        for (size_t i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+        for (size_t i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
         at_ += 8;
         return true;
     }
@@ -646,18 +665,20 @@ std::string CardStore::save_state() const {
 bool CardStore::take_save_state(const std::string& bytes) {
     StateReader r(bytes);
     CardFileStamp stamp;
-    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0, original = 0, count = 0;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0,
+             original = 0, count = 0;
     std::string side;
-    if (!r.number(present) || !r.number(whole) || !r.number(regular) || !r.number(stamp.info.size) ||
-        !r.number(modified) || !r.number(changed) || !r.number(stamp.info.device) || !r.number(stamp.info.inode) ||
-        !r.number(stamp.text_hash) || !r.number(backup) || !r.number(original) || !r.text(side) ||
-        !r.number(count))
+    if (!r.number(present) || !r.number(whole) || !r.number(regular) ||
+        !r.number(stamp.info.size) || !r.number(modified) || !r.number(changed) ||
+        !r.number(stamp.info.device) || !r.number(stamp.info.inode) || !r.number(stamp.text_hash) ||
+        !r.number(backup) || !r.number(original) || !r.text(side) || !r.number(count))
         return false;
     std::vector<SaveNote> notes;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t kind = 0;
         std::string file;
-        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::listing_unwritten) || !r.text(file))
+        if (!r.number(kind) || kind > static_cast<uint64_t>(SaveNote::Kind::listing_unwritten) ||
+            !r.text(file))
             return false;
         notes.push_back(SaveNote{static_cast<SaveNote::Kind>(kind), file});
     }

@@ -56,20 +56,21 @@ bool copy_bytes(pc::Dos& dos, const std::string& from, pc::DosStream& to) {
     return !in->error();
 }
 
-
 // What keeps the lock file from being opened, in English.
 std::string unusable_lock(pc::Dos& dos) {
     const std::string path = dos.resolve(lock_file_name);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return "HXCARD.LCK is a directory, not the lock file";
         if (S_ISLNK(st.st_mode))
-            return ::stat(path.c_str(), &st) == 0 ? "HXCARD.LCK is a symbolic link, which the lock never follows"
-                                                  : "HXCARD.LCK is a symbolic link that leads nowhere";
+            return ::stat(path.c_str(), &st) == 0
+                       ? "HXCARD.LCK is a symbolic link, which the lock never follows"
+                       : "HXCARD.LCK is a symbolic link that leads nowhere";
         if (!S_ISREG(st.st_mode)) return "HXCARD.LCK is no plain file";
         return "HXCARD.LCK cannot be opened for writing";
     }
-    if (::access(".", W_OK) != 0) return "the card directory is read-only: no file can be written there";
+    if (::access(".", W_OK) != 0)
+        return "the card directory is read-only: no file can be written there";
     return "HXCARD.LCK cannot be made";
 }
 
@@ -92,7 +93,8 @@ bool CardLock::acquire(pc::Dos& dos) {
         std::string holder(text, got > 0 ? static_cast<size_t>(got) : 0);
         if (const size_t end = holder.find('\n'); end != std::string::npos) holder.resize(end);
         for (char& c : holder)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                c = '?';
         dos.close(handle);
         refusal_ = Refusal::held;
         why_ = holder;
@@ -104,7 +106,8 @@ bool CardLock::acquire(pc::Dos& dos) {
     // what a longer line of an earlier holder left after it does not count);
     // a lock file that cannot take it still locks.
     char me[96];
-    std::snprintf(me, sizeof me, "%s, process %ld\n", program_invocation_short_name, static_cast<long>(::getpid()));
+    std::snprintf(me, sizeof me, "%s, process %ld\n", program_invocation_short_name,
+                  static_cast<long>(::getpid()));
     dos.seek(handle, 0, pc::SeekFrom::start);
     dos.write(handle, me, static_cast<uint32_t>(std::strlen(me)));
     return true;
@@ -231,8 +234,8 @@ std::string keep_beside(pc::Dos& dos, const char* name) {
         const int handle = dos.create_new(kept, info ? info->mode & 0777 : 0600);
         if (handle < 0) continue;
         std::unique_ptr<pc::DosStream> out = dos.fdopen(handle, "wb");
-        const bool copied = out && copy_bytes(dos, name, *out) && out->flush() == 0 &&
-                            dos.commit(handle) == 0;
+        const bool copied =
+            out && copy_bytes(dos, name, *out) && out->flush() == 0 && dos.commit(handle) == 0;
         if (out) {
             if (out->close() == 0 && copied) {
                 dos.commit_directory(kept);

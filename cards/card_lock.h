@@ -83,7 +83,8 @@ struct CardFileStamp {
     bool present = false;  // a file of that name was there
     bool whole = true;     // all of it was read (false: it could not be opened or read to its end)
     pc::FileInfo info;     // the file then
-    uint64_t text_hash = 0;  // of its text as a text-mode read gives it (line ends as LF, up to a 1Ah)
+    uint64_t text_hash =
+        0;  // of its text as a text-mode read gives it (line ends as LF, up to a 1Ah)
 };
 
 // The hash of a file's text as a text-mode read gives it; false when the file

@@ -78,15 +78,18 @@ bool CardStore::set_fields(Card* card, const CardFields& image) {
     const PackedLengths lengths = packed_lengths(image);
     CardText& now = card->fields;
     const size_t size = now.size();
-    if (size == lengths.total && std::memcmp(now.length_, lengths.length, sizeof lengths.length) == 0) {
+    if (size == lengths.total &&
+        std::memcmp(now.length_, lengths.length, sizeof lengths.length) == 0) {
         bool same = true;
         for (size_t i = 0; i < card_field_count && same; ++i)
-            same = std::memcmp(now.at(i), image.text[static_cast<size_t>(file_field_order[i])], lengths.length[i]) == 0;
+            same = std::memcmp(now.at(i), image.text[static_cast<size_t>(file_field_order[i])],
+                               lengths.length[i]) == 0;
         if (same) return true;
     }
     // The text is this card's own: a change that is no longer fits where it is.
-    char* text = lengths.total <= size && now.text_ != CardText::blank_text ? const_cast<char*>(now.text_)
-                                                                             : arena_->text(lengths.total);
+    char* text = lengths.total <= size && now.text_ != CardText::blank_text
+                     ? const_cast<char*>(now.text_)
+                     : arena_->text(lengths.total);
     if (text == nullptr) return false;
     pack(image, lengths, text);
     now.text_ = text;
@@ -156,7 +159,8 @@ void CardStore::count_out(Card* card) {
     }
     const uint32_t place = s.place;
     stretch_order_.erase(stretch_order_.begin() + place);
-    for (size_t i = place; i < stretch_order_.size(); ++i) stretches_[stretch_order_[i]].place = static_cast<uint32_t>(i);
+    for (size_t i = place; i < stretch_order_.size(); ++i)
+        stretches_[stretch_order_[i]].place = static_cast<uint32_t>(i);
     free_stretches_.push_back(number);
 }
 
@@ -234,7 +238,8 @@ size_t CardStore::merge(std::span<const CardFields> cards) {
         if (name[0] == '\0') {
             before = nullptr;
         } else {
-            while (before != nullptr && before->fields.length(Field::name) != 0 && !name_greater(*before, name))
+            while (before != nullptr && before->fields.length(Field::name) != 0 &&
+                   !name_greater(*before, name))
                 before = before->next;
         }
         link_before(card, before);
@@ -339,9 +344,11 @@ std::string save_note_message(const SaveNote& note) {
 std::string save_note_report(const SaveNote& note) {
     switch (note.kind) {
     case SaveNote::Kind::kept_changed:
-        return "HXCARD.DBS had been changed by another program; that version is kept as " + note.file;
+        return "HXCARD.DBS had been changed by another program; that version is kept as " +
+               note.file;
     case SaveNote::Kind::kept_unread:
-        return "HXCARD.DBS had not been read to its end; the file as it was is kept as " + note.file;
+        return "HXCARD.DBS had not been read to its end; the file as it was is kept as " +
+               note.file;
     case SaveNote::Kind::saved_beside:
         return "HXCARD.DBS is in use by another program; the cards were saved to " + note.file;
     case SaveNote::Kind::saved_beside_bad_lock:
@@ -350,7 +357,8 @@ std::string save_note_report(const SaveNote& note) {
     case SaveNote::Kind::listing_unwritten:
         return "the cards are saved to HXCARD.DBS, but " + note.file + " could not be written";
     case SaveNote::Kind::kept_original:
-        return "the UTF-8 original of HXCARD.DBS is kept as " + note.file + ", which no later save replaces";
+        return "the UTF-8 original of HXCARD.DBS is kept as " + note.file +
+               ", which no later save replaces";
     }
     return "";
 }
@@ -368,10 +376,12 @@ std::string load_notice_text(const CardFileStamp& stamp, bool short_of_memory, s
     case CardLock::Refusal::held: return "HXCARD.DBS正被另一程序使用，存盘时卡片另存";
     case CardLock::Refusal::unusable:
         // Nothing can be written into a read-only directory, not even a side file.
-        if (lock.why().starts_with("the card directory is read-only")) return "卡片目录只读，不能存盘";
-        return "HXCARD.LCK有误（" + std::string(lock.why().find("directory") != std::string::npos ? "是目录"
-                                                : lock.why().find("link") != std::string::npos  ? "是链接"
-                                                                                                  : "打不开") +
+        if (lock.why().starts_with("the card directory is read-only"))
+            return "卡片目录只读，不能存盘";
+        return "HXCARD.LCK有误（" +
+               std::string(lock.why().find("directory") != std::string::npos ? "是目录"
+                           : lock.why().find("link") != std::string::npos    ? "是链接"
+                                                                             : "打不开") +
                "），存盘时卡片另存";
     }
     return "";

@@ -68,9 +68,10 @@ struct SaveNote {
         kept_unread,   // HXCARD.DBS had not been read whole; it is kept as `file`
         saved_beside,  // another program holds the cards: they went to `file`, HXCARD.DBS untouched
         saved_beside_bad_lock,  // the same, for HXCARD.LCK being unusable (`cause` says how)
-        no_backup,     // HXCARD.BAK could not be made; the save went on
+        no_backup,              // HXCARD.BAK could not be made; the save went on
         kept_original,  // the file read (converted, with losses) is kept as `file`, never replaced
-        listing_unwritten,  // HXCARD.DBS holds the cards, but the listing `file` could not be replaced
+        listing_unwritten,  // HXCARD.DBS holds the cards, but the listing `file` could not be
+                            // replaced
     };
     Kind kind;
     std::string file;
@@ -269,17 +270,17 @@ private:
     mutable size_t position_ = 0;
 
     CardLock lock_;
-    CardFileStamp stamp_;       // HXCARD.DBS as this store read or last wrote it
+    CardFileStamp stamp_;  // HXCARD.DBS as this store read or last wrote it
     // HXCARD.DBS as a background copy ended without its report was about to
     // write it (it may or may not have): a file like it is this store's too.
     CardFileStamp copy_stamp_;
-    bool backup_done_ = false;  // HXCARD.BAK made (or the old file kept) in this run
+    bool backup_done_ = false;    // HXCARD.BAK made (or the old file kept) in this run
     bool keep_original_ = false;  // the file read is still to be kept beside
-    std::string side_file_;     // where the cards go while another program holds the lock
+    std::string side_file_;       // where the cards go while another program holds the lock
     std::string load_notice_;
     std::vector<SaveNote> notes_;
     std::vector<SaveNote> run_notes_;
-    bool saving_ = false;       // a save runs here now (a break inside it starts none)
+    bool saving_ = false;  // a save runs here now (a break inside it starts none)
     pc::BackgroundJob job_;
     bool save_again_ = false;  // a background save was asked for while one was at work
 };

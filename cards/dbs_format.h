@@ -55,7 +55,8 @@ const char* find_byte(const char* p, const char* end) {
             std::memcpy(&word, p, sizeof word);
             word ^= pattern;
             // The lowest byte flagged is the first one sought.
-            if (const uint64_t marks = (word - ones) & ~word & highs) return p + (std::countr_zero(marks) >> 3);
+            if (const uint64_t marks = (word - ones) & ~word & highs)
+                return p + (std::countr_zero(marks) >> 3);
         }
     }
     while (p < end && *p != Byte) ++p;
@@ -96,7 +97,8 @@ private:
         uint64_t marks = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+            const auto found =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
             marks |= static_cast<uint64_t>(found) << (16 * i);
         }
         return marks;
@@ -182,7 +184,7 @@ private:
     // Chinese character that the cut must leave out.
     DbsValueReader<field_size> values_;
     std::string_view record_[card_field_count];
-    int field_ = 0;  // index into file_field_order of the value being read
+    int field_ = 0;       // index into file_field_order of the value being read
     bool whole_ = false;  // the record so far lies in the piece, as it was read
     char kept_[card_field_count][field_max_bytes];
 };
@@ -198,7 +200,9 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
         // A value that began in an earlier piece comes from the value reader's
         // own room, which the next such value takes over.
         const bool here = in_piece(value);
-        size_t keep = zeros || !here ? static_cast<size_t>(find_byte<'\0'>(value, value + length) - value) : length;
+        size_t keep = zeros || !here
+                          ? static_cast<size_t>(find_byte<'\0'>(value, value + length) - value)
+                          : length;
         // Only a value longer than a field needs the cut to a character boundary.
         if (keep > field_max_bytes) keep = fit_whole_characters(value, keep);
         if (!here) value = keep_copy(field_, value, keep);
@@ -208,7 +212,8 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
         field_ = 0;
         const char* start = record_[0].data();
         const std::string_view& last = record_[card_field_count - 1];
-        const size_t text_size = whole_ ? static_cast<size_t>(last.data() + last.size() - start) : 0;
+        const size_t text_size =
+            whole_ ? static_cast<size_t>(last.data() + last.size() - start) : 0;
         on_record(DbsRecord{Values(record_), std::string_view(start, text_size)});
     });
     // The next read replaces this piece: the values of a record not yet
@@ -216,7 +221,8 @@ void DbsRecordReader::feed(const char* data, size_t size, OnRecord&& on_record) 
     whole_ = false;
     for (int f = 0; f < field_; ++f)
         if (record_[f].data() != kept_[f])
-            record_[f] = std::string_view(keep_copy(f, record_[f].data(), record_[f].size()), record_[f].size());
+            record_[f] = std::string_view(keep_copy(f, record_[f].data(), record_[f].size()),
+                                          record_[f].size());
 }
 
 // Reads the text of HXCARD.DBS in pieces of any size into cards, the values

@@ -12,16 +12,11 @@ struct ListingLine {
 };
 
 const ListingLine listing_lines[card_field_count] = {
-    {"姓名： ", Field::name, "\n"},
-    {"公司： ", Field::company, "\n"},
-    {"地址： ", Field::address1, "\n"},
-    {"       ", Field::address2, "\n"},
-    {"       ", Field::address3, "\n"},
-    {"EMAIL: ", Field::email, "\n"},
-    {"传真： ", Field::fax, "\n"},
-    {"电话： ", Field::telephone, "\n"},
-    {"备注： ", Field::note1, "\n"},
-    {"       ", Field::note2, "\n\n"},
+    {"姓名： ", Field::name, "\n"},     {"公司： ", Field::company, "\n"},
+    {"地址： ", Field::address1, "\n"}, {"       ", Field::address2, "\n"},
+    {"       ", Field::address3, "\n"}, {"EMAIL: ", Field::email, "\n"},
+    {"传真： ", Field::fax, "\n"},      {"电话： ", Field::telephone, "\n"},
+    {"备注： ", Field::note1, "\n"},    {"       ", Field::note2, "\n\n"},
     {"       ", Field::note3, "\n\n"},
 };
 

@@ -30,11 +30,11 @@ public:
 
 private:
     bool utf8_ok_ = true;
-    int utf8_needed_ = 0;            // continuation bytes still to come
-    uint8_t next_low_ = 0x80;        // the range of the next continuation byte
+    int utf8_needed_ = 0;      // continuation bytes still to come
+    uint8_t next_low_ = 0x80;  // the range of the next continuation byte
     uint8_t next_high_ = 0xBF;
     bool gb_ok_ = true;
-    bool gb_lead_ = false;           // a first byte waits for its second
+    bool gb_lead_ = false;  // a first byte waits for its second
     bool non_ascii_ = false;
 };
 

@@ -17,7 +17,8 @@ namespace cli {
 namespace {
 
 // Adds one card unless the book has the same one; the exit code.
-int add_card(CardDos& card_dos, book::CardStore& store, const book::CardFields& card, const std::string& notes) {
+int add_card(CardDos& card_dos, book::CardStore& store, const book::CardFields& card,
+             const std::string& notes) {
     std::fputs(notes.c_str(), stdout);
     const std::string label = card_label(card);
     book::Card* const placeholder = holds_no_card(store) ? store.head() : nullptr;
@@ -32,25 +33,34 @@ int add_card(CardDos& card_dos, book::CardStore& store, const book::CardFields& 
         return exit_bad_input;
     }
     if (placeholder != nullptr) store.delete_card(placeholder);
-    return save_store(card_dos, store, label + ": added to HXCARD.DBS") ? exit_done : exit_bad_input;
+    return save_store(card_dos, store, label + ": added to HXCARD.DBS") ? exit_done
+                                                                        : exit_bad_input;
 }
 
 }  // namespace
 
 int add_command(const Context&, const std::vector<std::string>& args) {
-    const ParsedArguments parsed = parse_arguments(args, {{'n', "name", true},     {'c', "company", true},
-                                                          {'a', "address", true},  {0, "address1", true},
-                                                          {0, "address2", true},   {0, "address3", true},
-                                                          {'e', "email", true},    {'t', "telephone", true},
-                                                          {0, "phone", true},      {'f', "fax", true},
-                                                          {0, "note", true},       {0, "note1", true},
-                                                          {0, "note2", true},      {0, "note3", true}});
+    const ParsedArguments parsed = parse_arguments(args, {{'n', "name", true},
+                                                          {'c', "company", true},
+                                                          {'a', "address", true},
+                                                          {0, "address1", true},
+                                                          {0, "address2", true},
+                                                          {0, "address3", true},
+                                                          {'e', "email", true},
+                                                          {'t', "telephone", true},
+                                                          {0, "phone", true},
+                                                          {'f', "fax", true},
+                                                          {0, "note", true},
+                                                          {0, "note1", true},
+                                                          {0, "note2", true},
+                                                          {0, "note3", true}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
     }
     if (!parsed.operands.empty()) {
-        complain("add takes its fields as options (--name NAME ...), not " + parsed.operands.front());
+        complain("add takes its fields as options (--name NAME ...), not " +
+                 parsed.operands.front());
         return exit_bad_input;
     }
     exchange::CardValues values;
@@ -58,8 +68,10 @@ int add_command(const Context&, const std::vector<std::string>& args) {
     const auto take = [&](const char* option, F field) {
         if (const auto v = parsed.value(option)) values[static_cast<size_t>(field)] = *v;
     };
-    if (const auto v = parsed.value("address")) exchange::set_address_lines(values, exchange::split_lines(*v));
-    if (const auto v = parsed.value("note")) exchange::set_note_lines(values, exchange::split_lines(*v));
+    if (const auto v = parsed.value("address"))
+        exchange::set_address_lines(values, exchange::split_lines(*v));
+    if (const auto v = parsed.value("note"))
+        exchange::set_note_lines(values, exchange::split_lines(*v));
     take("name", F::name);
     take("company", F::company);
     take("address1", F::address1);
@@ -110,7 +122,8 @@ int add_email_command(const Context&, const std::vector<std::string>& args) {
         return exit_bad_input;
     }
     exchange::CardValues values;
-    values[static_cast<size_t>(book::Field::name)] = sender->name.empty() ? sender->address : sender->name;
+    values[static_cast<size_t>(book::Field::name)] =
+        sender->name.empty() ? sender->address : sender->name;
     values[static_cast<size_t>(book::Field::email)] = sender->address;
     exchange::CardTextConverter converter;
     std::vector<exchange::FieldNote> notes;
@@ -129,8 +142,8 @@ int add_email_command(const Context&, const std::vector<std::string>& args) {
     const std::string address = folded(card.field(book::Field::email));
     for (const book::Card* c = store.head(); c != nullptr; c = c->next) {
         if (folded(c->fields.field(book::Field::email)) == address) {
-            std::printf("%s <%s> is already in HXCARD.DBS as %s\n", sender->name.c_str(), sender->address.c_str(),
-                        card_label(c->fields).c_str());
+            std::printf("%s <%s> is already in HXCARD.DBS as %s\n", sender->name.c_str(),
+                        sender->address.c_str(), card_label(c->fields).c_str());
             return exit_nothing;
         }
     }

@@ -17,7 +17,8 @@ std::optional<std::string> ParsedArguments::value(std::string_view name) const {
     return found;
 }
 
-ParsedArguments parse_arguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules) {
+ParsedArguments parse_arguments(const std::vector<std::string>& args,
+                                const std::vector<OptionRule>& rules) {
     ParsedArguments out;
     bool options_end = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -35,7 +36,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args, const std:
         bool inline_value = false;
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const std::string name =
+                arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             for (const OptionRule& s : rules)
                 if (name == s.long_name) rule = &s;
             if (equals != std::string::npos) {

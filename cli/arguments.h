@@ -10,7 +10,7 @@
 namespace cli {
 
 struct OptionRule {
-    char short_name;       // 0: none
+    char short_name;  // 0: none
     const char* long_name;
     bool takes_value;
 };
@@ -24,7 +24,8 @@ struct ParsedArguments {
     std::optional<std::string> value(std::string_view name) const;  // the last one given
 };
 
-ParsedArguments parse_arguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules);
+ParsedArguments parse_arguments(const std::vector<std::string>& args,
+                                const std::vector<OptionRule>& rules);
 
 // "hxcardctl: TEXT" on standard error.
 void complain(const std::string& text);

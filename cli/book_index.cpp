@@ -19,13 +19,15 @@ uint64_t hash_bytes(uint64_t h, const char* text, size_t length) {
 
 uint64_t hash_of(const book::CardText& card) {
     uint64_t h = fnv_offset;
-    for (size_t i = 0; i < book::card_field_count; ++i) h = hash_bytes(h, card.at(i), card.length_at(i));
+    for (size_t i = 0; i < book::card_field_count; ++i)
+        h = hash_bytes(h, card.at(i), card.length_at(i));
     return h;
 }
 
 uint64_t hash_of(const book::CardFields& card) {
     uint64_t h = fnv_offset;
-    for (const book::Field f : book::file_field_order) h = hash_bytes(h, card.field(f), std::strlen(card.field(f)));
+    for (const book::Field f : book::file_field_order)
+        h = hash_bytes(h, card.field(f), std::strlen(card.field(f)));
     return h;
 }
 
@@ -57,7 +59,8 @@ void EqualCards::build(const book::CardStore& store, const book::Card* leave_out
     entries_.reserve(store.count());
     for (const book::Card* c = store.head(); c != nullptr; c = c->next)
         if (c != leave_out) entries_.push_back({hash_of(c->fields), c});
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
 }
 
 bool EqualCards::claim(const book::CardFields& card) {
@@ -102,7 +105,8 @@ void MatchingCards::build_uids() {
         const exchange::CardValues values = exchange::card_values(c->fields);
         std::string key;
         for (const std::string& v : values) key += v + '\0';
-        std::string uid = uid_key(exchange::card_uid(values, seen[key]++, exchange::VcardVersion::v30));
+        std::string uid =
+            uid_key(exchange::card_uid(values, seen[key]++, exchange::VcardVersion::v30));
         by_uid_.emplace(uid, c);
         uid_of_.emplace(c, std::move(uid));
     }
@@ -112,7 +116,8 @@ void MatchingCards::build_uids() {
 book::Card* MatchingCards::find(const book::CardFields& card, const std::string& uid) {
     if (!uid.empty()) {
         if (!uids_built_) build_uids();
-        if (const auto found = by_uid_.find(uid_key(uid)); found != by_uid_.end()) return found->second;
+        if (const auto found = by_uid_.find(uid_key(uid)); found != by_uid_.end())
+            return found->second;
     }
     const char* name = card.field(book::Field::name);
     if (name[0] == 0) return nullptr;
@@ -122,7 +127,8 @@ book::Card* MatchingCards::find(const book::CardFields& card, const std::string&
     const std::string telephone = digits_of(card.field(book::Field::telephone));
     for (book::Card* c : named->second) {
         if (email[0] != 0 && std::strcmp(c->fields.field(book::Field::email), email) == 0) return c;
-        if (!telephone.empty() && digits_of(c->fields.field(book::Field::telephone)) == telephone) return c;
+        if (!telephone.empty() && digits_of(c->fields.field(book::Field::telephone)) == telephone)
+            return c;
     }
     return nullptr;
 }
@@ -130,7 +136,8 @@ book::Card* MatchingCards::find(const book::CardFields& card, const std::string&
 void MatchingCards::replaced(book::Card* old, const book::CardFields& old_fields, book::Card* now) {
     if (auto named = by_name_.find(old_fields.field(book::Field::name)); named != by_name_.end())
         std::erase(named->second, old);
-    if (now->fields.length(book::Field::name) > 0) by_name_[now->fields.field(book::Field::name)].push_back(now);
+    if (now->fields.length(book::Field::name) > 0)
+        by_name_[now->fields.field(book::Field::name)].push_back(now);
     if (const auto uid = uid_of_.find(old); uid != uid_of_.end()) {
         std::string key = std::move(uid->second);
         uid_of_.erase(uid);
@@ -139,14 +146,17 @@ void MatchingCards::replaced(book::Card* old, const book::CardFields& old_fields
     }
 }
 
-std::vector<FieldChange> update_changes(const book::CardFields& stored, const book::CardFields& incoming) {
+std::vector<FieldChange> update_changes(const book::CardFields& stored,
+                                        const book::CardFields& incoming) {
     std::vector<FieldChange> changes;
     for (const book::Field f : book::file_field_order) {
         const char* after = incoming.field(f);
-        if (after[0] != 0 && std::strcmp(after, stored.field(f)) != 0) changes.push_back({f, stored.field(f), after});
+        if (after[0] != 0 && std::strcmp(after, stored.field(f)) != 0)
+            changes.push_back({f, stored.field(f), after});
     }
     // In card order, as the messages list the fields.
-    std::sort(changes.begin(), changes.end(), [](const FieldChange& a, const FieldChange& b) { return a.field < b.field; });
+    std::sort(changes.begin(), changes.end(),
+              [](const FieldChange& a, const FieldChange& b) { return a.field < b.field; });
     return changes;
 }
 

@@ -58,6 +58,7 @@ struct FieldChange {
 
 // What an incoming card changes in the card it stands for: every field it
 // gives that the card has empty or otherwise. A field it leaves empty stays.
-std::vector<FieldChange> update_changes(const book::CardFields& stored, const book::CardFields& incoming);
+std::vector<FieldChange> update_changes(const book::CardFields& stored,
+                                        const book::CardFields& incoming);
 
 }  // namespace cli

@@ -9,8 +9,8 @@
 
 #include "cli/arguments.h"
 #include "cli/card_query.h"
-#include "exchange/card_files_in.h"
 #include "cli/card_selection.h"
+#include "exchange/card_files_in.h"
 
 namespace cli {
 
@@ -25,16 +25,20 @@ bool open_locked_store(CardDos& card_dos, book::CardStore& store, const std::str
         return false;
     }
     if (loaded.converted)
-        std::printf(loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
-                                       "its original is kept under a name of its own when it is saved\n"
-                                     : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
-                                       "HXCARD.BAK when it is saved\n");
+        std::printf(
+            loaded.lossy > 0
+                ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                  "its original is kept under a name of its own when it is saved\n"
+                : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                  "HXCARD.BAK when it is saved\n");
     return true;
 }
 
-std::vector<book::Card*> find_in_store(const Context& context, CardDos& card_dos, const book::CardStore& store,
+std::vector<book::Card*> find_in_store(const Context& context, CardDos& card_dos,
+                                       const book::CardStore& store,
                                        const std::string& query_text) {
-    const std::optional<exchange::NameReadings> readings = query_readings(context, card_dos, query_text);
+    const std::optional<exchange::NameReadings> readings =
+        query_readings(context, card_dos, query_text);
     exchange::CardTextConverter converter;
     const CardQuery query(query_text, converter, readings ? &*readings : nullptr);
     std::vector<book::Card*> found;
@@ -84,7 +88,8 @@ bool save_store(CardDos& card_dos, book::CardStore& store, const std::string& do
     return write_output("", report);
 }
 
-std::string field_notes_text(const std::string& label, const std::vector<exchange::FieldNote>& notes) {
+std::string field_notes_text(const std::string& label,
+                             const std::vector<exchange::FieldNote>& notes) {
     std::string text;
     for (const exchange::FieldNote& note : notes)
         text += label + ": " + exchange::field_label(note.field) + ": " + note.text + "\n";

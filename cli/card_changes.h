@@ -20,8 +20,8 @@ namespace cli {
 bool open_locked_store(CardDos& card_dos, book::CardStore& store, const std::string& what);
 
 // The cards of the store that `query_text` finds, in the list's order.
-std::vector<book::Card*> find_in_store(const Context& context, CardDos& card_dos, const book::CardStore& store,
-                                       const std::string& query_text);
+std::vector<book::Card*> find_in_store(const Context& context, CardDos& card_dos,
+                                       const book::CardStore& store, const std::string& query_text);
 
 // Whether the store holds no card but the blank one a book without cards has.
 bool holds_no_card(const book::CardStore& store);
@@ -39,7 +39,8 @@ bool save_notes_report(const book::CardStore& store, std::string& report);
 bool save_store(CardDos& card_dos, book::CardStore& store, const std::string& done);
 
 // The conversion's notes on a card from outside, one a line, with its label.
-std::string field_notes_text(const std::string& label, const std::vector<exchange::FieldNote>& notes);
+std::string field_notes_text(const std::string& label,
+                             const std::vector<exchange::FieldNote>& notes);
 
 // Asks on standard error and reads the answer from standard input, a line
 // (the terminal, or what a script gives); nullopt at its end.

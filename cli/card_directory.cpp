@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/arguments.h"
 #include "cards/dbs_format.h"
+#include "cli/arguments.h"
 #include "exchange/unicode.h"
 #include "platform/user_dirs.h"
 
@@ -105,7 +105,9 @@ public:
         error_ = error;
     }
     bool failed() const { return failed_; }
-    std::string reason() const { return error_ != 0 ? std::string(": ") + std::strerror(error_) : std::string(); }
+    std::string reason() const {
+        return error_ != 0 ? std::string(": ") + std::strerror(error_) : std::string();
+    }
 
 private:
     const OutputProducer& produce_;
@@ -154,7 +156,8 @@ bool write_output(const std::string& path, std::string_view bytes) {
 }
 
 bool write_output(CardDos& card_dos, const std::string& path, std::string_view bytes) {
-    return write_output(card_dos, path, [bytes](const pc::HostFiles::Put& put) { return put(bytes); });
+    return write_output(card_dos, path,
+                        [bytes](const pc::HostFiles::Put& put) { return put(bytes); });
 }
 
 bool write_output(CardDos& card_dos, const std::string& path, const OutputProducer& produce) {
@@ -178,11 +181,12 @@ bool write_output(CardDos& card_dos, const std::string& path, const OutputProduc
     TrackedOutput out(produce);
     bool gave_up = false;
     errno = 0;
-    const bool staged = card_dos.host_files.stage(target.string(), output_temp_label, [&](const pc::HostFiles::Put& put) {
-        const bool ok = out.run(put);
-        gave_up = !ok && !out.failed();
-        return ok;
-    });
+    const bool staged = card_dos.host_files.stage(target.string(), output_temp_label,
+                                                  [&](const pc::HostFiles::Put& put) {
+                                                      const bool ok = out.run(put);
+                                                      gave_up = !ok && !out.failed();
+                                                      return ok;
+                                                  });
     if (!staged && !out.failed()) out.fail(errno);
     if (!staged || !card_dos.host_files.commit_staged().front()) {
         if (staged) out.fail(errno);
@@ -195,11 +199,12 @@ bool write_output(CardDos& card_dos, const std::string& path, const OutputProduc
 bool say_when_no_cards(pc::Dos& dos) {
     if (dos.exists(dos.link_target(book::database_file_name))) return false;
     std::error_code error;
-    std::string text = "there are no cards here: no HXCARD.DBS in " + std::filesystem::current_path(error).string();
+    std::string text = "there are no cards here: no HXCARD.DBS in " +
+                       std::filesystem::current_path(error).string();
     const std::string data = pc::user_data_directory(dos);
     if (!data.empty())
-        text += " (hxcard started from the desktop keeps its cards in " + data + "/cards: hxcardctl -C " + data +
-                "/cards ...)";
+        text += " (hxcard started from the desktop keeps its cards in " + data +
+                "/cards: hxcardctl -C " + data + "/cards ...)";
     complain(text);
     return true;
 }

@@ -40,7 +40,8 @@ size_t find_either(const char* text, size_t from, size_t end, char a, char b) {
 size_t find_folded(std::string_view text, size_t from, std::string_view pattern, char upper) {
     if (text.size() < pattern.size()) return std::string_view::npos;
     const size_t starts = text.size() - pattern.size() + 1;  // the places a match can start
-    for (size_t i = from; (i = find_either(text.data(), i, starts, pattern[0], upper)) < starts; ++i) {
+    for (size_t i = from; (i = find_either(text.data(), i, starts, pattern[0], upper)) < starts;
+         ++i) {
         size_t k = 1;
         while (k < pattern.size() && fold(text[i + k]) == pattern[k]) ++k;
         if (k == pattern.size()) return i;
@@ -53,12 +54,14 @@ size_t find_folded(std::string_view text, size_t from, std::string_view pattern,
 // walking from the start.
 // `pattern` is lower-cased byte by byte for the search, `exact` as it is:
 // a double-byte character matches only itself, an ASCII letter in any case.
-bool contains(std::string_view text, std::string_view pattern, std::string_view exact, bool ascii, char upper) {
+bool contains(std::string_view text, std::string_view pattern, std::string_view exact, bool ascii,
+              char upper) {
     const auto same_at = [&](size_t at) {
         for (size_t k = 0; k < exact.size();) {
             const size_t length = gbk::char_length(exact, k);
             if (gbk::char_length(text, at + k) != length) return false;
-            if (length == 2 ? text.compare(at + k, 2, exact.substr(k, 2)) != 0 : fold(text[at + k]) != fold(exact[k]))
+            if (length == 2 ? text.compare(at + k, 2, exact.substr(k, 2)) != 0
+                            : fold(text[at + k]) != fold(exact[k]))
                 return false;
             k += length;
         }
@@ -75,17 +78,22 @@ bool contains(std::string_view text, std::string_view pattern, std::string_view 
 
 CardQuery::CardQuery(std::string_view utf8_text, exchange::CardTextConverter& converter,
                      const exchange::NameReadings* readings)
-    : pinyin_(exchange::is_pinyin_pattern(utf8_text)), number_(utf8_text), spelled_(utf8_text),
+    : pinyin_(exchange::is_pinyin_pattern(utf8_text)),
+      number_(utf8_text),
+      spelled_(utf8_text),
       readings_(readings) {
     std::vector<std::string> notes;
     pattern_ = converter.to_gb(utf8_text, notes);
     for (const std::string& note : notes)
         if (note.starts_with("left out")) by_text_ = false;
     exact_ = pattern_;
-    exact_ascii_ = std::all_of(exact_.begin(), exact_.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    exact_ascii_ = std::all_of(exact_.begin(), exact_.end(),
+                               [](char c) { return static_cast<uint8_t>(c) < 0x80; });
     for (char& c : pattern_) c = fold(c);
     if (pattern_.empty()) return;
-    upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z' ? static_cast<char>(pattern_[0] - 'a' + 'A') : pattern_[0];
+    upper_first_ = pattern_[0] >= 'a' && pattern_[0] <= 'z'
+                       ? static_cast<char>(pattern_[0] - 'a' + 'A')
+                       : pattern_[0];
 }
 
 bool CardQuery::matches(const book::DbsRecord& record) const {
@@ -99,12 +107,12 @@ bool CardQuery::matches(const book::DbsRecord& record) const {
     return pinyin_ && readings_ != nullptr && spelled_.matches(*readings_, record.values[0]);
 }
 
-
 bool CardQuery::could_hold(std::string_view record_text) const {
     // Most records hold the pattern nowhere: one look through the whole
     // record tells them without a look into each value. Without the record's
     // text, each value is looked at.
-    return record_text.empty() || find_folded(record_text, 0, pattern_, upper_first_) != std::string_view::npos;
+    return record_text.empty() ||
+           find_folded(record_text, 0, pattern_, upper_first_) != std::string_view::npos;
 }
 
 }  // namespace cli

@@ -33,7 +33,7 @@ private:
     std::string exact_;    // the same as it is
     bool exact_ascii_ = true;
     char upper_first_ = 0;  // its first byte in upper case
-    bool by_text_ = true;  // false: the text holds a character no card can
+    bool by_text_ = true;   // false: the text holds a character no card can
     bool pinyin_ = false;
     exchange::NumberPattern number_;  // the text as a telephone number
     exchange::PinyinPattern spelled_;

@@ -56,20 +56,22 @@ struct FieldName {
 using K = NamedField::Kind;
 using F = book::Field;
 constexpr FieldName field_names[] = {
-    {"name", {K::one, F::name}},          {"company", {K::one, F::company}},
-    {"address1", {K::one, F::address1}},  {"address2", {K::one, F::address2}},
-    {"address3", {K::one, F::address3}},  {"address", {K::address, F::address1}},
-    {"email", {K::one, F::email}},        {"e-mail", {K::one, F::email}},
+    {"name", {K::one, F::name}},           {"company", {K::one, F::company}},
+    {"address1", {K::one, F::address1}},   {"address2", {K::one, F::address2}},
+    {"address3", {K::one, F::address3}},   {"address", {K::address, F::address1}},
+    {"email", {K::one, F::email}},         {"e-mail", {K::one, F::email}},
     {"telephone", {K::one, F::telephone}}, {"phone", {K::one, F::telephone}},
-    {"tel", {K::one, F::telephone}},      {"fax", {K::one, F::fax}},
-    {"note1", {K::one, F::note1}},        {"note2", {K::one, F::note2}},
-    {"note3", {K::one, F::note3}},        {"note", {K::note, F::note1}},
+    {"tel", {K::one, F::telephone}},       {"fax", {K::one, F::fax}},
+    {"note1", {K::one, F::note1}},         {"note2", {K::one, F::note2}},
+    {"note3", {K::one, F::note3}},         {"note", {K::note, F::note1}},
 };
 
 bool same_letters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto fold = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (fold(a[i]) != fold(b[i])) return false;
     }
     return true;
@@ -122,8 +124,10 @@ std::optional<exchange::NameReadings> query_readings(const Context& context, Car
 }
 
 bool select_cards(const Context& context, CardDos& card_dos, const std::string& query_text,
-                  const std::optional<NamedField>& sort_by, const std::string& what, Selection& out) {
-    const std::optional<exchange::NameReadings> readings = query_readings(context, card_dos, query_text);
+                  const std::optional<NamedField>& sort_by, const std::string& what,
+                  Selection& out) {
+    const std::optional<exchange::NameReadings> readings =
+        query_readings(context, card_dos, query_text);
     exchange::CardTextConverter converter;
     std::optional<CardQuery> query;
     if (!query_text.empty()) query.emplace(query_text, converter, readings ? &*readings : nullptr);
@@ -154,8 +158,9 @@ bool select_cards(const Context& context, CardDos& card_dos, const std::string& 
         // Keyed once each: an address or the notes are joined texts.
         std::vector<std::string> keys(cards.size());
         for (size_t i = 0; i < keys.size(); ++i) keys[i] = field_text(cards, i, *sort_by);
-        std::stable_sort(out.order.begin(), out.order.end(),
-                         [&](uint32_t a, uint32_t b) { return book::name_before(keys[a].c_str(), keys[b].c_str()); });
+        std::stable_sort(out.order.begin(), out.order.end(), [&](uint32_t a, uint32_t b) {
+            return book::name_before(keys[a].c_str(), keys[b].c_str());
+        });
     }
     return true;
 }

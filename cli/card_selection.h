@@ -66,6 +66,7 @@ struct Selection {
 // message naming `what` ("nothing was listed") when the book could not be read
 // to its end.
 bool select_cards(const Context& context, CardDos& card_dos, const std::string& query_text,
-                  const std::optional<NamedField>& sort_by, const std::string& what, Selection& out);
+                  const std::optional<NamedField>& sort_by, const std::string& what,
+                  Selection& out);
 
 }  // namespace cli

@@ -13,9 +13,9 @@ inline constexpr int exit_bad_input = 2;
 
 // What every command gets besides its arguments.
 struct Context {
-    std::string program_path;  // hxcardctl's own, for the data-file search
+    std::string program_path;        // hxcardctl's own, for the data-file search
     bool program_installed = false;  // it runs from PREFIX/bin, its data in PREFIX/share/hxcard
-    std::string start_directory;  // where relative file names are read from
+    std::string start_directory;     // where relative file names are read from
 };
 
 using CommandFunction = int (*)(const Context& context, const std::vector<std::string>& args);

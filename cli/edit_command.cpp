@@ -55,8 +55,10 @@ bool yes(const std::optional<std::string>& answer, bool otherwise) {
 book::Card* choose(const std::vector<book::Card*>& found) {
     if (found.size() == 1) return found.front();
     std::fprintf(stderr, "%zu cards match:\n", found.size());
-    for (size_t i = 0; i < found.size(); ++i) std::fprintf(stderr, "%4zu  %s\n", i + 1, card_line(found[i]->fields).c_str());
-    const std::optional<std::string> answer = ask("Which one (1-" + std::to_string(found.size()) + ")? ");
+    for (size_t i = 0; i < found.size(); ++i)
+        std::fprintf(stderr, "%4zu  %s\n", i + 1, card_line(found[i]->fields).c_str());
+    const std::optional<std::string> answer =
+        ask("Which one (1-" + std::to_string(found.size()) + ")? ");
     if (!answer) return nullptr;
     char* end = nullptr;
     const unsigned long n = std::strtoul(answer->c_str(), &end, 10);
@@ -111,13 +113,15 @@ Edited read_back(const std::string& path) {
         edited.error = "the edited file " + problem;
         return edited;
     }
-    const exchange::ReadCards cards = exchange::read_cards(*bytes, exchange::InputFormat::vcard, exchange::utf8_encoding);
+    const exchange::ReadCards cards =
+        exchange::read_cards(*bytes, exchange::InputFormat::vcard, exchange::utf8_encoding);
     if (!cards.error.empty()) {
         edited.error = cards.error;
         return edited;
     }
     if (cards.cards.size() != 1) {
-        edited.error = "the file holds " + std::to_string(cards.cards.size()) + " vCards (BEGIN:VCARD ... END:VCARD), not one";
+        edited.error = "the file holds " + std::to_string(cards.cards.size()) +
+                       " vCards (BEGIN:VCARD ... END:VCARD), not one";
         return edited;
     }
     const exchange::IncomingCard& in = cards.cards.front();
@@ -128,8 +132,10 @@ Edited read_back(const std::string& path) {
         edited.error = "the card has no field left to store";
         return edited;
     }
-    for (const exchange::SourceNote& note : cards.problems) edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
-    for (const exchange::SourceNote& note : in.notes) edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
+    for (const exchange::SourceNote& note : cards.problems)
+        edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
+    for (const exchange::SourceNote& note : in.notes)
+        edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
     edited.notes += field_notes_text(card_label(card), notes);
     edited.card = card;
     return edited;
@@ -177,7 +183,8 @@ int edit_command(const Context& context, const std::vector<std::string>& args) {
 
     // The card as a vCard in a file of the user's own.
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/hxcard-XXXXXX.vcf";
+    std::string path =
+        std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/hxcard-XXXXXX.vcf";
     const int fd = ::mkstemps(path.data(), 4);
     if (fd < 0) {
         complain("cannot make a file to edit in: " + std::string(std::strerror(errno)));
@@ -204,7 +211,8 @@ int edit_command(const Context& context, const std::vector<std::string>& args) {
         const Edited edited = read_back(path);
         if (edited.card) {
             std::fputs(edited.notes.c_str(), stderr);
-            if (edited.notes.empty() || yes(ask("Store the card with these changes? [Y/n] "), true)) {
+            if (edited.notes.empty() ||
+                yes(ask("Store the card with these changes? [Y/n] "), true)) {
                 after = *edited.card;
                 break;
             }
@@ -225,7 +233,8 @@ int edit_command(const Context& context, const std::vector<std::string>& args) {
         complain("no memory left for the card; HXCARD.DBS is as it was");
         return exit_bad_input;
     }
-    return save_store(card_dos, store, label + ": changed in HXCARD.DBS") ? exit_done : exit_bad_input;
+    return save_store(card_dos, store, label + ": changed in HXCARD.DBS") ? exit_done
+                                                                          : exit_bad_input;
 }
 
 int delete_command(const Context& context, const std::vector<std::string>& args) {
@@ -252,8 +261,9 @@ int delete_command(const Context& context, const std::vector<std::string>& args)
     for (const book::Card* c : found) names += "  " + card_line(c->fields) + "\n";
     if (!parsed.has("yes")) {
         std::fputs(names.c_str(), stderr);
-        const std::string question = found.size() == 1 ? "Delete this card? [y/N] "
-                                                        : "Delete these " + std::to_string(found.size()) + " cards? [y/N] ";
+        const std::string question =
+            found.size() == 1 ? "Delete this card? [y/N] "
+                              : "Delete these " + std::to_string(found.size()) + " cards? [y/N] ";
         if (!yes(ask(question), false)) {
             complain("nothing was deleted");
             return exit_nothing;

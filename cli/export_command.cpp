@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <unordered_map>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cards/card_store.h"
@@ -14,8 +14,8 @@
 #include "cli/arguments.h"
 #include "cli/card_directory.h"
 #include "cli/card_selection.h"
-#include "cli/csv_guard.h"
 #include "cli/commands.h"
+#include "cli/csv_guard.h"
 #include "cli/streamed_output.h"
 #include "cli/workers.h"
 #include "exchange/card_files_in.h"
@@ -36,10 +36,12 @@ bool format_named(const std::string& name, Format& format) {
         Format format;
     };
     constexpr Named names[] = {
-        {"vcard", Format::vcard40},  {"vcard4", Format::vcard40},     {"vcard40", Format::vcard40},
-        {"vcard3", Format::vcard30}, {"vcard30", Format::vcard30},    {"vcard21", Format::vcard21},
-        {"vcard2", Format::vcard21}, {"thunderbird", Format::thunderbird}, {"google", Format::google},
-        {"csv", Format::thunderbird}, {"listing", Format::listing},
+        {"vcard", Format::vcard40},   {"vcard4", Format::vcard40},
+        {"vcard40", Format::vcard40}, {"vcard3", Format::vcard30},
+        {"vcard30", Format::vcard30}, {"vcard21", Format::vcard21},
+        {"vcard2", Format::vcard21},  {"thunderbird", Format::thunderbird},
+        {"google", Format::google},   {"csv", Format::thunderbird},
+        {"listing", Format::listing},
     };
     for (const Named& n : names) {
         if (name == n.name) {
@@ -61,7 +63,8 @@ bool clean_text(std::string_view text) {
             ++i;
             continue;
         }
-        if (gbk::char_length(bytes, i, text.size()) != 2 || exchange::gbk_to_unicode(bytes[i], bytes[i + 1]) == 0)
+        if (gbk::char_length(bytes, i, text.size()) != 2 ||
+            exchange::gbk_to_unicode(bytes[i], bytes[i + 1]) == 0)
             return false;
         i += 2;
     }
@@ -72,7 +75,8 @@ bool clean_text(std::string_view text) {
 // their values are written (bytes that are no text all become U+FFFD), so
 // that each of them gets a UID of its own. Hashes sorted, and only cards of
 // equal hash compared.
-std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vector<uint32_t>& order) {
+std::vector<uint32_t> equal_card_places(const PackedCards& cards,
+                                        const std::vector<uint32_t>& order) {
     // A card with bytes that are no text is compared by its written text,
     // marked by a byte no card text holds.
     std::unordered_map<uint32_t, std::string> written;
@@ -86,7 +90,8 @@ std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vec
         const std::string_view packed = cards.packed(order[i]);
         if (!clean_text(packed)) {
             std::string text = "\xFF";
-            for (const std::string& value : exchange::card_values(cards.image(order[i]))) text += value + '\0';
+            for (const std::string& value : exchange::card_values(cards.image(order[i])))
+                text += value + '\0';
             written.emplace(order[i], std::move(text));
         }
         uint64_t h = 14695981039346656037u;
@@ -99,8 +104,8 @@ std::vector<uint32_t> equal_card_places(const PackedCards& cards, const std::vec
         while (end < hashed.size() && hashed[end].first == hashed[group].first) ++end;
         if (end - group > 1) {
             // Equal cards next to each other, each group of them in output order.
-            std::sort(hashed.begin() + static_cast<long>(group), hashed.begin() + static_cast<long>(end),
-                      [&](const auto& a, const auto& b) {
+            std::sort(hashed.begin() + static_cast<long>(group),
+                      hashed.begin() + static_cast<long>(end), [&](const auto& a, const auto& b) {
                           const std::string_view x = key(order[a.second]), y = key(order[b.second]);
                           return x != y ? x < y : a.second < b.second;
                       });
@@ -124,7 +129,8 @@ bool card_file_name(std::string name) {
     const std::string ext = name.substr(7);
     if (ext == "DBS" || ext == "GB" || ext == "BAK" || ext == "UID" || ext == "LCK") return true;
     if (ext.starts_with('$')) return true;
-    return ext.size() == 3 && std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return ext.size() == 3 &&
+           std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whether an export to `path` would write over one of those files of the
@@ -136,13 +142,15 @@ bool is_card_file(const std::string& path) {
     std::error_code error;
     const fs::path target(path);
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (card_file_name(target.filename().string()) && fs::equivalent(parent, ".", error)) return true;
-    struct stat wanted{};
+    if (card_file_name(target.filename().string()) && fs::equivalent(parent, ".", error))
+        return true;
+    struct stat wanted {};
     if (::stat(path.c_str(), &wanted) != 0 || !S_ISREG(wanted.st_mode)) return false;
     for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
         if (!card_file_name(entry.path().filename().string())) continue;
-        struct stat st{};
-        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+            st.st_ino == wanted.st_ino)
             return true;
     }
     return false;
@@ -151,11 +159,10 @@ bool is_card_file(const std::string& path) {
 }  // namespace
 
 int export_command(const Context& context, const std::vector<std::string>& args) {
-    const ParsedArguments parsed =
-        parse_arguments(args, {{'f', "format", true},
-                               {'o', "output", true},
-                               {0, "charset", true},
-                               {0, "csv-safe", false}});
+    const ParsedArguments parsed = parse_arguments(args, {{'f', "format", true},
+                                                          {'o', "output", true},
+                                                          {0, "charset", true},
+                                                          {0, "csv-safe", false}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
@@ -164,7 +171,8 @@ int export_command(const Context& context, const std::vector<std::string>& args)
     for (const std::string& word : parsed.operands) text += (text.empty() ? "" : " ") + word;
     Format format = Format::vcard40;
     if (const auto name = parsed.value("format"); name && !format_named(*name, format)) {
-        complain("unknown format " + *name + " (vcard, vcard3, vcard21, thunderbird, google, listing)");
+        complain("unknown format " + *name +
+                 " (vcard, vcard3, vcard21, thunderbird, google, listing)");
         return exit_bad_input;
     }
     std::string charset = exchange::utf8_encoding;
@@ -217,7 +225,8 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         std::vector<std::string> messages;
         size_t written = 0;
     };
-    const auto columns = format == Format::google ? exchange::CsvColumns::google : exchange::CsvColumns::thunderbird;
+    const auto columns =
+        format == Format::google ? exchange::CsvColumns::google : exchange::CsvColumns::thunderbird;
     const auto write_chunk = [&](size_t begin, size_t end) {
         Chunk chunk;
         std::string gb;
@@ -236,15 +245,17 @@ int export_command(const Context& context, const std::vector<std::string>& args)
             size_t bad = 0;
             exchange::CardValues values = exchange::card_values(image, &bad);
             if (bad > 0)
-                chunk.messages.push_back("card " + std::to_string(place + 1) + " (" + card_label(image) + "): " +
-                                         std::to_string(bad) + (bad == 1 ? " character is" : " characters are") +
+                chunk.messages.push_back("card " + std::to_string(place + 1) + " (" +
+                                         card_label(image) + "): " + std::to_string(bad) +
+                                         (bad == 1 ? " character is" : " characters are") +
                                          " no GBK text, written as U+FFFD");
             if (csv) {
                 for (std::string& value : values) value = guard_csv_value(value, csv_safe);
                 exchange::append_csv_card(chunk.text, values, columns);
             } else {
                 exchange::VcardWriter writer(version, charset);
-                exchange::write_card(writer, values, exchange::card_uid(values, occurrence[card], version));
+                exchange::write_card(writer, values,
+                                     exchange::card_uid(values, occurrence[card], version));
                 chunk.text += writer.text();
             }
             ++chunk.written;
@@ -259,7 +270,8 @@ int export_command(const Context& context, const std::vector<std::string>& args)
             // shows it.
             std::string gb;
             book::append_listing_title(gb);
-            if (cards.size() == 0 && text.empty()) book::append_listing_block(gb, book::blank_card());
+            if (cards.size() == 0 && text.empty())
+                book::append_listing_block(gb, book::blank_card());
             out.text += exchange::card_text_to_utf8(gb);
         } else if (csv) {
             exchange::append_csv_header(out.text, columns);
@@ -278,20 +290,22 @@ int export_command(const Context& context, const std::vector<std::string>& args)
         };
         for (size_t begin = 0; ok && begin < selection.order.size(); begin += chunk_cards) {
             const size_t end = std::min(selection.order.size(), begin + chunk_cards);
-            pending.push_back(workers.run([&write_chunk, begin, end] { return write_chunk(begin, end); }));
+            pending.push_back(
+                workers.run([&write_chunk, begin, end] { return write_chunk(begin, end); }));
             if (pending.size() > workers.size()) ok = hand_on();
         }
         while (ok && !pending.empty()) ok = hand_on();
         for (std::future<Chunk>& p : pending) p.wait();
         return ok;
     };
-    const std::string output = from_start(context.start_directory, parsed.value("output").value_or(""));
+    const std::string output =
+        from_start(context.start_directory, parsed.value("output").value_or(""));
     if (is_card_file(output)) {
-        complain("cannot write " + output + ": it holds the cards themselves (HXCARD.DBS and the files beside it)");
+        complain("cannot write " + output +
+                 ": it holds the cards themselves (HXCARD.DBS and the files beside it)");
         return exit_bad_input;
     }
-    if (!write_streamed(card_dos, output, produce))
-        return exit_bad_input;
+    if (!write_streamed(card_dos, output, produce)) return exit_bad_input;
     return written > 0 ? exit_done : exit_nothing;
 }
 

@@ -1,11 +1,11 @@
 // hxcardctl import: the cards of vCard and CSV files into HXCARD.DBS.
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <string>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cards/card_store.h"
 #include "cli/arguments.h"
@@ -13,9 +13,9 @@
 #include "cli/card_changes.h"
 #include "cli/card_directory.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "cli/csv_guard.h"
 #include "cli/input_cards.h"
-#include "cli/commands.h"
 #include "exchange/card_files_in.h"
 #include "exchange/unicode.h"
 
@@ -53,7 +53,8 @@ class CardsToAdd {
 public:
     void add(const book::CardFields& card) {
         std::array<std::string_view, book::card_field_count> values;
-        for (size_t i = 0; i < book::card_field_count; ++i) values[i] = card.field(book::file_field_order[i]);
+        for (size_t i = 0; i < book::card_field_count; ++i)
+            values[i] = card.field(book::file_field_order[i]);
         packed_.add(values);
     }
     size_t size() const { return packed_.size(); }
@@ -62,7 +63,8 @@ public:
         std::vector<uint32_t> order(packed_.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return book::name_before(packed_.value(a, book::Field::name), packed_.value(b, book::Field::name));
+            return book::name_before(packed_.value(a, book::Field::name),
+                                     packed_.value(b, book::Field::name));
         });
         size_t merged = 0;
         std::vector<book::CardFields> batch;
@@ -85,8 +87,10 @@ private:
 }  // namespace
 
 int import_command(const Context& context, const std::vector<std::string>& args) {
-    const ParsedArguments parsed = parse_arguments(
-        args, {{'n', "dry-run", false}, {'f', "format", true}, {'e', "encoding", true}, {'u', "update", false}});
+    const ParsedArguments parsed = parse_arguments(args, {{'n', "dry-run", false},
+                                                          {'f', "format", true},
+                                                          {'e', "encoding", true},
+                                                          {'u', "update", false}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
@@ -119,7 +123,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     // cannot be read twice and are refused later, as they are read.
     for (const std::string& name : parsed.operands) {
         const std::string path = from_start(context.start_directory, name);
-        struct stat st{};
+        struct stat st {};
         if (name == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string problems, error;
         read_input_cards(path, format, encoding, nullptr, [&](InputPiece& piece) {
@@ -137,7 +141,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     book::CardStore store;
     // A dry run only looks: it makes no lock file.
     const exchange::LoadedCards loaded = exchange::load_card_store(
-        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
+        card_dos.dos, store,
+        dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     // Only the one writer of the card directory writes: while an hxcard (or
     // another program) holds its lock, nothing is imported.
     if (!store.holds_lock() && !dry_run) {
@@ -149,7 +154,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         return exit_bad_input;
     }
     // A book without cards is one blank card, which the imported ones replace.
-    book::Card* placeholder = store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
+    book::Card* placeholder =
+        store.count() == 1 && book::is_blank(store.head()->fields) ? store.head() : nullptr;
 
     // The report goes out as it grows; only a failure's message waits for it.
     std::string report;
@@ -175,7 +181,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
             const size_t count = to_add.size();
             if (count == 0) return true;
             if (to_add.merge_into(store) != count) {
-                failure = "the cards could not be saved to HXCARD.DBS (no memory left); it is as it was";
+                failure =
+                    "the cards could not be saved to HXCARD.DBS (no memory left); it is as it was";
                 return false;
             }
             added += count;
@@ -202,8 +209,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 for (const exchange::SourceNote& note : in.notes)
                     report += place(name, note.line) + label + ": " + note.text + "\n";
                 for (const exchange::FieldNote& note : field_notes)
-                    report += place(name, in.line) + label + ": " + exchange::field_label(note.field) + ": " +
-                              note.text + "\n";
+                    report += place(name, in.line) + label + ": " +
+                              exchange::field_label(note.field) + ": " + note.text + "\n";
                 if (book::is_blank(card)) {
                     report += place(name, in.line) + "a card with nothing to store, left out\n";
                     continue;
@@ -220,14 +227,16 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                     const std::vector<FieldChange> changes = update_changes(before, card);
                     if (changes.empty()) {
                         ++duplicates;
-                        report += place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
+                        report +=
+                            place(name, in.line) + label + ": already in HXCARD.DBS, skipped\n";
                         continue;
                     }
-                    report += place(name, in.line) + card_label(before) + (dry_run ? ": would be updated\n" : ": updated\n");
+                    report += place(name, in.line) + card_label(before) +
+                              (dry_run ? ": would be updated\n" : ": updated\n");
                     book::CardFields after = before;
                     for (const FieldChange& change : changes) {
-                        report += "    " + std::string(exchange::field_label(change.field)) + ": \"" +
-                                  exchange::card_text_to_utf8(change.before) + "\" -> \"" +
+                        report += "    " + std::string(exchange::field_label(change.field)) +
+                                  ": \"" + exchange::card_text_to_utf8(change.before) + "\" -> \"" +
                                   exchange::card_text_to_utf8(change.after) + "\"\n";
                         book::set_field(after, change.field, change.after);
                     }
@@ -235,7 +244,8 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                     equal.forget(stored);
                     // A card given another name takes its place in name order.
                     bool ok = true;
-                    if (std::strcmp(before.field(book::Field::name), after.field(book::Field::name)) != 0) {
+                    if (std::strcmp(before.field(book::Field::name),
+                                    after.field(book::Field::name)) != 0) {
                         book::Card* const now = store.insert(after);
                         ok = now != nullptr && store.delete_card(stored) == 1;
                         if (ok) matching.replaced(stored, before, now);
@@ -243,7 +253,9 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                         ok = store.set_fields(stored, after);
                     }
                     if (!ok) {
-                        failure = "the cards could not be updated (no memory left); HXCARD.DBS is as it was";
+                        failure =
+                            "the cards could not be updated (no memory left); HXCARD.DBS is as it "
+                            "was";
                         return false;
                     }
                     continue;
@@ -251,12 +263,13 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 if (dry_run) report += place(name, in.line) + label + ": would be added\n";
                 to_add.add(card);
             }
-            if (to_add.size() >= std::max<size_t>(65536, store.count() / 4) && !merge_added()) return false;
+            if (to_add.size() >= std::max<size_t>(65536, store.count() / 4) && !merge_added())
+                return false;
             // A long report goes out as it grows.
             return report.size() < (size_t{1} << 20) || report_out();
         };
-        const bool whole =
-            read_input_cards(from_start(context.start_directory, name), format, encoding, store_form, on_piece);
+        const bool whole = read_input_cards(from_start(context.start_directory, name), format,
+                                            encoding, store_form, on_piece);
         if (!whole || !merge_added()) {
             std::fputs(report.c_str(), stdout);
             if (!failure.empty()) complain(failure);
@@ -265,21 +278,25 @@ int import_command(const Context& context, const std::vector<std::string>& args)
     }
 
     if (loaded.converted)
-        report += loaded.lossy > 0 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
-                                     "its original is kept under a name of its own when it is saved\n"
-                                   : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
-                                     "HXCARD.BAK when it is saved\n";
+        report +=
+            loaded.lossy > 0
+                ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                  "its original is kept under a name of its own when it is saved\n"
+                : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                  "HXCARD.BAK when it is saved\n";
     if (read == 0) {
         std::fputs(report.c_str(), stdout);
         complain("no card found in the input");
         return exit_nothing;
     }
     const std::string updates =
-        update ? std::to_string(updated) + (dry_run ? " would be updated, " : " updated, ") : std::string();
+        update ? std::to_string(updated) + (dry_run ? " would be updated, " : " updated, ")
+               : std::string();
     if (dry_run) {
         if (store.lock().refusal() != book::CardLock::Refusal::none)
             report += store.lock().refusal_text() + ": an import now would be refused\n";
-        report += std::to_string(added) + " cards would be added, " + updates + std::to_string(duplicates) +
+        report += std::to_string(added) + " cards would be added, " + updates +
+                  std::to_string(duplicates) +
                   " skipped as already there; HXCARD.DBS is not changed\n";
         return report_out() ? exit_done : exit_bad_input;
     }
@@ -291,13 +308,16 @@ int import_command(const Context& context, const std::vector<std::string>& args)
         }
         if (!save_notes_report(store, report)) {
             std::fputs(report.c_str(), stdout);
-            const char* const done = added == 0 ? "updated in" : updated == 0 ? "added to" : "added to and updated in";
-            complain(std::string("the cards were ") + done + " HXCARD.DBS, but its listing HXCARD.GB could not be written");
+            const char* const done = added == 0     ? "updated in"
+                                     : updated == 0 ? "added to"
+                                                    : "added to and updated in";
+            complain(std::string("the cards were ") + done +
+                     " HXCARD.DBS, but its listing HXCARD.GB could not be written");
             return exit_bad_input;
         }
     }
-    report += std::to_string(added) + " cards added to HXCARD.DBS, " + updates + std::to_string(duplicates) +
-              " skipped as already there\n";
+    report += std::to_string(added) + " cards added to HXCARD.DBS, " + updates +
+              std::to_string(duplicates) + " skipped as already there\n";
     return report_out() ? exit_done : exit_bad_input;
 }
 

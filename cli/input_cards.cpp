@@ -38,14 +38,17 @@ Cut cut_of(std::string_view start, exchange::InputFormat format) {
     if (format == exchange::InputFormat::vcard) return Cut::vcard;
     if (format == exchange::InputFormat::csv) return Cut::csv;
     size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n')) ++at;
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
+        ++at;
     return starts_folded(start, at, "BEGIN:VCARD") ? Cut::vcard : Cut::csv;
 }
 
 // Where the last whole card of `text` ends (0: none does yet). A vCard file
 // is cut before a BEGIN:VCARD line that follows an END:VCARD line, so that a
 // card inside a card stays with it; a CSV file after a line end outside quotes.
-size_t card_end(std::string_view text, Cut cut, size_t& csv_scanned, bool& csv_quoted, size_t& csv_last) {
+size_t card_end(std::string_view text, Cut cut, size_t& csv_scanned, bool& csv_quoted,
+                size_t& csv_last) {
     if (cut == Cut::csv) {
         for (; csv_scanned < text.size(); ++csv_scanned) {
             const char c = text[csv_scanned];
@@ -63,7 +66,8 @@ size_t card_end(std::string_view text, Cut cut, size_t& csv_scanned, bool& csv_q
             if (end > 0 && text[end - 1] == '\r') --end;
             const size_t begin = end == 0 ? 0 : text.rfind('\n', end - 1) + 1;  // npos + 1 = 0
             std::string_view before = text.substr(begin, end - begin);
-            while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) before.remove_suffix(1);
+            while (!before.empty() && (before.back() == ' ' || before.back() == '\t'))
+                before.remove_suffix(1);
             if (before.size() == 9 && starts_folded(before, 0, "END:VCARD")) return line + 1;
         }
         at = line;
@@ -71,11 +75,15 @@ size_t card_end(std::string_view text, Cut cut, size_t& csv_scanned, bool& csv_q
     return 0;
 }
 
-size_t lines_in(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t lines_in(std::string_view text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // The lines of a piece's cards and notes counted from the start of the file.
 void move_lines(exchange::ReadCards& cards, long by) {
-    const auto moved = [by](size_t line) { return line == 0 ? 0 : static_cast<size_t>(static_cast<long>(line) + by); };
+    const auto moved = [by](size_t line) {
+        return line == 0 ? 0 : static_cast<size_t>(static_cast<long>(line) + by);
+    };
     for (exchange::SourceNote& p : cards.problems) p.line = moved(p.line);
     for (exchange::IncomingCard& c : cards.cards) {
         c.line = moved(c.line);
@@ -109,7 +117,8 @@ bool input_readable(const std::string& path) {
     return fd >= 0;
 }
 
-bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
+bool read_input_cards(const std::string& path, exchange::InputFormat format,
+                      const std::string& encoding,
                       const std::function<void(InputPiece& piece)>& prepare,
                       const std::function<bool(InputPiece& piece)>& on_piece, size_t piece_bytes) {
     const int fd = open_input(path);
@@ -190,7 +199,8 @@ bool read_input_cards(const std::string& path, exchange::InputFormat format, con
                     }
                 }
                 const std::string first_record = piece.substr(0, record_end);
-                if (exchange::read_cards(first_record, known_format, known_encoding).cards.empty()) {
+                if (exchange::read_cards(first_record, known_format, known_encoding)
+                        .cards.empty()) {
                     header = first_record;
                     header_lines = lines_in(header);
                 }
@@ -219,15 +229,17 @@ bool read_input_cards(const std::string& path, exchange::InputFormat format, con
             break;
         }
         if (piece.empty()) break;
-        const long by = static_cast<long>(first_line) - 1 - static_cast<long>(header.empty() ? 0 : header_lines);
+        const long by = static_cast<long>(first_line) - 1 -
+                        static_cast<long>(header.empty() ? 0 : header_lines);
         first_line += lines_in(piece);
-        pending.push_back(workers.run([&prepare, text = header + piece, known_format, known_encoding, by] {
-            InputPiece later;
-            later.cards = exchange::read_cards(text, known_format, known_encoding);
-            move_lines(later.cards, by);
-            if (prepare) prepare(later);
-            return later;
-        }));
+        pending.push_back(
+            workers.run([&prepare, text = header + piece, known_format, known_encoding, by] {
+                InputPiece later;
+                later.cards = exchange::read_cards(text, known_format, known_encoding);
+                move_lines(later.cards, by);
+                if (prepare) prepare(later);
+                return later;
+            }));
         if (pending.size() > workers.size() && !hand_on()) {
             ok = false;
             break;

@@ -19,7 +19,7 @@ inline constexpr size_t input_piece_bytes = size_t{1} << 20;
 // A piece's cards, and what the reader's `prepare` made of them.
 struct InputPiece {
     exchange::ReadCards cards;
-    std::vector<book::CardFields> stored;  // each card as it will be stored
+    std::vector<book::CardFields> stored;                 // each card as it will be stored
     std::vector<std::vector<exchange::FieldNote>> notes;  // and what that changed
 };
 
@@ -34,8 +34,10 @@ bool input_readable(const std::string& path);
 // state). A piece that could not be read (ReadCards::error) is handed on too,
 // and is the last. False with a message when the file cannot be opened or
 // read, or when on_piece stopped.
-bool read_input_cards(const std::string& path, exchange::InputFormat format, const std::string& encoding,
+bool read_input_cards(const std::string& path, exchange::InputFormat format,
+                      const std::string& encoding,
                       const std::function<void(InputPiece& piece)>& prepare,
-                      const std::function<bool(InputPiece& piece)>& on_piece, size_t piece_bytes = input_piece_bytes);
+                      const std::function<bool(InputPiece& piece)>& on_piece,
+                      size_t piece_bytes = input_piece_bytes);
 
 }  // namespace cli

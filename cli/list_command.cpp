@@ -24,7 +24,8 @@ std::optional<std::vector<Piece>> parse_format(std::string_view format, std::str
     std::vector<Piece> pieces(1);
     for (size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
-        if (c == '\\' && i + 1 < format.size() && (format[i + 1] == 't' || format[i + 1] == 'n' || format[i + 1] == '\\')) {
+        if (c == '\\' && i + 1 < format.size() &&
+            (format[i + 1] == 't' || format[i + 1] == 'n' || format[i + 1] == '\\')) {
             const char next = format[++i];
             pieces.back().literal += next == 't' ? '\t' : next == 'n' ? '\n' : '\\';
         } else if ((c == '{' || c == '}') && i + 1 < format.size() && format[i + 1] == c) {
@@ -39,7 +40,8 @@ std::optional<std::vector<Piece>> parse_format(std::string_view format, std::str
             const std::string_view name = format.substr(i + 1, close - i - 1);
             const std::optional<NamedField> field = field_named(name);
             if (!field) {
-                error = "--format: unknown field {" + std::string(name) + "} (" + known_field_names + ")";
+                error = "--format: unknown field {" + std::string(name) + "} (" +
+                        known_field_names + ")";
                 return std::nullopt;
             }
             pieces.push_back({"", field});
@@ -64,7 +66,8 @@ std::optional<std::vector<NamedField>> parse_fields(std::string_view list, std::
         const std::string_view name = list.substr(at, comma - at);
         const std::optional<NamedField> field = field_named(name);
         if (!field) {
-            error = "--fields: unknown field \"" + std::string(name) + "\" (" + known_field_names + ")";
+            error =
+                "--fields: unknown field \"" + std::string(name) + "\" (" + known_field_names + ")";
             return std::nullopt;
         }
         fields.push_back(*field);
@@ -83,8 +86,10 @@ std::string one_line(std::string text) {
 }  // namespace
 
 int list_command(const Context& context, const std::vector<std::string>& args) {
-    const ParsedArguments parsed = parse_arguments(
-        args, {{'s', "sort", true}, {'F', "fields", true}, {0, "format", true}, {'p', "parsable", false}});
+    const ParsedArguments parsed = parse_arguments(args, {{'s', "sort", true},
+                                                          {'F', "fields", true},
+                                                          {0, "format", true},
+                                                          {'p', "parsable", false}});
     if (!parsed.error.empty()) {
         complain(parsed.error);
         return exit_bad_input;
@@ -131,7 +136,8 @@ int list_command(const Context& context, const std::vector<std::string>& args) {
     card_dos.dos.set_program_installed(context.program_installed);
     if (say_when_no_cards(card_dos.dos)) return exit_nothing;
     Selection selection;
-    if (!select_cards(context, card_dos, text, sort_by, "nothing was listed", selection)) return exit_bad_input;
+    if (!select_cards(context, card_dos, text, sort_by, "nothing was listed", selection))
+        return exit_bad_input;
     const PackedCards& cards = selection.cards;
 
     // Columns as wide as their widest value: GB2312 text takes a column per byte.
@@ -148,7 +154,9 @@ int list_command(const Context& context, const std::vector<std::string>& args) {
             if (!format.empty()) {
                 for (const Piece& piece : format) {
                     out.text += piece.literal;
-                    if (piece.field) out.text += one_line(exchange::card_text_to_utf8(field_text(cards, card, *piece.field)));
+                    if (piece.field)
+                        out.text += one_line(
+                            exchange::card_text_to_utf8(field_text(cards, card, *piece.field)));
                 }
             } else {
                 std::string line;
@@ -156,7 +164,8 @@ int list_command(const Context& context, const std::vector<std::string>& args) {
                     const std::string value = field_text(cards, card, fields[f]);
                     if (f > 0) line += parsable ? "\t" : "  ";
                     line += one_line(exchange::card_text_to_utf8(value));
-                    if (!parsable && f + 1 < fields.size()) line.append(widths[f] - value.size(), ' ');
+                    if (!parsable && f + 1 < fields.size())
+                        line.append(widths[f] - value.size(), ' ');
                 }
                 if (!parsable) line.erase(line.find_last_not_of(' ') + 1);
                 out.text += line;

@@ -25,9 +25,11 @@ int hex_digit(char c) {
 // Bytes from outside a header's encoded words.
 std::string raw_text(std::string_view bytes) {
     if (bytes.empty()) return {};
-    const std::optional<exchange::DecodedText> utf8 = exchange::decode_text(bytes, exchange::utf8_encoding);
+    const std::optional<exchange::DecodedText> utf8 =
+        exchange::decode_text(bytes, exchange::utf8_encoding);
     if (utf8 && utf8->replaced == 0) return utf8->utf8;
-    const std::optional<exchange::DecodedText> gb = exchange::decode_text(bytes, exchange::gb_encoding);
+    const std::optional<exchange::DecodedText> gb =
+        exchange::decode_text(bytes, exchange::gb_encoding);
     return gb ? gb->utf8 : std::string(bytes);
 }
 
@@ -36,7 +38,8 @@ std::string raw_text(std::string_view bytes) {
 std::optional<std::string> encoded_word(std::string_view text, size_t& at) {
     if (text.substr(at, 2) != "=?") return std::nullopt;
     const size_t charset_end = text.find('?', at + 2);
-    if (charset_end == std::string_view::npos || charset_end + 2 >= text.size() || text[charset_end + 2] != '?')
+    if (charset_end == std::string_view::npos || charset_end + 2 >= text.size() ||
+        text[charset_end + 2] != '?')
         return std::nullopt;
     const char kind = lower(text[charset_end + 1]);
     const size_t end = text.find("?=", charset_end + 3);
@@ -55,16 +58,18 @@ std::optional<std::string> encoded_word(std::string_view text, size_t& at) {
         for (size_t i = 0; i < payload.size(); ++i) {
             if (payload[i] == '_') {
                 bytes.push_back(' ');
-            } else if (payload[i] == '=' && i + 2 < payload.size() && hex_digit(payload[i + 1]) >= 0 &&
-                       hex_digit(payload[i + 2]) >= 0) {
-                bytes.push_back(static_cast<char>(hex_digit(payload[i + 1]) * 16 + hex_digit(payload[i + 2])));
+            } else if (payload[i] == '=' && i + 2 < payload.size() &&
+                       hex_digit(payload[i + 1]) >= 0 && hex_digit(payload[i + 2]) >= 0) {
+                bytes.push_back(
+                    static_cast<char>(hex_digit(payload[i + 1]) * 16 + hex_digit(payload[i + 2])));
                 i += 2;
             } else {
                 bytes.push_back(payload[i]);
             }
         }
     }
-    const std::optional<exchange::DecodedText> utf8 = exchange::decode_text(bytes, exchange::iconv_name(charset));
+    const std::optional<exchange::DecodedText> utf8 =
+        exchange::decode_text(bytes, exchange::iconv_name(charset));
     if (!utf8) return std::nullopt;
     at = end + 2;
     return utf8->utf8;
@@ -111,7 +116,8 @@ std::optional<MailSender> mail_sender(std::string_view message) {
     std::string from;
     bool in_from = false;
     size_t at = 0;
-    if (message.starts_with("From ")) at = message.find('\n') == std::string_view::npos ? message.size() : message.find('\n') + 1;
+    if (message.starts_with("From "))
+        at = message.find('\n') == std::string_view::npos ? message.size() : message.find('\n') + 1;
     while (at < message.size()) {
         size_t end = message.find('\n', at);
         if (end == std::string_view::npos) end = message.size();
@@ -124,8 +130,8 @@ std::optional<MailSender> mail_sender(std::string_view message) {
             continue;
         }
         if (!from.empty()) break;  // the first From header only
-        in_from = line.size() >= 5 && lower(line[0]) == 'f' && lower(line[1]) == 'r' && lower(line[2]) == 'o' &&
-                  lower(line[3]) == 'm' && line[4] == ':';
+        in_from = line.size() >= 5 && lower(line[0]) == 'f' && lower(line[1]) == 'r' &&
+                  lower(line[2]) == 'o' && lower(line[3]) == 'm' && line[4] == ':';
         if (in_from) from = std::string(trimmed(line.substr(5)));
     }
     if (from.empty()) return std::nullopt;
@@ -159,12 +165,14 @@ std::optional<MailSender> mail_sender(std::string_view message) {
     const size_t open = from.rfind('<');
     const size_t close = open == std::string::npos ? std::string::npos : from.find('>', open);
     if (open != std::string::npos && close != std::string::npos) {
-        sender.address = std::string(trimmed(std::string_view(from).substr(open + 1, close - open - 1)));
+        sender.address =
+            std::string(trimmed(std::string_view(from).substr(open + 1, close - open - 1)));
         name = std::string(trimmed(std::string_view(from).substr(0, open)));
     } else if (const size_t paren = from.find('('); paren != std::string::npos) {
         sender.address = std::string(trimmed(std::string_view(from).substr(0, paren)));
         const size_t end = from.rfind(')');
-        name = from.substr(paren + 1, (end == std::string::npos || end < paren ? from.size() : end) - paren - 1);
+        name = from.substr(
+            paren + 1, (end == std::string::npos || end < paren ? from.size() : end) - paren - 1);
     } else {
         sender.address = std::string(trimmed(from));
     }
@@ -177,7 +185,8 @@ std::optional<MailSender> mail_sender(std::string_view message) {
         name = plain;
     }
     sender.name = std::string(trimmed(decode_header_text(name)));
-    if (sender.address.empty() || sender.address.find('@') == std::string::npos) return std::nullopt;
+    if (sender.address.empty() || sender.address.find('@') == std::string::npos)
+        return std::nullopt;
     return sender;
 }
 

@@ -9,7 +9,7 @@
 namespace cli {
 
 struct MailSender {
-    std::string name;     // UTF-8, empty when the header gives none
+    std::string name;  // UTF-8, empty when the header gives none
     std::string address;
 };
 

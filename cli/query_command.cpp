@@ -75,8 +75,8 @@ int query_command(const Context& context, const std::vector<std::string>& args) 
         ++found;
     }
     if (mutt) {
-        out = "hxcardctl: " + std::to_string(found) + (found == 1 ? " card" : " cards") + " with an e-mail address\n" +
-              out;
+        out = "hxcardctl: " + std::to_string(found) + (found == 1 ? " card" : " cards") +
+              " with an e-mail address\n" + out;
     }
     if (!write_output("", out)) return exit_bad_input;
     return found > 0 ? exit_done : exit_nothing;

@@ -43,8 +43,9 @@ constexpr const char* usage_tail =
     "one does the rest).\n";
 
 // The commands in the order the usage lists them.
-const Command* const commands[] = {&export_entry, &import_entry, &query_entry, &list_entry, &add_entry,
-                                    &add_email_entry, &edit_entry, &delete_entry, &sync_entry};
+const Command* const commands[] = {&export_entry, &import_entry, &query_entry,
+                                   &list_entry,   &add_entry,    &add_email_entry,
+                                   &edit_entry,   &delete_entry, &sync_entry};
 
 const Command* command_named(const std::string& name) {
     for (const Command* c : commands)
@@ -62,7 +63,8 @@ int usage(FILE* to, int code) {
 
 // One command's help: its synopsis and text, and where the rest is.
 int command_usage(const Command& command) {
-    std::printf("Usage: hxcardctl [-C DIR] %s [OPTIONS] [ARGUMENTS]\n\n%s\n", command.name, command.help);
+    std::printf("Usage: hxcardctl [-C DIR] %s [OPTIONS] [ARGUMENTS]\n\n%s\n", command.name,
+                command.help);
     std::printf("\"hxcardctl --help\" lists every command and the global options.\n");
     return exit_done;
 }
@@ -111,7 +113,8 @@ int run(int argc, char** argv) {
         if (rest.empty()) return usage(stdout, exit_done);
         const Command* asked = command_named(rest.front());
         if (asked == nullptr || rest.size() > 1) {
-            complain(asked == nullptr ? "unknown command " + rest.front() : "help takes one command");
+            complain(asked == nullptr ? "unknown command " + rest.front()
+                                      : "help takes one command");
             return usage(stderr, exit_bad_input);
         }
         return command_usage(*asked);
@@ -128,13 +131,15 @@ int run(int argc, char** argv) {
     }
 
     // Which characters the cards store (HXPC_TEXT): every conversion reads it.
-    if (const char* text = std::getenv("HXPC_TEXT"); text != nullptr && !gbk::parse_repertoire(text)) {
+    if (const char* text = std::getenv("HXPC_TEXT");
+        text != nullptr && !gbk::parse_repertoire(text)) {
         complain(std::string("HXPC_TEXT=") + text + " names no repertoire (gbk, gb2312)");
         return exit_bad_input;
     }
     Context context;
     // Found as hxcard is: an installed program's own path is in the data directory.
-    const pc::ProgramLocation where = pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));
+    const pc::ProgramLocation where =
+        pc::locate_program(pc::executable_path(argc > 0 ? argv[0] : nullptr));
     context.program_path = where.path;
     context.program_installed = where.installed;
     std::error_code error;
@@ -144,9 +149,11 @@ int run(int argc, char** argv) {
         return exit_bad_input;
     }
     // The commands that write the card files say when anybody may write there.
-    for (const Command* writer : {&import_entry, &sync_entry, &add_entry, &add_email_entry, &edit_entry, &delete_entry})
+    for (const Command* writer :
+         {&import_entry, &sync_entry, &add_entry, &add_email_entry, &edit_entry, &delete_entry})
         if (chosen == writer) {
-            if (const std::string warning = pc::open_directory_warning("card directory", "."); !warning.empty())
+            if (const std::string warning = pc::open_directory_warning("card directory", ".");
+                !warning.empty())
                 complain(warning);
         }
     return chosen->run(context, rest);

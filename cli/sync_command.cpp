@@ -47,8 +47,8 @@ std::string count_of(size_t n, const char* one, const char* many) {
 // vdirsyncer sync, started without a shell; its messages go to standard
 // error, and the last of them are kept in `said` to be looked into. Its exit
 // status, -1 when it could not be started.
-int run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config, const std::vector<std::string>& pairs,
-                   std::string& said) {
+int run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config,
+                   const std::vector<std::string>& pairs, std::string& said) {
     std::vector<std::string> args;
     if (config) {
         args.push_back("--config");
@@ -86,7 +86,8 @@ bool undone(const exchange::SyncChange& change, const std::vector<std::string>& 
     case Kind::deleted_here:
     case Kind::restored_here:
     case Kind::conflict:
-        return failed("HXCARD.DBS could not be saved") || failed("the cards of the vdir do not all fit");
+        return failed("HXCARD.DBS could not be saved") ||
+               failed("the cards of the vdir do not all fit");
     case Kind::added_to_vdir:
     case Kind::changed_in_vdir:
     case Kind::deleted_from_vdir:
@@ -106,31 +107,36 @@ struct Report {
     void add(const exchange::SyncResult& result, bool dry_run) {
         for (const exchange::SyncChange& change : result.changes) {
             if (change.kind == Kind::left_alone) {
-                if (std::find(left_alone.begin(), left_alone.end(), change.file) != left_alone.end()) continue;
+                if (std::find(left_alone.begin(), left_alone.end(), change.file) !=
+                    left_alone.end())
+                    continue;
                 left_alone.push_back(change.file);
             }
             // A change whose write failed is told as not done, and not counted.
             const bool failed = undone(change, result.failures);
             if (!failed) {
-                text += (dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
+                text +=
+                    (dry_run ? "would be " : "") + std::string(what_happened(change.kind)) + ": ";
             } else {
                 text += "not done (" + std::string(what_happened(change.kind)) + "): ";
             }
             if (change.kind == Kind::conflict && change.detail == exchange::conflict_notes_full)
                 text += change.name + " was edited here and in the vdir (" + change.file +
-                        "): both are kept, the vdir's version as a second card; its three note lines are full, "
+                        "): both are kept, the vdir's version as a second card; its three note "
+                        "lines are full, "
                         "so no note says which card it is (its notes are kept whole)\n";
             else if (change.kind == Kind::conflict)
-                text += change.name + " was edited here and in the vdir (" + change.file +
-                        "): both are kept, the vdir's version as a second card whose note says so\n";
+                text +=
+                    change.name + " was edited here and in the vdir (" + change.file +
+                    "): both are kept, the vdir's version as a second card whose note says so\n";
             else if (change.kind == Kind::left_alone)
                 text += change.file + " " + change.detail + "\n";
             else if (change.kind == Kind::held_back)
                 text += change.name + " (" + change.file +
-                        "): vdirsyncer found it changed on the server too; the next round brings the server's "
+                        "): vdirsyncer found it changed on the server too; the next round brings "
+                        "the server's "
                         "version, and both are kept\n";
-            else
-                text += change.name + " (" + change.file + ")\n";
+            else text += change.name + " (" + change.file + ")\n";
             if (failed) continue;
             switch (change.kind) {
             case Kind::added_here:
@@ -194,8 +200,13 @@ void put_back(const std::vector<std::pair<std::string, std::string>>& moved) {
 // (or has things to confirm): the server lists its address book once a round.
 struct Round {
     Round(CardDos& dos, book::CardStore& cards, const std::string& vdir_path,
-          const std::optional<std::string>& vdirsyncer_config, const std::vector<std::string>& vdirsyncer_pairs)
-        : card_dos(dos), store(cards), vdir(vdir_path), config(vdirsyncer_config), pairs(vdirsyncer_pairs) {}
+          const std::optional<std::string>& vdirsyncer_config,
+          const std::vector<std::string>& vdirsyncer_pairs)
+        : card_dos(dos),
+          store(cards),
+          vdir(vdir_path),
+          config(vdirsyncer_config),
+          pairs(vdirsyncer_pairs) {}
 
     CardDos& card_dos;
     book::CardStore& store;
@@ -206,10 +217,11 @@ struct Round {
     Report report;
     std::string afterwards;  // said after the report's summary
     std::vector<std::string> failures;
-    std::string refused;     // not empty: the sync did not run
+    std::string refused;  // not empty: the sync did not run
     bool vdirsyncer_done = true;
 
-    bool sync(const exchange::SyncOptions& options, bool dry_run, exchange::SyncResult* kept = nullptr) {
+    bool sync(const exchange::SyncOptions& options, bool dry_run,
+              exchange::SyncResult* kept = nullptr) {
         exchange::SyncResult result =
             exchange::sync_with_vdir(card_dos.dos, card_dos.host_files, store, vdir, options);
         if (!result.refused.empty()) {
@@ -241,8 +253,11 @@ struct Round {
                 if (second_status == 0) {
                     for (const auto& [from, to] : moved)
                         afterwards += std::filesystem::path(from).filename().string() +
-                                      " cannot be synced (see above), and vdirsyncer could not send it: it is "
-                                      "moved to " + to + " (hxcardctl import reads its cards); vdirsyncer sync "
+                                      " cannot be synced (see above), and vdirsyncer could not "
+                                      "send it: it is "
+                                      "moved to " +
+                                      to +
+                                      " (hxcardctl import reads its cards); vdirsyncer sync "
                                       "then ran again without it\n";
                     status = 0;
                 } else {
@@ -258,21 +273,24 @@ struct Round {
         // vdirsyncer brings the server's version, and both are kept then.
         if (!vdirsyncer_done) {
             constexpr std::string_view href = "Item href on side A: ";
-            for (size_t at = said.find(href); at != std::string::npos; at = said.find(href, at + 1)) {
+            for (size_t at = said.find(href); at != std::string::npos;
+                 at = said.find(href, at + 1)) {
                 const size_t from = at + href.size();
                 const std::string name = said.substr(from, said.find('\n', from) - from);
                 for (const auto& replaced : first.replaced)
                     if (replaced.first == name) options.put_back.push_back(replaced);
             }
             if (!options.put_back.empty())
-                afterwards += "add conflict_resolution = \"b wins\" to the pair of the vdirsyncer configuration "
-                              "(see the README): then a card changed on both sides is kept twice in the same "
-                              "round\n";
+                afterwards +=
+                    "add conflict_resolution = \"b wins\" to the pair of the vdirsyncer "
+                    "configuration "
+                    "(see the README): then a card changed on both sides is kept twice in the same "
+                    "round\n";
         }
         const std::optional<uint64_t> after = exchange::vdir_stamp(vdir);
         const bool vdir_moved = !before || !after || *before != *after;
-        if (!first.vdir_changed && !first.sent_unconfirmed && !vdir_moved && options.put_back.empty() &&
-            !(vdirsyncer_done && !first.new_left_alone.empty()))
+        if (!first.vdir_changed && !first.sent_unconfirmed && !vdir_moved &&
+            options.put_back.empty() && !(vdirsyncer_done && !first.new_left_alone.empty()))
             return true;
         options.confirm_sent = vdirsyncer_done;
         options.record_new_left_alone = vdirsyncer_done;
@@ -284,8 +302,10 @@ struct Round {
         }
         for (const exchange::SyncChange& change : second.changes)
             if (change.kind == Kind::conflict) {
-                afterwards += "the vdir holds the changes of the conflict for the server; the next sync sends "
-                              "them\n";
+                afterwards +=
+                    "the vdir holds the changes of the conflict for the server; the next sync "
+                    "sends "
+                    "them\n";
                 break;
             }
         return true;
@@ -309,7 +329,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         return exit_bad_input;
     }
     const std::optional<std::string> config = parsed.value("vdirsyncer-config");
-    const bool with_vdirsyncer = parsed.has("vdirsyncer") || config.has_value() || parsed.has("pair");
+    const bool with_vdirsyncer =
+        parsed.has("vdirsyncer") || config.has_value() || parsed.has("pair");
     std::vector<std::string> pairs;
     for (const auto& [option, value] : parsed.options)
         if (option == "pair") pairs.push_back(value);
@@ -339,7 +360,8 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     // like cards deleted here.
     book::CardStore store;
     const exchange::LoadedCards loaded = exchange::load_card_store(
-        card_dos.dos, store, dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
+        card_dos.dos, store,
+        dry_run ? book::CardStore::Purpose::looking : book::CardStore::Purpose::saving);
     if (!store.holds_lock() && !dry_run) {
         complain(store.lock().refusal_text() + "; nothing was synced");
         return exit_bad_input;
@@ -354,25 +376,29 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
     Round round(card_dos, store, vdir_text, config_arg, pairs);
     // The .vcf files a sync killed half way left in the vdir (the card
     // directory's own went with the load).
-    if (store.holds_lock() && !dry_run) pc::remove_stale_replacements(vdir_text, book::temporary_family);
+    if (store.holds_lock() && !dry_run)
+        pc::remove_stale_replacements(vdir_text, book::temporary_family);
     if (loaded.converted)
-        round.report.text += loaded.lossy > 0
-                                 ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
-                                   "its original is kept under a name of its own when it is saved\n"
-                                 : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
-                                   "HXCARD.BAK when it is saved\n";
+        round.report.text +=
+            loaded.lossy > 0
+                ? "HXCARD.DBS was UTF-8 text and is read converted, with characters left out; "
+                  "its original is kept under a name of its own when it is saved\n"
+                : "HXCARD.DBS was UTF-8 text and is read converted; its original is kept as "
+                  "HXCARD.BAK when it is saved\n";
     if (!(with_vdirsyncer ? round.with_vdirsyncer(options) : round.sync(options, dry_run))) {
         complain(round.refused);
         return exit_bad_input;
     }
     const Report& report = round.report;
-    const std::string summary = std::string(dry_run ? "would sync " : "synced ") + "with " + vdir_text + ": " +
-                                count_of(report.here, "change", "changes") + " here, " +
-                                count_of(report.there, "change", "changes") + " in the vdir, " +
+    const std::string summary = std::string(dry_run ? "would sync " : "synced ") + "with " +
+                                vdir_text + ": " + count_of(report.here, "change", "changes") +
+                                " here, " + count_of(report.there, "change", "changes") +
+                                " in the vdir, " +
                                 count_of(report.conflicts, "conflict", "conflicts") + "\n";
     // What the save of the cards did besides HXCARD.DBS (a file kept beside).
     std::string saved;
-    for (const book::SaveNote& note : store.run_notes()) saved += book::save_note_report(note) + "\n";
+    for (const book::SaveNote& note : store.run_notes())
+        saved += book::save_note_report(note) + "\n";
     if (!write_output("", report.text + saved + summary + round.afterwards)) return exit_bad_input;
     for (const std::string& failure : round.failures) complain(failure);
     if (!round.failures.empty()) {
@@ -380,7 +406,9 @@ int sync_command(const Context& context, const std::vector<std::string>& args) {
         return exit_bad_input;
     }
     if (!round.vdirsyncer_done) {
-        complain("the cards here and the vdir are synced; the server gets and gives the rest at the next sync");
+        complain(
+            "the cards here and the vdir are synced; the server gets and gives the rest at the "
+            "next sync");
         return exit_bad_input;
     }
     return exit_done;

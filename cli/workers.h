@@ -32,7 +32,8 @@ public:
 
     template <typename Job>
     std::future<std::invoke_result_t<Job>> run(Job job) {
-        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Job>()>>(std::move(job));
+        auto task =
+            std::make_shared<std::packaged_task<std::invoke_result_t<Job>()>>(std::move(job));
         std::future<std::invoke_result_t<Job>> result = task->get_future();
         {
             const std::lock_guard<std::mutex> hold(mutex_);
@@ -66,6 +67,8 @@ private:
 
 // As many workers as a command uses: a few, so that the book's other users
 // (and other programs) keep their share of the machine.
-inline unsigned worker_count() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+inline unsigned worker_count() {
+    return std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+}
 
 }  // namespace cli

@@ -73,8 +73,8 @@ int colour_dialog(Session& session) {
     txt::place_cursor(machine, 0, 8);
     r.screen_background =
         ask_colour(session, "Enter background color for user screen.........", r.screen_background);
-    r.input_line_background = ask_colour(
-        session, "Enter background color for bottom input line...", r.input_line_background);
+    r.input_line_background = ask_colour(session, "Enter background color for bottom input line...",
+                                         r.input_line_background);
     print(term, "Do you want to use dark background color..............[%s]? ",
           yes_no_text(r.dark_background));
     r.dark_background = static_cast<uint8_t>(yes_no(term, r.dark_background));
@@ -86,7 +86,8 @@ int colour_dialog(Session& session) {
 
     paint_strip(session, 13, r.screen_background);
     txt::place_cursor(machine, 0, 14);
-    r.cursor_color = ask_colour(session, "Enter color number for cursor ...............", r.cursor_color);
+    r.cursor_color =
+        ask_colour(session, "Enter color number for cursor ...............", r.cursor_color);
     r.separator_color =
         ask_colour(session, "Enter color number for separation line.......", r.separator_color);
 

@@ -6,10 +6,10 @@
 
 namespace cfg {
 
-int colour_dialog(Session& session);          // C
-int general_options_dialog(Session& session); // G
-int video_dialog(Session& session);           // V
-int install_driver_dialog(Session& session);  // I
-int printer_dialog(Session& session);         // P
+int colour_dialog(Session& session);           // C
+int general_options_dialog(Session& session);  // G
+int video_dialog(Session& session);            // V
+int install_driver_dialog(Session& session);   // I
+int printer_dialog(Session& session);          // P
 
 }  // namespace cfg

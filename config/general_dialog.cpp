@@ -67,11 +67,12 @@ int general_options_dialog(Session& session) {
     put_text(term, "      2.  GuoBiao    5E. Eten ZhuYin    \n");
     put_text(term, "      3.  QuWeiMa    5K. KuoChiao ZhuYin\n");
     if (r.input_method < 4) {
-        print(term, "Enter Default Input Method .............................[%d]: ",
-              r.input_method);
+        print(term,
+              "Enter Default Input Method .............................[%d]: ", r.input_method);
     } else {
-        print(term, "Enter Default Input Method ............................[%d%c]: ",
-              r.input_method, r.input_method_letter);
+        print(term,
+              "Enter Default Input Method ............................[%d%c]: ", r.input_method,
+              r.input_method_letter);
     }
     char line[input_method_buffer] = {};
     term.read_line(line, sizeof line);
@@ -88,8 +89,8 @@ int general_options_dialog(Session& session) {
     };
     const Question after_fonts[] = {
         {"Do you want to order PinYin table dynamically........ [%s]? ", &R::dynamic_order, false},
-        {"Do you want to save dictionaries automatically....... [%s]? ",
-         &R::auto_save_dictionaries, false},
+        {"Do you want to save dictionaries automatically....... [%s]? ", &R::auto_save_dictionaries,
+         false},
         {"Do you want LianXiang automatically by default....... [%s]? ", &R::no_auto_lianxiang,
          true},
         {"Do you want to start with pure Chinese mode.......... [%s]? ", &R::pure_chinese, false},

@@ -54,8 +54,8 @@ int save_record(Session& session) {
     if (!state.config_dir.empty()) {
         if (!build_path(session.term, state.config_dir, hx::settings_file_name, path)) {
             session.machine.say_at_exit("hxsdkcfg: cannot save the settings: the path of " +
-                                        std::string(hx::settings_file_name) + " in " + state.config_dir +
-                                        " is too long");
+                                        std::string(hx::settings_file_name) + " in " +
+                                        state.config_dir + " is too long");
             return -1;
         }
     }
@@ -66,8 +66,7 @@ int save_record(Session& session) {
         pc::FileReplacement file(dos, path, hx::settings_temp_label);
         ok = file.open("wb");
         if (ok) {
-            state.record_position =
-                static_cast<int64_t>(hx::settings_file_header_size);
+            state.record_position = static_cast<int64_t>(hx::settings_file_header_size);
             const auto& header = hx::settings_file_header();
             pc::DosStream& out = *file.stream();
             ok = out.write(header.data(), header.size()) == header.size() &&
@@ -97,16 +96,15 @@ int run_main_menu(Session& session) {
             const uint16_t key = upper(session.term.read_key());
             int (*dialog)(Session&) = nullptr;
             switch (key) {
-                case 'C': dialog = colour_dialog; break;
-                case 'G': dialog = general_options_dialog; break;
-                case 'V': dialog = video_dialog; break;
-                case 'I': dialog = install_driver_dialog; break;
-                case 'P': dialog = printer_dialog; break;
-                case 'R': break;
-                case 'Q': return 1;
-                case 'S':
-                    return save_record(session) == 0 ? 1 : save_failed_exit;
-                default: continue;
+            case 'C': dialog = colour_dialog; break;
+            case 'G': dialog = general_options_dialog; break;
+            case 'V': dialog = video_dialog; break;
+            case 'I': dialog = install_driver_dialog; break;
+            case 'P': dialog = printer_dialog; break;
+            case 'R': break;
+            case 'Q': return 1;
+            case 'S': return save_record(session) == 0 ? 1 : save_failed_exit;
+            default: continue;
             }
             if (dialog != nullptr) dialog(session);
             break;

@@ -135,9 +135,9 @@ int install_driver_dialog(Session& session) {
     put_text(term, "\n");
     guard.restore();
 
-    const int16_t choice =
-        numeric_prompt(term, "Enter printer driver number ", 0,
-                       static_cast<int16_t>(drivers.size() - 1), static_cast<int16_t>(default_choice));
+    const int16_t choice = numeric_prompt(term, "Enter printer driver number ", 0,
+                                          static_cast<int16_t>(drivers.size() - 1),
+                                          static_cast<int16_t>(default_choice));
     const std::string& name = drivers[static_cast<size_t>(choice)];
     std::string path;
     if (!build_path(term, state.program_dir, name.c_str(), path)) return -1;

@@ -20,16 +20,15 @@ namespace cfg {
 // Palette register values of the 16 text colours (register 15 gets FFh; the card
 // keeps its low six bits).
 inline constexpr std::array<uint8_t, 16> standard_palette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-    0x38, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0xFF};
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x38, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0xFF};
 
 // Paths are built in a buffer of this size (the longest path is one less): as
 // long as the host's paths.
 inline constexpr size_t path_buffer_size = pc::host_path_max + 1;
 
 struct ConfigState {
-    std::string program_dir;  // the program's own directory, no trailing separator
-    std::string config_dir;   // where HXSDK.CFG is saved
+    std::string program_dir;      // the program's own directory, no trailing separator
+    std::string config_dir;       // where HXSDK.CFG is saved
     hx::SettingsRecord record{};  // all zero until the load
     int64_t record_position = 0;
     bool diagnostic = false;  // "-X": the Super VGA dialog shows the mode-set values

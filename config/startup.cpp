@@ -57,17 +57,16 @@ std::optional<int> search_executable(Session& session, const std::string& path) 
     const SearchResult result = search_record_marker([&stream]() { return stream.getc(); });
     file.reset();
     switch (result.outcome) {
-        case SearchOutcome::wrong_version:
-            print(term, "Fatal Error: HXSDKCFG.EXE and %s are different version\n", path.c_str());
-            print(term, "             HXSDKCFG.EXE is V%.2f  %s is V%.2f\n",
-                  expected_version * 0.01, path.c_str(), result.version * 0.01);
-            return 1;
-        case SearchOutcome::not_found:
-            print(term, "\n\n\a\a\aFatal Error: %s is corrupted! Re-Install it!\n", path.c_str());
-            print(term, "             Please do not compress %s\n", path.c_str());
-            return 9;
-        case SearchOutcome::found:
-            break;
+    case SearchOutcome::wrong_version:
+        print(term, "Fatal Error: HXSDKCFG.EXE and %s are different version\n", path.c_str());
+        print(term, "             HXSDKCFG.EXE is V%.2f  %s is V%.2f\n", expected_version * 0.01,
+              path.c_str(), result.version * 0.01);
+        return 1;
+    case SearchOutcome::not_found:
+        print(term, "\n\n\a\a\aFatal Error: %s is corrupted! Re-Install it!\n", path.c_str());
+        print(term, "             Please do not compress %s\n", path.c_str());
+        return 9;
+    case SearchOutcome::found: break;
     }
     session.state.record_position = result.position;
     return std::nullopt;

@@ -32,11 +32,13 @@ Files:
   hxcard                 the main program, read for its built-in settings
   *.drv                  printer drivers, installed by I
   SUPER.VGA, WHICHVGA    Super VGA chip sets and their detection, used by V
-)", out);
+)",
+               out);
     std::fputs(R"(Unless HXNET or a path file names it, the configuration directory is the
 program directory, or, for an installed program (or one whose directory it
 cannot write), the user's data directory, which hxcard uses too.
-)", out);
+)",
+               out);
     std::fputs(pc::directories_help(argv[0]).c_str(), out);
     std::fputs(R"(
 Environment:
@@ -44,14 +46,16 @@ Environment:
   XDG_DATA_HOME  the user's data directory is $XDG_DATA_HOME/hxcard (by
                  default ~/.local/share/hxcard)
 The platform (the emulated PC and its window, terminal or headless front-end):
-)", out);
+)",
+               out);
     std::fputs(pc::platform_settings_help().c_str(), out);
     std::fputs(R"(
 Exit codes: 1 after S or Q, and when the settings cannot be read; 5 when S
 could not save them; 9 when the main program holds no settings; 2 a bad
 platform setting or script line; 3 a headless script ended; 4 a failed
 "expect" of a script.
-)", out);
+)",
+               out);
     return true;
 }
 

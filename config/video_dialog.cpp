@@ -73,8 +73,8 @@ void choose_super_vga(Session& session) {
     }
     const int n = table.count;
     print(term, "\t%2d. ------------------ None of above.\n", n);
-    print(term, "\t%2d. 0x%04X 0x%04X ==== Keep old configuration\n", n + 1,
-          r.svga_mode_ax.get(), r.svga_mode_bx.get());
+    print(term, "\t%2d. 0x%04X 0x%04X ==== Keep old configuration\n", n + 1, r.svga_mode_ax.get(),
+          r.svga_mode_bx.get());
 
     const int choice = numeric_prompt(term, "Identify your Super VGA Chip set", 0,
                                       static_cast<int16_t>(n + 1), static_cast<int16_t>(n + 1));
@@ -120,9 +120,8 @@ int video_dialog(Session& session) {
     print(term, "\nDo you want to test for presence of enhenced keyboard..[%s]? ",
           yes_no_text(r.enhanced_keyboard));
     r.enhanced_keyboard = static_cast<uint8_t>(yes_no(term, r.enhanced_keyboard));
-    r.keyboard_country = static_cast<uint8_t>(
-        numeric_prompt(term, "Keyboard(0-English 1-French 2-German 3-Swedish)", 0, 3,
-                       r.keyboard_country));
+    r.keyboard_country = static_cast<uint8_t>(numeric_prompt(
+        term, "Keyboard(0-English 1-French 2-German 3-Swedish)", 0, 3, r.keyboard_country));
     return 0;
 }
 

@@ -43,7 +43,8 @@ std::string binary_kind(std::string_view bytes, bool ascii_syntax) {
     size_t controls = 0;
     for (const char c : piece) {
         const auto b = static_cast<uint8_t>(c);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B) ++controls;
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B)
+            ++controls;
     }
     if (controls > 8 && controls * 100 > piece.size()) return "binary data";
     return {};
@@ -57,20 +58,24 @@ constexpr size_t broken_bytes_noted = 8;
 
 ReadCards read_cards(std::string_view bytes, InputFormat format, const std::string& encoding) {
     ReadCards out;
-    const Detection detected = encoding.empty() ? detect_file_encoding(bytes) : Detection{iconv_name(encoding), true};
+    const Detection detected =
+        encoding.empty() ? detect_file_encoding(bytes) : Detection{iconv_name(encoding), true};
     out.encoding = detected.encoding;
     if (!decode_text({}, out.encoding)) {
         out.error = "the encoding " + out.encoding + " is not known to iconv";
         return out;
     }
-    const bool ascii_syntax = !out.encoding.starts_with("UTF-16") && !out.encoding.starts_with("UTF-32");
+    const bool ascii_syntax =
+        !out.encoding.starts_with("UTF-16") && !out.encoding.starts_with("UTF-32");
     if (const std::string kind = binary_kind(bytes, ascii_syntax); !kind.empty()) {
         out.error = "not a vCard or CSV text file but " + kind + "; nothing was imported";
         return out;
     }
-    const char* const uncertain = "too little text to tell its encoding (GBK or Big5?); give it with -e (-e gbk, "
-                                  "-e big5); nothing was imported";
-    if (ascii_syntax && (format == InputFormat::vcard || (format == InputFormat::detect && looks_like_vcard(bytes)))) {
+    const char* const uncertain =
+        "too little text to tell its encoding (GBK or Big5?); give it with -e (-e gbk, "
+        "-e big5); nothing was imported";
+    if (ascii_syntax && (format == InputFormat::vcard ||
+                         (format == InputFormat::detect && looks_like_vcard(bytes)))) {
         // Values keep their own CHARSET (and what they cannot be read as is
         // noted with them): the bytes are parsed as they are. The file's
         // encoding matters only for a value of high bytes without one.
@@ -79,7 +84,8 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         out.problems = for_each_vcard(bytes, [&](const Vcard& card) {
             for (const VcardProperty& p : card.properties)
                 if (!detected.certain && !unlabelled && p.param("CHARSET").empty() &&
-                    std::any_of(p.value.begin(), p.value.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
+                    std::any_of(p.value.begin(), p.value.end(),
+                                [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
                     unlabelled = true;
             out.cards.push_back(card_from_vcard(card, out.encoding));
         });
@@ -103,24 +109,26 @@ ReadCards read_cards(std::string_view bytes, InputFormat format, const std::stri
         format = looks_like_vcard(decoded->utf8) ? InputFormat::vcard : InputFormat::csv;
     out.format = format;
     if (decoded->replaced > broken_bytes_noted && decoded->replaced * 50 > bytes.size()) {
-        out.error = "not text in " + out.encoding + " (" + std::to_string(decoded->replaced) + " of " +
-                    std::to_string(bytes.size()) + " bytes are none; another encoding can be given with -e); "
+        out.error = "not text in " + out.encoding + " (" + std::to_string(decoded->replaced) +
+                    " of " + std::to_string(bytes.size()) +
+                    " bytes are none; another encoding can be given with -e); "
                     "nothing was imported";
         return out;
     }
     if (decoded->replaced > 0)
-        out.problems.push_back({0, std::to_string(decoded->replaced) + " bytes were no " + out.encoding +
-                                       " text and were left out"});
+        out.problems.push_back({0, std::to_string(decoded->replaced) + " bytes were no " +
+                                       out.encoding + " text and were left out"});
     if (format == InputFormat::vcard) {
-        const std::vector<SourceNote> problems = for_each_vcard(decoded->utf8, [&](const Vcard& card) {
-            out.cards.push_back(card_from_vcard(card, utf8_encoding));
-        });
+        const std::vector<SourceNote> problems = for_each_vcard(
+            decoded->utf8,
+            [&](const Vcard& card) { out.cards.push_back(card_from_vcard(card, utf8_encoding)); });
         out.problems.insert(out.problems.end(), problems.begin(), problems.end());
     } else {
         const CsvText csv = parse_csv(decoded->utf8);
         if (csv.unterminated_line > 0) {
             out.error = "line " + std::to_string(csv.unterminated_line) +
-                        ": a quoted cell the file ends inside (a file cut short, or no CSV); nothing was imported";
+                        ": a quoted cell the file ends inside (a file cut short, or no CSV); "
+                        "nothing was imported";
             return out;
         }
         out.cards = cards_from_csv(csv);
@@ -133,7 +141,8 @@ book::RecordDecoder Utf8DatabaseDecoder::decoder() {
                   book::CardFields& card) {
         CardValues in;
         for (int i = 0; i < book::card_field_count; ++i)
-            in[static_cast<size_t>(book::file_field_order[i])] = std::string(values[static_cast<size_t>(i)]);
+            in[static_cast<size_t>(book::file_field_order[i])] =
+                std::string(values[static_cast<size_t>(i)]);
         std::vector<FieldNote> notes;
         card = converter_.to_card(in, notes);
         for (const FieldNote& note : notes) {
@@ -143,7 +152,8 @@ book::RecordDecoder Utf8DatabaseDecoder::decoder() {
     };
 }
 
-LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store, book::CardStore::Purpose purpose) {
+LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store,
+                            book::CardStore::Purpose purpose) {
     LoadedCards loaded;
     store.load(dos, {}, purpose);
     if (!store.loaded_utf8_text()) return loaded;
@@ -158,7 +168,8 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store, book::CardStor
     return loaded;
 }
 
-LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
+LoadedCards for_each_stored_record(pc::Dos& dos,
+                                   const std::function<void(const book::DbsRecord&)>& on_record,
                                    const std::function<void()>& restart) {
     LoadedCards loaded;
     // Only reads: without the stamp a save needs, the values go from the read
@@ -203,7 +214,8 @@ LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const 
     return loaded;
 }
 
-LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+LoadedCards for_each_stored_card(pc::Dos& dos,
+                                 const std::function<void(const book::CardFields&)>& on_card,
                                  const std::function<void()>& restart) {
     book::CardFields card = book::blank_card();
     return for_each_stored_record(

@@ -10,16 +10,16 @@
 
 #include "cards/card_store.h"
 #include "cards/dbs_format.h"
-#include "platform/dos.h"
 #include "exchange/card_text.h"
 #include "exchange/vcard_card.h"
+#include "platform/dos.h"
 
 namespace exchange {
 
 enum class InputFormat { detect, vcard, csv };
 
 struct ReadCards {
-    std::vector<IncomingCard> cards;  // values in UTF-8, notes on what they lack
+    std::vector<IncomingCard> cards;   // values in UTF-8, notes on what they lack
     std::vector<SourceNote> problems;  // about the file, not one card
     InputFormat format = InputFormat::vcard;
     std::string encoding;
@@ -65,13 +65,14 @@ LoadedCards load_card_store(pc::Dos& dos, book::CardStore& store,
                             book::CardStore::Purpose purpose = book::CardStore::Purpose::saving);
 
 // The same cards without the store: every record of HXCARD.DBS in file order,
-// good for the call, a UTF-8 file converted; `whole` says whether they are all. When the file turns out to be
-// UTF-8 text, `restart` is called and the records come again from the first,
-// converted.
-LoadedCards for_each_stored_record(pc::Dos& dos, const std::function<void(const book::DbsRecord&)>& on_record,
+// good for the call, a UTF-8 file converted; `whole` says whether they are all. When the file turns
+// out to be UTF-8 text, `restart` is called and the records come again from the first, converted.
+LoadedCards for_each_stored_record(pc::Dos& dos,
+                                   const std::function<void(const book::DbsRecord&)>& on_record,
                                    const std::function<void()>& restart);
 // The same records as cards.
-LoadedCards for_each_stored_card(pc::Dos& dos, const std::function<void(const book::CardFields&)>& on_card,
+LoadedCards for_each_stored_card(pc::Dos& dos,
+                                 const std::function<void(const book::CardFields&)>& on_card,
                                  const std::function<void()>& restart);
 
 }  // namespace exchange

@@ -7,10 +7,13 @@ namespace {
 
 using book::Field;
 
-const std::string& value(const CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
+const std::string& value(const CardValues& values, Field f) {
+    return values[static_cast<size_t>(f)];
+}
 
 bool is_han(char32_t c) {
-    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 bool has_han(std::string_view text) {
@@ -69,7 +72,8 @@ NameParts split_name(std::string_view name) {
         next_utf8(han, family_end);
         for (const char8_t* compound : compound_surnames) {
             const std::string_view surname(reinterpret_cast<const char*>(compound));
-            if (han.starts_with(surname) && han.size() > surname.size()) family_end = surname.size();
+            if (han.starts_with(surname) && han.size() > surname.size())
+                family_end = surname.size();
         }
         std::string_view given = han.substr(family_end);
         while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
@@ -118,8 +122,8 @@ AddressParts address_parts(const CardValues& values) {
 }
 
 std::array<std::string, 3> address_lines(const AddressParts& p) {
-    return {join_words({p.po_box, p.extended, p.street}), join_words({p.locality, p.region, p.postal_code}),
-            p.country};
+    return {join_words({p.po_box, p.extended, p.street}),
+            join_words({p.locality, p.region, p.postal_code}), p.country};
 }
 
 std::string address_label(const CardValues& values) {
@@ -128,7 +132,8 @@ std::string address_label(const CardValues& values) {
 }
 
 std::string joined_notes(const CardValues& values) {
-    return three_lines(value(values, Field::note1), value(values, Field::note2), value(values, Field::note3));
+    return three_lines(value(values, Field::note1), value(values, Field::note2),
+                       value(values, Field::note3));
 }
 
 std::array<std::string, 3> split_lines(std::string_view text) {

@@ -15,8 +15,8 @@ namespace {
 using book::Field;
 
 constexpr const char* field_labels[book::card_field_count] = {
-    "name",    "company", "address 1", "address 2", "address 3", "e-mail",
-    "telephone", "fax",   "note 1",    "note 2",    "note 3",
+    "name",      "company", "address 1", "address 2", "address 3", "e-mail",
+    "telephone", "fax",     "note 1",    "note 2",    "note 3",
 };
 
 std::vector<char32_t> characters(std::string_view utf8) {
@@ -46,17 +46,21 @@ std::string code_point(char32_t c) {
 }
 
 bool in_standard_list(char32_t c) {
-    return std::binary_search(unihan::standard_characters, unihan::standard_characters + unihan::standard_character_count, c);
+    return std::binary_search(unihan::standard_characters,
+                              unihan::standard_characters + unihan::standard_character_count, c);
 }
 
-const char* repertoire_name(gbk::Repertoire r) { return r == gbk::Repertoire::gbk ? "GBK" : "GB2312"; }
+const char* repertoire_name(gbk::Repertoire r) {
+    return r == gbk::Repertoire::gbk ? "GBK" : "GB2312";
+}
 
 // The plain form of a Latin letter with a mark (É -> E, ß -> ss, Æ -> AE),
 // empty for another character.
 std::string plain_form(char32_t c) {
     const auto* begin = unihan::plain_letters;
     const auto* end = begin + unihan::plain_letter_count;
-    const auto* found = std::lower_bound(begin, end, c, [](const unihan::PlainLetter& p, char32_t x) { return p.letter < x; });
+    const auto* found = std::lower_bound(
+        begin, end, c, [](const unihan::PlainLetter& p, char32_t x) { return p.letter < x; });
     return found != end && found->letter == c ? found->plain : std::string();
 }
 
@@ -92,11 +96,15 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
     std::vector<size_t> missing;  // what GB2312 lacks and the standard list does not keep
     bool quotation = false;
     size_t zeros = 0;
-    const auto gb2312 = [](uint16_t code) { return gbk::is_gb2312(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)); };
+    const auto gb2312 = [](uint16_t code) {
+        return gbk::is_gb2312(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c < 0x80) {
-            codes[i] = c == 0 ? 0xFFFF : (c < 0x20 || c == 0x7F) ? uint16_t{' '} : static_cast<uint16_t>(c);
+            codes[i] = c == 0                    ? 0xFFFF
+                       : (c < 0x20 || c == 0x7F) ? uint16_t{' '}
+                                                 : static_cast<uint16_t>(c);
             zeros += c == 0;
             if (c == '"') {
                 codes[i] = full_width_quotation;
@@ -111,7 +119,9 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
             missing.push_back(i);
         }
     }
-    if (zeros > 0) notes.push_back("left out: " + std::to_string(zeros) + (zeros == 1 ? " NUL byte" : " NUL bytes"));
+    if (zeros > 0)
+        notes.push_back("left out: " + std::to_string(zeros) +
+                        (zeros == 1 ? " NUL byte" : " NUL bytes"));
     if (quotation) notes.push_back("\" stored as \xEF\xBC\x82 (the card file's quotation mark)");
 
     std::string simplified;  // "張→张 衞→卫"
@@ -134,7 +144,8 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
         std::vector<size_t> left;
         for (const size_t i : missing) {
             if (whole.size() == text.size() && whole[i] != text[i] && take(i, whole[i])) continue;
-            const std::vector<char32_t> alone = characters(simplifier_.convert(one_character(text[i]), which));
+            const std::vector<char32_t> alone =
+                characters(simplifier_.convert(one_character(text[i]), which));
             if (alone.size() == 1 && alone[0] != text[i] && take(i, alone[0])) continue;
             left.push_back(i);
         }
@@ -161,11 +172,14 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
         dropped += one_character(text[i]) + " " + code_point(text[i]);
     }
     if (!plain_note.empty())
-        notes.push_back(std::string("letters ") + repertoire_name(repertoire_) + " lacks stored plain: " + plain_note);
+        notes.push_back(std::string("letters ") + repertoire_name(repertoire_) +
+                        " lacks stored plain: " + plain_note);
     if (!dropped.empty())
-        notes.push_back(std::string("left out, ") + repertoire_name(repertoire_) + " has no such character: " + dropped);
+        notes.push_back(std::string("left out, ") + repertoire_name(repertoire_) +
+                        " has no such character: " + dropped);
     if (unreadable > 0)
-        notes.push_back("left out: " + std::to_string(unreadable) + " bytes that were no text in the file's encoding");
+        notes.push_back("left out: " + std::to_string(unreadable) +
+                        " bytes that were no text in the file's encoding");
 
     std::string gb;
     gb.reserve(text.size() * 2);
@@ -186,11 +200,13 @@ std::string CardTextConverter::to_gb(std::string_view utf8, std::vector<std::str
     return gb;
 }
 
-book::CardFields CardTextConverter::to_card(const CardValues& values, std::vector<FieldNote>& notes) {
+book::CardFields CardTextConverter::to_card(const CardValues& values,
+                                            std::vector<FieldNote>& notes) {
     book::CardFields card = book::blank_card();
     std::vector<std::string> texts[book::card_field_count];
     std::string gb[book::card_field_count];
-    for (int f = 0; f < book::card_field_count; ++f) gb[f] = to_gb(values[static_cast<size_t>(f)], texts[f]);
+    for (int f = 0; f < book::card_field_count; ++f)
+        gb[f] = to_gb(values[static_cast<size_t>(f)], texts[f]);
 
     // The note lines are one text over three lines: a line longer than a
     // field goes on in the next, the lines after it moving down.
@@ -211,9 +227,11 @@ book::CardFields CardTextConverter::to_card(const CardValues& values, std::vecto
         // Pieces of empty lines at the end take no line of their own.
         while (pieces.size() > 3 && pieces.back().empty()) pieces.pop_back();
         std::string lost;
-        for (size_t k = 3; k < pieces.size(); ++k) lost = join_utf8(lost, card_text_to_utf8(pieces[k]));
+        for (size_t k = 3; k < pieces.size(); ++k)
+            lost = join_utf8(lost, card_text_to_utf8(pieces[k]));
         if (!lost.empty())
-            texts[first_note + 2].push_back("more than the three note lines hold, left out: \"" + lost + "\"");
+            texts[first_note + 2].push_back("more than the three note lines hold, left out: \"" +
+                                            lost + "\"");
         pieces.resize(3);
     }
     for (int k = 0; k < 3 && !notes_fit; ++k) gb[first_note + k] = pieces[static_cast<size_t>(k)];
@@ -221,10 +239,13 @@ book::CardFields CardTextConverter::to_card(const CardValues& values, std::vecto
     for (int f = 0; f < book::card_field_count; ++f) {
         const auto field = static_cast<Field>(f);
         // Cut here, by the one walk over GBK text, so that the field takes what fits.
-        const size_t kept = gb[f].size() <= book::field_max_bytes ? gb[f].size() : gbk::fit(gb[f], book::field_max_bytes);
+        const size_t kept = gb[f].size() <= book::field_max_bytes
+                                ? gb[f].size()
+                                : gbk::fit(gb[f], book::field_max_bytes);
         book::set_field(card, field, std::string_view(gb[f]).substr(0, kept));
         if (kept < gb[f].size())
-            texts[f].push_back("cut at 50 bytes, left out: \"" + card_text_to_utf8(gb[f].substr(kept)) + "\"");
+            texts[f].push_back("cut at 50 bytes, left out: \"" +
+                               card_text_to_utf8(gb[f].substr(kept)) + "\"");
         for (std::string& text : texts[f]) notes.push_back({field, std::move(text)});
     }
     return card;

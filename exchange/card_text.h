@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cards/card.h"
-#include "platform/gbk.h"
 #include "exchange/simplify.h"
+#include "platform/gbk.h"
 
 namespace exchange {
 
@@ -36,7 +36,8 @@ struct FieldNote {
 
 class CardTextConverter {
 public:
-    explicit CardTextConverter(gbk::Repertoire repertoire = repertoire_setting()) : repertoire_(repertoire) {}
+    explicit CardTextConverter(gbk::Repertoire repertoire = repertoire_setting())
+        : repertoire_(repertoire) {}
 
     // UTF-8 text as card bytes. What GB2312 has is taken. Under GBK, a
     // character of the present-day standard list is taken as it is (昇 is a

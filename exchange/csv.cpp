@@ -18,7 +18,8 @@ char named_delimiter(std::string_view text, size_t& skip) {
     return text[4];
 }
 
-CsvText parse_records(std::string_view text, char delimiter, size_t first_line, size_t max_records) {
+CsvText parse_records(std::string_view text, char delimiter, size_t first_line,
+                      size_t max_records) {
     CsvText out;
     out.delimiter = delimiter;
     size_t line = first_line;
@@ -51,7 +52,8 @@ CsvText parse_records(std::string_view text, char delimiter, size_t first_line, 
                         closed = true;
                         break;
                     }
-                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+                    if (text[i] == '\n' ||
+                        (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
                         ++line;
                     cell += text[i++];
                 }
@@ -102,8 +104,9 @@ char detect_delimiter(std::string_view text) {
         }
         if (mode < 2) continue;
         // Consistency first; more cells break ties.
-        const double score = static_cast<double>(mode_records) / static_cast<double>(sample.records.size()) +
-                             static_cast<double>(mode) * 1e-6;
+        const double score =
+            static_cast<double>(mode_records) / static_cast<double>(sample.records.size()) +
+            static_cast<double>(mode) * 1e-6;
         if (score > best_score) {
             best_score = score;
             best = d;
@@ -129,8 +132,9 @@ CsvText parse_csv(std::string_view text) {
 }
 
 void append_csv_cell(std::string& out, std::string_view text, char delimiter) {
-    const bool quote = text.find_first_of(std::string{'"', '\r', '\n', delimiter}) != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    const bool quote =
+        text.find_first_of(std::string{'"', '\r', '\n', delimiter}) != std::string_view::npos ||
+        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote) {
         out.append(text);
         return;

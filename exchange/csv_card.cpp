@@ -13,26 +13,41 @@ namespace {
 
 using book::Field;
 
-const std::string& value(const CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
+const std::string& value(const CardValues& values, Field f) {
+    return values[static_cast<size_t>(f)];
+}
 std::string& value(CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
 
 // --- writing -------------------------------------------------------------------
 
 constexpr const char* thunderbird_header[] = {
-    "First Name",   "Last Name",      "Display Name", "Nickname",      "Primary Email", "Secondary Email",
-    "Screen Name",  "Work Phone",     "Home Phone",   "Fax Number",    "Pager Number",  "Mobile Number",
-    "Home Address", "Home Address 2", "Home City",    "Home State",    "Home ZipCode",  "Home Country",
-    "Work Address", "Work Address 2", "Work City",    "Work State",    "Work ZipCode",  "Work Country",
-    "Job Title",    "Department",     "Organization", "Web Page 1",    "Web Page 2",    "Birth Year",
-    "Birth Month",  "Birth Day",      "Custom 1",     "Custom 2",      "Custom 3",      "Custom 4",
-    "Notes",
+    "First Name",      "Last Name",     "Display Name", "Nickname",       "Primary Email",
+    "Secondary Email", "Screen Name",   "Work Phone",   "Home Phone",     "Fax Number",
+    "Pager Number",    "Mobile Number", "Home Address", "Home Address 2", "Home City",
+    "Home State",      "Home ZipCode",  "Home Country", "Work Address",   "Work Address 2",
+    "Work City",       "Work State",    "Work ZipCode", "Work Country",   "Job Title",
+    "Department",      "Organization",  "Web Page 1",   "Web Page 2",     "Birth Year",
+    "Birth Month",     "Birth Day",     "Custom 1",     "Custom 2",       "Custom 3",
+    "Custom 4",        "Notes",
 };
 
 constexpr const char* google_header[] = {
-    "Name",           "Given Name",            "Family Name",          "Notes",
-    "E-mail 1 - Type", "E-mail 1 - Value",     "Phone 1 - Type",       "Phone 1 - Value",
-    "Phone 2 - Type", "Phone 2 - Value",       "Address 1 - Type",     "Address 1 - Formatted",
-    "Address 1 - Street", "Address 1 - City",  "Address 1 - Country",  "Organization 1 - Type",
+    "Name",
+    "Given Name",
+    "Family Name",
+    "Notes",
+    "E-mail 1 - Type",
+    "E-mail 1 - Value",
+    "Phone 1 - Type",
+    "Phone 1 - Value",
+    "Phone 2 - Type",
+    "Phone 2 - Value",
+    "Address 1 - Type",
+    "Address 1 - Formatted",
+    "Address 1 - Street",
+    "Address 1 - City",
+    "Address 1 - Country",
+    "Organization 1 - Type",
     "Organization 1 - Name",
 };
 
@@ -49,16 +64,38 @@ void append_row(std::string& out, const std::array<std::string, N>& cells) {
 
 // What a column holds.
 enum class Role {
-    none, display_name, given, middle, family, organization, department, email, voice, fax,
-    phone_type, phone_value, email_type, notes,
-    street, street2, po_box, extended, city, region, postal_code, country, formatted,
+    none,
+    display_name,
+    given,
+    middle,
+    family,
+    organization,
+    department,
+    email,
+    voice,
+    fax,
+    phone_type,
+    phone_value,
+    email_type,
+    notes,
+    street,
+    street2,
+    po_box,
+    extended,
+    city,
+    region,
+    postal_code,
+    country,
+    formatted,
     address_type,  // also the type of an organization: nothing a card keeps
-    address_line, note_line,  // one of hxcard's three lines (set: 0, 1 or 2)
+    address_line,
+    note_line,  // one of hxcard's three lines (set: 0, 1 or 2)
 };
 
 struct Column {
     Role role = Role::none;
-    int set = 0;  // which phone, e-mail or address of several (Google's numbers, Thunderbird's home/work)
+    int set =
+        0;  // which phone, e-mail or address of several (Google's numbers, Thunderbird's home/work)
     bool several = false;  // Google's: one cell may hold several values, " ::: " between them
 };
 
@@ -79,42 +116,69 @@ struct Named {
 
 // Columns of Thunderbird's and Google's exports, and of Outlook's.
 constexpr Named named_columns[] = {
-    {"display name", Role::display_name, 0}, {"name", Role::display_name, 0},
+    {"display name", Role::display_name, 0},
+    {"name", Role::display_name, 0},
     {"full name", Role::display_name, 0},
-    {"first name", Role::given, 0},          {"given name", Role::given, 0},
-    {"middle name", Role::middle, 0},        {"additional name", Role::middle, 0},
-    {"last name", Role::family, 0},          {"family name", Role::family, 0},
-    {"organization", Role::organization, 0}, {"organization name", Role::organization, 0},
+    {"first name", Role::given, 0},
+    {"given name", Role::given, 0},
+    {"middle name", Role::middle, 0},
+    {"additional name", Role::middle, 0},
+    {"last name", Role::family, 0},
+    {"family name", Role::family, 0},
+    {"organization", Role::organization, 0},
+    {"organization name", Role::organization, 0},
     {"company", Role::organization, 0},
-    {"department", Role::department, 0},     {"organization department", Role::department, 0},
-    {"primary email", Role::email, 0},       {"e-mail address", Role::email, 0},
-    {"email", Role::email, 0},               {"secondary email", Role::email, 1},
-    {"e-mail 2 address", Role::email, 1},    {"e-mail 3 address", Role::email, 2},
-    {"work phone", Role::voice, 0},          {"business phone", Role::voice, 0},
-    {"home phone", Role::voice, 1},          {"mobile number", Role::voice, 2},
-    {"mobile phone", Role::voice, 2},        {"pager number", Role::voice, 3},
+    {"department", Role::department, 0},
+    {"organization department", Role::department, 0},
+    {"primary email", Role::email, 0},
+    {"e-mail address", Role::email, 0},
+    {"email", Role::email, 0},
+    {"secondary email", Role::email, 1},
+    {"e-mail 2 address", Role::email, 1},
+    {"e-mail 3 address", Role::email, 2},
+    {"work phone", Role::voice, 0},
+    {"business phone", Role::voice, 0},
+    {"home phone", Role::voice, 1},
+    {"mobile number", Role::voice, 2},
+    {"mobile phone", Role::voice, 2},
+    {"pager number", Role::voice, 3},
     {"phone", Role::voice, 4},
-    {"fax number", Role::fax, 0},            {"business fax", Role::fax, 0},
+    {"fax number", Role::fax, 0},
+    {"business fax", Role::fax, 0},
     {"home fax", Role::fax, 1},
-    {"notes", Role::notes, 0},               {"note", Role::notes, 0},
+    {"notes", Role::notes, 0},
+    {"note", Role::notes, 0},
     // Headers people type into a spreadsheet of their own.
-    {"e-mail", Role::email, 0},              {"email address", Role::email, 0},
-    {"telephone", Role::voice, 4},           {"tel", Role::voice, 4},
-    {"phone number", Role::voice, 4},        {"mobile", Role::voice, 2},
-    {"cell phone", Role::voice, 2},          {"fax", Role::fax, 0},
+    {"e-mail", Role::email, 0},
+    {"email address", Role::email, 0},
+    {"telephone", Role::voice, 4},
+    {"tel", Role::voice, 4},
+    {"phone number", Role::voice, 4},
+    {"mobile", Role::voice, 2},
+    {"cell phone", Role::voice, 2},
+    {"fax", Role::fax, 0},
     {"address", Role::formatted, 0},
     // Thunderbird: work address (set 1) before home address (set 2).
-    {"work address", Role::street, 1},       {"work address 2", Role::street2, 1},
-    {"work city", Role::city, 1},            {"work state", Role::region, 1},
-    {"work zipcode", Role::postal_code, 1},  {"work country", Role::country, 1},
-    {"home address", Role::street, 2},       {"home address 2", Role::street2, 2},
-    {"home city", Role::city, 2},            {"home state", Role::region, 2},
-    {"home zipcode", Role::postal_code, 2},  {"home country", Role::country, 2},
+    {"work address", Role::street, 1},
+    {"work address 2", Role::street2, 1},
+    {"work city", Role::city, 1},
+    {"work state", Role::region, 1},
+    {"work zipcode", Role::postal_code, 1},
+    {"work country", Role::country, 1},
+    {"home address", Role::street, 2},
+    {"home address 2", Role::street2, 2},
+    {"home city", Role::city, 2},
+    {"home state", Role::region, 2},
+    {"home zipcode", Role::postal_code, 2},
+    {"home country", Role::country, 2},
     // Outlook: business (set 1), home (set 2).
-    {"business street", Role::street, 1},    {"business city", Role::city, 1},
-    {"business state", Role::region, 1},     {"business postal code", Role::postal_code, 1},
+    {"business street", Role::street, 1},
+    {"business city", Role::city, 1},
+    {"business state", Role::region, 1},
+    {"business postal code", Role::postal_code, 1},
     {"business country/region", Role::country, 1},
-    {"home street", Role::street, 2},        {"home postal code", Role::postal_code, 2},
+    {"home street", Role::street, 2},
+    {"home postal code", Role::postal_code, 2},
     {"home country/region", Role::country, 2},
 };
 
@@ -126,16 +190,26 @@ Column numbered_column(const std::string& name) {
         Role role;
     };
     constexpr Kind kinds[] = {
-        {"phone ", "type", Role::phone_type},       {"phone ", "label", Role::phone_type},
-        {"phone ", "value", Role::phone_value},     {"e-mail ", "type", Role::email_type},
-        {"e-mail ", "label", Role::email_type},     {"e-mail ", "value", Role::email},
-        {"address ", "type", Role::address_type},   {"address ", "label", Role::address_type},
-        {"address ", "formatted", Role::formatted}, {"address ", "street", Role::street},
-        {"address ", "city", Role::city},           {"address ", "po box", Role::po_box},
-        {"address ", "region", Role::region},       {"address ", "postal code", Role::postal_code},
-        {"address ", "country", Role::country},     {"address ", "extended address", Role::extended},
-        {"organization ", "name", Role::organization}, {"organization ", "department", Role::department},
-        {"organization ", "type", Role::address_type}, {"organization ", "label", Role::address_type},
+        {"phone ", "type", Role::phone_type},
+        {"phone ", "label", Role::phone_type},
+        {"phone ", "value", Role::phone_value},
+        {"e-mail ", "type", Role::email_type},
+        {"e-mail ", "label", Role::email_type},
+        {"e-mail ", "value", Role::email},
+        {"address ", "type", Role::address_type},
+        {"address ", "label", Role::address_type},
+        {"address ", "formatted", Role::formatted},
+        {"address ", "street", Role::street},
+        {"address ", "city", Role::city},
+        {"address ", "po box", Role::po_box},
+        {"address ", "region", Role::region},
+        {"address ", "postal code", Role::postal_code},
+        {"address ", "country", Role::country},
+        {"address ", "extended address", Role::extended},
+        {"organization ", "name", Role::organization},
+        {"organization ", "department", Role::department},
+        {"organization ", "type", Role::address_type},
+        {"organization ", "label", Role::address_type},
     };
     for (const Kind& k : kinds) {
         const std::string_view prefix(k.prefix);
@@ -149,8 +223,10 @@ Column numbered_column(const std::string& name) {
         // Organizations beyond the first are not the company; the kinds of
         // things (Work, Home) carry nothing a card keeps.
         if (k.role == Role::address_type && name.starts_with("organization ")) return {k.role, 0};
-        if (k.role == Role::organization || k.role == Role::department) return {number == 1 ? k.role : Role::none, 0};
-        const int set = k.role == Role::email || k.role == Role::email_type ? number - 1 : 10 + number;
+        if (k.role == Role::organization || k.role == Role::department)
+            return {number == 1 ? k.role : Role::none, 0};
+        const int set =
+            k.role == Role::email || k.role == Role::email_type ? number - 1 : 10 + number;
         return {k.role, set, true};
     }
     return {};
@@ -165,62 +241,123 @@ struct ChineseNamed {
     int set;
 };
 constexpr ChineseNamed chinese_columns[] = {
-    {u8"姓名", Role::display_name, 0},  {u8"显示名称", Role::display_name, 0}, {u8"显示名", Role::display_name, 0},
-    {u8"全名", Role::display_name, 0},  {u8"名称", Role::display_name, 0},
-    {u8"名", Role::given, 0},           {u8"名字", Role::given, 0},           {u8"中间名", Role::middle, 0},
-    {u8"姓", Role::family, 0},          {u8"姓氏", Role::family, 0},
-    {u8"公司", Role::organization, 0},  {u8"单位", Role::organization, 0},    {u8"组织", Role::organization, 0},
-    {u8"工作单位", Role::organization, 0}, {u8"部门", Role::department, 0},
-    {u8"电子邮件", Role::email, 0},     {u8"主要电子邮件", Role::email, 0},   {u8"首选电子邮件", Role::email, 0},
-    {u8"电子邮件地址", Role::email, 0}, {u8"邮箱", Role::email, 0},           {u8"次要电子邮件", Role::email, 1},
-    {u8"第二电子邮件", Role::email, 1}, {u8"电子邮件 2 地址", Role::email, 1}, {u8"电子邮件 3 地址", Role::email, 2},
-    {u8"电话", Role::voice, 0},         {u8"工作电话", Role::voice, 0},       {u8"商务电话", Role::voice, 0},
-    {u8"单位电话", Role::voice, 0},     {u8"办公电话", Role::voice, 0},       {u8"电话号码", Role::voice, 0},
-    {u8"家庭电话", Role::voice, 1},     {u8"住宅电话", Role::voice, 1},       {u8"商务电话 2", Role::voice, 1},
-    {u8"移动电话", Role::voice, 2},     {u8"移动电话号码", Role::voice, 2},   {u8"手机", Role::voice, 2},
-    {u8"行动电话", Role::voice, 2},     {u8"住家电话", Role::voice, 1},       {u8"公司电话", Role::voice, 0},
-    {u8"手机号码", Role::voice, 2},     {u8"寻呼机号码", Role::voice, 3},     {u8"寻呼机", Role::voice, 3},
-    {u8"传真", Role::fax, 0},           {u8"传真号码", Role::fax, 0},         {u8"商务传真", Role::fax, 0},
-    {u8"工作传真", Role::fax, 0},       {u8"住宅传真", Role::fax, 1},         {u8"家庭传真", Role::fax, 1},
-    {u8"备注", Role::notes, 0},         {u8"附注", Role::notes, 0},           {u8"注释", Role::notes, 0},
+    {u8"姓名", Role::display_name, 0},
+    {u8"显示名称", Role::display_name, 0},
+    {u8"显示名", Role::display_name, 0},
+    {u8"全名", Role::display_name, 0},
+    {u8"名称", Role::display_name, 0},
+    {u8"名", Role::given, 0},
+    {u8"名字", Role::given, 0},
+    {u8"中间名", Role::middle, 0},
+    {u8"姓", Role::family, 0},
+    {u8"姓氏", Role::family, 0},
+    {u8"公司", Role::organization, 0},
+    {u8"单位", Role::organization, 0},
+    {u8"组织", Role::organization, 0},
+    {u8"工作单位", Role::organization, 0},
+    {u8"部门", Role::department, 0},
+    {u8"电子邮件", Role::email, 0},
+    {u8"主要电子邮件", Role::email, 0},
+    {u8"首选电子邮件", Role::email, 0},
+    {u8"电子邮件地址", Role::email, 0},
+    {u8"邮箱", Role::email, 0},
+    {u8"次要电子邮件", Role::email, 1},
+    {u8"第二电子邮件", Role::email, 1},
+    {u8"电子邮件 2 地址", Role::email, 1},
+    {u8"电子邮件 3 地址", Role::email, 2},
+    {u8"电话", Role::voice, 0},
+    {u8"工作电话", Role::voice, 0},
+    {u8"商务电话", Role::voice, 0},
+    {u8"单位电话", Role::voice, 0},
+    {u8"办公电话", Role::voice, 0},
+    {u8"电话号码", Role::voice, 0},
+    {u8"家庭电话", Role::voice, 1},
+    {u8"住宅电话", Role::voice, 1},
+    {u8"商务电话 2", Role::voice, 1},
+    {u8"移动电话", Role::voice, 2},
+    {u8"移动电话号码", Role::voice, 2},
+    {u8"手机", Role::voice, 2},
+    {u8"行动电话", Role::voice, 2},
+    {u8"住家电话", Role::voice, 1},
+    {u8"公司电话", Role::voice, 0},
+    {u8"手机号码", Role::voice, 2},
+    {u8"寻呼机号码", Role::voice, 3},
+    {u8"寻呼机", Role::voice, 3},
+    {u8"传真", Role::fax, 0},
+    {u8"传真号码", Role::fax, 0},
+    {u8"商务传真", Role::fax, 0},
+    {u8"工作传真", Role::fax, 0},
+    {u8"住宅传真", Role::fax, 1},
+    {u8"家庭传真", Role::fax, 1},
+    {u8"备注", Role::notes, 0},
+    {u8"附注", Role::notes, 0},
+    {u8"注释", Role::notes, 0},
     {u8"地址", Role::formatted, 0},
-    {u8"地址1", Role::address_line, 0}, {u8"地址2", Role::address_line, 1},   {u8"地址3", Role::address_line, 2},
-    {u8"地址 1", Role::address_line, 0}, {u8"地址 2", Role::address_line, 1}, {u8"地址 3", Role::address_line, 2},
-    {u8"备注1", Role::note_line, 0},    {u8"备注2", Role::note_line, 1},      {u8"备注3", Role::note_line, 2},
-    {u8"备注 1", Role::note_line, 0},   {u8"备注 2", Role::note_line, 1},     {u8"备注 3", Role::note_line, 2},
+    {u8"地址1", Role::address_line, 0},
+    {u8"地址2", Role::address_line, 1},
+    {u8"地址3", Role::address_line, 2},
+    {u8"地址 1", Role::address_line, 0},
+    {u8"地址 2", Role::address_line, 1},
+    {u8"地址 3", Role::address_line, 2},
+    {u8"备注1", Role::note_line, 0},
+    {u8"备注2", Role::note_line, 1},
+    {u8"备注3", Role::note_line, 2},
+    {u8"备注 1", Role::note_line, 0},
+    {u8"备注 2", Role::note_line, 1},
+    {u8"备注 3", Role::note_line, 2},
     // Thunderbird: work address (set 1) before home address (set 2).
-    {u8"工作地址", Role::street, 1},    {u8"工作地址 2", Role::street2, 1},   {u8"工作所在城市", Role::city, 1},
-    {u8"工作城市", Role::city, 1},      {u8"工作所在州/省", Role::region, 1}, {u8"工作所在省", Role::region, 1},
-    {u8"工作邮政编码", Role::postal_code, 1}, {u8"工作邮编", Role::postal_code, 1},
-    {u8"工作所在国家/地区", Role::country, 1}, {u8"工作国家/地区", Role::country, 1},
-    {u8"家庭地址", Role::street, 2},    {u8"家庭地址 2", Role::street2, 2},   {u8"家庭所在城市", Role::city, 2},
-    {u8"家庭城市", Role::city, 2},      {u8"家庭所在州/省", Role::region, 2}, {u8"家庭所在省", Role::region, 2},
-    {u8"家庭邮政编码", Role::postal_code, 2}, {u8"家庭邮编", Role::postal_code, 2},
-    {u8"家庭所在国家/地区", Role::country, 2}, {u8"家庭国家/地区", Role::country, 2},
+    {u8"工作地址", Role::street, 1},
+    {u8"工作地址 2", Role::street2, 1},
+    {u8"工作所在城市", Role::city, 1},
+    {u8"工作城市", Role::city, 1},
+    {u8"工作所在州/省", Role::region, 1},
+    {u8"工作所在省", Role::region, 1},
+    {u8"工作邮政编码", Role::postal_code, 1},
+    {u8"工作邮编", Role::postal_code, 1},
+    {u8"工作所在国家/地区", Role::country, 1},
+    {u8"工作国家/地区", Role::country, 1},
+    {u8"家庭地址", Role::street, 2},
+    {u8"家庭地址 2", Role::street2, 2},
+    {u8"家庭所在城市", Role::city, 2},
+    {u8"家庭城市", Role::city, 2},
+    {u8"家庭所在州/省", Role::region, 2},
+    {u8"家庭所在省", Role::region, 2},
+    {u8"家庭邮政编码", Role::postal_code, 2},
+    {u8"家庭邮编", Role::postal_code, 2},
+    {u8"家庭所在国家/地区", Role::country, 2},
+    {u8"家庭国家/地区", Role::country, 2},
     // Outlook: business (set 1), home (set 2).
-    {u8"商务地址 街道", Role::street, 1}, {u8"商务地址 街道 2", Role::street2, 1},
-    {u8"商务地址 市/县", Role::city, 1}, {u8"商务地址 省/市/自治区", Role::region, 1},
-    {u8"商务地址 邮政编码", Role::postal_code, 1}, {u8"商务地址 国家/地区", Role::country, 1},
-    {u8"住宅地址 街道", Role::street, 2}, {u8"住宅地址 街道 2", Role::street2, 2},
-    {u8"住宅地址 市/县", Role::city, 2}, {u8"住宅地址 省/市/自治区", Role::region, 2},
-    {u8"住宅地址 邮政编码", Role::postal_code, 2}, {u8"住宅地址 国家/地区", Role::country, 2},
+    {u8"商务地址 街道", Role::street, 1},
+    {u8"商务地址 街道 2", Role::street2, 1},
+    {u8"商务地址 市/县", Role::city, 1},
+    {u8"商务地址 省/市/自治区", Role::region, 1},
+    {u8"商务地址 邮政编码", Role::postal_code, 1},
+    {u8"商务地址 国家/地区", Role::country, 1},
+    {u8"住宅地址 街道", Role::street, 2},
+    {u8"住宅地址 街道 2", Role::street2, 2},
+    {u8"住宅地址 市/县", Role::city, 2},
+    {u8"住宅地址 省/市/自治区", Role::region, 2},
+    {u8"住宅地址 邮政编码", Role::postal_code, 2},
+    {u8"住宅地址 国家/地区", Role::country, 2},
 };
 
 // The traditional forms of the characters in those headers, as files from
 // Taiwan and Hong Kong write them (電話, 傳真, 備註, 電子郵件地址, 商務地址 市/縣).
 constexpr std::pair<const char8_t*, const char8_t*> header_simplified[] = {
-    {u8"電", u8"电"}, {u8"話", u8"话"}, {u8"傳", u8"传"}, {u8"備", u8"备"}, {u8"註", u8"注"}, {u8"郵", u8"邮"},
-    {u8"顯", u8"显"}, {u8"稱", u8"称"}, {u8"單", u8"单"}, {u8"組", u8"组"}, {u8"織", u8"织"}, {u8"門", u8"门"},
-    {u8"動", u8"动"}, {u8"機", u8"机"}, {u8"碼", u8"码"}, {u8"號", u8"号"}, {u8"務", u8"务"}, {u8"辦", u8"办"},
-    {u8"區", u8"区"}, {u8"縣", u8"县"}, {u8"國", u8"国"}, {u8"編", u8"编"}, {u8"釋", u8"释"}, {u8"間", u8"间"},
-    {u8"尋", u8"寻"}, {u8"選", u8"选"}, {u8"職", u8"职"}, {u8"聯", u8"联"}, {u8"絡", u8"络"},
+    {u8"電", u8"电"}, {u8"話", u8"话"}, {u8"傳", u8"传"}, {u8"備", u8"备"}, {u8"註", u8"注"},
+    {u8"郵", u8"邮"}, {u8"顯", u8"显"}, {u8"稱", u8"称"}, {u8"單", u8"单"}, {u8"組", u8"组"},
+    {u8"織", u8"织"}, {u8"門", u8"门"}, {u8"動", u8"动"}, {u8"機", u8"机"}, {u8"碼", u8"码"},
+    {u8"號", u8"号"}, {u8"務", u8"务"}, {u8"辦", u8"办"}, {u8"區", u8"区"}, {u8"縣", u8"县"},
+    {u8"國", u8"国"}, {u8"編", u8"编"}, {u8"釋", u8"释"}, {u8"間", u8"间"}, {u8"尋", u8"寻"},
+    {u8"選", u8"选"}, {u8"職", u8"职"}, {u8"聯", u8"联"}, {u8"絡", u8"络"},
 };
 
 // A header in simplified characters. UTF-8 finds a character only where one
 // starts, so replacing by text is safe.
 std::string simplified_header(std::string name) {
     for (const auto& [from, to] : header_simplified) {
-        const std::string_view f(reinterpret_cast<const char*>(from)), t(reinterpret_cast<const char*>(to));
+        const std::string_view f(reinterpret_cast<const char*>(from)),
+            t(reinterpret_cast<const char*>(to));
         for (size_t at = name.find(f); at != std::string::npos; at = name.find(f, at + t.size()))
             name.replace(at, f.size(), t);
     }
@@ -249,7 +386,9 @@ void number_repeated_lines(std::vector<Column>& columns) {
         int line = 0;
         for (Column& c : columns) {
             if (c.role != role || c.set != 0 || c.several) continue;
-            c = line < 3 ? Column{role == Role::formatted ? Role::address_line : Role::note_line, line} : Column{};
+            c = line < 3
+                    ? Column{role == Role::formatted ? Role::address_line : Role::note_line, line}
+                    : Column{};
             ++line;
         }
     }
@@ -265,8 +404,8 @@ struct Address {
     AddressParts parts;
     std::string street2, formatted;
     bool any() const {
-        return !(parts.po_box + parts.extended + parts.street + parts.locality + parts.region + parts.postal_code +
-                 parts.country + street2 + formatted)
+        return !(parts.po_box + parts.extended + parts.street + parts.locality + parts.region +
+                 parts.postal_code + parts.country + street2 + formatted)
                     .empty();
     }
     std::array<std::string, 3> lines() const {
@@ -291,7 +430,9 @@ std::vector<std::string> cell_values(const std::string& cell) {
     return out;
 }
 
-bool mentions_fax(std::string_view type) { return lower_trimmed(type).find("fax") != std::string::npos; }
+bool mentions_fax(std::string_view type) {
+    return lower_trimmed(type).find("fax") != std::string::npos;
+}
 
 IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& columns,
                            const std::vector<std::string>& names) {
@@ -316,7 +457,9 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         const Column col = c < columns.size() ? columns[c] : Column{};
         const auto address = [&]() -> Address& { return addresses[col.set]; };
         switch (col.role) {
-        case Role::display_name: if (display.empty()) display = cell; break;
+        case Role::display_name:
+            if (display.empty()) display = cell;
+            break;
         case Role::given: given = cell; break;
         case Role::middle: middle = cell; break;
         case Role::family: family = cell; break;
@@ -325,9 +468,7 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         case Role::email: emails.push_back({col.set, cell, col.several}); break;
         case Role::email_type: break;
         case Role::voice:
-        case Role::fax:
-            phones.emplace_back(col.role == Role::fax, cell);
-            break;
+        case Role::fax: phones.emplace_back(col.role == Role::fax, cell); break;
         case Role::phone_type: phone_types[col.set] = cell; break;
         case Role::phone_value: phone_values[col.set] = cell; break;
         case Role::notes: notes = cell; break;
@@ -345,21 +486,26 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         case Role::note_line: own_notes[static_cast<size_t>(col.set)] = cell; break;
         case Role::none:
             if (!skipped.empty()) skipped += "; ";
-            skipped += (c < names.size() && !names[c].empty() ? names[c] : "column " + std::to_string(c + 1)) +
+            skipped += (c < names.size() && !names[c].empty() ? names[c]
+                                                              : "column " + std::to_string(c + 1)) +
                        ": " + cell;
             break;
         }
     }
     for (const auto& [set, text] : phone_values)
-        for (std::string& v : cell_values(text)) phones.emplace_back(mentions_fax(phone_types[set]), std::move(v));
+        for (std::string& v : cell_values(text))
+            phones.emplace_back(mentions_fax(phone_types[set]), std::move(v));
 
     CardValues& v = in.values;
-    value(v, Field::name) = !display.empty() ? display : join_name(family, join_words({given, middle}));
+    value(v, Field::name) =
+        !display.empty() ? display : join_name(family, join_words({given, middle}));
     value(v, Field::company) = join_words({organization, department});
 
-    std::stable_sort(emails.begin(), emails.end(), [](const Email& a, const Email& b) { return a.set < b.set; });
+    std::stable_sort(emails.begin(), emails.end(),
+                     [](const Email& a, const Email& b) { return a.set < b.set; });
     for (const Email& email : emails) {
-        for (std::string& e : email.several ? cell_values(email.text) : std::vector<std::string>{email.text}) {
+        for (std::string& e :
+             email.several ? cell_values(email.text) : std::vector<std::string>{email.text}) {
             if (value(v, Field::email).empty()) value(v, Field::email) = e;
             else in.notes.push_back({row.line, "another e-mail address, not stored: " + e});
         }
@@ -368,8 +514,10 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
         std::string& slot = value(v, fax ? Field::fax : Field::telephone);
         if (number.empty()) continue;
         if (slot.empty()) slot = number;
-        else in.notes.push_back({row.line, std::string(fax ? "another fax number" : "another telephone number") +
-                                               ", not stored: " + number});
+        else
+            in.notes.push_back(
+                {row.line, std::string(fax ? "another fax number" : "another telephone number") +
+                               ", not stored: " + number});
     }
     bool placed = !(own_address[0] + own_address[1] + own_address[2]).empty();
     if (placed) set_address_lines(v, own_address);
@@ -380,15 +528,15 @@ IncomingCard card_from_row(const CsvRecord& row, const std::vector<Column>& colu
             set_address_lines(v, lines);
             placed = true;
         } else {
-            in.notes.push_back({row.line, "a second address, not stored: " + join_words({lines[0], lines[1], lines[2]})});
+            in.notes.push_back({row.line, "a second address, not stored: " +
+                                              join_words({lines[0], lines[1], lines[2]})});
         }
     }
-    if ((own_notes[0] + own_notes[1] + own_notes[2]).empty())
-        set_note_lines(v, split_lines(notes));
-    else if (notes.empty())
-        set_note_lines(v, own_notes);
+    if ((own_notes[0] + own_notes[1] + own_notes[2]).empty()) set_note_lines(v, split_lines(notes));
+    else if (notes.empty()) set_note_lines(v, own_notes);
     else
-        set_note_lines(v, split_lines(notes + "\n" + own_notes[0] + "\n" + own_notes[1] + "\n" + own_notes[2]));
+        set_note_lines(v, split_lines(notes + "\n" + own_notes[0] + "\n" + own_notes[1] + "\n" +
+                                      own_notes[2]));
     if (!skipped.empty()) in.notes.push_back({row.line, "not stored: " + skipped});
     return in;
 }
@@ -482,7 +630,8 @@ std::vector<IncomingCard> cards_from_csv(const CsvText& csv) {
     number_repeated_lines(columns);
     for (size_t r = header ? 1 : 0; r < csv.records.size(); ++r) {
         const CsvRecord& row = csv.records[r];
-        cards.push_back(header ? card_from_row(row, columns, first.cells) : card_from_plain_row(row));
+        cards.push_back(header ? card_from_row(row, columns, first.cells)
+                               : card_from_plain_row(row));
     }
     return cards;
 }

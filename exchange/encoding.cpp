@@ -64,10 +64,15 @@ struct Reading {
     bool valid = false;
     size_t characters = 0;  // Chinese characters and full-width punctuation
     size_t common = 0;
-    double share() const { return characters == 0 ? 0.0 : static_cast<double>(common) / static_cast<double>(characters); }
+    double share() const {
+        return characters == 0 ? 0.0
+                               : static_cast<double>(common) / static_cast<double>(characters);
+    }
 };
 
-bool among(const char32_t* list, size_t count, char32_t c) { return std::binary_search(list, list + count, c); }
+bool among(const char32_t* list, size_t count, char32_t c) {
+    return std::binary_search(list, list + count, c);
+}
 
 Reading read_as(std::string_view bytes, const char* encoding, bool traditional) {
     Reading r;
@@ -82,8 +87,9 @@ Reading read_as(std::string_view bytes, const char* encoding, bool traditional) 
         if (c < 0x2E80 || c == replacement_character) continue;
         ++r.characters;
         const bool punctuation = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
-        if (punctuation || (traditional ? among(unihan::common_traditional, unihan::common_traditional_count, c)
-                                        : among(unihan::common_simplified, unihan::common_simplified_count, c)))
+        if (punctuation ||
+            (traditional ? among(unihan::common_traditional, unihan::common_traditional_count, c)
+                         : among(unihan::common_simplified, unihan::common_simplified_count, c)))
             ++r.common;
     }
     return r;
@@ -119,7 +125,8 @@ bool utf8_once_unfolded(std::string_view bytes) {
         size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) end = bytes.size();
         size_t piece_end = end;
-        const bool fold = end + 1 < bytes.size() && (bytes[end + 1] == ' ' || bytes[end + 1] == '\t');
+        const bool fold =
+            end + 1 < bytes.size() && (bytes[end + 1] == ' ' || bytes[end + 1] == '\t');
         if (fold && piece_end > at && bytes[piece_end - 1] == '\r') --piece_end;
         check.feed(bytes.substr(at, (fold ? piece_end : std::min(end + 1, bytes.size())) - at));
         at = fold ? end + 2 : end + 1;
@@ -153,24 +160,30 @@ Detection detect_file_encoding(std::string_view bytes) {
     const std::string named = iconv_name(uchardet_answer(bytes));
     const auto uncontradicted = [&](const std::string& encoding) {
         if (encoding.empty() || encoding == utf8_encoding || !iconv_knows(encoding)) return false;
-        const std::optional<DecodedText> decoded = decode_text(bytes.substr(0, detection_bytes), encoding);
+        const std::optional<DecodedText> decoded =
+            decode_text(bytes.substr(0, detection_bytes), encoding);
         return decoded && decoded->replaced <= (bytes.size() > detection_bytes ? 1u : 0u);
     };
     const Reading gb = read_as(bytes, gb_encoding, false);
     const Reading big5 = read_as(bytes, big5_encoding, true);
-    const auto plausible = [](const Reading& r) { return r.valid && r.characters > 0 && r.share() >= 0.5; };
+    const auto plausible = [](const Reading& r) {
+        return r.valid && r.characters > 0 && r.share() >= 0.5;
+    };
     // One reading that makes ordinary text, clearly more of it than the other.
     const size_t pairs = std::max(gb.characters, big5.characters);
     const size_t margin = std::max<size_t>(1, pairs / 10);
-    if (plausible(gb) && (!big5.valid || gb.common >= big5.common + margin)) return {gb_encoding, true};
-    if (plausible(big5) && (!gb.valid || big5.common >= gb.common + margin)) return {big5_encoding, true};
+    if (plausible(gb) && (!big5.valid || gb.common >= big5.common + margin))
+        return {gb_encoding, true};
+    if (plausible(big5) && (!gb.valid || big5.common >= gb.common + margin))
+        return {big5_encoding, true};
     const bool chinese_answer = named == gb_encoding || named == big5_encoding;
     if (!plausible(gb) && !plausible(big5)) {
         // No Chinese text: another encoding uchardet names (Latin-1, Windows-1252...).
         if (!chinese_answer && uncontradicted(named)) return {named, true};
         if (gb.valid && gb.characters >= long_enough_characters) return {gb_encoding, true};
         if (big5.valid && big5.characters >= long_enough_characters) return {big5_encoding, true};
-        return {uncontradicted(named) ? named : std::string(gb.valid ? gb_encoding : big5_encoding), false};
+        return {uncontradicted(named) ? named : std::string(gb.valid ? gb_encoding : big5_encoding),
+                false};
     }
     // Both readings make sense: a long file goes by the better one (or
     // uchardet's answer on a tie), a short one is too little to tell.
@@ -236,7 +249,8 @@ std::string encode_text(std::string_view utf8, const std::string& encoding) {
         // One character the encoding lacks: its UTF-8 bytes become one "?".
         text += '?';
         size_t length = 1;
-        while (length < rest.size() && (static_cast<uint8_t>(rest[length]) & 0xC0) == 0x80) ++length;
+        while (length < rest.size() && (static_cast<uint8_t>(rest[length]) & 0xC0) == 0x80)
+            ++length;
         return length;
     });
     iconv_close(cd);

@@ -12,7 +12,7 @@ namespace exchange {
 
 // iconv's names of the encodings this side of the program speaks of.
 inline constexpr const char* utf8_encoding = "UTF-8";
-inline constexpr const char* gb_encoding = "GB18030";    // takes GB2312 and GBK too
+inline constexpr const char* gb_encoding = "GB18030";       // takes GB2312 and GBK too
 inline constexpr const char* big5_encoding = "BIG5-HKSCS";  // takes plain Big5 too
 
 struct Detection {

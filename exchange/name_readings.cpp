@@ -35,16 +35,20 @@ struct SurnameReading {
     const char* readings;  // one syllable per character, blank between them
 };
 constexpr SurnameReading surname_readings[] = {
-    {"单", "shan"},  {"查", "zha"},  {"解", "xie"},   {"区", "ou"},    {"曾", "zeng"}, {"乐", "yue"},
-    {"仇", "qiu"},   {"朴", "piao"}, {"盖", "ge"},    {"缪", "miao"},  {"覃", "qin"},  {"翟", "zhai"},
-    {"召", "shao"},  {"种", "chong"}, {"秘", "bi"},   {"黑", "he"},    {"能", "nai"},  {"员", "yun"},
-    {"折", "she"},   {"繁", "po"},   {"任", "ren"},   {"华", "hua"},   {"宓", "fu"},   {"句", "gou"},
-    {"隗", "wei"},   {"那", "na"},   {"过", "guo"},   {"莘", "shen"},  {"沈", "shen"}, {"尉", "wei"},
-    {"朝", "chao"},  {"乜", "nie"},  {"阚", "kan"},   {"蕃", "pi"},    {"长", "chang"}, {"薄", "bo"},
-    {"祭", "zhai"},  {"洗", "xian"}, {"粘", "nian"},  {"贲", "ben"},   {"谌", "chen"}, {"牟", "mou"},
-    {"柏", "bai"},   {"费", "fei"},  {"盛", "sheng"},
-    {"万俟", "mo qi"}, {"尉迟", "yu chi"}, {"单于", "chan yu"}, {"长孙", "zhang sun"}, {"令狐", "ling hu"},
-    {"澹台", "tan tai"}, {"东郭", "dong guo"}, {"皇甫", "huang fu"},
+    {"单", "shan"},        {"查", "zha"},       {"解", "xie"},       {"区", "ou"},
+    {"曾", "zeng"},        {"乐", "yue"},       {"仇", "qiu"},       {"朴", "piao"},
+    {"盖", "ge"},          {"缪", "miao"},      {"覃", "qin"},       {"翟", "zhai"},
+    {"召", "shao"},        {"种", "chong"},     {"秘", "bi"},        {"黑", "he"},
+    {"能", "nai"},         {"员", "yun"},       {"折", "she"},       {"繁", "po"},
+    {"任", "ren"},         {"华", "hua"},       {"宓", "fu"},        {"句", "gou"},
+    {"隗", "wei"},         {"那", "na"},        {"过", "guo"},       {"莘", "shen"},
+    {"沈", "shen"},        {"尉", "wei"},       {"朝", "chao"},      {"乜", "nie"},
+    {"阚", "kan"},         {"蕃", "pi"},        {"长", "chang"},     {"薄", "bo"},
+    {"祭", "zhai"},        {"洗", "xian"},      {"粘", "nian"},      {"贲", "ben"},
+    {"谌", "chen"},        {"牟", "mou"},       {"柏", "bai"},       {"费", "fei"},
+    {"盛", "sheng"},       {"万俟", "mo qi"},   {"尉迟", "yu chi"},  {"单于", "chan yu"},
+    {"长孙", "zhang sun"}, {"令狐", "ling hu"}, {"澹台", "tan tai"}, {"东郭", "dong guo"},
+    {"皇甫", "huang fu"},
 };
 
 // A piece of a name: a character with its readings, a word of ASCII
@@ -95,9 +99,11 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
         const uint8_t key = entry[0];
         if (key < dict::key_byte(0) || key >= dict::key_byte(dict::kInitialV)) continue;
         const uint32_t start = dict::load_u16(entry + 2);
-        const uint32_t end = std::min<uint32_t>(dict::load_u16(entry + 2 + dict::kIndexEntrySize), d.char_count);
+        const uint32_t end =
+            std::min<uint32_t>(dict::load_u16(entry + 2 + dict::kIndexEntrySize), d.char_count);
         std::string text(dict::spell_pinyin(key, entry[1]).view());
-        while (!text.empty() && (text.back() == ' ' || (text.back() >= '0' && text.back() <= '9'))) text.pop_back();
+        while (!text.empty() && (text.back() == ' ' || (text.back() >= '0' && text.back() <= '9')))
+            text.pop_back();
         if (text.empty()) continue;
         std::vector<std::string> forms = {text};
         if (const size_t uu = text.find("uu"); uu != std::string::npos) {
@@ -116,7 +122,8 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
     // GBK characters the dictionary lists under no syllable: Unihan's readings.
     for (size_t k = 0; k < unihan::gbk_reading_count; ++k) {
         const unihan::GbkReadings& g = unihan::gbk_readings[k];
-        const uint8_t lead = static_cast<uint8_t>(g.code >> 8), trail = static_cast<uint8_t>(g.code & 0xFF);
+        const uint8_t lead = static_cast<uint8_t>(g.code >> 8),
+                      trail = static_cast<uint8_t>(g.code & 0xFF);
         if (!gbk::is_double(lead, trail)) continue;
         const size_t at = place_of(lead, trail);
         if (!r.by_character_[at].empty()) continue;
@@ -124,7 +131,8 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
         while (!rest.empty()) {
             const size_t blank = std::min(rest.find(' '), rest.size());
             std::string syllable(rest.substr(0, blank));
-            if (const size_t v = syllable.find('v'); v != std::string::npos) syllable.replace(v, 1, "uu");
+            if (const size_t v = syllable.find('v'); v != std::string::npos)
+                syllable.replace(v, 1, "uu");
             if (!syllable.empty()) r.add_reading(at, syllable, known);
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
@@ -140,18 +148,21 @@ NameReadings NameReadings::from_dictionary(const dict::PinyinDictionary& d) {
             rest.remove_prefix(std::min(blank + 1, rest.size()));
             std::vector<uint16_t> list = {r.syllable_index(syllable, known)};
             surname.first_letters |= 1u << (syllable[0] - 'a');
-            for (const uint16_t own : r.of(static_cast<uint8_t>(surname.text[at]), static_cast<uint8_t>(surname.text[at + 1])))
+            for (const uint16_t own : r.of(static_cast<uint8_t>(surname.text[at]),
+                                           static_cast<uint8_t>(surname.text[at + 1])))
                 if (own != list.front()) list.push_back(own);
             surname.readings.push_back(std::move(list));
         }
         r.surnames_.push_back(std::move(surname));
     }
     // Two-character surnames first: 单于 before 单.
-    std::stable_sort(r.surnames_.begin(), r.surnames_.end(),
-                     [](const Surname& a, const Surname& b) { return a.text.size() > b.text.size(); });
+    std::stable_sort(
+        r.surnames_.begin(), r.surnames_.end(),
+        [](const Surname& a, const Surname& b) { return a.text.size() > b.text.size(); });
     r.surname_starts_.assign(place_count, 0);
     for (const Surname& surname : r.surnames_)
-        r.surname_starts_[place_of(static_cast<uint8_t>(surname.text[0]), static_cast<uint8_t>(surname.text[1]))] = 1;
+        r.surname_starts_[place_of(static_cast<uint8_t>(surname.text[0]),
+                                   static_cast<uint8_t>(surname.text[1]))] = 1;
     return r;
 }
 
@@ -194,7 +205,8 @@ std::optional<NameReadings> load_name_readings(pc::Dos& dos, const hx::Directori
         NameReadings readings = NameReadings::from_dictionary(dictionaries.pinyin);
         if (!readings.empty()) return readings;
     }
-    if (looked_in != nullptr) *looked_in = dirs.network + ", " + dirs.dictionary + ", . and " + dirs.program;
+    if (looked_in != nullptr)
+        *looked_in = dirs.network + ", " + dirs.dictionary + ", . and " + dirs.program;
     return std::nullopt;
 }
 
@@ -222,7 +234,8 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
     bool can_start = surname != nullptr && (surname->first_letters & first_bit) != 0;
     for (size_t i = 0; i < name.size() && !can_start;) {
         const size_t length = gbk::char_length(bytes, i, name.size());
-        if (length == 2) can_start = (readings.first_letters(bytes[i], bytes[i + 1]) & first_bit) != 0;
+        if (length == 2)
+            can_start = (readings.first_letters(bytes[i], bytes[i + 1]) & first_bit) != 0;
         else can_start = lower(name[i]) == letters_[0];
         i += length;
     }
@@ -239,8 +252,7 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
             if (lead == 0xA1 && trail == 0xA4) continue;  // the middle dot of foreign names
             if (surname != nullptr && i <= surname->text.size())
                 units[count++].readings = surname->readings[character];
-            else
-                units[count++].readings = readings.of(lead, trail);
+            else units[count++].readings = readings.of(lead, trail);
             continue;
         }
         if (is_letter(name[i])) {
@@ -258,7 +270,9 @@ bool PinyinPattern::matches(const NameReadings& readings, std::string_view name)
     // How many letters of the pattern from `at` on a text's start has in common with it.
     const auto common_start = [&](std::string_view text, size_t at) {
         size_t common = 0;
-        while (common < text.size() && at + common < m && lower(text[common]) == letters_[at + common]) ++common;
+        while (common < text.size() && at + common < m &&
+               lower(text[common]) == letters_[at + common])
+            ++common;
         return common;
     };
     // Whether the pattern from `at` on matches the units from `u` on.

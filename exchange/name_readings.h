@@ -45,8 +45,8 @@ public:
     // first one or two characters, its readings with the surname reading
     // first. Empty when the name starts with no such surname.
     struct Surname {
-        std::string text;                               // its one or two characters
-        std::vector<std::vector<uint16_t>> readings;    // per character
+        std::string text;                             // its one or two characters
+        std::vector<std::vector<uint16_t>> readings;  // per character
         uint32_t first_letters = 0;
     };
     const Surname* surname_of(std::string_view name) const;
@@ -58,7 +58,7 @@ private:
 
     std::vector<std::string> syllables_;
     std::vector<std::vector<uint16_t>> by_character_;  // by GBK code, from 8140h
-    std::vector<uint32_t> first_letters_;               // the same places
+    std::vector<uint32_t> first_letters_;              // the same places
     std::vector<Surname> surnames_;
     std::vector<uint8_t> surname_starts_;  // by place: a surname starts with this character
 };
@@ -68,8 +68,8 @@ private:
 // user's data directory when nothing names the network directory and the
 // program's is shared (an installed program), then the data-file search
 // (network directory, dictionary directory, current directory, program
-// directory): so the dictionary hxcard saved with the user's words comes first. Empty when no usable file is found; then
-// `looked_in` names the directories searched.
+// directory): so the dictionary hxcard saved with the user's words comes first. Empty when no
+// usable file is found; then `looked_in` names the directories searched.
 std::optional<NameReadings> load_name_readings(pc::Dos& dos, const std::string& program_path,
                                                std::string* looked_in = nullptr);
 // The same with the directories already resolved (a running runtime's).

@@ -51,7 +51,8 @@ bool NumberPattern::in(std::string_view field) const {
             if (digits.find(national) != std::string::npos) return true;
             if (digits.starts_with('0') && digits.find(national, 1) == 1) return true;
         }
-    } else if (field_international && digits_.starts_with('0') && digits_.size() > least_number_digits) {
+    } else if (field_international && digits_.starts_with('0') &&
+               digits_.size() > least_number_digits) {
         // 010 6275 1234 sought, +86 10 6275-1234 written.
         if (digits.find(std::string_view(digits_).substr(1)) != std::string::npos) return true;
     }

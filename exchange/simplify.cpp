@@ -24,7 +24,8 @@ bool Simplifier::open(size_t which) {
 
 std::string Simplifier::convert(const std::string& utf8, size_t which) {
     if (which >= configs.size() || !open(which)) return {};
-    char* converted = opencc_convert_utf8(static_cast<opencc_t>(handles_[which]), utf8.c_str(), utf8.size());
+    char* converted =
+        opencc_convert_utf8(static_cast<opencc_t>(handles_[which]), utf8.c_str(), utf8.size());
     if (converted == nullptr) return {};
     std::string out(converted);
     opencc_convert_utf8_free(converted);

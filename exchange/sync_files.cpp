@@ -7,9 +7,12 @@
 
 namespace exchange {
 
-bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes) {
-    const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return pc::replace_file(dos, target, label, std::span<const std::span<const uint8_t>>(&piece, 1));
+bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label,
+                     std::string_view bytes) {
+    const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         bytes.size());
+    return pc::replace_file(dos, target, label,
+                            std::span<const std::span<const uint8_t>>(&piece, 1));
 }
 
 std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& path, size_t max_bytes,

@@ -21,7 +21,8 @@ inline constexpr const char* vcf_temp_label = "HXCARD.$VC";
 // Replaces (or makes) the file `target` (a DOS path) with `bytes`. `label`
 // names the temporary file beside it (and the faults injected into it). False
 // when anything failed; the old file is then as it was.
-bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label, std::string_view bytes);
+bool save_whole_file(pc::Dos& dos, const std::string& target, const char* label,
+                     std::string_view bytes);
 
 // The bytes of a file, at most `max_bytes`; empty with `problem` set when it
 // cannot be opened or read to its end, or is larger.

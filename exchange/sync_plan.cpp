@@ -24,7 +24,8 @@ struct FieldHashesHash {
 class FreeCards {
 public:
     explicit FreeCards(const std::vector<CardView>& cards) : taken_(cards.size(), false) {
-        for (size_t i = 0; i < cards.size(); ++i) by_fields_[cards[i].fields].push_back(static_cast<int>(i));
+        for (size_t i = 0; i < cards.size(); ++i)
+            by_fields_[cards[i].fields].push_back(static_cast<int>(i));
         for (auto& [fields, list] : by_fields_) std::reverse(list.begin(), list.end());
     }
 
@@ -104,7 +105,8 @@ SyncStep decide(Here here, There there) {
 
 }  // namespace
 
-std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
+std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries,
+                                   const std::vector<CardView>& cards,
                                    const std::vector<VdirItemView>& items, bool tie_by_content) {
     std::vector<PlannedStep> steps;
 
@@ -134,7 +136,8 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
         synced_uids.insert(entries[e].uid);
         if (entry_item[e] >= 0) continue;
         auto found = by_uid.find(entries[e].uid);
-        if (found != by_uid.end() && !item_used[static_cast<size_t>(found->second)]) tie(e, found->second);
+        if (found != by_uid.end() && !item_used[static_cast<size_t>(found->second)])
+            tie(e, found->second);
     }
     // A further file with the UID of a card already known, or of a file before
     // it, is left alone.
@@ -154,12 +157,14 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     for (size_t e = 0; e < entries.size(); ++e) {
         entry_card[e] = free.take(entries[e].fields);
         if (entry_card[e] < 0) continue;
-        here[e] = entries[e].pending == Pending::local || entries[e].pending == Pending::wait ? Here::edited
-                                                                                               : Here::unchanged;
+        here[e] = entries[e].pending == Pending::local || entries[e].pending == Pending::wait
+                      ? Here::edited
+                      : Here::unchanged;
         // Written here and then replaced by vdirsyncer with the server's
         // version: the card here is an edit the server has not had.
         const int i = entry_item[e];
-        if (entries[e].pending == Pending::sent && i >= 0 && items[static_cast<size_t>(i)].readable &&
+        if (entries[e].pending == Pending::sent && i >= 0 &&
+            items[static_cast<size_t>(i)].readable &&
             items[static_cast<size_t>(i)].hash != entries[e].vcf)
             here[e] = Here::edited;
     }
@@ -195,7 +200,8 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
         const CardView& card = cards[static_cast<size_t>(c)];
         const FieldHashes& is = card.fields;
         const int differing = fields_differing(was, is);
-        if (was[name_field] == is[name_field]) return was[name_field] != empty_field ? differing : -1;
+        if (was[name_field] == is[name_field])
+            return was[name_field] != empty_field ? differing : -1;
         // A new name is the same card when nothing else changed and the card
         // has more to be known by, or when one other field changed and the
         // names share a word or a character (王五 and 王五一, not Amy and Bob):
@@ -204,15 +210,17 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
         if (differing == 1) {
             for (size_t f = 0; f < was.size(); ++f)
                 if (f != name_field && was[f] != empty_field) return differing;
-        } else if (differing == 2 && was_name != nullptr && names_share_a_word(*was_name, card.name)) {
+        } else if (differing == 2 && was_name != nullptr &&
+                   names_share_a_word(*was_name, card.name)) {
             return differing;
         }
         return -1;
     };
     const auto consider = [&](size_t e, int c) {
         const int i = entry_item[e];
-        const std::string* name =
-            i >= 0 && items[static_cast<size_t>(i)].readable ? &items[static_cast<size_t>(i)].name : nullptr;
+        const std::string* name = i >= 0 && items[static_cast<size_t>(i)].readable
+                                      ? &items[static_cast<size_t>(i)].name
+                                      : nullptr;
         const int differing = alike(entries[e].fields, name, c);
         if (differing >= 0) pairs.push_back({differing, e, c});
     };
@@ -222,14 +230,16 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
                 for (const int c : open_cards) consider(e, c);
         } else {
             std::unordered_multimap<uint32_t, int> by_name;
-            for (const int c : open_cards) by_name.emplace(cards[static_cast<size_t>(c)].fields[name_field], c);
+            for (const int c : open_cards)
+                by_name.emplace(cards[static_cast<size_t>(c)].fields[name_field], c);
             for (const size_t e : open_entries) {
                 auto [from, to] = by_name.equal_range(entries[e].fields[name_field]);
                 for (auto it = from; it != to; ++it) consider(e, it->second);
             }
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
     for (const Pair& pair : pairs) {
         if (entry_card[pair.entry] >= 0 || free.taken(pair.card)) continue;
         entry_card[pair.entry] = pair.card;
@@ -244,7 +254,8 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
             const VdirItemView& item = items[static_cast<size_t>(i)];
             if (!item.readable) there = There::unknown;
             else if (entries[e].pending == Pending::vdir) there = There::changed;
-            else if (item.hash == entries[e].vcf || item.fields == entries[e].fields) there = There::unchanged;
+            else if (item.hash == entries[e].vcf || item.fields == entries[e].fields)
+                there = There::unchanged;
             else there = There::changed;
         }
         SyncStep step = there == There::unknown ? SyncStep::left_alone : decide(here[e], there);
@@ -252,20 +263,23 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
         if (step == SyncStep::conflict && items[static_cast<size_t>(i)].fields ==
                                               cards[static_cast<size_t>(entry_card[e])].fields)
             step = SyncStep::agree;
-        if (step == SyncStep::push_update && entries[e].pending == Pending::wait) step = SyncStep::wait;
+        if (step == SyncStep::push_update && entries[e].pending == Pending::wait)
+            step = SyncStep::wait;
         steps.push_back({step, static_cast<int>(e), entry_card[e], i});
     }
     if (tie_by_content) {
         std::vector<Pair> ties;  // `entry` holds the item's index
         for (size_t i = 0; i < items.size(); ++i) {
-            if (item_used[i] || !items[i].readable || !items[i].salvaged || item_card[i] >= 0) continue;
+            if (item_used[i] || !items[i].readable || !items[i].salvaged || item_card[i] >= 0)
+                continue;
             for (size_t c = 0; c < cards.size(); ++c) {
                 if (free.taken(static_cast<int>(c))) continue;
                 const int differing = alike(items[i].fields, &items[i].name, static_cast<int>(c));
                 if (differing >= 0) ties.push_back({differing, i, static_cast<int>(c)});
             }
         }
-        std::stable_sort(ties.begin(), ties.end(), [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
+        std::stable_sort(ties.begin(), ties.end(),
+                         [](const Pair& a, const Pair& b) { return a.differing < b.differing; });
         for (const Pair& pair : ties) {
             if (item_used[pair.entry] || free.taken(pair.card)) continue;
             item_used[pair.entry] = true;
@@ -275,12 +289,15 @@ std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const 
     }
     for (size_t i = 0; i < items.size(); ++i) {
         if (item_used[i]) continue;
-        if (!items[i].readable) steps.push_back({SyncStep::left_alone, -1, -1, static_cast<int>(i)});
-        else if (item_card[i] >= 0) steps.push_back({SyncStep::adopt, -1, item_card[i], static_cast<int>(i)});
+        if (!items[i].readable)
+            steps.push_back({SyncStep::left_alone, -1, -1, static_cast<int>(i)});
+        else if (item_card[i] >= 0)
+            steps.push_back({SyncStep::adopt, -1, item_card[i], static_cast<int>(i)});
         else steps.push_back({SyncStep::pull_new, -1, -1, static_cast<int>(i)});
     }
     for (size_t c = 0; c < cards.size(); ++c)
-        if (!free.taken(static_cast<int>(c))) steps.push_back({SyncStep::push_new, -1, static_cast<int>(c), -1});
+        if (!free.taken(static_cast<int>(c)))
+            steps.push_back({SyncStep::push_new, -1, static_cast<int>(c), -1});
     return steps;
 }
 

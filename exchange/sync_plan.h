@@ -84,7 +84,9 @@ struct PlannedStep {
 // not know that are alike by the rule above (the same name, or a name changed
 // with little else) are one card edited here (push_update with no entry),
 // before either is taken for a new one.
-std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries, const std::vector<CardView>& cards,
-                                   const std::vector<VdirItemView>& items, bool tie_by_content = false);
+std::vector<PlannedStep> plan_sync(const std::vector<SyncEntry>& entries,
+                                   const std::vector<CardView>& cards,
+                                   const std::vector<VdirItemView>& items,
+                                   bool tie_by_content = false);
 
 }  // namespace exchange

@@ -179,7 +179,8 @@ ParsedState parse_sync_state(std::string_view text) {
         } else if (words.size() >= 3 && words[0] == "card") {
             std::optional<std::string> uid = unescaped(words[1]);
             std::optional<std::string> file = unescaped(words[2]);
-            if (uid && file && !file->empty()) parsed.salvaged.emplace_back(std::move(*uid), std::move(*file));
+            if (uid && file && !file->empty())
+                parsed.salvaged.emplace_back(std::move(*uid), std::move(*file));
         }
         parsed.problems.push_back("line " + std::to_string(number) + " is damaged and left out");
     }
@@ -240,18 +241,21 @@ ParsedVcfs parse_kept_vcfs(std::string_view text) {
         const std::vector<std::string_view> words = words_of(text.substr(at, end - at));
         std::optional<std::string> file, uid;
         size_t length = 0;
-        bool good = words.size() == 3 && (file = unescaped(words[0])) && !file->empty() && (uid = unescaped(words[1])) &&
-                    !words[2].empty() && words[2].size() <= 10;
+        bool good = words.size() == 3 && (file = unescaped(words[0])) && !file->empty() &&
+                    (uid = unescaped(words[1])) && !words[2].empty() && words[2].size() <= 10;
         for (size_t i = 0; good && i < words[2].size(); ++i) {
             if (words[2][i] < '0' || words[2][i] > '9') good = false;
             else length = length * 10 + static_cast<size_t>(words[2][i] - '0');
         }
         at = end + 1;
-        if (!good || length > text.size() - at || text.size() - at - length < 1 || text[at + length] != '\n') {
-            parsed.problem = "line " + std::to_string(number) + " is damaged; the cards from there on are left out";
+        if (!good || length > text.size() - at || text.size() - at - length < 1 ||
+            text[at + length] != '\n') {
+            parsed.problem = "line " + std::to_string(number) +
+                             " is damaged; the cards from there on are left out";
             return parsed;
         }
-        parsed.vcfs.push_back({std::move(*file), std::move(*uid), std::string(text.substr(at, length))});
+        parsed.vcfs.push_back(
+            {std::move(*file), std::move(*uid), std::string(text.substr(at, length))});
         for (size_t i = at; i < at + length; ++i) number += text[i] == '\n' ? 1u : 0u;
         ++number;
         at += length + 1;

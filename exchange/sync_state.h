@@ -82,7 +82,7 @@ struct ParsedState {
     std::vector<std::string> problems;  // lines left out, with their numbers
     // The UIDs and files of damaged lines that could still be read.
     std::vector<std::pair<std::string, std::string>> salvaged;
-    bool known_format = true;           // false: not a file of this kind at all
+    bool known_format = true;  // false: not a file of this kind at all
 };
 
 // Reads the text of HXCARD.UID. Lines that are not well-formed are left out and

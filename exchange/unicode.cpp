@@ -29,13 +29,14 @@ std::vector<char32_t> decode_pairs(const char* encoding, const std::vector<uint1
         size_t src_left = sizeof in;
         char* dst = result;
         size_t dst_left = sizeof result;
-        if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || src_left != 0 ||
-            sizeof result - dst_left != 4) {
+        if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) ||
+            src_left != 0 || sizeof result - dst_left != 4) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             continue;
         }
         const auto* b = reinterpret_cast<const uint8_t*>(result);
-        out[k] = static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+        out[k] = static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                       (static_cast<uint32_t>(b[3]) << 24));
     }
     iconv_close(cd);
     return out;
@@ -60,15 +61,19 @@ struct GbkTables {
         std::vector<uint16_t> pairs;
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
-                if (gbk::is_trail(static_cast<uint8_t>(trail))) pairs.push_back(static_cast<uint16_t>(lead << 8 | trail));
+                if (gbk::is_trail(static_cast<uint8_t>(trail)))
+                    pairs.push_back(static_cast<uint16_t>(lead << 8 | trail));
         const std::vector<char32_t> modern = decode_pairs("GB18030", pairs);
         const std::vector<char32_t> cp936 = decode_pairs("CP936", pairs);
         std::vector<uint16_t> gb2312_pairs;
         for (const uint16_t p : pairs)
-            if (gbk::is_gb2312(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p))) gb2312_pairs.push_back(p);
+            if (gbk::is_gb2312(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)))
+                gb2312_pairs.push_back(p);
         const std::vector<char32_t> gb2312 = decode_pairs("GB2312", gb2312_pairs);
 
-        const auto code_of = [](uint16_t p) { return place_of(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)); };
+        const auto code_of = [](uint16_t p) {
+            return place_of(static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p));
+        };
         for (size_t k = 0; k < pairs.size(); ++k) {
             char32_t c = modern[k] != 0 ? modern[k] : cp936[k];
             if (private_use(c)) c = 0;  // a user-defined code
@@ -87,7 +92,8 @@ struct GbkTables {
             map_back(from_bmp, gb2312[k], gb2312_pairs[k]);
             const char32_t c = gb2312[k];
             if (c != 0 && c <= 0xFFFF && from_bmp[c] != gb2312_pairs[k] &&
-                !gbk::is_gb2312(static_cast<uint8_t>(from_bmp[c] >> 8), static_cast<uint8_t>(from_bmp[c])))
+                !gbk::is_gb2312(static_cast<uint8_t>(from_bmp[c] >> 8),
+                                static_cast<uint8_t>(from_bmp[c])))
                 map_back(gb2312_from_bmp, c, gb2312_pairs[k]);
         }
         for (size_t k = 0; k < pairs.size(); ++k) map_back(from_bmp, cp936[k], pairs[k]);
@@ -164,7 +170,8 @@ uint16_t unicode_to_gbk(char32_t c, gbk::Repertoire repertoire) {
         return 0;
     }
     const uint16_t code = t.from_bmp[c];
-    if (code == 0 || gbk::storable(repertoire, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)))
+    if (code == 0 ||
+        gbk::storable(repertoire, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)))
         return code;
     return t.gb2312_from_bmp[c];
 }

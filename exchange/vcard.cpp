@@ -34,8 +34,8 @@ public:
 
     bool done() const { return start_ > text_.size(); }
     std::string_view text() const { return line_; }  // without its line end
-    size_t start() const { return start_; }           // offset of the line
-    size_t end() const { return next_; }              // offset after its line end
+    size_t start() const { return start_; }          // offset of the line
+    size_t end() const { return next_; }             // offset after its line end
     size_t number() const { return number_; }
     void take() {
         ++number_;
@@ -54,7 +54,8 @@ private:
         line_ = text_.substr(start_, end - start_);
         next_ = end;
         if (next_ < text_.size() && text_[next_] == '\r') ++next_;
-        if (next_ < text_.size() && text_[next_] == '\n' && (next_ == end || text_[end] == '\r')) ++next_;
+        if (next_ < text_.size() && text_[next_] == '\n' && (next_ == end || text_[end] == '\r'))
+            ++next_;
     }
 
     std::string_view text_;
@@ -88,7 +89,8 @@ bool names_encoding(std::string_view head, std::initializer_list<std::string_vie
         }
         std::string_view param = head.substr(start, i - start);
         start = i + 1;
-        if (param.size() > 9 && same_letters(param.substr(0, 9), "ENCODING=")) param.remove_prefix(9);
+        if (param.size() > 9 && same_letters(param.substr(0, 9), "ENCODING="))
+            param.remove_prefix(9);
         for (const std::string_view name : names)
             if (same_letters(param, name)) return true;
     }
@@ -168,7 +170,9 @@ size_t parse_params(std::string_view line, size_t at, std::vector<VcardParam>& p
             // 2.1 writes types and encodings without their names.
             value = name;
             const std::string u = upper(value);
-            name = (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT") ? "ENCODING" : "TYPE";
+            name = (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT")
+                       ? "ENCODING"
+                       : "TYPE";
         }
         if (!name.empty() || !value.empty()) params.push_back({upper(name), value});
     }
@@ -185,14 +189,17 @@ bool parse_property(std::string_view line, VcardProperty& p) {
         name = name.substr(dot + 1);
     }
     p.name = upper(name);
-    const size_t colon = at < line.size() && line[at] == ':' ? at : parse_params(line, at, p.params);
+    const size_t colon =
+        at < line.size() && line[at] == ':' ? at : parse_params(line, at, p.params);
     if (colon == std::string_view::npos || p.name.empty()) return false;
     p.value = std::string(line.substr(colon + 1));
     return true;
 }
 
 bool is_base64(std::string_view head) { return names_encoding(head, {"BASE64", "B"}); }
-bool is_quoted_printable(std::string_view head) { return names_encoding(head, {"QUOTED-PRINTABLE"}); }
+bool is_quoted_printable(std::string_view head) {
+    return names_encoding(head, {"QUOTED-PRINTABLE"});
+}
 
 }  // namespace
 
@@ -226,11 +233,14 @@ std::string Vcard::version() const {
 bool looks_like_vcard(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
     return same_letters(text.substr(at, 11), "BEGIN:VCARD");
 }
 
-std::vector<SourceNote> for_each_vcard(std::string_view text, const std::function<void(const Vcard&)>& on_card) {
+std::vector<SourceNote> for_each_vcard(std::string_view text,
+                                       const std::function<void(const Vcard&)>& on_card) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<SourceNote> problems;
     LineReader lines(text);
@@ -243,7 +253,8 @@ std::vector<SourceNote> for_each_vcard(std::string_view text, const std::functio
     const auto extend_last = [&](size_t end) {
         if (card.properties.empty()) return;
         std::string_view& raw = card.properties.back().raw;
-        raw = text.substr(static_cast<size_t>(raw.data() - text.data()), end - static_cast<size_t>(raw.data() - text.data()));
+        raw = text.substr(static_cast<size_t>(raw.data() - text.data()),
+                          end - static_cast<size_t>(raw.data() - text.data()));
     };
     while (!lines.done()) {
         const size_t first_line = lines.number();
@@ -263,8 +274,8 @@ std::vector<SourceNote> for_each_vcard(std::string_view text, const std::functio
                 logical.append(next);
             } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
                 logical.append(next.substr(1));
-            } else if (head_done && version_21 && !next.empty() && next.find(':') == std::string_view::npos &&
-                       is_base64(head)) {
+            } else if (head_done && version_21 && !next.empty() &&
+                       next.find(':') == std::string_view::npos && is_base64(head)) {
                 logical.append(next);
             } else {
                 break;
@@ -283,7 +294,8 @@ std::vector<SourceNote> for_each_vcard(std::string_view text, const std::functio
             } else {
                 extend_last(raw_end);
                 if (depth == 2)
-                    problems.push_back({first_line, "a vCard inside a card (an AGENT's), not stored as a card"});
+                    problems.push_back(
+                        {first_line, "a vCard inside a card (an AGENT's), not stored as a card"});
             }
             continue;
         }
@@ -325,7 +337,8 @@ VcardFile parse_vcards(std::string_view text) {
     return file;
 }
 
-std::string value_utf8(const VcardProperty& property, const std::string& file_encoding, size_t* unreadable) {
+std::string value_utf8(const VcardProperty& property, const std::string& file_encoding,
+                       size_t* unreadable) {
     const std::string encoding = upper(property.param("ENCODING"));
     std::string bytes;
     if (encoding == "QUOTED-PRINTABLE") bytes = quoted_printable_decode(property.value);
@@ -379,7 +392,8 @@ std::vector<std::string> split_structured(std::string_view text, bool v21) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (!v21 || text[i + 1] == ';' || text[i + 1] == '\\')) {
+        if (text[i] == '\\' && i + 1 < text.size() &&
+            (!v21 || text[i + 1] == ';' || text[i + 1] == '\\')) {
             ++i;
         } else if (text[i] == ';') {
             parts.push_back(unescape_text(text.substr(start, i - start), v21));
@@ -410,7 +424,7 @@ std::string escape_text(std::string_view text) {
 
 void VcardWriter::begin() {
     text_ += "BEGIN:VCARD\r\n";
-    text_ += version_ == VcardVersion::v21 ? "VERSION:2.1\r\n"
+    text_ += version_ == VcardVersion::v21   ? "VERSION:2.1\r\n"
              : version_ == VcardVersion::v30 ? "VERSION:3.0\r\n"
                                              : "VERSION:4.0\r\n";
 }
@@ -479,8 +493,9 @@ void VcardWriter::property(std::string_view head, std::string_view value) {
             piece = "=0D=0A";
         } else if (b == '\r') {
             continue;
-        } else if (b >= 0x80 || b < 0x20 || b == '=' || (b == ' ' && (i + 1 == bytes.size() || column == 0 ||
-                                                                       column + 1 > max_line - 1))) {
+        } else if (b >= 0x80 || b < 0x20 || b == '=' ||
+                   (b == ' ' &&
+                    (i + 1 == bytes.size() || column == 0 || column + 1 > max_line - 1))) {
             // A blank that would end or begin a line is encoded, so that no
             // reader takes it away or for a folded line.
             piece = {'=', hex[b >> 4], hex[b & 0xF]};

@@ -26,7 +26,7 @@ struct VcardProperty {
     // The lines it stood on, line ends included: a view into the text that
     // was parsed, which must outlive it.
     std::string_view raw;
-    size_t line = 0;    // of its first line, from 1
+    size_t line = 0;  // of its first line, from 1
 
     // The first value of a parameter (upper-case name), empty when absent.
     std::string param(std::string_view name) const;
@@ -63,7 +63,8 @@ bool looks_like_vcard(std::string_view text);
 // whose line ends with "=" goes on in the next line; the lines of a 2.1 BASE64
 // value that were not indented go on up to a line that is empty or holds a
 // colon. A card inside a card (2.1 AGENT) belongs to the property before it.
-std::vector<SourceNote> for_each_vcard(std::string_view text, const std::function<void(const Vcard&)>& on_card);
+std::vector<SourceNote> for_each_vcard(std::string_view text,
+                                       const std::function<void(const Vcard&)>& on_card);
 // The same, all cards at once.
 VcardFile parse_vcards(std::string_view text);
 

@@ -11,7 +11,9 @@ namespace {
 
 using book::Field;
 
-const std::string& value(const CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
+const std::string& value(const CardValues& values, Field f) {
+    return values[static_cast<size_t>(f)];
+}
 std::string& value(CardValues& values, Field f) { return values[static_cast<size_t>(f)]; }
 
 bool starts_with_letters(std::string_view text, std::string_view prefix) {
@@ -46,7 +48,8 @@ enum class Kind { fn, n, org, adr, label, email, tel, fax, note, count };
 
 // Properties that carry no content of the card.
 bool structural(const std::string& name) {
-    return name == "VERSION" || name == "PRODID" || name == "REV" || name == "UID" || name == "KIND";
+    return name == "VERSION" || name == "PRODID" || name == "REV" || name == "UID" ||
+           name == "KIND";
 }
 
 std::string joined_structured(const std::vector<std::string>& parts, VcardVersion version) {
@@ -75,10 +78,10 @@ std::string text_value(std::string_view text, VcardVersion version) {
 // The property a rewrite replaces, whose head (group, name and parameters) the
 // new one keeps, and for an ADR the parts it had.
 struct Replaced {
-    std::string head;        // as it stood, without what the writer gives itself
-    bool had_label = false;  // a 4.0 ADR with a LABEL parameter
-    bool telephone_uri = false;  // TEL;VALUE=uri: the number as "tel:..."
-    AddressParts parts;      // of an ADR, as read
+    std::string head;                   // as it stood, without what the writer gives itself
+    bool had_label = false;             // a 4.0 ADR with a LABEL parameter
+    bool telephone_uri = false;         // TEL;VALUE=uri: the number as "tel:..."
+    AddressParts parts;                 // of an ADR, as read
     const FieldMask* fields = nullptr;  // the fields that changed
 };
 
@@ -133,14 +136,16 @@ Replaced replaced_head(const VcardProperty& p, const std::string& file_encoding,
             break;
         }
     }
-    const std::vector<std::string_view> parts = head_parts(std::string_view(unfolded).substr(0, colon));
+    const std::vector<std::string_view> parts =
+        head_parts(std::string_view(unfolded).substr(0, colon));
     for (size_t k = 0; k < parts.size(); ++k) {
         const std::string_view part = parts[k];
         if (k > 0) {
             const size_t equals = part.find('=');
             const std::string name = upper_text(part.substr(0, equals));
             if (equals == std::string_view::npos &&
-                (name == "QUOTED-PRINTABLE" || name == "BASE64" || name == "8BIT" || name == "7BIT"))
+                (name == "QUOTED-PRINTABLE" || name == "BASE64" || name == "8BIT" ||
+                 name == "7BIT"))
                 continue;
             if (name == "ENCODING" || name == "CHARSET") continue;
             if (name == "LABEL" && p.name == "ADR") {
@@ -155,8 +160,9 @@ Replaced replaced_head(const VcardProperty& p, const std::string& file_encoding,
     }
     if (p.name == "ADR") {
         const std::vector<std::string> values = split_structured(value_utf8(p, file_encoding), v21);
-        std::string* slots[] = {&out.parts.po_box,   &out.parts.extended,    &out.parts.street, &out.parts.locality,
-                                &out.parts.region,   &out.parts.postal_code, &out.parts.country};
+        std::string* slots[] = {&out.parts.po_box,   &out.parts.extended, &out.parts.street,
+                                &out.parts.locality, &out.parts.region,   &out.parts.postal_code,
+                                &out.parts.country};
         for (size_t k = 0; k < values.size() && k < std::size(slots); ++k) *slots[k] = values[k];
     }
     return out;
@@ -192,11 +198,11 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Repla
     const VcardVersion version = w.version();
     const bool v21 = version == VcardVersion::v21;
     const bool v40 = version == VcardVersion::v40;
-    const auto head = [like](const char* fresh) { return like != nullptr ? like->head : std::string(fresh); };
+    const auto head = [like](const char* fresh) {
+        return like != nullptr ? like->head : std::string(fresh);
+    };
     switch (kind) {
-    case Kind::fn:
-        w.property(head("FN"), text_value(value(values, Field::name), version));
-        break;
+    case Kind::fn: w.property(head("FN"), text_value(value(values, Field::name), version)); break;
     case Kind::n: {
         const NameParts n = split_name(value(values, Field::name));
         w.property(head("N"), joined_structured({n.family, n.given, "", "", ""}, version));
@@ -207,12 +213,14 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Repla
             w.property(head("ORG"), joined_structured({value(values, Field::company)}, version));
         break;
     case Kind::adr: {
-        const AddressParts a = like != nullptr ? rewritten_parts(values, *like) : address_parts(values);
-        if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.locality.empty() && a.region.empty() &&
-            a.postal_code.empty() && a.country.empty())
+        const AddressParts a =
+            like != nullptr ? rewritten_parts(values, *like) : address_parts(values);
+        if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.locality.empty() &&
+            a.region.empty() && a.postal_code.empty() && a.country.empty())
             break;
         const std::string parts = joined_structured(
-            {a.po_box, a.extended, a.street, a.locality, a.region, a.postal_code, a.country}, version);
+            {a.po_box, a.extended, a.street, a.locality, a.region, a.postal_code, a.country},
+            version);
         if (v40 && (like == nullptr || like->had_label)) {
             // The label as a parameter: line ends as \n, and no quotation mark
             // inside the quoted value.
@@ -233,32 +241,37 @@ void write_kind(Kind kind, const CardValues& values, VcardWriter& w, const Repla
         break;
     case Kind::email:
         if (!value(values, Field::email).empty())
-            w.property(head(v21 ? "EMAIL;INTERNET" : v40 ? "EMAIL" : "EMAIL;TYPE=INTERNET"),
+            w.property(head(v21   ? "EMAIL;INTERNET"
+                            : v40 ? "EMAIL"
+                                  : "EMAIL;TYPE=INTERNET"),
                        text_value(value(values, Field::email), version));
         break;
     case Kind::tel:
     case Kind::fax: {
-        const std::string& number = value(values, kind == Kind::tel ? Field::telephone : Field::fax);
+        const std::string& number =
+            value(values, kind == Kind::tel ? Field::telephone : Field::fax);
         if (number.empty()) break;
         // "work" as well as "voice" in a new card: some readers (abook) keep a
         // TEL only by a kind of place they know, and drop a plain "voice".
         const char* fresh = kind == Kind::fax ? (v21 ? "TEL;FAX" : "TEL;TYPE=fax")
                             : in_place        ? (v21 ? "TEL;VOICE" : "TEL;TYPE=voice")
                                               : (v21 ? "TEL;WORK;VOICE" : "TEL;TYPE=work,voice");
-        w.property(head(fresh), (like != nullptr && like->telephone_uri ? "tel:" : "") + text_value(number, version));
+        w.property(head(fresh), (like != nullptr && like->telephone_uri ? "tel:" : "") +
+                                    text_value(number, version));
         break;
     }
     case Kind::note:
-        if (!joined_notes(values).empty()) w.property(head("NOTE"), text_value(joined_notes(values), version));
+        if (!joined_notes(values).empty())
+            w.property(head("NOTE"), text_value(joined_notes(values), version));
         break;
     case Kind::count: break;
     }
 }
 
-constexpr Kind written_order[] = {Kind::fn,    Kind::n,   Kind::org, Kind::adr,  Kind::label,
+constexpr Kind written_order[] = {Kind::fn,    Kind::n,   Kind::org, Kind::adr, Kind::label,
                                   Kind::email, Kind::tel, Kind::fax, Kind::note};
 // 2.1 readers look for N first: it is the property 2.1 requires.
-constexpr Kind written_order_21[] = {Kind::n,     Kind::fn,  Kind::org, Kind::adr,  Kind::label,
+constexpr Kind written_order_21[] = {Kind::n,     Kind::fn,  Kind::org, Kind::adr, Kind::label,
                                      Kind::email, Kind::tel, Kind::fax, Kind::note};
 
 std::span<const Kind> order_of(VcardVersion version) {
@@ -320,8 +333,9 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         size_t unreadable = 0;
         std::string text = value_utf8(p, file_encoding, &unreadable);
         if (unreadable > 0)
-            in.notes.push_back({p.line, p.name + ": " + std::to_string(unreadable) +
-                                            " bytes were no text in the encoding it names, left out"});
+            in.notes.push_back(
+                {p.line, p.name + ": " + std::to_string(unreadable) +
+                             " bytes were no text in the encoding it names, left out"});
         return text;
     };
 
@@ -337,7 +351,8 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
             if (!has_n) {
                 const std::vector<std::string> parts = split(text_of(p));
                 family = parts.size() > 0 ? parts[0] : "";
-                given = join_words({parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""});
+                given = join_words(
+                    {parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""});
                 n_index = i;
                 has_n = true;
             }
@@ -379,8 +394,8 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     const auto address_text = [&](size_t i) {
         const std::vector<std::string> parts = split(text_of(card.properties[i]));
         AddressParts a;
-        std::string* slots[] = {&a.po_box, &a.extended, &a.street, &a.locality, &a.region, &a.postal_code,
-                                &a.country};
+        std::string* slots[] = {&a.po_box, &a.extended,    &a.street, &a.locality,
+                                &a.region, &a.postal_code, &a.country};
         for (size_t k = 0; k < parts.size() && k < std::size(slots); ++k) *slots[k] = parts[k];
         return address_lines(a);
     };
@@ -391,8 +406,9 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         for (const size_t i : adrs) {
             if (i == pick) continue;
             const std::array<std::string, 3> lines = address_text(i);
-            in.notes.push_back({card.properties[i].line,
-                                "a second address, not stored: " + join_words({lines[0], lines[1], lines[2]})});
+            in.notes.push_back(
+                {card.properties[i].line,
+                 "a second address, not stored: " + join_words({lines[0], lines[1], lines[2]})});
         }
         if (adrs.size() == 1) in.owned.insert(in.owned.end(), labels.begin(), labels.end());
     } else if (!labels.empty()) {
@@ -406,12 +422,14 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
         const size_t pick = chosen(card, found);
         for (const size_t i : found) {
             std::string text = unescape(text_of(card.properties[i]));
-            if (card.properties[i].name == "TEL") text = telephone_text(card.properties[i], std::move(text));
+            if (card.properties[i].name == "TEL")
+                text = telephone_text(card.properties[i], std::move(text));
             if (i == pick) {
                 value(in.values, field) = std::move(text);
                 in.owned.push_back(i);
             } else {
-                in.notes.push_back({card.properties[i].line, std::string(what) + ", not stored: " + text});
+                in.notes.push_back(
+                    {card.properties[i].line, std::string(what) + ", not stored: " + text});
             }
         }
     };
@@ -476,8 +494,10 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
     if (!uid.empty()) writer.property("UID", uid);
     bool done[static_cast<size_t>(Kind::count)] = {};
     bool had[static_cast<size_t>(Kind::count)] = {};
-    for (size_t i = 0; i < static_cast<size_t>(Kind::count); ++i) done[i] = !kind_changes(static_cast<Kind>(i), fields);
-    for (const size_t i : read.owned) had[static_cast<size_t>(kind_of(original.properties[i]))] = true;
+    for (size_t i = 0; i < static_cast<size_t>(Kind::count); ++i)
+        done[i] = !kind_changes(static_cast<Kind>(i), fields);
+    for (const size_t i : read.owned)
+        had[static_cast<size_t>(kind_of(original.properties[i]))] = true;
     // The parameters kept are those of the card as written; in another
     // version they may mean nothing, so the card's own come then.
     const bool same_version = version_of(original) == version;
@@ -508,7 +528,8 @@ std::string update_vcard(const Vcard& original, const IncomingCard& read, const 
                (kind == Kind::adr && had[static_cast<size_t>(Kind::label)]);
     };
     for (const Kind kind : order_of(version))
-        if (!done[static_cast<size_t>(kind)] && !address_kept(kind)) write_kind(kind, values, writer);
+        if (!done[static_cast<size_t>(kind)] && !address_kept(kind))
+            write_kind(kind, values, writer);
     writer.end();
     return writer.text();
 }

@@ -51,7 +51,8 @@ std::string card_uid(const CardValues& values, size_t occurrence, VcardVersion v
 
 // Which fields a rewrite gives new properties (index = book::Field).
 using FieldMask = std::array<bool, book::card_field_count>;
-inline constexpr FieldMask all_fields = {true, true, true, true, true, true, true, true, true, true, true};
+inline constexpr FieldMask all_fields = {true, true, true, true, true, true,
+                                         true, true, true, true, true};
 
 // The card again in the writer's version with the owned properties replaced
 // by what `values` gives (at the place of the first of each kind, new ones

@@ -16,8 +16,8 @@ namespace {
 constexpr size_t longest_uid_file_name = 128;
 
 bool safe_uid_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-' || c == '+';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-' || c == '+';
 }
 
 }  // namespace
@@ -42,7 +42,8 @@ bool list_vdir(const std::string& vdir, std::vector<VdirFile>& files, std::strin
         problem = error.message();
         return false;
     }
-    std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
     return true;
 }
 
@@ -55,9 +56,10 @@ std::optional<uint64_t> vdir_stamp(const std::string& vdir) {
         struct stat st {};
         facts += file.name;
         if (::lstat((vdir + "/" + file.name).c_str(), &st) == 0) {
-            const int64_t numbers[] = {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_ino),
-                                       static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
-                                       static_cast<int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+            const int64_t numbers[] = {
+                static_cast<int64_t>(st.st_size),        static_cast<int64_t>(st.st_ino),
+                static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                static_cast<int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
             facts.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
         }
         facts += '\0';

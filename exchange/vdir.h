@@ -45,8 +45,8 @@ struct VdirCard {
     std::string uid;
     // The text parsed, which the properties of `card` point into.
     std::shared_ptr<const std::string> text;
-    Vcard card;          // as parsed, to write it again with changes
-    IncomingCard read;   // its values and what they lack
+    Vcard card;         // as parsed, to write it again with changes
+    IncomingCard read;  // its values and what they lack
     std::string encoding;
 };
 

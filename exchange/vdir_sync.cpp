@@ -76,7 +76,8 @@ constexpr book::Field note_fields[] = {book::Field::note1, book::Field::note2, b
 
 bool has_conflict_note(const book::CardFields& card) {
     for (const book::Field f : note_fields)
-        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0) return true;
+        if (std::strncmp(card.field(f), conflict_note, std::strlen(conflict_note)) == 0)
+            return true;
     return false;
 }
 
@@ -133,14 +134,16 @@ private:
     int write_vcf(const std::string& name, const std::string& bytes, const Item* replaced);
     bool remove_vcf(const Item& item);
     bool still_as_read(const Item& item);
-    void change(Kind kind, const std::string& name, const std::string& file, const std::string& detail = {}) {
+    void change(Kind kind, const std::string& name, const std::string& file,
+                const std::string& detail = {}) {
         result_.changes.push_back({kind, name, file, detail});
     }
     void report_notes(const Item& item, const book::CardFields& card);
     // The card a .vcf written for `card` gives when read back; when it differs
     // (a field cleared here whose .vcf has a second property of its kind, such
     // as a home number beside the mobile one), the card here becomes that one.
-    book::CardFields take_card_given(book::Card* card, const std::string& bytes, const std::string& file);
+    book::CardFields take_card_given(book::Card* card, const std::string& bytes,
+                                     const std::string& file);
 
     pc::Dos& dos_;
     pc::HostFiles& vdir_files_;
@@ -152,28 +155,29 @@ private:
     SyncState state_;
     std::string state_text_;  // as read, to write only a changed state
     std::vector<std::pair<std::string, std::string>> salvaged_;  // UID and file of damaged lines
-    std::vector<KeptVcf> kept_;  // HXCARD.VCF as read
+    std::vector<KeptVcf> kept_;                                  // HXCARD.VCF as read
     std::unordered_map<std::string, size_t> kept_by_file_;
     CardTextConverter converter_;
     std::vector<Item> items_;
-    std::vector<book::Card*> cards_;  // the cards that carry anything, in list order
+    std::vector<book::Card*> cards_;               // the cards that carry anything, in list order
     std::unordered_set<std::string> names_taken_;  // lower case
 
     std::vector<book::CardFields> additions_;
     std::vector<book::Card*> deletions_;
     std::vector<Outcome> outcomes_extra_;  // of the new cards a conflict makes
-    std::vector<bool> written_;             // per write: staged, then in place
+    std::vector<bool> written_;            // per write: staged, then in place
     std::vector<std::string> written_names_;
     std::vector<std::string> written_bytes_;
     std::vector<std::shared_ptr<const std::string>> replaced_of_write_;  // per write, or null
     std::vector<std::pair<std::string, uint64_t>> left_now_;  // files left alone that no entry has
-    std::vector<size_t> staged_writes_;     // the writes staged, in order
+    std::vector<size_t> staged_writes_;                       // the writes staged, in order
 };
 
 bool Sync::read_state() {
     if (!dos_.exists(sync_state_file_name)) return true;
     std::string problem;
-    std::optional<std::string> bytes = read_whole_file(dos_, sync_state_file_name, max_state_bytes, problem);
+    std::optional<std::string> bytes =
+        read_whole_file(dos_, sync_state_file_name, max_state_bytes, problem);
     if (!bytes) {
         result_.refused = std::string(sync_state_file_name) + " " + problem;
         return false;
@@ -185,7 +189,8 @@ bool Sync::read_state() {
                           ") away to sync with a fresh one";
         return false;
     }
-    for (const std::string& p : parsed.problems) result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
+    for (const std::string& p : parsed.problems)
+        result_.notes.push_back(std::string(sync_state_file_name) + ": " + p);
     state_text_ = std::move(*bytes);
     state_ = std::move(parsed.state);
     salvaged_ = std::move(parsed.salvaged);
@@ -195,9 +200,11 @@ bool Sync::read_state() {
 void Sync::read_kept_vcfs() {
     if (!dos_.exists(sync_vcf_file_name)) return;
     std::string problem;
-    std::optional<std::string> bytes = read_whole_file(dos_, sync_vcf_file_name, max_state_bytes, problem);
+    std::optional<std::string> bytes =
+        read_whole_file(dos_, sync_vcf_file_name, max_state_bytes, problem);
     if (!bytes) {
-        result_.notes.push_back(std::string(sync_vcf_file_name) + " " + problem + "; it is made again");
+        result_.notes.push_back(std::string(sync_vcf_file_name) + " " + problem +
+                                "; it is made again");
         return;
     }
     ParsedVcfs parsed = parse_kept_vcfs(*bytes);
@@ -220,39 +227,46 @@ void Sync::tie_state() {
     }
     size_t again = 0;
     for (const KeptVcf& kept : kept_) {
-        if (known_files.count(kept.file) > 0 || (!kept.uid.empty() && known_uids.count(kept.uid) > 0)) continue;
+        if (known_files.count(kept.file) > 0 ||
+            (!kept.uid.empty() && known_uids.count(kept.uid) > 0))
+            continue;
         const VdirCard card = read_vdir_card(kept.bytes);
         if (!card.readable) continue;
         std::vector<FieldNote> notes;
         const book::CardFields fields = converter_.to_card(card.read.values, notes);
-        state_.entries.push_back({card.uid, kept.file, field_hashes(fields), bytes_hash(kept.bytes), Pending::none});
+        state_.entries.push_back(
+            {card.uid, kept.file, field_hashes(fields), bytes_hash(kept.bytes), Pending::none});
         known_files.insert(kept.file);
         if (!card.uid.empty()) known_uids.insert(card.uid);
         ++again;
     }
     if (again > 0)
-        result_.notes.push_back(std::to_string(again) + (again == 1 ? " card" : " cards") + " missing from " +
-                                sync_state_file_name + " tied again by the UID of " +
-                                (again == 1 ? "its" : "their") + " last .vcf (" + sync_vcf_file_name + ")");
+        result_.notes.push_back(std::to_string(again) + (again == 1 ? " card" : " cards") +
+                                " missing from " + sync_state_file_name +
+                                " tied again by the UID of " + (again == 1 ? "its" : "their") +
+                                " last .vcf (" + sync_vcf_file_name + ")");
 
     bool any_item = false, any_found = false;
     for (const Item& item : items_) {
         if (!item.card.readable) continue;
         any_item = true;
-        if (known_files.count(item.file.name) > 0 || (!item.card.uid.empty() && known_uids.count(item.card.uid) > 0))
+        if (known_files.count(item.file.name) > 0 ||
+            (!item.card.uid.empty() && known_uids.count(item.card.uid) > 0))
             any_found = true;
     }
     if (!state_.entries.empty() && any_item && !any_found) {
-        result_.notes.push_back(std::string(sync_state_file_name) + " is of a sync with another address book" +
-                                (state_.vdir.empty() ? std::string() : " (" + state_.vdir + ")") +
-                                ": none of its cards is in " + vdir_ +
-                                ". This sync starts afresh, ties together the cards that are equal on both sides "
-                                "and deletes none");
+        result_.notes.push_back(
+            std::string(sync_state_file_name) + " is of a sync with another address book" +
+            (state_.vdir.empty() ? std::string() : " (" + state_.vdir + ")") +
+            ": none of its cards is in " + vdir_ +
+            ". This sync starts afresh, ties together the cards that are equal on both sides "
+            "and deletes none");
         state_.entries.clear();
         kept_.clear();
         kept_by_file_.clear();
     } else if (!state_.entries.empty() && !state_.vdir.empty() && state_.vdir != vdir_) {
-        result_.notes.push_back("the vdir was " + state_.vdir + " at the last sync; its cards are known by their UIDs");
+        result_.notes.push_back("the vdir was " + state_.vdir +
+                                " at the last sync; its cards are known by their UIDs");
     }
     state_.vdir = vdir_;
 }
@@ -302,15 +316,17 @@ bool Sync::check_sides() {
     if (state_.entries.empty() || options_.force_delete) return true;
     const std::string synced = std::to_string(state_.entries.size()) + " cards were synced with it";
     if (items_.empty()) {
-        result_.refused = "the vdir " + vdir_ + " holds no card, but " + synced +
-                          ". If the address book was emptied on purpose, sync with --force-delete to delete "
-                          "them here too; else check the vdir and vdirsyncer";
+        result_.refused =
+            "the vdir " + vdir_ + " holds no card, but " + synced +
+            ". If the address book was emptied on purpose, sync with --force-delete to delete "
+            "them here too; else check the vdir and vdirsyncer";
         return false;
     }
     if (cards_.empty()) {
-        result_.refused = "HXCARD.DBS holds no card, but " + synced + " (" + vdir_ +
-                          "). If the cards were deleted on purpose, sync with --force-delete to delete them "
-                          "from the vdir too";
+        result_.refused =
+            "HXCARD.DBS holds no card, but " + synced + " (" + vdir_ +
+            "). If the cards were deleted on purpose, sync with --force-delete to delete them "
+            "from the vdir too";
         return false;
     }
     return true;
@@ -368,7 +384,8 @@ void Sync::write_vdir() {
         const size_t write = staged_writes_[i];
         if (i < placed.size() && placed[i]) {
             result_.vdir_changed = true;
-            if (replaced_of_write_[write]) result_.replaced.emplace_back(written_names_[write], *replaced_of_write_[write]);
+            if (replaced_of_write_[write])
+                result_.replaced.emplace_back(written_names_[write], *replaced_of_write_[write]);
             continue;
         }
         written_[write] = false;
@@ -379,7 +396,8 @@ void Sync::write_vdir() {
 bool Sync::remove_vcf(const Item& item) {
     if (options_.dry_run) return true;
     if (!still_as_read(item)) {
-        result_.failures.push_back(item.file.name + " changed while the sync ran and was not deleted");
+        result_.failures.push_back(item.file.name +
+                                   " changed while the sync ran and was not deleted");
         return false;
     }
     if (vdir_files_.remove(item.path)) {
@@ -392,11 +410,12 @@ bool Sync::remove_vcf(const Item& item) {
 
 void Sync::report_notes(const Item& item, const book::CardFields& card) {
     for (const FieldNote& note : item.field_notes)
-        result_.notes.push_back(item.file.name + ":" + std::to_string(item.card.read.line) + ": " + name_of(card) +
-                                ": " + field_label(note.field) + ": " + note.text);
+        result_.notes.push_back(item.file.name + ":" + std::to_string(item.card.read.line) + ": " +
+                                name_of(card) + ": " + field_label(note.field) + ": " + note.text);
 }
 
-book::CardFields Sync::take_card_given(book::Card* card, const std::string& bytes, const std::string& file) {
+book::CardFields Sync::take_card_given(book::Card* card, const std::string& bytes,
+                                       const std::string& file) {
     const VdirCard written = read_vdir_card(bytes);
     if (!written.readable) return card->fields;
     std::vector<FieldNote> notes;
@@ -409,7 +428,8 @@ book::CardFields Sync::take_card_given(book::Card* card, const std::string& byte
 }
 
 Outcome Sync::apply(const PlannedStep& step) {
-    const SyncEntry* old = step.entry >= 0 ? &state_.entries[static_cast<size_t>(step.entry)] : nullptr;
+    const SyncEntry* old =
+        step.entry >= 0 ? &state_.entries[static_cast<size_t>(step.entry)] : nullptr;
     Item* item = step.item >= 0 ? &items_[static_cast<size_t>(step.item)] : nullptr;
     book::Card* card = step.card >= 0 ? cards_[static_cast<size_t>(step.card)] : nullptr;
 
@@ -423,29 +443,32 @@ Outcome Sync::apply(const PlannedStep& step) {
             for (const auto& [file, bytes] : options_.put_back) {
                 if (file != item->file.name) continue;
                 change(Kind::held_back, name_of(card->fields), file);
-                Outcome outcome = by_write(write_vcf(file, bytes, item),
-                                           entry_for(*item, card->fields, bytes_hash(bytes), Pending::wait), *old);
+                Outcome outcome = by_write(
+                    write_vcf(file, bytes, item),
+                    entry_for(*item, card->fields, bytes_hash(bytes), Pending::wait), *old);
                 return outcome;
             }
         }
         return both(entry_for(*item, card->fields, item->hash,
-                              old != nullptr && old->pending == Pending::sent && old->vcf == item->hash &&
-                                      !options_.confirm_sent
+                              old != nullptr && old->pending == Pending::sent &&
+                                      old->vcf == item->hash && !options_.confirm_sent
                                   ? Pending::sent
                                   : Pending::none));
 
     case SyncStep::pull_new:
     case SyncStep::restore:
         additions_.push_back(item->fields);
-        change(step.step == SyncStep::pull_new ? Kind::added_here : Kind::restored_here, name_of(item->fields),
-               item->file.name);
+        change(step.step == SyncStep::pull_new ? Kind::added_here : Kind::restored_here,
+               name_of(item->fields), item->file.name);
         report_notes(*item, item->fields);
-        return by_save(entry_for(*item, item->fields, item->hash), old != nullptr ? MaybeEntry(*old) : std::nullopt);
+        return by_save(entry_for(*item, item->fields, item->hash),
+                       old != nullptr ? MaybeEntry(*old) : std::nullopt);
 
     case SyncStep::pull_update:
         // A .vcf that gives the card as it is here (what a failed save left to
         // take) changes nothing here.
-        if (!any(fields_changed(item->fields, card->fields))) return both(entry_for(*item, card->fields, item->hash));
+        if (!any(fields_changed(item->fields, card->fields)))
+            return both(entry_for(*item, card->fields, item->hash));
         deletions_.push_back(card);
         additions_.push_back(item->fields);
         change(Kind::changed_here, name_of(item->fields), item->file.name);
@@ -462,8 +485,10 @@ Outcome Sync::apply(const PlannedStep& step) {
         const std::string name = unique_name(vcf_file_name(uid));
         const std::string bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::added_to_vdir, name_of(card->fields), name);
-        return by_write(write_vcf(name, bytes, nullptr),
-                        SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none}, std::nullopt);
+        return by_write(
+            write_vcf(name, bytes, nullptr),
+            SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
+            std::nullopt);
     }
 
     case SyncStep::push_update: {
@@ -471,8 +496,9 @@ Outcome Sync::apply(const PlannedStep& step) {
         // The .vcf already gives this card (a change only of what the card does
         // not hold): nothing to write.
         if (!any(changed)) return both(entry_for(*item, card->fields, item->hash));
-        const std::string bytes = update_vcard(item->card.card, item->card.read, card_values(card->fields),
-                                               version_of(item->card.card), changed);
+        const std::string bytes =
+            update_vcard(item->card.card, item->card.read, card_values(card->fields),
+                         version_of(item->card.card), changed);
         change(Kind::changed_in_vdir, name_of(card->fields), item->file.name);
         const int write = write_vcf(item->file.name, bytes, item);
         // The card here becomes what its .vcf gives, as on every other side.
@@ -493,7 +519,8 @@ Outcome Sync::apply(const PlannedStep& step) {
 
     case SyncStep::push_delete:
         change(Kind::deleted_from_vdir, name_of(item->fields), item->file.name);
-        if (!remove_vcf(*item)) return both({old->uid, item->file.name, old->fields, item->hash, Pending::local});
+        if (!remove_vcf(*item))
+            return both({old->uid, item->file.name, old->fields, item->hash, Pending::local});
         return {};
 
     case SyncStep::resend: {
@@ -508,25 +535,32 @@ Outcome Sync::apply(const PlannedStep& step) {
             if (last.readable) {
                 std::vector<FieldNote> notes;
                 const book::CardFields was = converter_.to_card(last.read.values, notes);
-                bytes = update_vcard(last.card, last.read, card_values(card->fields), version_of(last.card),
-                                     fields_changed(was, card->fields), last.uid == uid ? std::string() : uid);
+                bytes = update_vcard(last.card, last.read, card_values(card->fields),
+                                     version_of(last.card), fields_changed(was, card->fields),
+                                     last.uid == uid ? std::string() : uid);
             }
         }
         if (bytes.empty()) bytes = new_vcf(card_values(card->fields), uid);
         change(Kind::sent_again, name_of(card->fields), name);
         const int write = write_vcf(name, bytes, nullptr);
         const book::CardFields given = take_card_given(card, bytes, name);
-        const SyncEntry unsent{old->uid, old->file, field_hashes(card->fields), old->vcf, Pending::local};
+        const SyncEntry unsent{old->uid, old->file, field_hashes(card->fields), old->vcf,
+                               Pending::local};
         if (!any(fields_changed(given, card->fields)))
-            return by_write(write, SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
-                            unsent);
+            return by_write(
+                write,
+                SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(bytes), Pending::none},
+                unsent);
         // As for an update: written but not saved, the next sync takes the
         // card from its .vcf (known by an older hash); saved but not written,
         // the card as it now is still to be sent.
         Outcome outcome{write, {}};
-        outcome.entries[1][1] = SyncEntry{uid, name, field_hashes(given), bytes_hash(bytes), Pending::none};
-        outcome.entries[1][0] = SyncEntry{uid, name, field_hashes(card->fields), old->vcf, Pending::none};
-        outcome.entries[0][1] = SyncEntry{old->uid, old->file, field_hashes(given), old->vcf, Pending::local};
+        outcome.entries[1][1] =
+            SyncEntry{uid, name, field_hashes(given), bytes_hash(bytes), Pending::none};
+        outcome.entries[1][0] =
+            SyncEntry{uid, name, field_hashes(card->fields), old->vcf, Pending::none};
+        outcome.entries[0][1] =
+            SyncEntry{old->uid, old->file, field_hashes(given), old->vcf, Pending::local};
         outcome.entries[0][0] = unsent;
         return outcome;
     }
@@ -540,24 +574,29 @@ Outcome Sync::apply(const PlannedStep& step) {
         const book::CardFields copy = with_conflict_note(item->fields);
         additions_.push_back(copy);
         change(Kind::conflict, name_of(card->fields), item->file.name,
-               !has_conflict_note(item->fields) && notes_full(item->fields) ? conflict_notes_full : "");
+               !has_conflict_note(item->fields) && notes_full(item->fields) ? conflict_notes_full
+                                                                            : "");
         report_notes(*item, copy);
         const std::string uid = new_card_uid();
         const std::string name = unique_name(vcf_file_name(uid));
-        const std::string edited = update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
-                                                fields_changed(item->fields, card->fields), uid);
+        const std::string edited =
+            update_vcard(item->card.card, item->card.read, card_values(card->fields), version,
+                         fields_changed(item->fields, card->fields), uid);
         const int write = write_vcf(name, edited, nullptr);
         const book::CardFields given = take_card_given(card, edited, name);
-        Outcome extra = by_write(write, SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none},
-                                 std::nullopt);
-        extra.entries[1][1] = SyncEntry{uid, name, field_hashes(given), bytes_hash(edited), Pending::none};
+        Outcome extra = by_write(
+            write,
+            SyncEntry{uid, name, field_hashes(card->fields), bytes_hash(edited), Pending::none},
+            std::nullopt);
+        extra.entries[1][1] =
+            SyncEntry{uid, name, field_hashes(given), bytes_hash(edited), Pending::none};
         outcomes_extra_.push_back(extra);
         // The copy here has the note; the vdir's file gets it too, and until
         // it does, the copy here counts as the newer.
         const FieldMask note_changed = fields_changed(item->fields, copy);
         if (!any(note_changed)) return by_save(entry_for(*item, copy, item->hash), *old);
-        const std::string noted =
-            update_vcard(item->card.card, item->card.read, card_values(copy), version, note_changed);
+        const std::string noted = update_vcard(item->card.card, item->card.read, card_values(copy),
+                                               version, note_changed);
         // Without the copy here, the old entry: the next sync finds the
         // conflict again, or takes the vdir's version back.
         Outcome outcome{write_vcf(item->file.name, noted, item), {}};
@@ -592,7 +631,8 @@ bool Sync::save_cards() {
     book::Card* placeholder =
         store_.count() == 1 && book::is_blank(store_.head()->fields) ? store_.head() : nullptr;
     if (store_.merge(additions_) != additions_.size()) {
-        result_.failures.push_back("the cards of the vdir do not all fit in memory; HXCARD.DBS is as it was");
+        result_.failures.push_back(
+            "the cards of the vdir do not all fit in memory; HXCARD.DBS is as it was");
         return false;
     }
     if (placeholder != nullptr && !additions_.empty()) deletions_.push_back(placeholder);
@@ -602,8 +642,9 @@ bool Sync::save_cards() {
         store_.delete_card(card);
     }
     if (store_.save(dos_)) return true;
-    result_.failures.push_back("HXCARD.DBS could not be saved; it is as it was, and the next sync brings the "
-                               "vdir's changes again");
+    result_.failures.push_back(
+        "HXCARD.DBS could not be saved; it is as it was, and the next sync brings the "
+        "vdir's changes again");
     return false;
 }
 
@@ -620,13 +661,14 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
         for (size_t w = 0; w < written_.size(); ++w)
             if (written_[w]) sent.insert(written_names_[w]);
         for (SyncEntry& entry : next.entries)
-            if (entry.pending == Pending::none && sent.count(entry.file) > 0) entry.pending = Pending::sent;
+            if (entry.pending == Pending::none && sent.count(entry.file) > 0)
+                entry.pending = Pending::sent;
     }
     for (const SyncEntry& entry : next.entries)
         if (entry.pending == Pending::sent) result_.sent_unconfirmed = true;
     for (const auto& left : left_now_) {
-        const bool known =
-            std::find(state_.left_alone.begin(), state_.left_alone.end(), left) != state_.left_alone.end();
+        const bool known = std::find(state_.left_alone.begin(), state_.left_alone.end(), left) !=
+                           state_.left_alone.end();
         if (!known) result_.new_left_alone.push_back(left.first);
         if (known || options_.record_new_left_alone) next.left_alone.push_back(left);
     }
@@ -635,8 +677,9 @@ void Sync::save_state(const std::vector<Outcome>& outcomes, bool saved) {
     const std::string text = format_sync_state(next);
     if (text == state_text_) return;
     if (!save_whole_file(dos_, sync_state_file_name, sync_state_temp_label, text))
-        result_.failures.push_back(std::string(sync_state_file_name) +
-                                   " could not be written; the next sync ties the cards together again");
+        result_.failures.push_back(
+            std::string(sync_state_file_name) +
+            " could not be written; the next sync ties the cards together again");
 }
 
 // HXCARD.VCF: the .vcf each entry of the state now stands for, as the vdir
@@ -663,8 +706,8 @@ void Sync::save_kept_vcfs(const SyncState& next) {
             continue;
         total += found->second.size() + entry.file.size() + entry.uid.size() + 16;
         const size_t i = vcfs.size();
-        same = same && i < kept_.size() && kept_[i].file == entry.file && kept_[i].uid == entry.uid &&
-               kept_[i].bytes == found->second;
+        same = same && i < kept_.size() && kept_[i].file == entry.file &&
+               kept_[i].uid == entry.uid && kept_[i].bytes == found->second;
         vcfs.push_back({entry.file, entry.uid, std::string(found->second)});
     }
     if (same && vcfs.size() == kept_.size() && dos_.exists(sync_vcf_file_name)) return;
@@ -685,12 +728,13 @@ SyncResult Sync::run() {
 
     std::vector<CardView> card_views;
     card_views.reserve(cards_.size());
-    for (const book::Card* c : cards_) card_views.push_back({field_hashes(c->fields), c->fields.field(book::Field::name)});
+    for (const book::Card* c : cards_)
+        card_views.push_back({field_hashes(c->fields), c->fields.field(book::Field::name)});
     std::vector<VdirItemView> views;
     views.reserve(items_.size());
     for (const Item& item : items_)
-        views.push_back({item.card.uid, item.file.name, item.hash, item.card.readable, field_hashes(item.fields),
-                         item.fields.field(book::Field::name)});
+        views.push_back({item.card.uid, item.file.name, item.hash, item.card.readable,
+                         field_hashes(item.fields), item.fields.field(book::Field::name)});
 
     std::vector<Outcome> outcomes;
     size_t tied = 0;
@@ -702,19 +746,21 @@ SyncResult Sync::run() {
             if (!uid.empty()) uids.insert(uid);
         }
         for (VdirItemView& view : views)
-            view.salvaged = files.count(view.file) > 0 || (!view.uid.empty() && uids.count(view.uid) > 0);
+            view.salvaged =
+                files.count(view.file) > 0 || (!view.uid.empty() && uids.count(view.uid) > 0);
     }
-    for (const PlannedStep& step : plan_sync(state_.entries, card_views, views, !salvaged_.empty())) {
+    for (const PlannedStep& step :
+         plan_sync(state_.entries, card_views, views, !salvaged_.empty())) {
         if (step.step == SyncStep::adopt) ++tied;
         if (step.step == SyncStep::push_update && step.entry < 0) ++tied_by_content;
         outcomes.push_back(apply(step));
     }
     outcomes.insert(outcomes.end(), outcomes_extra_.begin(), outcomes_extra_.end());
     if (tied_by_content > 0)
-        result_.notes.push_back(std::to_string(tied_by_content) +
-                                (tied_by_content == 1 ? " card was" : " cards were") + " tied again to " +
-                                (tied_by_content == 1 ? "its .vcf" : "their .vcf files") +
-                                " by content, the card here taken for the newer");
+        result_.notes.push_back(
+            std::to_string(tied_by_content) + (tied_by_content == 1 ? " card was" : " cards were") +
+            " tied again to " + (tied_by_content == 1 ? "its .vcf" : "their .vcf files") +
+            " by content, the card here taken for the newer");
     if (tied > 0)
         result_.notes.push_back(std::to_string(tied) + (tied == 1 ? " card was" : " cards were") +
                                 " already on both sides and are tied together");

@@ -44,15 +44,15 @@ struct SyncChange {
         added_here,
         changed_here,
         deleted_here,
-        restored_here,       // deleted here, changed in the vdir: it came back
+        restored_here,  // deleted here, changed in the vdir: it came back
         added_to_vdir,
         changed_in_vdir,
         deleted_from_vdir,
-        sent_again,          // deleted in the vdir, edited here: it went back
-        conflict,            // edited on both sides: both kept (detail: conflict_notes_full
-                             // when the vdir's version had no room for the note)
-        left_alone,          // a .vcf that could not be read
-        held_back,           // put back as it was: see SyncOptions::put_back
+        sent_again,  // deleted in the vdir, edited here: it went back
+        conflict,    // edited on both sides: both kept (detail: conflict_notes_full
+                     // when the vdir's version had no room for the note)
+        left_alone,  // a .vcf that could not be read
+        held_back,   // put back as it was: see SyncOptions::put_back
     };
     Kind kind;
     std::string name;    // the card's name, UTF-8 ("(no name)" for none)

@@ -28,7 +28,9 @@ void put_u32(std::string& out, uint32_t v) {
 bool get_u32(const std::string& in, size_t& at, uint32_t& v) {
     if (at > in.size() || in.size() - at < 4) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + static_cast<size_t>(i)])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + static_cast<size_t>(i)]))
+             << (8 * i);
     at += 4;
     return true;
 }
@@ -145,7 +147,8 @@ std::optional<BackgroundJob::Outcome> BackgroundJob::finish(bool block) {
     const bool ended_well = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const size_t result_at = at++;
     uint32_t faults = 0;
-    if (!ended_well || result_at >= received_.size() || !get_u32(received_, at, faults)) return outcome;
+    if (!ended_well || result_at >= received_.size() || !get_u32(received_, at, faults))
+        return outcome;
     std::vector<FaultProgress> progress;
     for (uint32_t i = 0; i < faults; ++i) {
         uint32_t count = 0, remaining = 0;

@@ -28,8 +28,9 @@ namespace pc {
 class BackgroundJob {
 public:
     struct Outcome {
-        bool succeeded = false;  // the work said so (false when the copy ended before it could tell)
-        std::string report;      // what the work reported
+        bool succeeded =
+            false;           // the work said so (false when the copy ended before it could tell)
+        std::string report;  // what the work reported
         // What the work told on its way (tell_early), kept when the copy
         // ended before its report (killed): the last one told, or empty.
         std::string early;

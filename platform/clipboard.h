@@ -23,8 +23,8 @@ public:
 // front-end has none or the host refused it.
 bool clipboard_set(Machine& machine, const std::string& gb);
 // The host clipboard's text as GBK (CR LF line ends); characters the
-// machine's repertoire (HXPC_TEXT) lacks are left out and counted in dropped. Nothing when there is no
-// clipboard or it holds no text.
+// machine's repertoire (HXPC_TEXT) lacks are left out and counted in dropped. Nothing when there is
+// no clipboard or it holds no text.
 std::optional<std::string> clipboard_get(Machine& machine, int* dropped = nullptr);
 
 }  // namespace pc

@@ -23,7 +23,8 @@ uint64_t ticks_at(int64_t elapsed_ns) {
 
 // The first nanosecond of a tick, counted from the clock's start.
 int64_t start_of_tick(uint64_t tick) {
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * 65536ull * 1000000000ull;
+    const unsigned __int128 scaled =
+        static_cast<unsigned __int128>(tick) * 65536ull * 1000000000ull;
     return static_cast<int64_t>((scaled + 1193182u - 1) / 1193182u);
 }
 }  // namespace

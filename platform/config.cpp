@@ -130,9 +130,10 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
     if (get("HXPC_FAULT", v)) {
         std::string error;
         if (!parse_faults(v, error))
-            return fail("HXPC_FAULT=\"" + v + "\" is not valid (" + error +
-                        "); allowed: NAME:OP:KIND[:NTH[:TIMES]] entries separated by \";\", "
-                        "OP open, create, read, write, close, rename or any, KIND 0-12, fail or kill");
+            return fail(
+                "HXPC_FAULT=\"" + v + "\" is not valid (" + error +
+                "); allowed: NAME:OP:KIND[:NTH[:TIMES]] entries separated by \";\", "
+                "OP open, create, read, write, close, rename or any, KIND 0-12, fail or kill");
         c.fault = v;
     }
     result.config = std::move(c);

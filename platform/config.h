@@ -17,22 +17,22 @@ enum class AdapterKind { vga, ega, vga_mono, ega_mono };
 enum class KeyboardKind { enhanced, basic };
 
 struct PlatformConfig {
-    std::optional<FrontendKind> frontend;  // HXPC_FRONTEND; unset: choose by what the host has
-    std::string script;                    // HXPC_SCRIPT: headless input script
-    std::string out_dir = ".";             // HXPC_OUT: where snapshots go
-    std::string screen_file;               // HXPC_SCREEN: final screen text at every end
-    int scale = 0;                         // HXPC_SCALE: window scale, 0 = fit the display
-    AdapterKind adapter = AdapterKind::vga;       // HXPC_ADAPTER
-    int mouse_buttons = 2;                        // HXPC_MOUSE: 0 (no mouse), 2, 3
-    KeyboardKind keyboard = KeyboardKind::enhanced;  // HXPC_KEYBOARD
+    std::optional<FrontendKind> frontend;    // HXPC_FRONTEND; unset: choose by what the host has
+    std::string script;                      // HXPC_SCRIPT: headless input script
+    std::string out_dir = ".";               // HXPC_OUT: where snapshots go
+    std::string screen_file;                 // HXPC_SCREEN: final screen text at every end
+    int scale = 0;                           // HXPC_SCALE: window scale, 0 = fit the display
+    AdapterKind adapter = AdapterKind::vga;  // HXPC_ADAPTER
+    int mouse_buttons = 2;                   // HXPC_MOUSE: 0 (no mouse), 2, 3
+    KeyboardKind keyboard = KeyboardKind::enhanced;                  // HXPC_KEYBOARD
     std::array<std::string, 4> com{"none", "none", "none", "none"};  // HXPC_COM1..4
     std::array<std::string, 4> lpt{"none", "none", "none", "none"};  // HXPC_LPT1..4
-    uint32_t dos_memory_kb = 16384;        // HXPC_DOS_MEMORY: size of the DOS block arena
-    std::string sound_log;                 // HXPC_SOUND: log file of tones
-    std::string fault;                     // HXPC_FAULT: critical errors to inject
-    std::string latency_log;               // HXPC_LATENCY_LOG: keystroke-to-screen times
-    std::string modem_log;                 // HXPC_MODEM_LOG: the AT dialogue of modem: ports
-    std::string drive_c = "/";             // HXPC_DRIVE_C: host directory of DOS drive C
+    uint32_t dos_memory_kb = 16384;  // HXPC_DOS_MEMORY: size of the DOS block arena
+    std::string sound_log;           // HXPC_SOUND: log file of tones
+    std::string fault;               // HXPC_FAULT: critical errors to inject
+    std::string latency_log;         // HXPC_LATENCY_LOG: keystroke-to-screen times
+    std::string modem_log;           // HXPC_MODEM_LOG: the AT dialogue of modem: ports
+    std::string drive_c = "/";       // HXPC_DRIVE_C: host directory of DOS drive C
     // HXPC_TEXT: which characters host text, code entry and imports may put
     // into the programs' text (text already there is read whole either way).
     gbk::Repertoire text = gbk::Repertoire::gbk;

@@ -64,7 +64,7 @@ std::string unique_suffix(uint64_t& made) {
 int open_plain_file(const std::string& host, int flags, mode_t mode = 0666) {
     const int f = ::open(host.c_str(), flags, mode);
     if (f < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool directory = S_ISDIR(st.st_mode);
         ::close(f);
@@ -105,7 +105,8 @@ Dos::~Dos() {
 int Dos::open_host(FaultSpec::Op op, const std::string& path, int flags, unsigned mode) {
     check_break();
     const std::string host = resolve(path);
-    int64_t fd = impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags, mode); });
+    int64_t fd =
+        impl_->guarded(op, host, [&]() -> int64_t { return open_plain_file(host, flags, mode); });
     if (fd < 0) return -1;
     return impl_->add_file(static_cast<int>(fd), host);
 }
@@ -122,18 +123,20 @@ int Dos::open(const std::string& path, OpenMode mode) {
 }
 
 int Dos::create(const std::string& path) {
-    return open_host(FaultSpec::Op::create, path, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    return open_host(FaultSpec::Op::create, path,
+                     O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NONBLOCK);
 }
 
-int Dos::create_replacement(const std::string& target, const std::string& label,
-                            std::string& path, const std::string& mode_of) {
+int Dos::create_replacement(const std::string& target, const std::string& label, std::string& path,
+                            const std::string& mode_of) {
     check_break();
     const std::string host_target = resolve(target);
     const std::string dir = directory_of(host_target);
     const std::string label_path = dir == "/" ? "/" + label : dir + "/" + label;
-    struct stat old{};
-    const bool take_mode = (!mode_of.empty() && ::stat(resolve(mode_of).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
-                           (::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode));
+    struct stat old {};
+    const bool take_mode =
+        (!mode_of.empty() && ::stat(resolve(mode_of).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
+        (::lstat(host_target.c_str(), &old) == 0 && S_ISREG(old.st_mode));
     int64_t fd = impl_->guarded(FaultSpec::Op::create, label_path, [&]() -> int64_t {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path = label_path + "." + unique_suffix(impl_->names_made);
@@ -146,7 +149,8 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
                 // The group first, since giving it may clear the set-group bit. A
                 // user can give only groups of their own, and a file whose mode
                 // cannot be set stays private: neither loses anything.
-                [[maybe_unused]] const int grouped = ::fchown(f, static_cast<uid_t>(-1), old.st_gid);
+                [[maybe_unused]] const int grouped =
+                    ::fchown(f, static_cast<uid_t>(-1), old.st_gid);
                 [[maybe_unused]] const int moded = ::fchmod(f, old.st_mode & 07777);
             }
             return f;
@@ -159,11 +163,13 @@ int Dos::create_replacement(const std::string& target, const std::string& label,
 }
 
 int Dos::create_new(const std::string& path, unsigned mode) {
-    return open_host(FaultSpec::Op::create, path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
+    return open_host(FaultSpec::Op::create, path,
+                     O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
 }
 
 int Dos::open_or_create(const std::string& path) {
-    return open_host(FaultSpec::Op::open, path, O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
+    return open_host(FaultSpec::Op::open, path,
+                     O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_RDWR | O_CLOEXEC);
 }
 
 int Dos::commit(int handle) {
@@ -202,8 +208,8 @@ bool Dos::lock(int handle) {
 bool Dos::link(const std::string& existing, const std::string& new_path) {
     check_break();
     // The file a link stands for gets the second name, never the link itself.
-    return ::linkat(AT_FDCWD, resolve(existing).c_str(), AT_FDCWD, host_form(new_path, impl_->drive_c).c_str(),
-                    AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, resolve(existing).c_str(), AT_FDCWD,
+                    host_form(new_path, impl_->drive_c).c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Dos::link_beside(const std::string& existing, const std::string& label, std::string& path) {
@@ -212,7 +218,8 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
     const std::string dir = directory_of(host);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = (dir == "/" ? "/" : dir + "/") + label + "." + unique_suffix(impl_->names_made);
-        if (::linkat(AT_FDCWD, host.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (::linkat(AT_FDCWD, host.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
         if (errno != EEXIST) break;
     }
     path.clear();
@@ -221,14 +228,14 @@ bool Dos::link_beside(const std::string& existing, const std::string& label, std
 
 std::optional<FileInfo> Dos::file_info(const std::string& path) {
     check_break();
-    struct stat st{};
+    struct stat st {};
     if (::stat(resolve(path).c_str(), &st) != 0) return std::nullopt;
     return info_of(st);
 }
 
 std::optional<FileInfo> Dos::file_info(int handle) {
     Impl::OpenFile* f = impl_->file(handle);
-    struct stat st{};
+    struct stat st {};
     if (f == nullptr || ::fstat(f->fd, &st) != 0) return std::nullopt;
     return info_of(st);
 }
@@ -288,7 +295,9 @@ int64_t Dos::seek(int handle, int64_t offset, SeekFrom from) {
     check_break();
     Impl::OpenFile* f = impl_->file(handle);
     if (f == nullptr) return -1;
-    int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+    int whence = from == SeekFrom::start     ? SEEK_SET
+                 : from == SeekFrom::current ? SEEK_CUR
+                                             : SEEK_END;
     off_t r = ::lseek(f->fd, static_cast<off_t>(offset), whence);
     return r < 0 ? -1 : static_cast<int64_t>(r);
 }

@@ -114,7 +114,7 @@ struct FileInfo {
 };
 
 struct FindData {
-    std::string name;       // file name (no directory)
+    std::string name;        // file name (no directory)
     uint8_t attributes = 0;  // 10h directory, 20h archive, 01h read-only
     uint32_t size = 0;
     // search state
@@ -143,14 +143,14 @@ public:
     size_t read(void* buffer, size_t size);         // fread of bytes
     size_t write(const void* buffer, size_t size);  // fwrite of bytes
     int putc(int ch);
-    int puts(const char* text);                     // fputs (no added newline)
+    int puts(const char* text);  // fputs (no added newline)
     int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int seek(int64_t offset, SeekFrom from);
     int64_t tell();
-    int flush();                // 0 or -1
+    int flush();  // 0 or -1
     bool eof() const { return eof_; }
     bool error() const { return error_; }
-    int close();                // flush and close; 0 or -1 (also done by the destructor)
+    int close();  // flush and close; 0 or -1 (also done by the destructor)
     int handle() const { return handle_; }  // the DOS handle, -1 once closed
 
     static constexpr size_t buffer_size = 256 * 1024;
@@ -219,8 +219,8 @@ public:
     int32_t write(int handle, const void* buffer, uint32_t count);  // bytes, -1 on error
     int64_t seek(int handle, int64_t offset, SeekFrom from);        // new position or -1
     int close(int handle);                                          // 0 or -1
-    bool rename(const std::string& from, const std::string& to);   // AH=56h
-    bool remove(const std::string& path);                            // AH=41h
+    bool rename(const std::string& from, const std::string& to);    // AH=56h
+    bool remove(const std::string& path);                           // AH=41h
     bool exists(const std::string& path);
 
     // AH=5Ah, the file that is to take the place of `target`: created beside it,
@@ -283,8 +283,8 @@ public:
     bool find_next(FindData& data);
 
     // --- drive and directory (AH=19h, 0Eh, 47h, 3Bh) ----------------------------------
-    int current_drive() const;          // 0 = A; the host file system is drive C (2)
-    int set_current_drive(int drive);   // returns the number of drives
+    int current_drive() const;         // 0 = A; the host file system is drive C (2)
+    int set_current_drive(int drive);  // returns the number of drives
     std::string current_directory() const;
     bool change_directory(const std::string& path);
 

@@ -24,7 +24,9 @@ bool host_quit_pending() { return host_quit != 0; }
 
 // --- Ctrl-C -------------------------------------------------------------------------
 
-void Dos::set_ctrl_c_handler(std::function<void()> handler) { impl_->ctrl_c_handler = std::move(handler); }
+void Dos::set_ctrl_c_handler(std::function<void()> handler) {
+    impl_->ctrl_c_handler = std::move(handler);
+}
 
 void Dos::set_unhandled_break(std::function<void()> end_program) {
     impl_->unhandled_break = std::move(end_program);

@@ -24,7 +24,8 @@ int Dos::Impl::injected_fault(FaultSpec::Op op, const std::string& path) {
     int result = -2;
     for (auto& f : faults) {
         // "any" is every operation on the file itself; a rename is asked by name.
-        if (f.fault.op != op && (f.fault.op != FaultSpec::Op::any || op == FaultSpec::Op::rename)) continue;
+        if (f.fault.op != op && (f.fault.op != FaultSpec::Op::any || op == FaultSpec::Op::rename))
+            continue;
         if (!equal_nocase(f.fault.name, name)) continue;
         // The program killed at this very operation, as a crash or a
         // kill -9 would end it there.
@@ -99,7 +100,8 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find(';', pos);
-        std::string entry = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        std::string entry =
+            text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         pos = end == std::string::npos ? text.size() + 1 : end + 1;
         if (entry.empty()) continue;
         std::vector<std::string> f;
@@ -128,7 +130,8 @@ std::optional<std::vector<FaultSpec>> parse_faults(const std::string& text, std:
                 found = true;
             }
         if (!found) {
-            error = "operation \"" + f[1] + "\" is not open, create, read, write, close, rename or any";
+            error =
+                "operation \"" + f[1] + "\" is not open, create, read, write, close, rename or any";
             return std::nullopt;
         }
         auto number = [](const std::string& t, int lo, int hi, int& v) {

@@ -23,9 +23,10 @@ namespace pc {
 int Dos::exec(const std::string& program, const std::vector<std::string>& args,
               const std::function<void(const char* bytes, size_t count)>& output) {
     check_break();
-    std::string path = program.find('/') == std::string::npos && program.find('\\') == std::string::npos
-                           ? program
-                           : resolve(program);
+    std::string path =
+        program.find('/') == std::string::npos && program.find('\\') == std::string::npos
+            ? program
+            : resolve(program);
     int pipe_fd[2];
     if (::pipe2(pipe_fd, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;

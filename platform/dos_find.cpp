@@ -79,7 +79,7 @@ bool Dos::find_next(FindData& data) {
     while (data.next < data.entries.size()) {
         const std::string& name = data.entries[data.next++];
         std::string full = data.dir == "/" ? "/" + name : data.dir + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (::stat(full.c_str(), &st) != 0) continue;
         uint8_t attr = 0;
         if (S_ISDIR(st.st_mode)) attr |= 0x10;
@@ -93,7 +93,7 @@ bool Dos::find_next(FindData& data) {
         data.name = name;
         data.attributes = attr;
         data.size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
-                                                                 : static_cast<uint32_t>(st.st_size);
+                                                                : static_cast<uint32_t>(st.st_size);
         return true;
     }
     return false;

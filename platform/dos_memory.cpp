@@ -17,7 +17,8 @@ std::optional<DosBlock> Dos::allocate(uint32_t paragraphs) {
     if (paragraphs > m.arena_paragraphs - m.used_paragraphs) return std::nullopt;
     if (m.blocks.size() >= 0xF000) return std::nullopt;
     while (m.next_segment < 0x1000 || m.blocks.count(m.next_segment) != 0)
-        m.next_segment = static_cast<uint16_t>(m.next_segment < 0x1000 ? 0x1000 : m.next_segment + 1);
+        m.next_segment =
+            static_cast<uint16_t>(m.next_segment < 0x1000 ? 0x1000 : m.next_segment + 1);
     uint16_t seg = m.next_segment++;
     size_t bytes = std::max<size_t>(1, static_cast<size_t>(paragraphs) * 16);
     Impl::Block b{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]()), paragraphs};

@@ -56,7 +56,7 @@ std::string directory_of(const std::string& path) {
 }
 
 bool path_exists(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -88,11 +88,13 @@ std::string Dos::resolve(const std::string& path) const {
     }
     while (pos <= p.size()) {
         size_t slash = p.find('/', pos);
-        std::string part = p.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string part =
+            p.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         pos = slash == std::string::npos ? p.size() + 1 : slash + 1;
         if (part.empty()) continue;
         std::string dir = out.empty() ? "." : out;
-        std::string exact = out.empty() ? part : (out.back() == '/' ? out + part : out + "/" + part);
+        std::string exact =
+            out.empty() ? part : (out.back() == '/' ? out + part : out + "/" + part);
         if (!path_exists(exact) && part != "." && part != "..") {
             if (DIR* d = ::opendir(dir.c_str())) {
                 std::vector<std::string> matches;
@@ -101,8 +103,9 @@ std::string Dos::resolve(const std::string& path) const {
                 ::closedir(d);
                 if (!matches.empty()) {
                     std::sort(matches.begin(), matches.end());
-                    exact = out.empty() ? matches[0]
-                                        : (out.back() == '/' ? out + matches[0] : out + "/" + matches[0]);
+                    exact = out.empty()
+                                ? matches[0]
+                                : (out.back() == '/' ? out + matches[0] : out + "/" + matches[0]);
                 }
             }
         }
@@ -138,7 +141,9 @@ bool Dos::change_directory(const std::string& path) {
 
 // --- environment and program ------------------------------------------------------
 
-const char* Dos::getenv(const char* name) const { return name == nullptr ? nullptr : ::getenv(name); }
+const char* Dos::getenv(const char* name) const {
+    return name == nullptr ? nullptr : ::getenv(name);
+}
 
 void Dos::set_program_path(const std::string& path) { program_path_ = path; }
 

@@ -31,8 +31,8 @@ std::unique_ptr<DosStream> Dos::fopen(const std::string& path, const char* mode)
         readable = plus;
         break;
     case 'a':
-        handle = exists(path) ? open(path, plus ? OpenMode::read_write : OpenMode::write)
-                              : create(path);
+        handle =
+            exists(path) ? open(path, plus ? OpenMode::read_write : OpenMode::write) : create(path);
         readable = plus;
         break;
     default: return nullptr;
@@ -155,8 +155,10 @@ size_t DosStream::read(void* buffer, size_t size) {
             size_t run = n;
             if (text_) {
                 // Up to the next CR, and within that up to a 1Ah.
-                if (const void* cr = std::memchr(from, '\r', n)) run = static_cast<size_t>(static_cast<const uint8_t*>(cr) - from);
-                if (const void* end = std::memchr(from, 0x1A, run)) run = static_cast<size_t>(static_cast<const uint8_t*>(end) - from);
+                if (const void* cr = std::memchr(from, '\r', n))
+                    run = static_cast<size_t>(static_cast<const uint8_t*>(cr) - from);
+                if (const void* end = std::memchr(from, 0x1A, run))
+                    run = static_cast<size_t>(static_cast<const uint8_t*>(end) - from);
             }
             if (run > 0) {
                 std::memcpy(out + done, from, run);
@@ -187,7 +189,8 @@ size_t DosStream::write(const void* buffer, size_t size) {
         size_t run = n;
         if (text_) {
             const void* nl = std::memchr(in + done, '\n', n);
-            if (nl != nullptr) run = static_cast<size_t>(static_cast<const uint8_t*>(nl) - (in + done));
+            if (nl != nullptr)
+                run = static_cast<size_t>(static_cast<const uint8_t*>(nl) - (in + done));
         }
         out_.insert(out_.end(), in + done, in + done + run);
         done += run;

@@ -61,10 +61,16 @@ size_t utf8_length(std::string_view s, size_t i) {
     size_t length;
     uint32_t cp;
     if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1Fu; }
-    else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0Fu; }
-    else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07u; }
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        cp = b & 0x07u;
+    } else return 0;
     if (i + length > s.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return 0;

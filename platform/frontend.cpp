@@ -22,9 +22,10 @@ std::unique_ptr<Frontend> make_frontend(const PlatformConfig& config, std::strin
     }
     if (sdl_display_available()) return make_sdl_frontend(config, error);
     if (::isatty(0) && ::isatty(1)) return make_term_frontend(config, error);
-    error = "HXPC_FRONTEND is not set, there is no display for the window (sdl) and standard "
-            "input and output are not a terminal (term); set HXPC_FRONTEND to sdl, term or "
-            "headless (with HXPC_SCRIPT)";
+    error =
+        "HXPC_FRONTEND is not set, there is no display for the window (sdl) and standard "
+        "input and output are not a terminal (term); set HXPC_FRONTEND to sdl, term or "
+        "headless (with HXPC_SCRIPT)";
     return nullptr;
 }
 

@@ -23,7 +23,8 @@ HeadlessFrontend::HeadlessFrontend(const PlatformConfig& config, Script script)
 void HeadlessFrontend::idle(Machine& machine) { machine.clock.advance(1); }
 
 void HeadlessFrontend::end(Machine& machine, int code, const std::string& reason) {
-    for (const std::string& line : current_screen_text(machine)) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : current_screen_text(machine))
+        std::fprintf(stderr, "%s\n", line.c_str());
     std::fprintf(stderr, "%s\n", reason.c_str());
     machine.exit(code);
 }
@@ -101,7 +102,8 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
         if (m == VideoMode::text80x25 || m == VideoMode::mono80x25) {
             mouse.move_to(col * 8 + 4, row * 8 + 4);  // the driver's 640x200 text grid
         } else {
-            mouse.move_to(col * 8 + 4, machine.cells.row_top(row) + machine.cells.cell_height() / 2);
+            mouse.move_to(col * 8 + 4,
+                          machine.cells.row_top(row) + machine.cells.cell_height() / 2);
         }
     };
     switch (e.kind) {
@@ -112,8 +114,7 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
     case ScriptEvent::Kind::raw:
         for (uint8_t b : e.bytes) keys_.push_back({true, b, false, {}});
         break;
-    case ScriptEvent::Kind::text:
-    {
+    case ScriptEvent::Kind::text: {
         int dropped = 0;
         for (const TextPiece& p : host_text_input(e.text, &dropped, machine.config().text))
             keys_.push_back({p.raw, p.byte, true, p.stroke});
@@ -124,9 +125,7 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
         waiting_ = e.n > 0;
         wait_until_ = machine.clock.ticks() + static_cast<uint32_t>(e.n);
         return;
-    case ScriptEvent::Kind::mouse:
-        mouse.move_to(e.x, e.y);
-        return;
+    case ScriptEvent::Kind::mouse: mouse.move_to(e.x, e.y); return;
     case ScriptEvent::Kind::click:
         if (e.at_cell) cell_centre(e.y, e.x);
         mouse.button(e.button, true);
@@ -143,15 +142,17 @@ void HeadlessFrontend::start(Machine& machine, const ScriptEvent& e) {
     case ScriptEvent::Kind::snapshot:
         if (!write_snapshot(machine, out_dir_, e.text))
             end(machine, exit_expect_failed,
-                "line " + std::to_string(e.line) + ": snapshot " + e.text + " could not be written to " + out_dir_);
+                "line " + std::to_string(e.line) + ": snapshot " + e.text +
+                    " could not be written to " + out_dir_);
         return;
     case ScriptEvent::Kind::expect: {
         std::vector<std::string> lines = current_screen_text(machine);
-        std::string row = e.n < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(e.n)] : std::string();
+        std::string row =
+            e.n < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(e.n)] : std::string();
         if (row.find(e.text) == std::string::npos)
             end(machine, exit_expect_failed,
-                "line " + std::to_string(e.line) + ": expect failed: row " + std::to_string(e.n) + " is \"" +
-                    row + "\", which does not contain \"" + e.text + "\"");
+                "line " + std::to_string(e.line) + ": expect failed: row " + std::to_string(e.n) +
+                    " is \"" + row + "\", which does not contain \"" + e.text + "\"");
         return;
     }
     case ScriptEvent::Kind::brk:

@@ -38,7 +38,8 @@ bool runnable(const std::string& program) {
     size_t from = 0;
     for (;;) {
         const size_t colon = dirs.find(':', from);
-        std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        std::string dir =
+            dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
         if (dir.empty()) dir = ".";
         if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
         if (colon == std::string::npos) return false;
@@ -159,7 +160,8 @@ void HostCommand::stop() {
     if (group_alive) ::kill(-group_, SIGTERM);
     else ::kill(pid_, SIGTERM);
     bool gone = wait(500);
-    for (int waited = 0; gone && group_ > 0 && ::kill(-group_, 0) == 0 && waited < 500; waited += 10) {
+    for (int waited = 0; gone && group_ > 0 && ::kill(-group_, 0) == 0 && waited < 500;
+         waited += 10) {
         timespec t{0, 10000000L};
         nanosleep(&t, nullptr);
     }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -29,7 +29,9 @@ std::string name_of(const std::string& path) {
 bool same_letters(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        const auto fold = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        };
         if (fold(a[i]) != fold(b[i])) return false;
     }
     return true;
@@ -41,7 +43,7 @@ std::string follow_links(const std::string& path) {
     std::string p = path;
     // As many links in a row as the host follows itself.
     for (int links = 0; links < 40; ++links) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         std::vector<char> to(PATH_MAX);
         const ssize_t n = ::readlink(p.c_str(), to.data(), to.size() - 1);
@@ -78,7 +80,8 @@ bool HostFiles::injected(FaultSpec::Op op, const std::string& name) {
     return fails;
 }
 
-std::optional<std::string> HostFiles::read(const std::string& path, size_t max_bytes, std::string& problem) const {
+std::optional<std::string> HostFiles::read(const std::string& path, size_t max_bytes,
+                                           std::string& problem) const {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         problem = std::string("cannot be opened: ") + std::strerror(errno);
@@ -149,7 +152,8 @@ bool HostFiles::stage(const std::string& path, const std::string& label,
     }
     if (fd < 0) return false;
     bool ok = !injected(FaultSpec::Op::write, label) &&
-              produce([fd](std::string_view piece) { return write_all(fd, piece); }) && ::fchmod(fd, mode) == 0;
+              produce([fd](std::string_view piece) { return write_all(fd, piece); }) &&
+              ::fchmod(fd, mode) == 0;
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -190,8 +194,9 @@ std::vector<bool> HostFiles::commit_staged() {
     // The renames and removals reach the disk too; a directory that cannot be
     // flushed leaves the new files in place all the same.
     std::sort(touched_directories_.begin(), touched_directories_.end());
-    touched_directories_.erase(std::unique(touched_directories_.begin(), touched_directories_.end()),
-                               touched_directories_.end());
+    touched_directories_.erase(
+        std::unique(touched_directories_.begin(), touched_directories_.end()),
+        touched_directories_.end());
     for (const std::string& directory : touched_directories_) {
         const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {

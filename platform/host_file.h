@@ -36,7 +36,8 @@ public:
 
     // The bytes of a regular file (a link, FIFO or device is refused, nothing
     // is waited on), at most `max_bytes`; empty with `problem` set otherwise.
-    std::optional<std::string> read(const std::string& path, size_t max_bytes, std::string& problem) const;
+    std::optional<std::string> read(const std::string& path, size_t max_bytes,
+                                    std::string& problem) const;
 
     // Replaces or makes files, with one flush to the disk for all of them
     // instead of one each: stage() writes the new bytes of `path` under a
@@ -49,7 +50,8 @@ public:
     // The same with the new bytes given in pieces: `produce` hands each to the
     // `put` it gets (false when it cannot be written) and says whether all went.
     using Put = std::function<bool(std::string_view)>;
-    bool stage(const std::string& path, const std::string& label, const std::function<bool(const Put& put)>& produce);
+    bool stage(const std::string& path, const std::string& label,
+               const std::function<bool(const Put& put)>& produce);
     std::vector<bool> commit_staged();
 
     // Removes a file; the directory is flushed by the next commit_staged().

@@ -33,7 +33,8 @@ std::vector<TextPiece> host_text_input(std::string_view utf8, int* dropped,
         size_t end = i;
         while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
         int missing = 0;
-        const std::string gb = utf8_to_gb(std::string(utf8.substr(i, end - i)), &missing, repertoire);
+        const std::string gb =
+            utf8_to_gb(std::string(utf8.substr(i, end - i)), &missing, repertoire);
         lost += missing;
         i = end;
         for (char c : gb) {

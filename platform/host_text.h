@@ -18,8 +18,8 @@ namespace pc {
 // resident input program puts it into the keyboard buffer.
 struct TextPiece {
     bool raw = false;
-    uint8_t byte = 0;   // raw: the lead or trail byte
-    KeyStroke stroke;   // not raw: the key
+    uint8_t byte = 0;  // raw: the lead or trail byte
+    KeyStroke stroke;  // not raw: the key
 };
 
 // Host text as what to enter, in order: printable ASCII as key strokes, line

@@ -42,7 +42,8 @@ bool JobSpool::replay(int fd) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
     uint8_t chunk[16384];
     bool ok = true;
-    for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) ok = write_all(fd, chunk, n, true);
+    for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+        ok = write_all(fd, chunk, n, true);
     std::fseek(file_, 0, SEEK_END);
     return ok;
 }
@@ -56,7 +57,8 @@ void JobSpool::clear() {
 
 JobSpool::View JobSpool::view() {
     if (file_ == nullptr || size_ <= 0 || std::fflush(file_) != 0) return {};
-    void* base = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fileno(file_), 0);
+    void* base =
+        ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fileno(file_), 0);
     if (base == MAP_FAILED) return {};
     return {base, static_cast<size_t>(size_)};
 }

@@ -32,7 +32,10 @@ public:
         View() = default;
         View(void* base, size_t size) : base_(base), size_(size) {}
         ~View();
-        View(View&& o) noexcept : base_(o.base_), size_(o.size_) { o.base_ = nullptr; o.size_ = 0; }
+        View(View&& o) noexcept : base_(o.base_), size_(o.size_) {
+            o.base_ = nullptr;
+            o.size_ = 0;
+        }
         View(const View&) = delete;
         View& operator=(const View&) = delete;
         View& operator=(View&&) = delete;

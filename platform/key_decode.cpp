@@ -20,22 +20,22 @@ struct LayoutKey {
     PcKey key;
 };
 constexpr std::array<LayoutKey, 47> us_layout{{
-    {'`', '~', PcKey::grave},      {'1', '!', PcKey::d1},         {'2', '@', PcKey::d2},
-    {'3', '#', PcKey::d3},         {'4', '$', PcKey::d4},         {'5', '%', PcKey::d5},
-    {'6', '^', PcKey::d6},         {'7', '&', PcKey::d7},         {'8', '*', PcKey::d8},
-    {'9', '(', PcKey::d9},         {'0', ')', PcKey::d0},         {'-', '_', PcKey::minus},
-    {'=', '+', PcKey::equals},     {'q', 'Q', PcKey::q},          {'w', 'W', PcKey::w},
-    {'e', 'E', PcKey::e},          {'r', 'R', PcKey::r},          {'t', 'T', PcKey::t},
-    {'y', 'Y', PcKey::y},          {'u', 'U', PcKey::u},          {'i', 'I', PcKey::i},
-    {'o', 'O', PcKey::o},          {'p', 'P', PcKey::p},          {'[', '{', PcKey::lbracket},
-    {']', '}', PcKey::rbracket},   {'\\', '|', PcKey::backslash}, {'a', 'A', PcKey::a},
-    {'s', 'S', PcKey::s},          {'d', 'D', PcKey::d},          {'f', 'F', PcKey::f},
-    {'g', 'G', PcKey::g},          {'h', 'H', PcKey::h},          {'j', 'J', PcKey::j},
-    {'k', 'K', PcKey::k},          {'l', 'L', PcKey::l},          {';', ':', PcKey::semicolon},
-    {'\'', '"', PcKey::apostrophe}, {'z', 'Z', PcKey::z},         {'x', 'X', PcKey::x},
-    {'c', 'C', PcKey::c},          {'v', 'V', PcKey::v},          {'b', 'B', PcKey::b},
-    {'n', 'N', PcKey::n},          {'m', 'M', PcKey::m},          {',', '<', PcKey::comma},
-    {'.', '>', PcKey::period},     {'/', '?', PcKey::slash},
+    {'`', '~', PcKey::grave},       {'1', '!', PcKey::d1},         {'2', '@', PcKey::d2},
+    {'3', '#', PcKey::d3},          {'4', '$', PcKey::d4},         {'5', '%', PcKey::d5},
+    {'6', '^', PcKey::d6},          {'7', '&', PcKey::d7},         {'8', '*', PcKey::d8},
+    {'9', '(', PcKey::d9},          {'0', ')', PcKey::d0},         {'-', '_', PcKey::minus},
+    {'=', '+', PcKey::equals},      {'q', 'Q', PcKey::q},          {'w', 'W', PcKey::w},
+    {'e', 'E', PcKey::e},           {'r', 'R', PcKey::r},          {'t', 'T', PcKey::t},
+    {'y', 'Y', PcKey::y},           {'u', 'U', PcKey::u},          {'i', 'I', PcKey::i},
+    {'o', 'O', PcKey::o},           {'p', 'P', PcKey::p},          {'[', '{', PcKey::lbracket},
+    {']', '}', PcKey::rbracket},    {'\\', '|', PcKey::backslash}, {'a', 'A', PcKey::a},
+    {'s', 'S', PcKey::s},           {'d', 'D', PcKey::d},          {'f', 'F', PcKey::f},
+    {'g', 'G', PcKey::g},           {'h', 'H', PcKey::h},          {'j', 'J', PcKey::j},
+    {'k', 'K', PcKey::k},           {'l', 'L', PcKey::l},          {';', ':', PcKey::semicolon},
+    {'\'', '"', PcKey::apostrophe}, {'z', 'Z', PcKey::z},          {'x', 'X', PcKey::x},
+    {'c', 'C', PcKey::c},           {'v', 'V', PcKey::v},          {'b', 'B', PcKey::b},
+    {'n', 'N', PcKey::n},           {'m', 'M', PcKey::m},          {',', '<', PcKey::comma},
+    {'.', '>', PcKey::period},      {'/', '?', PcKey::slash},
 }};
 
 KeyStroke stroke(PcKey key, bool shift = false, bool ctrl = false, bool alt = false) {
@@ -99,20 +99,20 @@ int param_at(const Params& p, size_t i, int fallback) {
 // Keys by the final byte of "CSI 1;m X" / "SS3 X": cursor keys, Home, End, F1-F4.
 std::optional<KeyStroke> letter_key(char final) {
     switch (final) {
-        case 'A': return stroke(PcKey::up);
-        case 'B': return stroke(PcKey::down);
-        case 'C': return stroke(PcKey::right);
-        case 'D': return stroke(PcKey::left);
-        case 'H': return stroke(PcKey::home);
-        case 'F': return stroke(PcKey::end);
-        case 'E': return keypad(PcKey::kp5, false);  // the keypad centre ("begin")
-        case 'G': return keypad(PcKey::kp5, false);  // the same on some consoles
-        case 'P': return stroke(PcKey::f1);
-        case 'Q': return stroke(PcKey::f2);
-        case 'R': return stroke(PcKey::f3);
-        case 'S': return stroke(PcKey::f4);
-        case 'Z': return stroke(PcKey::tab, true);  // back tab
-        default: return std::nullopt;
+    case 'A': return stroke(PcKey::up);
+    case 'B': return stroke(PcKey::down);
+    case 'C': return stroke(PcKey::right);
+    case 'D': return stroke(PcKey::left);
+    case 'H': return stroke(PcKey::home);
+    case 'F': return stroke(PcKey::end);
+    case 'E': return keypad(PcKey::kp5, false);  // the keypad centre ("begin")
+    case 'G': return keypad(PcKey::kp5, false);  // the same on some consoles
+    case 'P': return stroke(PcKey::f1);
+    case 'Q': return stroke(PcKey::f2);
+    case 'R': return stroke(PcKey::f3);
+    case 'S': return stroke(PcKey::f4);
+    case 'Z': return stroke(PcKey::tab, true);  // back tab
+    default: return std::nullopt;
     }
 }
 
@@ -123,19 +123,20 @@ std::optional<KeyStroke> keypad_app_key(char final) {
                                                   PcKey::kp8, PcKey::kp9};
     if (final >= 'p' && final <= 'y') return keypad(digits[static_cast<size_t>(final - 'p')], true);
     switch (final) {
-        case 'n': return keypad(PcKey::kp_dot, true);
-        case 'M': return stroke(PcKey::kp_enter);
-        case 'k': return stroke(PcKey::kp_plus);
-        case 'm': return stroke(PcKey::kp_minus);
-        case 'j': return stroke(PcKey::kp_star);
-        case 'o': return stroke(PcKey::kp_slash);
-        case 'l': return stroke(PcKey::kp_plus);  // VT220 keypad comma, where "+" sits
-        // rxvt: SS3 a-d are Ctrl+cursor keys.
-        case 'a': return stroke(PcKey::up, false, true);
-        case 'b': return stroke(PcKey::down, false, true);
-        case 'c': return stroke(PcKey::right, false, true);
-        case 'd': return stroke(PcKey::left, false, true);
-        default: return std::nullopt;
+    case 'n': return keypad(PcKey::kp_dot, true);
+    case 'M': return stroke(PcKey::kp_enter);
+    case 'k': return stroke(PcKey::kp_plus);
+    case 'm': return stroke(PcKey::kp_minus);
+    case 'j': return stroke(PcKey::kp_star);
+    case 'o': return stroke(PcKey::kp_slash);
+    case 'l':
+        return stroke(PcKey::kp_plus);  // VT220 keypad comma, where "+" sits
+    // rxvt: SS3 a-d are Ctrl+cursor keys.
+    case 'a': return stroke(PcKey::up, false, true);
+    case 'b': return stroke(PcKey::down, false, true);
+    case 'c': return stroke(PcKey::right, false, true);
+    case 'd': return stroke(PcKey::left, false, true);
+    default: return std::nullopt;
     }
 }
 
@@ -144,33 +145,35 @@ std::optional<KeyStroke> keypad_app_key(char final) {
 // shifted function keys F3-F10 of rxvt and the Linux console (25-34).
 std::optional<KeyStroke> tilde_key(int n) {
     switch (n) {
-        case 1: case 7: return stroke(PcKey::home);
-        case 2: return stroke(PcKey::ins);
-        case 3: return stroke(PcKey::del);
-        case 4: case 8: return stroke(PcKey::end);
-        case 5: return stroke(PcKey::pgup);
-        case 6: return stroke(PcKey::pgdn);
-        case 11: return stroke(PcKey::f1);
-        case 12: return stroke(PcKey::f2);
-        case 13: return stroke(PcKey::f3);
-        case 14: return stroke(PcKey::f4);
-        case 15: return stroke(PcKey::f5);
-        case 17: return stroke(PcKey::f6);
-        case 18: return stroke(PcKey::f7);
-        case 19: return stroke(PcKey::f8);
-        case 20: return stroke(PcKey::f9);
-        case 21: return stroke(PcKey::f10);
-        case 23: return stroke(PcKey::f11);
-        case 24: return stroke(PcKey::f12);
-        case 25: return stroke(PcKey::f3, true);
-        case 26: return stroke(PcKey::f4, true);
-        case 28: return stroke(PcKey::f5, true);
-        case 29: return stroke(PcKey::f6, true);
-        case 31: return stroke(PcKey::f7, true);
-        case 32: return stroke(PcKey::f8, true);
-        case 33: return stroke(PcKey::f9, true);
-        case 34: return stroke(PcKey::f10, true);
-        default: return std::nullopt;
+    case 1:
+    case 7: return stroke(PcKey::home);
+    case 2: return stroke(PcKey::ins);
+    case 3: return stroke(PcKey::del);
+    case 4:
+    case 8: return stroke(PcKey::end);
+    case 5: return stroke(PcKey::pgup);
+    case 6: return stroke(PcKey::pgdn);
+    case 11: return stroke(PcKey::f1);
+    case 12: return stroke(PcKey::f2);
+    case 13: return stroke(PcKey::f3);
+    case 14: return stroke(PcKey::f4);
+    case 15: return stroke(PcKey::f5);
+    case 17: return stroke(PcKey::f6);
+    case 18: return stroke(PcKey::f7);
+    case 19: return stroke(PcKey::f8);
+    case 20: return stroke(PcKey::f9);
+    case 21: return stroke(PcKey::f10);
+    case 23: return stroke(PcKey::f11);
+    case 24: return stroke(PcKey::f12);
+    case 25: return stroke(PcKey::f3, true);
+    case 26: return stroke(PcKey::f4, true);
+    case 28: return stroke(PcKey::f5, true);
+    case 29: return stroke(PcKey::f6, true);
+    case 31: return stroke(PcKey::f7, true);
+    case 32: return stroke(PcKey::f8, true);
+    case 33: return stroke(PcKey::f9, true);
+    case 34: return stroke(PcKey::f10, true);
+    default: return std::nullopt;
     }
 }
 
@@ -300,43 +303,43 @@ size_t decode_csi(std::string_view in, bool final, TermEvent& out) {
         return len;
     }
     switch (fin) {
-        case '~': {
-            const int n = param_at(p, 0, 0);
-            if (n == 27 && p.values.size() >= 3) {
-                set_coded_key(out, p.values[2], p.values[1]);
-                return len;
-            }
-            auto s = tilde_key(n);
-            if (s && p.values.size() >= 2) apply_modifier_param(p.values[1], s->mods);
-            set_key(out, s);
+    case '~': {
+        const int n = param_at(p, 0, 0);
+        if (n == 27 && p.values.size() >= 3) {
+            set_coded_key(out, p.values[2], p.values[1]);
             return len;
         }
-        case '$':  // rxvt: Shift
-        case '^':  // rxvt: Ctrl
-        case '@': {  // rxvt: Ctrl+Shift
-            auto s = tilde_key(param_at(p, 0, 0));
-            if (s) {
-                if (fin != '^') s->mods.shift = true;
-                if (fin != '$') s->mods.ctrl = true;
-            }
-            set_key(out, s);
-            return len;
+        auto s = tilde_key(n);
+        if (s && p.values.size() >= 2) apply_modifier_param(p.values[1], s->mods);
+        set_key(out, s);
+        return len;
+    }
+    case '$':    // rxvt: Shift
+    case '^':    // rxvt: Ctrl
+    case '@': {  // rxvt: Ctrl+Shift
+        auto s = tilde_key(param_at(p, 0, 0));
+        if (s) {
+            if (fin != '^') s->mods.shift = true;
+            if (fin != '$') s->mods.ctrl = true;
         }
-        case 'u':
-            set_coded_key(out, param_at(p, 0, -1), param_at(p, 1, 1));
-            return len;
-        case 'a': case 'b': case 'c': case 'd': {  // rxvt Shift+cursor keys
-            static constexpr std::array<PcKey, 4> k{PcKey::up, PcKey::down, PcKey::right,
-                                                    PcKey::left};
-            set_key(out, stroke(k[static_cast<size_t>(fin - 'a')], true));
-            return len;
-        }
-        default: {
-            auto s = letter_key(fin);
-            if (s && p.values.size() >= 2) apply_modifier_param(p.values[1], s->mods);
-            set_key(out, s);
-            return len;
-        }
+        set_key(out, s);
+        return len;
+    }
+    case 'u': set_coded_key(out, param_at(p, 0, -1), param_at(p, 1, 1)); return len;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': {  // rxvt Shift+cursor keys
+        static constexpr std::array<PcKey, 4> k{PcKey::up, PcKey::down, PcKey::right, PcKey::left};
+        set_key(out, stroke(k[static_cast<size_t>(fin - 'a')], true));
+        return len;
+    }
+    default: {
+        auto s = letter_key(fin);
+        if (s && p.values.size() >= 2) apply_modifier_param(p.values[1], s->mods);
+        set_key(out, s);
+        return len;
+    }
     }
 }
 
@@ -378,9 +381,9 @@ bool utf8_valid(std::string_view s) {
         if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
     }
     const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b0 == 0xE0 && b1 < 0xA0) return false;  // overlong
+    if (b0 == 0xE0 && b1 < 0xA0) return false;   // overlong
     if (b0 == 0xED && b1 >= 0xA0) return false;  // surrogates
-    if (b0 == 0xF0 && b1 < 0x90) return false;  // overlong
+    if (b0 == 0xF0 && b1 < 0x90) return false;   // overlong
     if (b0 == 0xF4 && b1 >= 0x90) return false;  // above U+10FFFF
     return true;
 }
@@ -474,18 +477,18 @@ std::optional<KeyStroke> byte_key(uint8_t b, const TermDecodeOptions& options) {
 std::optional<KeyStroke> ascii_key(uint8_t ch) {
     if (ch > 0x7F) return std::nullopt;
     switch (ch) {
-        case 0x00: return stroke(PcKey::space, false, true);
-        case 0x08: return stroke(PcKey::h, false, true);
-        case 0x09: return stroke(PcKey::tab);
-        case 0x0D: return stroke(PcKey::enter);
-        case 0x1B: return stroke(PcKey::esc);
-        case 0x1C: return stroke(PcKey::backslash, false, true);
-        case 0x1D: return stroke(PcKey::rbracket, false, true);
-        case 0x1E: return stroke(PcKey::d6, false, true);
-        case 0x1F: return stroke(PcKey::minus, false, true);
-        case 0x20: return stroke(PcKey::space);
-        case 0x7F: return stroke(PcKey::backspace);
-        default: break;
+    case 0x00: return stroke(PcKey::space, false, true);
+    case 0x08: return stroke(PcKey::h, false, true);
+    case 0x09: return stroke(PcKey::tab);
+    case 0x0D: return stroke(PcKey::enter);
+    case 0x1B: return stroke(PcKey::esc);
+    case 0x1C: return stroke(PcKey::backslash, false, true);
+    case 0x1D: return stroke(PcKey::rbracket, false, true);
+    case 0x1E: return stroke(PcKey::d6, false, true);
+    case 0x1F: return stroke(PcKey::minus, false, true);
+    case 0x20: return stroke(PcKey::space);
+    case 0x7F: return stroke(PcKey::backspace);
+    default: break;
     }
     if (ch < 0x20) {
         // Ctrl+A .. Ctrl+Z

@@ -72,7 +72,11 @@ constexpr char letter_of(uint8_t scan) {
 
 // The keypad's cursor/editing block 47h-53h (without 4Ah and 4Eh): cursor word,
 // digit, Ctrl word, and whether the Ctrl word is enhanced-only.
-struct PadKey { uint8_t ctrl_scan; char digit; bool ctrl_enhanced; };
+struct PadKey {
+    uint8_t ctrl_scan;
+    char digit;
+    bool ctrl_enhanced;
+};
 PadKey pad_key(uint8_t scan) {
     switch (scan) {
     case 0x47: return {0x77, '7', false};
@@ -160,9 +164,16 @@ KeyTranslation translate_key(PcKey key, uint8_t flags) {
     KeyWords k = main_key(scan);
     uint16_t word = k.normal;
     uint8_t state_bit = 1;
-    if (alt) { word = k.alt; state_bit = 8; }
-    else if (ctrl) { word = k.ctrl; state_bit = 4; }
-    else if (shift) { word = k.shift; state_bit = 2; }
+    if (alt) {
+        word = k.alt;
+        state_bit = 8;
+    } else if (ctrl) {
+        word = k.ctrl;
+        state_bit = 4;
+    } else if (shift) {
+        word = k.shift;
+        state_bit = 2;
+    }
     if (word == none) return none_result;
     return {true, word, (k.enhanced_only & state_bit) != 0};
 }
@@ -241,18 +252,15 @@ void Keyboard::key_down(PcKey key) {
         set_flag(shift_flags_ext_, ext_right_alt, true);
         return;
     case PcKey::capslock:
-        if ((shift_flags_ext_ & ext_caps_down) == 0)
-            shift_flags_ ^= ShiftFlags::caps_lock;
+        if ((shift_flags_ext_ & ext_caps_down) == 0) shift_flags_ ^= ShiftFlags::caps_lock;
         set_flag(shift_flags_ext_, ext_caps_down, true);
         return;
     case PcKey::numlock:
-        if ((shift_flags_ext_ & ext_num_down) == 0)
-            shift_flags_ ^= ShiftFlags::num_lock;
+        if ((shift_flags_ext_ & ext_num_down) == 0) shift_flags_ ^= ShiftFlags::num_lock;
         set_flag(shift_flags_ext_, ext_num_down, true);
         return;
     case PcKey::scrolllock:
-        if ((shift_flags_ext_ & ext_scroll_down) == 0)
-            shift_flags_ ^= ShiftFlags::scroll_lock;
+        if ((shift_flags_ext_ & ext_scroll_down) == 0) shift_flags_ ^= ShiftFlags::scroll_lock;
         set_flag(shift_flags_ext_, ext_scroll_down, true);
         return;
     case PcKey::ins:
@@ -303,8 +311,14 @@ void Keyboard::key_up(PcKey key) {
     switch (key) {
     case PcKey::lshift: set_flag(shift_flags_, ShiftFlags::left_shift, false); return;
     case PcKey::rshift: set_flag(shift_flags_, ShiftFlags::right_shift, false); return;
-    case PcKey::lctrl: set_flag(shift_flags_ext_, ext_left_ctrl, false); update_shared(); return;
-    case PcKey::rctrl: set_flag(shift_flags_ext_, ext_right_ctrl, false); update_shared(); return;
+    case PcKey::lctrl:
+        set_flag(shift_flags_ext_, ext_left_ctrl, false);
+        update_shared();
+        return;
+    case PcKey::rctrl:
+        set_flag(shift_flags_ext_, ext_right_ctrl, false);
+        update_shared();
+        return;
     case PcKey::lalt:
     case PcKey::ralt:
         set_flag(shift_flags_ext_, key == PcKey::lalt ? ext_left_alt : ext_right_alt, false);

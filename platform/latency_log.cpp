@@ -27,7 +27,8 @@ void LatencyLog::key_received(int64_t now_us) {
 
 void LatencyLog::picture_shown(bool keys_taken, int64_t now_us) {
     if (file_ == nullptr || !keys_taken || waiting_.empty()) return;
-    for (const int64_t at : waiting_) std::fprintf(file_, "%lld\n", static_cast<long long>(now_us - at));
+    for (const int64_t at : waiting_)
+        std::fprintf(file_, "%lld\n", static_cast<long long>(now_us - at));
     waiting_.clear();
     std::fflush(file_);
 }

@@ -66,7 +66,8 @@ Machine::Machine(const PlatformConfig& config, std::unique_ptr<Frontend> fronten
         if (auto faults = parse_faults(config_.fault, error)) dos.set_faults(std::move(*faults));
     }
     if (!config_.sound_log.empty() && !speaker.open_log(config_.sound_log))
-        std::fprintf(stderr, "HXPC_SOUND: cannot write the tone log \"%s\"\n", config_.sound_log.c_str());
+        std::fprintf(stderr, "HXPC_SOUND: cannot write the tone log \"%s\"\n",
+                     config_.sound_log.c_str());
     console.set_mirror_to_host(frontend_ && frontend_->mirror_console());
     mouse_mode_ = vga.mode();
     mouse.set_screen_size(640, 200);  // the driver's range in the text modes
@@ -169,7 +170,8 @@ void Machine::finish() {
 
 void Machine::exit(int code) {
     finish();
-    for (const std::string& message : failure_messages_) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : failure_messages_)
+        std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
     std::exit(code == 0 ? failure_status_ : code);
 }

@@ -54,11 +54,22 @@ int number_at(const std::string& line, size_t& i, int none) {
 bool is_dial_modifier(char c) {
     if (c >= '0' && c <= '9') return true;
     switch (std::toupper(static_cast<unsigned char>(c))) {
-    case 'A': case 'B': case 'C': case 'D': case '*': case '#': case '+': case ',': case ';':
-    case 'W': case 'P': case 'T': case '!': case '@': case '-':
-        return true;
-    default:
-        return false;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case '*':
+    case '#':
+    case '+':
+    case ',':
+    case ';':
+    case 'W':
+    case 'P':
+    case 'T':
+    case '!':
+    case '@':
+    case '-': return true;
+    default: return false;
     }
 }
 
@@ -115,9 +126,9 @@ void HayesModem::send_line(const std::string& text) {
 // AT&V: the active settings and the S-registers, as a modem lists them.
 void HayesModem::show_profile() {
     char text[160];
-    std::snprintf(text, sizeof text, "E%d L%d M%d Q%d V%d X%d &C%d &D%d &K%d", echo_ ? 1 : 0, option('L'),
-                  option('M'), quiet_ ? 1 : 0, verbose_ ? 1 : 0, option('X'), option('C' | 0x80),
-                  option('D' | 0x80), option('K' | 0x80));
+    std::snprintf(text, sizeof text, "E%d L%d M%d Q%d V%d X%d &C%d &D%d &K%d", echo_ ? 1 : 0,
+                  option('L'), option('M'), quiet_ ? 1 : 0, verbose_ ? 1 : 0, option('X'),
+                  option('C' | 0x80), option('D' | 0x80), option('K' | 0x80));
     std::vector<std::string> lines{"ACTIVE PROFILE:", text};
     for (size_t row = 0; row * 8 < sizeof s_defaults; ++row) {
         std::string line;
@@ -143,7 +154,8 @@ void HayesModem::trace(const std::string& line) {
         // Said once: the dialogue asked for goes nowhere.
         if (log_ == nullptr) {
             log_refused_ = true;
-            std::fprintf(stderr, "modem: the log %s cannot be written: %s\n", log_path_.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "modem: the log %s cannot be written: %s\n", log_path_.c_str(),
+                         std::strerror(errno));
         }
     }
     if (log_ == nullptr) return;
@@ -211,7 +223,8 @@ void HayesModem::take(uint8_t byte) {
     // A line longer than any modem's command buffer is not a command.
     if (line_.size() < 255) line_ += static_cast<char>(byte);
     // "A/" repeats the last command line at once, without a carriage return.
-    if (byte == '/' && line_.size() >= 2 && std::toupper(static_cast<unsigned char>(line_[line_.size() - 2])) == 'A' &&
+    if (byte == '/' && line_.size() >= 2 &&
+        std::toupper(static_cast<unsigned char>(line_[line_.size() - 2])) == 'A' &&
         command_start(line_) == std::string::npos) {
         line_.clear();
         trace("> A/");
@@ -289,7 +302,10 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
             continue;
         }
         if (c == '&') {
-            const char what = i < line.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[i++]))) : 0;
+            const char what =
+                i < line.size()
+                    ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[i++])))
+                    : 0;
             const int n = number_at(line, i, 0);
             if (what == 'F') {
                 reset();
@@ -306,13 +322,38 @@ bool HayesModem::run_commands(const std::string& line, size_t i) {
         const int n = number_at(line, i, 0);
         bool ok = true;
         switch (c) {
-        case 'E': ok = n <= 1; if (ok) echo_ = n == 1; break;
-        case 'V': ok = n <= 1; if (ok) verbose_ = n == 1; break;
-        case 'Q': ok = n <= 1; if (ok) quiet_ = n == 1; break;
-        case 'H': ok = n <= 1; if (ok && n == 0) end_call(); break;
-        case 'Z': ok = n <= 1; if (ok) { end_call(); reset(); } break;
-        case 'L': case 'M': ok = n <= 3; if (ok) option(c) = n; break;
-        case 'X': ok = n <= 4; if (ok) option(c) = n; break;
+        case 'E':
+            ok = n <= 1;
+            if (ok) echo_ = n == 1;
+            break;
+        case 'V':
+            ok = n <= 1;
+            if (ok) verbose_ = n == 1;
+            break;
+        case 'Q':
+            ok = n <= 1;
+            if (ok) quiet_ = n == 1;
+            break;
+        case 'H':
+            ok = n <= 1;
+            if (ok && n == 0) end_call();
+            break;
+        case 'Z':
+            ok = n <= 1;
+            if (ok) {
+                end_call();
+                reset();
+            }
+            break;
+        case 'L':
+        case 'M':
+            ok = n <= 3;
+            if (ok) option(c) = n;
+            break;
+        case 'X':
+            ok = n <= 4;
+            if (ok) option(c) = n;
+            break;
         case 'I': send_line("hxcard Hayes modem (dials through a host command)"); break;
         case 'A':
         case 'O':

@@ -15,15 +15,13 @@
 // CR LF (verbose) or digit CR (numeric). A line feed is ignored in command mode.
 //
 // Dialling: the number is reduced to what a tel: URI carries (digits, *, #, a
-// leading +; an outside-line prefix before a "+" or a W is left out); the command is run once, without a shell, with the number as
-// its last argument (appended to the last word when that ends with ":", as in
-// "xdg-open tel:"). CONNECT follows when the command ends with status 0, NO
-// CARRIER when it fails or cannot start. There is no data connection: the next
-// byte from the program returns the modem to its commands and leaves the call
-// to the phone (a dial command still running then, after half a second's
-// grace for its result, goes on). ATH, ATZ or the program
-// dropping the line (initialising the port again, or ending) hangs up: a dial
-// command still running is stopped.
+// leading +; an outside-line prefix before a "+" or a W is left out); the command is run once,
+// without a shell, with the number as its last argument (appended to the last word when that ends
+// with ":", as in "xdg-open tel:"). CONNECT follows when the command ends with status 0, NO CARRIER
+// when it fails or cannot start. There is no data connection: the next byte from the program
+// returns the modem to its commands and leaves the call to the phone (a dial command still running
+// then, after half a second's grace for its result, goes on). ATH, ATZ or the program dropping the
+// line (initialising the port again, or ending) hangs up: a dial command still running is stopped.
 #pragma once
 
 #include <array>

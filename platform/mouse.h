@@ -21,18 +21,33 @@ public:
     void set_screen_size(int width_px, int height_px);
 
     // --- INT 33h --------------------------------------------------------------------
-    struct ResetResult { uint16_t ax; uint16_t bx; };  // AX FFFFh present / 0 none, BX buttons
-    ResetResult reset();                                // AX=0
-    void show();                                        // AX=1 (counter +1, shown at 0)
-    void hide();                                        // AX=2 (counter -1)
-    struct Position { uint16_t buttons; int16_t x; int16_t y; };
-    Position position() const;                          // AX=3
-    struct ReleaseData { uint16_t status; uint16_t count; int16_t x; int16_t y; };
-    ReleaseData release_data(int button);               // AX=6: count since the last call
-    ReleaseData press_data(int button);                 // AX=5
+    struct ResetResult {
+        uint16_t ax;
+        uint16_t bx;
+    };                    // AX FFFFh present / 0 none, BX buttons
+    ResetResult reset();  // AX=0
+    void show();          // AX=1 (counter +1, shown at 0)
+    void hide();          // AX=2 (counter -1)
+    struct Position {
+        uint16_t buttons;
+        int16_t x;
+        int16_t y;
+    };
+    Position position() const;  // AX=3
+    struct ReleaseData {
+        uint16_t status;
+        uint16_t count;
+        int16_t x;
+        int16_t y;
+    };
+    ReleaseData release_data(int button);  // AX=6: count since the last call
+    ReleaseData press_data(int button);    // AX=5
     void set_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask);  // AX=0Ah
-    struct Motion { int16_t dx; int16_t dy; };
-    Motion motion_counters();                           // AX=0Bh: mickeys since the last call
+    struct Motion {
+        int16_t dx;
+        int16_t dy;
+    };
+    Motion motion_counters();  // AX=0Bh: mickeys since the last call
 
     bool present() const { return buttons_ > 0; }
     int buttons() const { return buttons_; }

@@ -24,8 +24,8 @@ namespace {
 // What a port shows when the printer behind it cannot be reached (a device
 // that does not open, a command that does not start or died): paper out and
 // an I/O error, the lines of a printer that is switched off.
-constexpr uint8_t unreachable = PrinterStatus::paper_out | PrinterStatus::io_error |
-                                PrinterStatus::selected;
+constexpr uint8_t unreachable =
+    PrinterStatus::paper_out | PrinterStatus::io_error | PrinterStatus::selected;
 constexpr uint8_t ready = PrinterStatus::not_busy | PrinterStatus::selected;
 // Bytes gathered before they are written to the host.
 constexpr size_t host_buffer_bytes = 64 * 1024;
@@ -180,16 +180,20 @@ public:
         }
         check_finishing();
         if (!finishing_.empty())
-            std::fprintf(stderr, "printer command \"%s\" has not finished with the job; it goes on alone\n",
+            std::fprintf(stderr,
+                         "printer command \"%s\" has not finished with the job; it goes on alone\n",
                          argv_[0].c_str());
-        if (late_failed_) std::fprintf(stderr, "printer command \"%s\": the last job was not printed\n", argv_[0].c_str());
+        if (late_failed_)
+            std::fprintf(stderr, "printer command \"%s\": the last job was not printed\n",
+                         argv_[0].c_str());
     }
 
 private:
     // How long the end of a job waits for the command to end (a command that
     // only hands the job on is done by then).
     static constexpr int finish_wait_ms = 2000;
-    static constexpr long long kept_bytes = 256LL * 1024 * 1024;  // larger jobs are not kept for a retry
+    static constexpr long long kept_bytes =
+        256LL * 1024 * 1024;  // larger jobs are not kept for a retry
 
     // A run whose job has ended and which is still at work.
     struct Finishing {
@@ -278,9 +282,10 @@ private:
             if (it->run->succeeded()) {
                 ++delivered_;
             } else if (!late_failed_) {
-                std::fprintf(stderr, "printer command \"%s\" failed the job (%s)\n", argv_[0].c_str(),
-                             it->run->outcome().c_str());
-                trouble_ = {PrinterTrouble::Kind::command_failed, argv_[0] + ": " + it->run->outcome()};
+                std::fprintf(stderr, "printer command \"%s\" failed the job (%s)\n",
+                             argv_[0].c_str(), it->run->outcome().c_str());
+                trouble_ = {PrinterTrouble::Kind::command_failed,
+                            argv_[0] + ": " + it->run->outcome()};
                 late_failed_ = std::move(it->job);
                 late_reported_ = false;
             }
@@ -307,8 +312,10 @@ private:
         buffer_.clear();
         failed_ = true;
         reported_ = false;
-        trouble_ = {PrinterTrouble::Kind::command_failed,
-                    argv_[0] + ": " + (was_running ? std::string("stopped reading the job") : command_->outcome())};
+        trouble_ = {
+            PrinterTrouble::Kind::command_failed,
+            argv_[0] + ": " +
+                (was_running ? std::string("stopped reading the job") : command_->outcome())};
     }
     void reset_job() {
         buffer_.clear();
@@ -380,7 +387,8 @@ private:
     int fd_ = -1;
 };
 
-const char* const allowed_forms = "none, file:PATH, pipe:COMMAND, device:PATH, pdf:DIR, cups, cups:PRINTER";
+const char* const allowed_forms =
+    "none, file:PATH, pipe:COMMAND, device:PATH, pdf:DIR, cups, cups:PRINTER";
 
 }  // namespace
 
@@ -395,11 +403,13 @@ bool valid_printer_backend(const std::string& setting, std::string& error) {
     return false;
 }
 
-std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting, std::string& error) {
+std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting,
+                                                     std::string& error) {
     if (!valid_printer_backend(setting, error)) return nullptr;
     std::string rest;
     if (starts_with(setting, "file:", rest)) return std::make_unique<FilePrinter>(rest);
-    if (starts_with(setting, "pipe:", rest)) return std::make_unique<PipePrinter>(split_words(rest));
+    if (starts_with(setting, "pipe:", rest))
+        return std::make_unique<PipePrinter>(split_words(rest));
     if (starts_with(setting, "device:", rest)) return std::make_unique<DevicePrinter>(rest);
     if (starts_with(setting, "pdf:", rest)) return make_pdf_printer(rest);
     if (setting == "cups") return make_cups_printer("");
@@ -412,7 +422,8 @@ PrinterPort::PrinterPort(std::unique_ptr<PrinterBackend> backend) : backend_(std
 }
 
 uint8_t PrinterPort::print_char(uint8_t ch) {
-    if (!backend_->write(ch)) return static_cast<uint8_t>(backend_->refused_status() | PrinterStatus::timeout);
+    if (!backend_->write(ch))
+        return static_cast<uint8_t>(backend_->refused_status() | PrinterStatus::timeout);
     // A real port answers at once; the host's status is read when the program asks.
     return ready;
 }

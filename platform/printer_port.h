@@ -99,7 +99,8 @@ public:
 // Whether a setting text names a back-end (without opening anything); an error
 // text listing the allowed forms when not.
 bool valid_printer_backend(const std::string& setting, std::string& error);
-std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting, std::string& error);
+std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& setting,
+                                                     std::string& error);
 
 class PrinterPort {
 public:

@@ -27,14 +27,15 @@ namespace pc {
 namespace {
 
 constexpr uint8_t ready = PrinterStatus::not_busy | PrinterStatus::selected;
-constexpr uint8_t unreachable = PrinterStatus::paper_out | PrinterStatus::io_error | PrinterStatus::selected;
+constexpr uint8_t unreachable =
+    PrinterStatus::paper_out | PrinterStatus::io_error | PrinterStatus::selected;
 
 struct PaperName {
     const char* name;
     double width_pt, height_pt;
 };
 constexpr PaperName papers[] = {
-    {"a4", 595.276, 841.89}, {"letter", 612, 792},      {"legal", 612, 1008},
+    {"a4", 595.276, 841.89},  {"letter", 612, 792},     {"legal", 612, 1008},
     {"a3", 841.89, 1190.551}, {"a5", 419.528, 595.276}, {"b5", 498.898, 708.661},
 };
 
@@ -68,7 +69,8 @@ std::string time_stamp() {
 // A file made exclusively in `dir` (no link followed, nothing replaced) under
 // a name of its own; -1 when none can be made.
 int create_unique(const std::string& dir, const std::string& prefix, std::string& path) {
-    static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
+    static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
+                                   static_cast<unsigned>(std::time(nullptr)));
     static std::mutex random_lock;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n;
@@ -77,7 +79,8 @@ int create_unique(const std::string& dir, const std::string& prefix, std::string
             n = static_cast<unsigned>(random());
         }
         path = dir + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -85,7 +88,8 @@ int create_unique(const std::string& dir, const std::string& prefix, std::string
 
 // Gives a finished temporary file its name in the same directory, never over
 // another file: NAME.pdf, else NAME-2.pdf, NAME-3.pdf ...
-bool publish(const std::string& temp, const std::string& dir, const std::string& name, std::string& path) {
+bool publish(const std::string& temp, const std::string& dir, const std::string& name,
+             std::string& path) {
     for (int n = 1; n < 1000; ++n) {
         path = dir + "/" + name + (n == 1 ? "" : "-" + std::to_string(n)) + ".pdf";
         if (::link(temp.c_str(), path.c_str()) == 0) {
@@ -105,7 +109,8 @@ PrinterTrouble folder_trouble(const std::string& dir) {
         if (errno == ENOENT || errno == ENOTDIR) return {PrinterTrouble::Kind::no_folder, dir};
         return {PrinterTrouble::Kind::folder_not_writable, dir + ": " + std::strerror(errno)};
     }
-    if (!S_ISDIR(st.st_mode)) return {PrinterTrouble::Kind::folder_not_writable, dir + ": not a folder"};
+    if (!S_ISDIR(st.st_mode))
+        return {PrinterTrouble::Kind::folder_not_writable, dir + ": not a folder"};
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         return {PrinterTrouble::Kind::folder_not_writable, dir + ": " + std::strerror(errno)};
     return {};
@@ -131,7 +136,8 @@ std::string last_line(const std::string& text) {
     size_t end = text.find_last_not_of(" \t\r\n");
     if (end == std::string::npos) return {};
     const size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 // One job as the program ended it: its bytes, the text lines among them, the
@@ -143,12 +149,15 @@ struct LabelJob {
     PrinterModel model;
 };
 
-std::unique_ptr<JobSpool> new_spool() { return std::make_unique<JobSpool>(1LL << 40); }  // the whole job, however large
+std::unique_ptr<JobSpool> new_spool() {
+    return std::make_unique<JobSpool>(1LL << 40);
+}  // the whole job, however large
 
 class RenderingPrinter final : public PrinterBackend {
 public:
     enum class Target { directory, cups };
-    RenderingPrinter(Target target, std::string where) : target_(target), where_(std::move(where)) {}
+    RenderingPrinter(Target target, std::string where)
+        : target_(target), where_(std::move(where)) {}
     ~RenderingPrinter() override {
         end_of_job();
         finish_jobs(lp_wait_at_end_ms);
@@ -252,7 +261,8 @@ public:
         j.phase = phase_;
         if (phase_ == PrinterJobs::Phase::drawing && total_ > 0)
             j.percent = static_cast<int>(std::min<size_t>(99, reached_.load() * 100 / total_));
-        if (phase_ == PrinterJobs::Phase::idle && !queue_.empty()) j.phase = PrinterJobs::Phase::drawing;
+        if (phase_ == PrinterJobs::Phase::idle && !queue_.empty())
+            j.phase = PrinterJobs::Phase::drawing;
         j.failed = failed_ != nullptr;
         j.delivered = delivered_;
         return j;
@@ -267,10 +277,12 @@ public:
         // The drawing always ends; lp is given `wait_ms`.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
         while (!queue_.empty() || phase_ != PrinterJobs::Phase::idle) {
-            if (phase_ == PrinterJobs::Phase::sending && std::chrono::steady_clock::now() >= deadline) {
+            if (phase_ == PrinterJobs::Phase::sending &&
+                std::chrono::steady_clock::now() >= deadline) {
                 leave_lp_ = true;
-                std::fprintf(stderr, "cups printer: lp has not finished with the label job; it goes on "
-                                     "without hxcard, whose end does not wait for it\n");
+                std::fprintf(stderr,
+                             "cups printer: lp has not finished with the label job; it goes on "
+                             "without hxcard, whose end does not wait for it\n");
                 hold.unlock();
                 wake_.notify_all();
                 return;
@@ -305,14 +317,18 @@ private:
         const char* what = "";
         switch (t.kind) {
         case PrinterTrouble::Kind::no_folder: what = "the folder does not exist: "; break;
-        case PrinterTrouble::Kind::folder_not_writable: what = "the folder cannot be written: "; break;
+        case PrinterTrouble::Kind::folder_not_writable:
+            what = "the folder cannot be written: ";
+            break;
         case PrinterTrouble::Kind::not_written: what = "the PDF could not be written: "; break;
-        case PrinterTrouble::Kind::no_lp: what = "there is no lp command (is CUPS installed?)"; break;
+        case PrinterTrouble::Kind::no_lp:
+            what = "there is no lp command (is CUPS installed?)";
+            break;
         case PrinterTrouble::Kind::lp_refused: what = "lp did not take the job: "; break;
         default: break;
         }
-        std::fprintf(stderr, "%s: %s%s\n", target_ == Target::cups ? "cups printer" : "pdf printer", what,
-                     t.detail.c_str());
+        std::fprintf(stderr, "%s: %s%s\n", target_ == Target::cups ? "cups printer" : "pdf printer",
+                     what, t.detail.c_str());
     }
 
     // The worker: one job after the other, until the port goes.
@@ -363,7 +379,8 @@ private:
         std::vector<std::u32string> texts;
         texts.reserve(job.texts.size());
         const std::u32string all = code_points(gb_to_utf8(joined));
-        for (size_t from = 0, end; (end = all.find(U'\n', from)) != std::u32string::npos; from = end + 1)
+        for (size_t from = 0, end; (end = all.find(U'\n', from)) != std::u32string::npos;
+             from = end + 1)
             texts.push_back(all.substr(from, end - from));
         std::vector<printrender::PlacedText> placed;
         const printrender::Summary r = printrender::render_pages(
@@ -461,7 +478,8 @@ private:
         // tells why); the message line takes its last.
         const std::string& words = lp.errors();
         const size_t end = words.find_last_not_of(" \t\r\n");
-        if (end != std::string::npos) std::fprintf(stderr, "%.*s\n", static_cast<int>(end + 1), words.c_str());
+        if (end != std::string::npos)
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(end + 1), words.c_str());
         const std::string said = last_line(words);
         if (lp.succeeded()) return true;
         trouble = {PrinterTrouble::Kind::lp_refused, said.empty() ? "lp: " + lp.outcome() : said};
@@ -477,8 +495,8 @@ private:
     std::vector<printrender::StreamMark> marks_;
     std::vector<std::string> texts_;
     bool text_open_ = false;
-    long long seen_bytes_ = 0;   // the job's size at the last idle call
-    uint32_t quiet_since_ = 0;   // tick of the last idle call that saw it grow
+    long long seen_bytes_ = 0;  // the job's size at the last idle call
+    uint32_t quiet_since_ = 0;  // tick of the last idle call that saw it grow
 
     // Shared with the worker, under lock_ (the atomics are read without it).
     std::mutex lock_;
@@ -513,10 +531,13 @@ printrender::PaperPoints paper() {
         const char* v = std::getenv(variable);
         if (v == nullptr || *v == '\0') continue;
         if (auto p = paper_named(v)) return *p;
-        std::fprintf(stderr, "%s=\"%s\" is no paper size known here (a4, letter, legal, a3, a5, b5)\n", variable, v);
+        std::fprintf(stderr,
+                     "%s=\"%s\" is no paper size known here (a4, letter, legal, a3, a5, b5)\n",
+                     variable, v);
     }
     const char* conf = std::getenv("PAPERCONF");
-    const std::string name = paper_in_file(conf != nullptr && *conf != '\0' ? conf : "/etc/papersize");
+    const std::string name =
+        paper_in_file(conf != nullptr && *conf != '\0' ? conf : "/etc/papersize");
     if (auto p = paper_named(name)) return *p;
     return {612, 792};
 }

@@ -49,7 +49,8 @@ std::string directories_help(const char* argv0) {
     const size_t cut = path.find_last_of('/');
     const std::string user = user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     return "The program directory is " + (cut == std::string::npos ? "." : path.substr(0, cut)) +
-           ".\nThe user's data directory is " + (user.empty() ? "not known (no HOME)" : user) + ".\n";
+           ".\nThe user's data directory is " + (user.empty() ? "not known (no HOME)" : user) +
+           ".\n";
 }
 
 }  // namespace pc

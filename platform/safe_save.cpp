@@ -7,8 +7,12 @@
 
 namespace pc {
 
-FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label, std::string mode_of)
-    : dos_(dos), target_(std::move(target)), label_(std::move(label)), mode_of_(std::move(mode_of)) {}
+FileReplacement::FileReplacement(Dos& dos, std::string target, std::string label,
+                                 std::string mode_of)
+    : dos_(dos),
+      target_(std::move(target)),
+      label_(std::move(label)),
+      mode_of_(std::move(mode_of)) {}
 
 FileReplacement::~FileReplacement() { discard(); }
 
@@ -91,7 +95,8 @@ bool replace_file(Dos& dos, const std::string& target, const std::string& label,
 namespace {
 
 bool stale_name(const std::string& name, const std::string& family) {
-    if (name.size() < family.size() + 3 || name.compare(0, family.size(), family) != 0) return false;
+    if (name.size() < family.size() + 3 || name.compare(0, family.size(), family) != 0)
+        return false;
     const size_t label_end = family.size() + 2;
     for (size_t i = family.size(); i < label_end; ++i)
         if (name[i] < 'A' || name[i] > 'Z') return false;
@@ -100,23 +105,25 @@ bool stale_name(const std::string& name, const std::string& family) {
     if (unique < 6 || unique > 8) return false;
     for (size_t i = label_end + 1; i < name.size(); ++i) {
         const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
     }
     return true;
 }
 
 }  // namespace
 
-std::vector<std::string> remove_stale_replacements(const std::string& directory, const std::string& family) {
+std::vector<std::string> remove_stale_replacements(const std::string& directory,
+                                                   const std::string& family) {
     std::vector<std::string> removed;
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return removed;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (!stale_name(name, family)) continue;
-        struct stat st{};
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) removed.push_back(name);
     }

@@ -80,6 +80,7 @@ bool replace_file(Dos& dos, const std::string& target, const std::string& label,
 // of this user go, never a link. For a program that holds the lock under
 // which such files are made, so that no live save's file is taken. The
 // names removed.
-std::vector<std::string> remove_stale_replacements(const std::string& directory, const std::string& family);
+std::vector<std::string> remove_stale_replacements(const std::string& directory,
+                                                   const std::string& family);
 
 }  // namespace pc

@@ -23,21 +23,50 @@ struct NamedKey {
     PcKey key;
 };
 constexpr NamedKey named_keys[] = {
-    {"Space", PcKey::space},   {"Enter", PcKey::enter},     {"Esc", PcKey::esc},
-    {"Tab", PcKey::tab},       {"Backspace", PcKey::backspace}, {"Up", PcKey::up},
-    {"Down", PcKey::down},     {"Left", PcKey::left},       {"Right", PcKey::right},
-    {"Home", PcKey::home},     {"End", PcKey::end},         {"PgUp", PcKey::pgup},
-    {"PgDn", PcKey::pgdn},     {"Ins", PcKey::ins},         {"Del", PcKey::del},
-    {"F1", PcKey::f1},         {"F2", PcKey::f2},           {"F3", PcKey::f3},
-    {"F4", PcKey::f4},         {"F5", PcKey::f5},           {"F6", PcKey::f6},
-    {"F7", PcKey::f7},         {"F8", PcKey::f8},           {"F9", PcKey::f9},
-    {"F10", PcKey::f10},       {"F11", PcKey::f11},         {"F12", PcKey::f12},
-    {"KpEnter", PcKey::kp_enter}, {"Kp0", PcKey::kp0},      {"Kp1", PcKey::kp1},
-    {"Kp2", PcKey::kp2},       {"Kp3", PcKey::kp3},         {"Kp4", PcKey::kp4},
-    {"Kp5", PcKey::kp5},       {"Kp6", PcKey::kp6},         {"Kp7", PcKey::kp7},
-    {"Kp8", PcKey::kp8},       {"Kp9", PcKey::kp9},         {"KpDot", PcKey::kp_dot},
-    {"KpPlus", PcKey::kp_plus}, {"KpMinus", PcKey::kp_minus}, {"KpStar", PcKey::kp_star},
-    {"KpSlash", PcKey::kp_slash}, {"Break", PcKey::brk},
+    {"Space", PcKey::space},
+    {"Enter", PcKey::enter},
+    {"Esc", PcKey::esc},
+    {"Tab", PcKey::tab},
+    {"Backspace", PcKey::backspace},
+    {"Up", PcKey::up},
+    {"Down", PcKey::down},
+    {"Left", PcKey::left},
+    {"Right", PcKey::right},
+    {"Home", PcKey::home},
+    {"End", PcKey::end},
+    {"PgUp", PcKey::pgup},
+    {"PgDn", PcKey::pgdn},
+    {"Ins", PcKey::ins},
+    {"Del", PcKey::del},
+    {"F1", PcKey::f1},
+    {"F2", PcKey::f2},
+    {"F3", PcKey::f3},
+    {"F4", PcKey::f4},
+    {"F5", PcKey::f5},
+    {"F6", PcKey::f6},
+    {"F7", PcKey::f7},
+    {"F8", PcKey::f8},
+    {"F9", PcKey::f9},
+    {"F10", PcKey::f10},
+    {"F11", PcKey::f11},
+    {"F12", PcKey::f12},
+    {"KpEnter", PcKey::kp_enter},
+    {"Kp0", PcKey::kp0},
+    {"Kp1", PcKey::kp1},
+    {"Kp2", PcKey::kp2},
+    {"Kp3", PcKey::kp3},
+    {"Kp4", PcKey::kp4},
+    {"Kp5", PcKey::kp5},
+    {"Kp6", PcKey::kp6},
+    {"Kp7", PcKey::kp7},
+    {"Kp8", PcKey::kp8},
+    {"Kp9", PcKey::kp9},
+    {"KpDot", PcKey::kp_dot},
+    {"KpPlus", PcKey::kp_plus},
+    {"KpMinus", PcKey::kp_minus},
+    {"KpStar", PcKey::kp_star},
+    {"KpSlash", PcKey::kp_slash},
+    {"Break", PcKey::brk},
 };
 
 bool is_keypad_digit(PcKey k) {
@@ -132,7 +161,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -146,7 +176,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
         };
         size_t sp = line.find(' ');
         std::string_view verb = line.substr(0, sp);
-        std::string_view rest = sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
+        std::string_view rest =
+            sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
         std::vector<std::string_view> args = words(rest);
         ScriptEvent e;
         e.line = line_no;
@@ -195,7 +226,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
                 return fail("wait needs one number of ticks");
         } else if (verb == "mouse") {
             e.kind = ScriptEvent::Kind::mouse;
-            if (args.size() != 2 || !parse_int(args[0], 0, 10000, e.x) || !parse_int(args[1], 0, 10000, e.y))
+            if (args.size() != 2 || !parse_int(args[0], 0, 10000, e.x) ||
+                !parse_int(args[1], 0, 10000, e.y))
                 return fail("mouse needs X and Y pixels");
         } else if (verb == "click" || verb == "both") {
             size_t cell_at = 0;
@@ -208,7 +240,8 @@ bool parse_script(std::string_view text, Script& out, std::string& error) {
                 e.kind = ScriptEvent::Kind::both;
             }
             if (args.size() == cell_at + 2) {
-                if (!parse_int(args[cell_at], 0, 1000, e.y) || !parse_int(args[cell_at + 1], 0, 1000, e.x))
+                if (!parse_int(args[cell_at], 0, 1000, e.y) ||
+                    !parse_int(args[cell_at + 1], 0, 1000, e.x))
                     return fail(std::string(verb) + ": ROW and COL must be numbers");
                 e.at_cell = true;
             } else if (args.size() != cell_at) {

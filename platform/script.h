@@ -28,16 +28,29 @@
 namespace pc {
 
 struct ScriptEvent {
-    enum class Kind : uint8_t { type, key, raw, text, wait, mouse, click, both, snapshot, expect, brk, close };
+    enum class Kind : uint8_t {
+        type,
+        key,
+        raw,
+        text,
+        wait,
+        mouse,
+        click,
+        both,
+        snapshot,
+        expect,
+        brk,
+        close
+    };
     Kind kind = Kind::wait;
-    int line = 0;                  // line number in the script, from 1
-    std::vector<KeyStroke> keys;   // type, key
-    std::vector<uint8_t> bytes;    // raw
-    std::string text;              // text (UTF-8), snapshot name, expect text
-    int n = 0;                     // wait ticks, expect row
-    int x = 0, y = 0;              // mouse pixel; click/both cell (row in y, column in x)
-    bool at_cell = false;          // click/both: move to the cell first
-    int button = 0;                // click: 0 left, 1 right, 2 middle
+    int line = 0;                 // line number in the script, from 1
+    std::vector<KeyStroke> keys;  // type, key
+    std::vector<uint8_t> bytes;   // raw
+    std::string text;             // text (UTF-8), snapshot name, expect text
+    int n = 0;                    // wait ticks, expect row
+    int x = 0, y = 0;             // mouse pixel; click/both cell (row in y, column in x)
+    bool at_cell = false;         // click/both: move to the cell first
+    int button = 0;               // click: 0 left, 1 right, 2 middle
 };
 
 struct Script {

@@ -68,8 +68,8 @@ void XWait::attach(SDL_Window* window) {
     using IoHandler = int (*)(void*);
     using ExitHandler = void (*)(void*, void*);
     auto* set_io = reinterpret_cast<IoHandler (*)(IoHandler)>(::dlsym(lib, "XSetIOErrorHandler"));
-    auto* set_exit =
-        reinterpret_cast<void (*)(void*, ExitHandler, void*)>(::dlsym(lib, "XSetIOErrorExitHandler"));
+    auto* set_exit = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(
+        ::dlsym(lib, "XSetIOErrorExitHandler"));
     ::dlclose(lib);  // SDL keeps it loaded
     // Xlib before 1.7 has no exit handler: there the loss still ends the
     // process at once, as it always did.
@@ -200,7 +200,8 @@ void SdlFrontend::idle_for(Machine& machine, int wait_ms) {
     // The text-mode cursor blinks on the front-end's own clock.
     if (is_text_mode(machine.vga.mode()) && machine.vga.cursor_visible()) {
         const int64_t due_us = blink_at_ + cursor_blink_us - now_us();
-        wait = static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(0, (due_us + 999) / 1000)));
+        wait =
+            static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(0, (due_us + 999) / 1000)));
     }
     // An event waiting is taken at once; a wait that ran out has just looked
     // at the host's queue itself.
@@ -217,72 +218,69 @@ void SdlFrontend::present(Machine& machine) {
 
 void SdlFrontend::handle(Machine& machine, const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT:
-            machine.request_quit();
+    case SDL_QUIT: machine.request_quit(); break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            fit_window(false);
+            whole_window_ = true;
+            dirty_ = true;
             break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_EXPOSED:
-                    fit_window(false);
-                    whole_window_ = true;
-                    dirty_ = true;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    // Keys released elsewhere never reach us: let go of them now.
-                    release_all(machine);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: {
-                    const SDL_Keymod mod = SDL_GetModState();
-                    machine.keyboard.set_num_lock((mod & KMOD_NUM) != 0);
-                    machine.keyboard.set_caps_lock((mod & KMOD_CAPS) != 0);
-                    break;
-                }
-                default: break;
-            }
-            filter_.other_event();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys released elsewhere never reach us: let go of them now.
+            release_all(machine);
             break;
-        case SDL_KEYDOWN:
-            if (e.key.repeat == 0) {
-                const auto key = sdl_scancode_key(e.key.keysym.scancode);
-                if (key && !is_modifier(*key)) latency_.key_received(now_us());
-            }
-            key_event(machine, e.key, true);
-            break;
-        case SDL_KEYUP:
-            key_event(machine, e.key, false);
-            filter_.other_event();
-            break;
-        case SDL_TEXTINPUT: {
-            const std::string text = filter_.take_text(e.text.text);
-            int dropped = 0;
-            for (const TextPiece& p : host_text_input(text, &dropped, machine.config().text)) typing_.push_back(p);
-            machine.keyboard.count_dropped(dropped);
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            const SDL_Keymod mod = SDL_GetModState();
+            machine.keyboard.set_num_lock((mod & KMOD_NUM) != 0);
+            machine.keyboard.set_caps_lock((mod & KMOD_CAPS) != 0);
             break;
         }
-        case SDL_TEXTEDITING:
-            break;  // the input method shows its composition in its own window
-        case SDL_MOUSEMOTION:
-            mouse_to(machine, e.motion.x, e.motion.y);
-            filter_.other_event();
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            int b = -1;
-            if (e.button.button == SDL_BUTTON_LEFT) b = 0;
-            if (e.button.button == SDL_BUTTON_RIGHT) b = 1;
-            if (e.button.button == SDL_BUTTON_MIDDLE) b = 2;
-            mouse_to(machine, e.button.x, e.button.y);
-            if (b >= 0) {
-                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                buttons_[static_cast<size_t>(b)] = down;
-                machine.mouse.button(b, down);
-            }
-            filter_.other_event();
-            break;
+        default: break;
         }
-        default:
-            break;
+        filter_.other_event();
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat == 0) {
+            const auto key = sdl_scancode_key(e.key.keysym.scancode);
+            if (key && !is_modifier(*key)) latency_.key_received(now_us());
+        }
+        key_event(machine, e.key, true);
+        break;
+    case SDL_KEYUP:
+        key_event(machine, e.key, false);
+        filter_.other_event();
+        break;
+    case SDL_TEXTINPUT: {
+        const std::string text = filter_.take_text(e.text.text);
+        int dropped = 0;
+        for (const TextPiece& p : host_text_input(text, &dropped, machine.config().text))
+            typing_.push_back(p);
+        machine.keyboard.count_dropped(dropped);
+        break;
+    }
+    case SDL_TEXTEDITING: break;  // the input method shows its composition in its own window
+    case SDL_MOUSEMOTION:
+        mouse_to(machine, e.motion.x, e.motion.y);
+        filter_.other_event();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int b = -1;
+        if (e.button.button == SDL_BUTTON_LEFT) b = 0;
+        if (e.button.button == SDL_BUTTON_RIGHT) b = 1;
+        if (e.button.button == SDL_BUTTON_MIDDLE) b = 2;
+        mouse_to(machine, e.button.x, e.button.y);
+        if (b >= 0) {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            buttons_[static_cast<size_t>(b)] = down;
+            machine.mouse.button(b, down);
+        }
+        filter_.other_event();
+        break;
+    }
+    default: break;
     }
 }
 

@@ -130,7 +130,8 @@ void SdlFrontend::place_ime(Machine& machine) {
         return static_cast<int>((view_.x + static_cast<long>(px) * view_.width / pic_w_) * ww / dw);
     };
     auto to_window_y = [&](int py) {
-        return static_cast<int>((view_.y + static_cast<long>(py) * view_.height / pic_h_) * wh / dh);
+        return static_cast<int>((view_.y + static_cast<long>(py) * view_.height / pic_h_) * wh /
+                                dh);
     };
     SDL_Rect r{to_window_x(x), to_window_y(y), 0, 0};
     r.w = to_window_x(x + w) - r.x;

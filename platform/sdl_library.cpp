@@ -18,15 +18,16 @@ Loaded load_once() {
     void* library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = ::dlerror();
-        result.error = std::string("the window needs SDL 2 (") + library_name + "): " + (why != nullptr ? why : "");
+        result.error = std::string("the window needs SDL 2 (") + library_name +
+                       "): " + (why != nullptr ? why : "");
         return result;
     }
     // Kept loaded for the rest of the process: SDL keeps threads and handlers of its own.
-#define HX_SDL_FIND(name)                                                                                 \
-    name = reinterpret_cast<decltype(name)>(::dlsym(library, #name));                                     \
-    if (name == nullptr) {                                                                                \
-        result.error = std::string(library_name) + " lacks " #name;                                       \
-        return result;                                                                                    \
+#define HX_SDL_FIND(name)                                             \
+    name = reinterpret_cast<decltype(name)>(::dlsym(library, #name)); \
+    if (name == nullptr) {                                            \
+        result.error = std::string(library_name) + " lacks " #name;   \
+        return result;                                                \
     }
     HX_SDL_FUNCTIONS(HX_SDL_FIND)
 #undef HX_SDL_FIND

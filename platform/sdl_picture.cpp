@@ -22,10 +22,9 @@ namespace {
 
 // The mouse driver's arrow: '#' its outline (black), '.' its inside (white).
 constexpr std::array<const char*, 16> pointer_shape{
-    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
-    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
-    "#.....##### ", "#..#..#     ", "#.# #..#    ", "##  #..#    ", "     #..#   ",
-    "     ####   ",
+    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ", "#....#      ",
+    "#.....#     ", "#......#    ", "#.......#   ", "#........#  ", "#.....##### ", "#..#..#     ",
+    "#.# #..#    ", "##  #..#    ", "     #..#   ", "     ####   ",
 };
 
 uint32_t rgb_of(const Vga& vga, uint8_t index) {
@@ -153,7 +152,8 @@ void SdlFrontend::draw_frame(Machine& machine, int first_row, int last_row) {
         const int row = mouse.y() / 8;
         overlay_rows_.push_back({row * 16, row * 16 + 15});
     } else if (pointer) {
-        overlay_rows_.push_back({mouse.y(), mouse.y() + static_cast<int>(pointer_shape.size()) - 1});
+        overlay_rows_.push_back(
+            {mouse.y(), mouse.y() + static_cast<int>(pointer_shape.size()) - 1});
     }
     bands.insert(bands.end(), overlay_rows_.begin(), overlay_rows_.end());
     if (whole_window_) bands = {{0, pic_h_ - 1}};
@@ -200,13 +200,13 @@ void SdlFrontend::draw_frame(Machine& machine, int first_row, int last_row) {
         if (row >= 0 && row < 25 && col >= 0 && col < 80) {
             const uint8_t* cell = vga.text_memory() + static_cast<size_t>(row * 80 + col) * 2;
             const auto word = static_cast<uint16_t>(cell[0] | cell[1] << 8);
-            const auto shown = static_cast<uint16_t>((word & mouse.text_screen_mask()) ^
-                                                     mouse.text_cursor_mask());
+            const auto shown =
+                static_cast<uint16_t>((word & mouse.text_screen_mask()) ^ mouse.text_cursor_mask());
             const auto ch = static_cast<uint8_t>(shown & 0xFF);
             const auto attr = static_cast<uint8_t>(shown >> 8);
             const uint32_t fg = rgb_of(vga, attr & 15);
-            const uint32_t bg = rgb_of(vga, static_cast<uint8_t>(vga.blink() ? attr >> 4 & 7
-                                                                             : attr >> 4));
+            const uint32_t bg =
+                rgb_of(vga, static_cast<uint8_t>(vga.blink() ? attr >> 4 & 7 : attr >> 4));
             for (int y = 0; y < 16; ++y) {
                 const uint8_t bits = font[ch * 16 + y];
                 for (int x = 0; x < 9; ++x) {
@@ -257,7 +257,8 @@ void SdlFrontend::show_rows(SDL_Surface* surface, int first_row, int last_row, S
     if (column_of_.size() != static_cast<size_t>(vw) || column_of_.empty() ||
         column_of_.back() != static_cast<int>((vw - 1) * pic_w_ / vw)) {
         column_of_.resize(static_cast<size_t>(vw));
-        for (long x = 0; x < vw; ++x) column_of_[static_cast<size_t>(x)] = static_cast<int>(x * pic_w_ / vw);
+        for (long x = 0; x < vw; ++x)
+            column_of_[static_cast<size_t>(x)] = static_cast<int>(x * pic_w_ / vw);
     }
     const long top = (first_row * vh + pic_h_ - 1) / pic_h_;
     const long bottom = std::min(vh, ((last_row + 1) * vh + pic_h_ - 1) / pic_h_);
@@ -270,22 +271,25 @@ void SdlFrontend::show_rows(SDL_Surface* surface, int first_row, int last_row, S
     long made_from = -1;  // picture row of the window row above, when scaling repeats it
     for (long y = top; y < bottom; ++y) {
         const long src_row = y * pic_h_ / vh;
-        uint8_t* dst = base + static_cast<size_t>(view_.y + y) * static_cast<size_t>(surface->pitch) +
+        uint8_t* dst = base +
+                       static_cast<size_t>(view_.y + y) * static_cast<size_t>(surface->pitch) +
                        static_cast<size_t>(view_.x) * bpp;
         if (src_row == made_from) {
             std::memcpy(dst, dst - surface->pitch, static_cast<size_t>(vw) * bpp);
             continue;
         }
         made_from = src_row;
-        const uint32_t* src = frame_.data() + static_cast<size_t>(src_row) * static_cast<size_t>(pic_w_);
+        const uint32_t* src =
+            frame_.data() + static_cast<size_t>(src_row) * static_cast<size_t>(pic_w_);
         if (direct) {
             auto* out = reinterpret_cast<uint32_t*>(dst);  // the surface's own 32-bit pixels
-            for (long x = 0; x < vw; ++x) out[x] = src[column_of_[static_cast<size_t>(x)]] | f->Amask;
+            for (long x = 0; x < vw; ++x)
+                out[x] = src[column_of_[static_cast<size_t>(x)]] | f->Amask;
         } else {
             for (long x = 0; x < vw; ++x) {
                 const uint32_t rgb = src[column_of_[static_cast<size_t>(x)]];
-                const Uint32 v = SDL_MapRGB(f, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                                            static_cast<Uint8>(rgb));
+                const Uint32 v = SDL_MapRGB(f, static_cast<Uint8>(rgb >> 16),
+                                            static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
                 std::memcpy(dst + static_cast<size_t>(x) * bpp, &v, bpp);  // little-endian host
             }
         }

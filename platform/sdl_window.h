@@ -105,7 +105,7 @@ private:
     // only the rows that changed are sent to the display.
     SDL_Window* window_ = nullptr;
     int surface_w_ = -1, surface_h_ = -1;
-    bool whole_window_ = true;  // the next frame repaints the window whole
+    bool whole_window_ = true;    // the next frame repaints the window whole
     std::vector<int> column_of_;  // window column in the view -> picture column
     ViewRect view_{0, 0, 0, 0};
     bool fullscreen_ = false;
@@ -132,8 +132,8 @@ private:
     bool dirty_ = true;
     int64_t last_frame_{};
     XWait x_wait_;
-    int64_t last_look_{};     // when pump last took the host's events
-    bool look_now_ = true;    // an idle wait ended: take the events at once
+    int64_t last_look_{};   // when pump last took the host's events
+    bool look_now_ = true;  // an idle wait ended: take the events at once
     int ime_key_ = -1;
 
     TextInputFilter filter_;

@@ -108,7 +108,8 @@ public:
     bool send(uint8_t byte) override {
         if (!connected()) return false;
         for (;;) {
-            const ssize_t n = socket_ ? ::send(fd_, &byte, 1, MSG_NOSIGNAL) : ::write(fd_, &byte, 1);
+            const ssize_t n =
+                socket_ ? ::send(fd_, &byte, 1, MSG_NOSIGNAL) : ::write(fd_, &byte, 1);
             if (n == 1) return true;
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -135,8 +136,8 @@ public:
             pending_ = b;
             return true;
         }
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
-                       errno != EIO))
+        if (n == 0 ||
+            (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != EIO))
             lost();
         return false;
     }
@@ -168,14 +169,14 @@ void apply_line_params(int fd, uint8_t init) {
     const LineParams lp = decode_init_byte(init);
     speed_t speed = B9600;
     switch (lp.baud) {
-        case 110: speed = B110; break;
-        case 150: speed = B150; break;
-        case 300: speed = B300; break;
-        case 600: speed = B600; break;
-        case 1200: speed = B1200; break;
-        case 2400: speed = B2400; break;
-        case 4800: speed = B4800; break;
-        default: speed = B9600; break;
+    case 110: speed = B110; break;
+    case 150: speed = B150; break;
+    case 300: speed = B300; break;
+    case 600: speed = B600; break;
+    case 1200: speed = B1200; break;
+    case 2400: speed = B2400; break;
+    case 4800: speed = B4800; break;
+    default: speed = B9600; break;
     }
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
@@ -226,7 +227,8 @@ private:
 
 class TcpSerial final : public FdSerial {
 public:
-    TcpSerial(std::string host, std::string port) : host_(std::move(host)), port_(std::move(port)) {}
+    TcpSerial(std::string host, std::string port)
+        : host_(std::move(host)), port_(std::move(port)) {}
     bool connected() override {
         if (fd_ >= 0) return true;
         if (failed_at_ != 0 && now_ms() - failed_at_ < reconnect_after_ms) return false;
@@ -300,7 +302,8 @@ private:
 // carrier is on while a call is up.
 class ModemSerial final : public SerialBackend {
 public:
-    ModemSerial(std::vector<std::string> command, std::string log) : modem_(std::move(command), std::move(log)) {}
+    ModemSerial(std::vector<std::string> command, std::string log)
+        : modem_(std::move(command), std::move(log)) {}
     bool send(uint8_t byte) override {
         modem_.take(byte);
         return true;
@@ -313,7 +316,9 @@ public:
     }
     // Initialising the port again drops the line, as turning DTR off does.
     void set_params(uint8_t) override { modem_.hang_up(); }
-    uint8_t modem_lines() override { return static_cast<uint8_t>(modem_cts | modem_dsr | (modem_.carrier() ? modem_dcd : 0)); }
+    uint8_t modem_lines() override {
+        return static_cast<uint8_t>(modem_cts | modem_dsr | (modem_.carrier() ? modem_dcd : 0));
+    }
     void idle() override { modem_.poll(); }
     void line_dropped() override { modem_.hang_up(); }
     std::string call_failure() override { return modem_.failure(); }
@@ -329,7 +334,10 @@ const char* const allowed_forms = "none, file:PATH, pty, tcp:HOST:PORT, device:P
 LineParams decode_init_byte(uint8_t init) {
     static const int speeds[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
     const int parity = (init >> 3) & 3;
-    return {speeds[init >> 5], 5 + (init & 3), parity == 1 ? 'O' : parity == 3 ? 'E' : 'N',
+    return {speeds[init >> 5], 5 + (init & 3),
+            parity == 1   ? 'O'
+            : parity == 3 ? 'E'
+                          : 'N',
             (init & 0x04) != 0 ? 2 : 1};
 }
 
@@ -348,7 +356,8 @@ std::unique_ptr<SerialBackend> make_serial_backend(const std::string& setting, s
                                                    const std::string& modem_log) {
     if (!valid_serial_backend(setting, error)) return nullptr;
     std::string rest, host, port;
-    if (starts_with(setting, "modem:", rest)) return std::make_unique<ModemSerial>(split_words(rest), modem_log);
+    if (starts_with(setting, "modem:", rest))
+        return std::make_unique<ModemSerial>(split_words(rest), modem_log);
     if (starts_with(setting, "file:", rest)) return std::make_unique<FileSerial>(rest);
     if (starts_with(setting, "device:", rest)) return std::make_unique<DeviceSerial>(rest);
     if (starts_with(setting, "tcp:", rest) && split_host_port(rest, host, port))

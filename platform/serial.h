@@ -28,9 +28,9 @@ struct LineStatus {
 class SerialBackend {
 public:
     virtual ~SerialBackend() = default;
-    virtual bool send(uint8_t byte) = 0;          // false: time-out
-    virtual int receive() = 0;                    // a byte, or -1 when none waits
-    virtual bool connected() = 0;                 // may try to (re)connect
+    virtual bool send(uint8_t byte) = 0;           // false: time-out
+    virtual int receive() = 0;                     // a byte, or -1 when none waits
+    virtual bool connected() = 0;                  // may try to (re)connect
     virtual bool data_waiting() { return false; }  // a byte is there for receive
     virtual void set_params(uint8_t init_byte) { (void)init_byte; }  // AL of AH=00h
     // The modem status lines (AL of INT 14h): clear to send, data set ready and
@@ -68,10 +68,10 @@ class SerialPort {
 public:
     explicit SerialPort(std::unique_ptr<SerialBackend> backend);
     // INT 14h: each returns AX (AH line status, AL modem status).
-    uint16_t init(uint8_t params);   // AH=00h
-    uint16_t send(uint8_t ch);       // AH=01h; AH bit 7 set on time-out
-    uint16_t receive();              // AH=02h; AL the byte
-    uint16_t status();               // AH=03h
+    uint16_t init(uint8_t params);  // AH=00h
+    uint16_t send(uint8_t ch);      // AH=01h; AH bit 7 set on time-out
+    uint16_t receive();             // AH=02h; AL the byte
+    uint16_t status();              // AH=03h
     uint8_t params() const { return params_; }
     // Not BIOS services: the machine's input polls, and the program's end.
     void idle() { backend_->idle(); }

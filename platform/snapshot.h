@@ -11,8 +11,7 @@ namespace pc {
 class Machine;
 
 // 0x00RRGGBB pixels to an 8-bit RGB PNG file; false when it cannot be written.
-bool write_png(const std::string& path, const std::vector<uint32_t>& pixels, int width,
-               int height);
+bool write_png(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 // 0xAARRGGBB pixels to an 8-bit RGBA PNG file (pictures on a transparent ground).
 bool write_png_rgba(const std::string& path, const std::vector<uint32_t>& pixels, int width,
                     int height);

@@ -14,7 +14,8 @@ Speaker::~Speaker() { close_log(); }
 
 void Speaker::close_log() {
     if (log_ != nullptr) {
-        if (sounding()) std::fprintf(log_, "%.0f %u\n", frequency_hz(), clock_.ticks() - tone_start_);
+        if (sounding())
+            std::fprintf(log_, "%.0f %u\n", frequency_hz(), clock_.ticks() - tone_start_);
         std::fclose(log_);
         log_ = nullptr;
     }

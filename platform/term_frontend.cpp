@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -301,39 +300,40 @@ void TermFrontend::decode_input(Machine& machine) {
 
 void TermFrontend::handle(Machine& machine, const TermEvent& ev) {
     switch (ev.kind) {
-        case TermEvent::Kind::ignored:
-        case TermEvent::Kind::clipboard:  // an answer nobody waits for any more
-            return;
-        case TermEvent::Kind::key:
-            latency_.key_received(last_input_);
-            term_press(machine, ev.stroke);
-            return;
-        case TermEvent::Kind::text: {
-            latency_.key_received(last_input_);
-            int dropped = 0;
-            for (const TextPiece& p : host_text_input(ev.text, &dropped, machine.config().text)) typing_.push_back(p);
-            machine.keyboard.count_dropped(dropped);
-            return;
-        }
-        case TermEvent::Kind::mouse: {
-            const PixelPoint pt = term_cell_to_pixel(machine, ev.mouse_col, ev.mouse_row);
-            machine.mouse.move_to(pt.x, pt.y);
-            if (ev.mouse_motion) return;
-            if (ev.mouse_button == -2) {  // X10 release: every button that is down
-                for (int b = 0; b < 3; ++b) {
-                    if (mouse_down_[b]) machine.mouse.button(b, false);
-                    mouse_down_[b] = false;
-                }
-                return;
+    case TermEvent::Kind::ignored:
+    case TermEvent::Kind::clipboard:  // an answer nobody waits for any more
+        return;
+    case TermEvent::Kind::key:
+        latency_.key_received(last_input_);
+        term_press(machine, ev.stroke);
+        return;
+    case TermEvent::Kind::text: {
+        latency_.key_received(last_input_);
+        int dropped = 0;
+        for (const TextPiece& p : host_text_input(ev.text, &dropped, machine.config().text))
+            typing_.push_back(p);
+        machine.keyboard.count_dropped(dropped);
+        return;
+    }
+    case TermEvent::Kind::mouse: {
+        const PixelPoint pt = term_cell_to_pixel(machine, ev.mouse_col, ev.mouse_row);
+        machine.mouse.move_to(pt.x, pt.y);
+        if (ev.mouse_motion) return;
+        if (ev.mouse_button == -2) {  // X10 release: every button that is down
+            for (int b = 0; b < 3; ++b) {
+                if (mouse_down_[b]) machine.mouse.button(b, false);
+                mouse_down_[b] = false;
             }
-            if (ev.mouse_button < 0) return;
-            // The terminal counts left, middle, right; the driver left, right, middle.
-            static constexpr int driver_button[3] = {0, 2, 1};
-            const int b = driver_button[ev.mouse_button];
-            mouse_down_[b] = ev.mouse_down;
-            machine.mouse.button(b, ev.mouse_down);
             return;
         }
+        if (ev.mouse_button < 0) return;
+        // The terminal counts left, middle, right; the driver left, right, middle.
+        static constexpr int driver_button[3] = {0, 2, 1};
+        const int b = driver_button[ev.mouse_button];
+        mouse_down_[b] = ev.mouse_down;
+        machine.mouse.button(b, ev.mouse_down);
+        return;
+    }
     }
 }
 

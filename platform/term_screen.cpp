@@ -66,9 +66,9 @@ int nearest_256(uint32_t rgb) {
     };
     const int r = level(channel(rgb, 16)), g = level(channel(rgb, 8)), b = level(channel(rgb, 0));
     const int cube = 16 + 36 * r + 6 * g + b;
-    const auto cube_rgb = static_cast<uint32_t>(levels[static_cast<size_t>(r)] << 16 |
-                                                levels[static_cast<size_t>(g)] << 8 |
-                                                levels[static_cast<size_t>(b)]);
+    const auto cube_rgb =
+        static_cast<uint32_t>(levels[static_cast<size_t>(r)] << 16 |
+                              levels[static_cast<size_t>(g)] << 8 | levels[static_cast<size_t>(b)]);
     const int avg = (channel(rgb, 16) + channel(rgb, 8) + channel(rgb, 0)) / 3;
     int grey = (avg - 8 + 5) / 10;
     if (grey < 0) grey = 0;
@@ -120,19 +120,19 @@ int wide_columns(uint32_t cp) {
 std::string sgr_color(uint32_t rgb, bool background, ColorDepth depth) {
     char buf[32];
     switch (depth) {
-        case ColorDepth::truecolor:
-            std::snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, channel(rgb, 16),
-                          channel(rgb, 8), channel(rgb, 0));
-            break;
-        case ColorDepth::xterm256:
-            std::snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, nearest_256(rgb));
-            break;
-        case ColorDepth::ansi16: {
-            const int a = nearest_ansi(rgb);
-            const int base = (a < 8 ? 30 : 90) + (background ? 10 : 0);
-            std::snprintf(buf, sizeof buf, "%d", base + (a & 7));
-            break;
-        }
+    case ColorDepth::truecolor:
+        std::snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, channel(rgb, 16),
+                      channel(rgb, 8), channel(rgb, 0));
+        break;
+    case ColorDepth::xterm256:
+        std::snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, nearest_256(rgb));
+        break;
+    case ColorDepth::ansi16: {
+        const int a = nearest_ansi(rgb);
+        const int base = (a < 8 ? 30 : 90) + (background ? 10 : 0);
+        std::snprintf(buf, sizeof buf, "%d", base + (a & 7));
+        break;
+    }
     }
     return buf;
 }
@@ -147,38 +147,36 @@ TermGrid grid_from_cells(const TextCells& cells) {
             g.fg = cell.fg & 15;
             g.bg = cell.bg & 15;
             switch (cell.kind) {
-                case TextCell::Kind::blank:
-                    g.text.assign(1, ' ');
-                    g.fg = 7;
-                    break;
-                case TextCell::Kind::ascii:
-                    g.text = cell.ch == 0 ? std::string(" ") : cp437_to_utf8(cell.ch);
-                    break;
-                case TextCell::Kind::gb_lead: {
-                    const bool paired =
-                        c + 1 < cells.cols() && cells.at(r, c + 1).kind == TextCell::Kind::gb_trail;
-                    if (!paired) {
-                        g.text.assign(1, ' ');  // half a character: the other half was drawn over
-                        break;
-                    }
-                    const TextCell& trail = cells.at(r, c + 1);
-                    std::string text = gb_char_to_utf8(cell.ch, trail.ch);
-                    TermGlyph& right = grid.at(r, c + 1);
-                    if (wide_columns(first_codepoint(text)) == 2) {
-                        g.text = std::move(text);
-                        right.text.clear();
-                    } else {
-                        g.text = std::move(text);
-                        right.text.assign(1, ' ');
-                    }
-                    right.fg = g.fg;
-                    right.bg = trail.bg & 15;
-                    ++c;
+            case TextCell::Kind::blank:
+                g.text.assign(1, ' ');
+                g.fg = 7;
+                break;
+            case TextCell::Kind::ascii:
+                g.text = cell.ch == 0 ? std::string(" ") : cp437_to_utf8(cell.ch);
+                break;
+            case TextCell::Kind::gb_lead: {
+                const bool paired =
+                    c + 1 < cells.cols() && cells.at(r, c + 1).kind == TextCell::Kind::gb_trail;
+                if (!paired) {
+                    g.text.assign(1, ' ');  // half a character: the other half was drawn over
                     break;
                 }
-                case TextCell::Kind::gb_trail:
-                    g.text.assign(1, ' ');
-                    break;
+                const TextCell& trail = cells.at(r, c + 1);
+                std::string text = gb_char_to_utf8(cell.ch, trail.ch);
+                TermGlyph& right = grid.at(r, c + 1);
+                if (wide_columns(first_codepoint(text)) == 2) {
+                    g.text = std::move(text);
+                    right.text.clear();
+                } else {
+                    g.text = std::move(text);
+                    right.text.assign(1, ' ');
+                }
+                right.fg = g.fg;
+                right.bg = trail.bg & 15;
+                ++c;
+                break;
+            }
+            case TextCell::Kind::gb_trail: g.text.assign(1, ' '); break;
             }
         }
     }
@@ -224,8 +222,8 @@ TermGrid grid_from_text_memory(const uint8_t* memory, bool blink, bool mono) {
 
 std::string TermPainter::paint(const TermGrid& grid, const Palette16& palette, ColorDepth depth) {
     std::string out;
-    const bool full = !valid_ || grid.rows != last_.rows || grid.cols != last_.cols ||
-                      palette != last_palette_;
+    const bool full =
+        !valid_ || grid.rows != last_.rows || grid.cols != last_.cols || palette != last_palette_;
     if (full) out += "\x1b[0m\x1b[2J";
     int fg = -1, bg = -1;
     for (int r = 0; r < grid.rows; ++r) {

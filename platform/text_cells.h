@@ -16,7 +16,7 @@ class Vga;
 struct TextCell {
     enum class Kind : uint8_t { blank, ascii, gb_lead, gb_trail };
     Kind kind = Kind::blank;
-    uint8_t ch = 0;   // ASCII byte, or the character's first byte (lead) / second (trail)
+    uint8_t ch = 0;  // ASCII byte, or the character's first byte (lead) / second (trail)
     uint8_t fg = 7;
     uint8_t bg = 0;
 };

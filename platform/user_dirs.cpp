@@ -60,8 +60,9 @@ std::optional<std::string> user_network_directory(const Dos& dos, const std::str
 }
 
 std::string open_directory_warning(const std::string& what, const std::string& directory) {
-    struct stat st{};
-    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) == 0) return "";
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) == 0)
+        return "";
     char* full = ::realpath(directory.c_str(), nullptr);
     const std::string shown = full != nullptr ? full : directory;
     std::free(full);

@@ -23,9 +23,8 @@ constexpr uint8_t gc_count = 9;  // registers 0-8
 constexpr uint8_t gc_mode_read_compare = 0x08;
 
 // The attribute palette a BIOS mode set loads in the 16-colour modes and mode 3.
-constexpr std::array<uint8_t, 16> colour_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                    0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
-                                                    0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<uint8_t, 16> colour_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 uint8_t rotate_right(uint8_t value, unsigned count) {
     count &= 7;
@@ -92,7 +91,10 @@ void Vga::out(uint16_t port, uint8_t value) {
         }
         attr_flipflop_ = !attr_flipflop_;
         break;
-    case 0x3C6: pel_mask_ = value; changed_all(); break;
+    case 0x3C6:
+        pel_mask_ = value;
+        changed_all();
+        break;
     case 0x3C7:
         dac_read_index_ = value;
         dac_component_ = 0;
@@ -181,21 +183,15 @@ uint8_t Vga::in(uint16_t port) {
 
 // --- typed register access ---------------------------------------------------------
 
-void Vga::set_map_mask(uint8_t mask) {
-    seq_[seq_map_mask] = static_cast<uint8_t>(mask & 0x0F);
-}
+void Vga::set_map_mask(uint8_t mask) { seq_[seq_map_mask] = static_cast<uint8_t>(mask & 0x0F); }
 
-uint8_t Vga::map_mask() const {
-    return seq_[seq_map_mask] & 0x0F;
-}
+uint8_t Vga::map_mask() const { return seq_[seq_map_mask] & 0x0F; }
 
 void Vga::set_graphics_register(uint8_t index, uint8_t value) {
     if (index < gc_count) gc_[index] = value;
 }
 
-uint8_t Vga::graphics_register(uint8_t index) const {
-    return index < gc_count ? gc_[index] : 0xFF;
-}
+uint8_t Vga::graphics_register(uint8_t index) const { return index < gc_count ? gc_[index] : 0xFF; }
 
 // --- frame buffer ----------------------------------------------------------------------
 
@@ -233,8 +229,8 @@ std::array<uint8_t, 4> Vga::write_result(uint8_t value) const {
         uint8_t data;
         switch (write_mode) {
         case 0:
-            data = (enable_set_reset & plane_bit) ? ((set_reset & plane_bit) ? 0xFF : 0x00)
-                                                  : rotated;
+            data =
+                (enable_set_reset & plane_bit) ? ((set_reset & plane_bit) ? 0xFF : 0x00) : rotated;
             break;
         case 2: data = (value & plane_bit) ? 0xFF : 0x00; break;
         default: data = (set_reset & plane_bit) ? 0xFF : 0x00; break;  // mode 3
@@ -260,8 +256,7 @@ bool Vga::plain_copy() const {
            (gc_[gc_enable_set_reset] & mask & 0x0Fu) == 0;
 }
 
-void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int width,
-                      int rows) {
+void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int width, int rows) {
     if (width <= 0 || rows <= 0) return;
     const auto w = static_cast<uint32_t>(width);
     offset &= plane_size - 1;
@@ -270,7 +265,8 @@ void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int
         // Through the write path, or past the end of the segment: byte by byte.
         for (int r = 0; r < rows; ++r)
             for (uint32_t b = 0; b < w; ++b)
-                write(offset + static_cast<uint32_t>(r) * stride + b, data[static_cast<uint32_t>(r) * w + b]);
+                write(offset + static_cast<uint32_t>(r) * stride + b,
+                      data[static_cast<uint32_t>(r) * w + b]);
         return;
     }
     const uint8_t mask = map_mask();
@@ -281,7 +277,8 @@ void Vga::write_block(uint32_t offset, uint32_t stride, const uint8_t* data, int
         if (w == 1) store_rows<1>(out, stride, data, rows);
         else if (w == 2) store_rows<2>(out, stride, data, rows);
         else
-            for (const uint8_t* in = data; in < data + w * static_cast<uint32_t>(rows); in += w, out += stride)
+            for (const uint8_t* in = data; in < data + w * static_cast<uint32_t>(rows);
+                 in += w, out += stride)
                 std::memcpy(out, in, w);
     }
     changed_bytes(offset, static_cast<uint32_t>(last));
@@ -293,7 +290,8 @@ void Vga::fill_block(uint32_t offset, uint32_t stride, uint32_t width, int rows,
     const uint64_t last = offset + static_cast<uint64_t>(rows - 1) * stride + width - 1;
     if (last >= plane_size || width > stride) {
         // Past the end of the segment, or rows that overlap: row by row.
-        for (int r = 0; r < rows; ++r) fill(offset + static_cast<uint32_t>(r) * stride, width, value);
+        for (int r = 0; r < rows; ++r)
+            fill(offset + static_cast<uint32_t>(r) * stride, width, value);
         return;
     }
     const auto result = write_result(value);
@@ -333,9 +331,7 @@ void Vga::set_palette_register(uint8_t index, uint8_t value) {
     changed_all();
 }
 
-uint8_t Vga::palette_register(uint8_t index) const {
-    return index < attr_count ? attr_[index] : 0;
-}
+uint8_t Vga::palette_register(uint8_t index) const { return index < attr_count ? attr_[index] : 0; }
 
 void Vga::set_overscan(uint8_t value) {
     attr_[attr_overscan] = value;
@@ -344,13 +340,13 @@ void Vga::set_overscan(uint8_t value) {
 
 void Vga::set_blink(bool blink) {
     if (blink) attr_[attr_mode_control] |= mode_control_blink;
-    else attr_[attr_mode_control] = static_cast<uint8_t>(attr_[attr_mode_control] & ~mode_control_blink);
+    else
+        attr_[attr_mode_control] =
+            static_cast<uint8_t>(attr_[attr_mode_control] & ~mode_control_blink);
     changed_all();
 }
 
-bool Vga::blink() const {
-    return (attr_[attr_mode_control] & mode_control_blink) != 0;
-}
+bool Vga::blink() const { return (attr_[attr_mode_control] & mode_control_blink) != 0; }
 
 void Vga::set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     dac_[index * 3u] = static_cast<uint8_t>(r & 0x3F);
@@ -437,7 +433,8 @@ void Vga::load_mode_registers(VideoMode mode) {
     for (unsigned i = 0; i < 256; ++i) {
         const unsigned v = i & 0x3F;
         const auto level = [v](unsigned primary, unsigned secondary) {
-            return static_cast<uint8_t>(((v >> primary) & 1u) * 0x2A + ((v >> secondary) & 1u) * 0x15);
+            return static_cast<uint8_t>(((v >> primary) & 1u) * 0x2A +
+                                        ((v >> secondary) & 1u) * 0x15);
         };
         dac_[i * 3] = level(2, 5);
         dac_[i * 3 + 1] = level(1, 4);
@@ -455,14 +452,12 @@ void Vga::set_mode_state(VideoMode mode) {
     cursor_start_ = 13;
     cursor_end_ = 14;
     const ModeGeometry geometry = mode_geometry(mode);
-    visible_bytes_ = geometry.planar ? static_cast<uint32_t>(geometry.height_px * geometry.bytes_per_row)
-                                     : 0;
+    visible_bytes_ =
+        geometry.planar ? static_cast<uint32_t>(geometry.height_px * geometry.bytes_per_row) : 0;
     changed_all();
 }
 
-VideoMode Vga::mode() const {
-    return mode_;
-}
+VideoMode Vga::mode() const { return mode_; }
 
 void Vga::set_cursor(int row, int col) {
     cursor_row_ = std::clamp(row, 0, 255);
@@ -470,13 +465,9 @@ void Vga::set_cursor(int row, int col) {
     cursor_changed();
 }
 
-int Vga::cursor_row() const {
-    return cursor_row_;
-}
+int Vga::cursor_row() const { return cursor_row_; }
 
-int Vga::cursor_col() const {
-    return cursor_col_;
-}
+int Vga::cursor_col() const { return cursor_col_; }
 
 void Vga::set_cursor_shape(uint8_t start, uint8_t end) {
     cursor_start_ = start;

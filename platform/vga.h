@@ -14,8 +14,8 @@ namespace pc {
 
 // The display modes the emulated card can show.
 enum class VideoMode : uint8_t {
-    text80x25 = 0x03,   // 80x25 colour text, 9x16 cells (720x400)
-    mono80x25 = 0x07,   // 80x25 monochrome text (B000h)
+    text80x25 = 0x03,  // 80x25 colour text, 9x16 cells (720x400)
+    mono80x25 = 0x07,  // 80x25 monochrome text (B000h)
     ega640x350mono = 0x0F,
     ega640x350 = 0x10,
     vga640x480mono = 0x11,
@@ -47,7 +47,7 @@ public:
     uint8_t in(uint16_t port);
 
     // --- typed register access (same state as the ports) -------------------
-    void set_map_mask(uint8_t mask);          // sequencer index 2, low 4 bits
+    void set_map_mask(uint8_t mask);  // sequencer index 2, low 4 bits
     uint8_t map_mask() const;
     void set_graphics_register(uint8_t index, uint8_t value);  // 3CEh index 0-8
     uint8_t graphics_register(uint8_t index) const;
@@ -71,7 +71,9 @@ public:
     // Direct plane access for rendering and tests (no latches, no masks).
     // Writing through the mutable pointer is not tracked byte by byte: taking it
     // marks the whole picture changed.
-    const uint8_t* plane(int index) const { return planes_[static_cast<std::size_t>(index & 3)].data(); }
+    const uint8_t* plane(int index) const {
+        return planes_[static_cast<std::size_t>(index & 3)].data();
+    }
     uint8_t* plane(int index) {
         dirty_all_ = true;
         return planes_[static_cast<std::size_t>(index & 3)].data();
@@ -96,7 +98,7 @@ public:
     // --- mode state (set by the video BIOS) ------------------------------------
     void set_mode_state(VideoMode mode);  // resets registers as a BIOS mode set does
     VideoMode mode() const;
-    void set_cursor(int row, int col);    // text-mode hardware cursor
+    void set_cursor(int row, int col);  // text-mode hardware cursor
     int cursor_row() const;
     int cursor_col() const;
     void set_cursor_shape(uint8_t start, uint8_t end);  // start bit 5 set: hidden
@@ -143,8 +145,7 @@ private:
     // True when a write stores its value unchanged in every plane of the map
     // mask.
     bool plain_copy() const;
-    void render_planar(std::vector<uint32_t>& pixels, int width, int first_row,
-                       int last_row) const;
+    void render_planar(std::vector<uint32_t>& pixels, int width, int first_row, int last_row) const;
     void render_text(std::vector<uint32_t>& pixels, const uint8_t* font, int first_row,
                      int last_row) const;
     void cursor_changed();

@@ -30,9 +30,7 @@ constexpr std::array<uint64_t, 256> make_spread() {
 }
 constexpr std::array<uint64_t, 256> spread_bits = make_spread();
 
-uint8_t six_to_eight(uint8_t v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
+uint8_t six_to_eight(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 uint32_t grey_of(uint32_t rgb) {
     const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
@@ -49,7 +47,8 @@ uint32_t mono_monitor_grey(uint8_t palette_value) {
 
 }  // namespace
 
-// --- picture ---------------------------------------------------------------------------------------
+// --- picture
+// ---------------------------------------------------------------------------------------
 
 uint32_t Vga::colour_of(uint8_t attribute_index) const {
     const uint8_t value = attr_[attribute_index & 0x0F] & 0x3F;
@@ -129,8 +128,8 @@ void Vga::render_text(std::vector<uint32_t>& pixels, const uint8_t* font, int fi
                 fg = bg;
                 underline = false;
             }
-            const bool cursor_here = blink_phase_ && cursor_visible() && r == cursor_row_ &&
-                                     c == cursor_col_;
+            const bool cursor_here =
+                blink_phase_ && cursor_visible() && r == cursor_row_ && c == cursor_col_;
             const bool repeat_ninth = nine_dot_graphics && ch >= 0xC0 && ch <= 0xDF;
             for (int y = 0; y < cell_height; ++y) {
                 uint8_t bits = font ? font[ch * cell_height + y] : 0;
@@ -162,7 +161,8 @@ void Vga::render(std::vector<uint32_t>& pixels, int& width, int& height,
 void Vga::render_rows(std::vector<uint32_t>& pixels, int& width, int& height,
                       const uint8_t* rom_font_8x16, int first_row, int last_row) const {
     const ModeGeometry geometry = mode_geometry(mode_);
-    if (pixels.size() != static_cast<size_t>(geometry.width_px) * static_cast<size_t>(geometry.height_px) ||
+    if (pixels.size() !=
+            static_cast<size_t>(geometry.width_px) * static_cast<size_t>(geometry.height_px) ||
         width != geometry.width_px || height != geometry.height_px) {
         render(pixels, width, height, rom_font_8x16);
         return;

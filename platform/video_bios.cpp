@@ -29,8 +29,8 @@ struct SvgaPair {
 };
 // The mode calls this card's BIOS answers: the VESA set-mode call for mode 102h
 // and the chip set's own mode 29h.
-constexpr std::array<SvgaPair, 2> svga_pairs = {{{0x4F02, 0x0102, vesa_800x600_mode},
-                                                 {0x0029, 0x0000, chipset_800x600_mode}}};
+constexpr std::array<SvgaPair, 2> svga_pairs = {
+    {{0x4F02, 0x0102, vesa_800x600_mode}, {0x0029, 0x0000, chipset_800x600_mode}}};
 
 bool is_vga(AdapterKind adapter) {
     return adapter == AdapterKind::vga || adapter == AdapterKind::vga_mono;
@@ -115,9 +115,7 @@ void VideoBios::set_palette_register(uint8_t reg, uint8_t value) {
     vga_.set_palette_register(reg, value);
 }
 
-void VideoBios::set_blink(bool blink) {
-    vga_.set_blink(blink);
-}
+void VideoBios::set_blink(bool blink) { vga_.set_blink(blink); }
 
 void VideoBios::set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb) {
     if (!rgb) return;
@@ -133,9 +131,7 @@ void VideoBios::get_dac_block(uint16_t first, uint16_t count, uint8_t* rgb) cons
     }
 }
 
-void VideoBios::set_cursor_position(uint8_t row, uint8_t col) {
-    vga_.set_cursor(row, col);
-}
+void VideoBios::set_cursor_position(uint8_t row, uint8_t col) { vga_.set_cursor(row, col); }
 
 void VideoBios::get_cursor_position(uint8_t& row, uint8_t& col) const {
     row = static_cast<uint8_t>(vga_.cursor_row());
@@ -177,9 +173,11 @@ void VideoBios::scroll(int lines, uint8_t attr, uint8_t top, uint8_t left, uint8
     };
     const size_t width_bytes = static_cast<size_t>(r - l + 1) * 2;
     if (up) {
-        for (int row = t; row + n <= b; ++row) std::memmove(cell(row, l), cell(row + n, l), width_bytes);
+        for (int row = t; row + n <= b; ++row)
+            std::memmove(cell(row, l), cell(row + n, l), width_bytes);
     } else {
-        for (int row = b; row - n >= t; --row) std::memmove(cell(row, l), cell(row - n, l), width_bytes);
+        for (int row = b; row - n >= t; --row)
+            std::memmove(cell(row, l), cell(row - n, l), width_bytes);
     }
     const int clear_first = up ? b - n + 1 : t;
     for (int row = clear_first; row < clear_first + n; ++row)
@@ -195,8 +193,8 @@ void VideoBios::scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left
     scroll(lines, attr, top, left, bottom, right);
 }
 
-void VideoBios::scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                            uint8_t bottom, uint8_t right) {
+void VideoBios::scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                            uint8_t right) {
     scroll(lines == 0 ? 0 : -int{lines}, attr, top, left, bottom, right);
 }
 
@@ -225,23 +223,20 @@ void VideoBios::teletype(uint8_t ch) {
         // The new bottom line takes the attribute of the cell the cursor is on.
         row = text_rows - 1;
         const uint8_t attr =
-            text ? memory[static_cast<size_t>(row * text_cols + std::min(col, text_cols - 1)) * 2 + 1]
+            text ? memory[static_cast<size_t>(row * text_cols + std::min(col, text_cols - 1)) * 2 +
+                          1]
                  : blank_attribute;
         scroll_up(1, attr, 0, 0, text_rows - 1, text_cols - 1);
     }
     vga_.set_cursor(row, col);
 }
 
-uint8_t VideoBios::current_mode() const {
-    return mode_;
-}
+uint8_t VideoBios::current_mode() const { return mode_; }
 
 const uint8_t* VideoBios::graphics_char_table() const {
     return char_height() == 14 ? rom_fonts().font_8x14 : rom_fonts().font_8x16;
 }
 
-int VideoBios::char_height() const {
-    return (mode_ == 0x0F || mode_ == 0x10) ? 14 : 16;
-}
+int VideoBios::char_height() const { return (mode_ == 0x0F || mode_ == 0x10) ? 14 : 16; }
 
 }  // namespace pc

@@ -30,7 +30,10 @@ public:
     bool set_svga_mode(uint16_t ax, uint16_t bx);
     // AX=1A00h read display combination: returns AL (1Ah when supported) and BL.
     // BL: 08h VGA colour, 07h VGA mono, 04h EGA colour, 05h EGA mono.
-    struct DisplayCombination { uint8_t al; uint8_t bl; };
+    struct DisplayCombination {
+        uint8_t al;
+        uint8_t bl;
+    };
     DisplayCombination read_display_combination() const;
     // AX=1000h set one palette register; AX=1003h blink (1) / intensity (0).
     void set_palette_register(uint8_t reg, uint8_t value);
@@ -62,8 +65,7 @@ public:
 private:
     void enter_mode(VideoMode mode, bool keep_memory);
     // lines > 0 up, < 0 down, 0 clears the window.
-    void scroll(int lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                uint8_t right);
+    void scroll(int lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
 
     Vga& vga_;
     AdapterKind adapter_;

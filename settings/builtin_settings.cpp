@@ -72,8 +72,8 @@ constexpr SettingsRecord make_builtin_settings() {
     r.pinyin_symbols_ext_ascii = 0;
     // Reserved bytes 124-147: words 800 at 126, 98 at 128, 1000 at 132 and
     // bytes of 1 at 138, 140 and 144.
-    put_bytes(r.reserved_124, {0, 0, 0x20, 0x03, 98, 0, 0, 0, 0xE8, 0x03, 0, 0, 0, 0, 1, 0, 1, 0,
-                               0, 0, 1, 0, 0, 0});
+    put_bytes(r.reserved_124, {0, 0, 0x20, 0x03, 98, 0, 0, 0, 0xE8, 0x03, 0, 0,
+                               0, 0, 1,    0,    1,  0, 0, 0, 1,    0,    0, 0});
 
     // The built-in EPSON-compatible 9-pin driver.
     PrinterDriver& d = r.driver;
@@ -83,9 +83,9 @@ constexpr SettingsRecord make_builtin_settings() {
     d.paper_width = 40;
     d.left_margin = 0;
     d.right_margin = 0;
-    put_bytes(d.reset_sequence, {0x1B, 0x40, 0, 0});       // ESC @
-    d.setup_sequence[9] = 0;                                // no setup bytes
-    put_bytes(d.advance_format, {0x1B, 'J', '%', 'c', 0x0D, 0});  // ESC J n, CR
+    put_bytes(d.reset_sequence, {0x1B, 0x40, 0, 0});                   // ESC @
+    d.setup_sequence[9] = 0;                                           // no setup bytes
+    put_bytes(d.advance_format, {0x1B, 'J', '%', 'c', 0x0D, 0});       // ESC J n, CR
     put_bytes(d.graphics_format, {0x1B, 'K', '%', 'c', '%', 'c', 0});  // ESC K n1 n2
     d.paper_length = 80;
     d.top_margin = 6;

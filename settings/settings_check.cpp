@@ -14,7 +14,8 @@ struct FieldRange {
     uint8_t high;
 };
 
-#define HX_RANGE(field, low, high) FieldRange{offsetof(SettingsRecord, field), low, high}
+#define HX_RANGE(field, low, high) \
+    FieldRange { offsetof(SettingsRecord, field), low, high }
 constexpr FieldRange checked_fields[] = {
     // Colours: an index into the 16 colours of the palette.
     HX_RANGE(screen_background, 0, 15),

@@ -16,9 +16,7 @@ namespace hx {
 struct LeWord {
     uint8_t bytes[2];
 
-    constexpr uint16_t get() const {
-        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
+    constexpr uint16_t get() const { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
     constexpr void set(uint16_t value) {
         bytes[0] = static_cast<uint8_t>(value & 0xFF);
         bytes[1] = static_cast<uint8_t>(value >> 8);
@@ -29,82 +27,82 @@ static_assert(sizeof(LeWord) == 2 && alignof(LeWord) == 1);
 // The printer driver block: loaded as a whole from a driver file; the printer
 // dialog then changes single bytes of it.
 struct PrinterDriver {
-    uint8_t driver_name[20];               // zero-terminated
-    uint8_t printer_class;                 // 0 9-pin, 1 24-pin, 2 page printer
-    uint8_t paper_width;                   // in Chinese characters
-    uint8_t left_margin;                   // in Chinese characters
-    uint8_t right_margin;                  // in Chinese characters
+    uint8_t driver_name[20];  // zero-terminated
+    uint8_t printer_class;    // 0 9-pin, 1 24-pin, 2 page printer
+    uint8_t paper_width;      // in Chinese characters
+    uint8_t left_margin;      // in Chinese characters
+    uint8_t right_margin;     // in Chinese characters
     // Zero-terminated within its first three bytes; the fourth byte is the setup
     // length used when printer_subclass and printer_class are both 2.
     uint8_t reset_sequence[4];
-    uint8_t setup_sequence[10];            // nine bytes (zeros allowed), then their count
-    uint8_t advance_format[8];             // paper advance by n dots, one %c argument
-    uint8_t graphics_format[10];           // bit image, a two-byte column count
-    uint8_t raster_row_format[8];          // raster row with its byte count
-    uint8_t raster_end_sequence[6];        // end of raster graphics
-    uint8_t position_format[8];            // horizontal position
-    uint8_t vertical_position_format[8];   // vertical position
-    uint8_t form_feed_sequence[6];         // page eject
-    uint8_t paper_length;                  // default length in lines of 1/6 inch
-    uint8_t top_margin;                    // in lines
-    uint8_t bottom_margin;                 // in lines
-    uint8_t printer_subclass;              // variant within printer_class
+    uint8_t setup_sequence[10];           // nine bytes (zeros allowed), then their count
+    uint8_t advance_format[8];            // paper advance by n dots, one %c argument
+    uint8_t graphics_format[10];          // bit image, a two-byte column count
+    uint8_t raster_row_format[8];         // raster row with its byte count
+    uint8_t raster_end_sequence[6];       // end of raster graphics
+    uint8_t position_format[8];           // horizontal position
+    uint8_t vertical_position_format[8];  // vertical position
+    uint8_t form_feed_sequence[6];        // page eject
+    uint8_t paper_length;                 // default length in lines of 1/6 inch
+    uint8_t top_margin;                   // in lines
+    uint8_t bottom_margin;                // in lines
+    uint8_t printer_subclass;             // variant within printer_class
     uint8_t spare[100];
 };
 
 struct SettingsRecord {
-    uint8_t settings_marker[4];        // the three capital letters of the record, then 0
-    LeWord settings_version;           // 301
+    uint8_t settings_marker[4];  // the three capital letters of the record, then 0
+    LeWord settings_version;     // 301
     uint8_t reserved_6[54];
     uint8_t reserved_60[3];
-    uint8_t screen_background;         // colour 0-15 of the work screen
-    uint8_t input_line_background;     // colour of the bottom input line
+    uint8_t screen_background;      // colour 0-15 of the work screen
+    uint8_t input_line_background;  // colour of the bottom input line
     uint8_t error_message_color;
     uint8_t message_color;
     uint8_t reserved_67[2];
-    uint8_t separator_color;           // line above the input line
+    uint8_t separator_color;  // line above the input line
     uint8_t reserved_70;
-    uint8_t bottom_line_color;         // text on the input line
+    uint8_t bottom_line_color;  // text on the input line
     uint8_t cursor_color;
-    uint8_t font_memory;               // non-zero: cache glyphs in memory
+    uint8_t font_memory;  // non-zero: cache glyphs in memory
     uint8_t vga_25_lines;
-    uint8_t super_vga;                 // start in 800x600x16
+    uint8_t super_vga;  // start in 800x600x16
     uint8_t hide_mouse_typing;
     uint8_t mono_monitor;
-    uint8_t dynamic_order;             // chosen PinYin candidates move forward
+    uint8_t dynamic_order;  // chosen PinYin candidates move forward
     uint8_t pure_chinese;
-    uint8_t input_method;              // 0 Ascii 1 PinYin 2 GuoBiao 3 QuWei 4 table 5 ZhuYin
-    uint8_t input_method_letter;       // table letter, or ZhuYin layout N/E/K
+    uint8_t input_method;         // 0 Ascii 1 PinYin 2 GuoBiao 3 QuWei 4 table 5 ZhuYin
+    uint8_t input_method_letter;  // table letter, or ZhuYin layout N/E/K
     uint8_t reserved_82;
-    uint8_t fanti;                     // traditional characters
+    uint8_t fanti;  // traditional characters
     uint8_t reserved_84;
     uint8_t beep_on_error;
-    LeWord beep_frequency;             // Hz
+    LeWord beep_frequency;  // Hz
     uint8_t auto_save_dictionaries;
     uint8_t reserved_89;
     uint8_t reserved_90[5];
-    uint8_t space_marker_mode;         // 3: the full-width space drawn as glyphs 27, 26
-    uint8_t newline_marker_char;       // glyph drawn for a line-end byte
-    uint8_t paper_feed;                // 0 single sheets, 1 continuous
-    uint8_t double_strike;             // 9-pin printing in two passes
+    uint8_t space_marker_mode;    // 3: the full-width space drawn as glyphs 27, 26
+    uint8_t newline_marker_char;  // glyph drawn for a line-end byte
+    uint8_t paper_feed;           // 0 single sheets, 1 continuous
+    uint8_t double_strike;        // 9-pin printing in two passes
     uint8_t reserved_99;
-    uint8_t printer_port;              // 0-3: LPT1-LPT4
-    uint8_t line_spacing;              // dots between printed lines
+    uint8_t printer_port;  // 0-3: LPT1-LPT4
+    uint8_t line_spacing;  // dots between printed lines
     uint8_t feed_to_page_end;
-    uint8_t screen_saver_minutes;      // 0: none
+    uint8_t screen_saver_minutes;  // 0: none
     uint8_t reserved_104;
     uint8_t dark_background;
-    uint8_t hook_interval_minutes;     // period of the application's break callback
+    uint8_t hook_interval_minutes;  // period of the application's break callback
     uint8_t blinking_cursor;
     uint8_t enhanced_keyboard;
-    uint8_t paper_length_adjust;       // dots of 1/30 line
-    uint8_t candidate_number_char;     // 0: compact numbers
-    uint8_t keyboard_country;          // 0 English 1 French 2 German 3 Swedish
+    uint8_t paper_length_adjust;    // dots of 1/30 line
+    uint8_t candidate_number_char;  // 0: compact numbers
+    uint8_t keyboard_country;       // 0 English 1 French 2 German 3 Swedish
     uint8_t reserved_112[2];
-    LeWord svga_mode_ax;               // video BIOS call for the 800x600 mode
+    LeWord svga_mode_ax;  // video BIOS call for the 800x600 mode
     LeWord svga_mode_bx;
-    uint8_t no_auto_lianxiang;         // inverted: 1 = no automatic association
-    uint8_t pinyin_no_tone;            // inverted: 1 = PinYin without tones
+    uint8_t no_auto_lianxiang;  // inverted: 1 = no automatic association
+    uint8_t pinyin_no_tone;     // inverted: 1 = PinYin without tones
     uint8_t reserved_120;
     uint8_t pinyin_tolerance;
     uint8_t continuous_pinyin;
@@ -180,8 +178,9 @@ HX_AT(driver, 148);
 HX_AT(reserved_344, 344);
 #undef HX_AT
 
-#define HX_AT(field, offset) \
-    static_assert(offsetof(SettingsRecord, driver) + offsetof(PrinterDriver, field) == (offset), #field)
+#define HX_AT(field, offset)                                                                     \
+    static_assert(offsetof(SettingsRecord, driver) + offsetof(PrinterDriver, field) == (offset), \
+                  #field)
 HX_AT(driver_name, 148);
 HX_AT(printer_class, 168);
 HX_AT(paper_width, 169);
@@ -223,9 +222,7 @@ inline constexpr const char* settings_temp_label = "HXSDK.$$$";
 const std::array<uint8_t, settings_file_header_size>& settings_file_header();
 
 // Raw byte views of a record.
-inline uint8_t* record_bytes(SettingsRecord& record) {
-    return reinterpret_cast<uint8_t*>(&record);
-}
+inline uint8_t* record_bytes(SettingsRecord& record) { return reinterpret_cast<uint8_t*>(&record); }
 inline const uint8_t* record_bytes(const SettingsRecord& record) {
     return reinterpret_cast<const uint8_t*>(&record);
 }

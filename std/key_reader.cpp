@@ -73,10 +73,10 @@ void wait_both_released(pc::Machine& machine) {
 
 uint16_t double_of(uint16_t click) {
     switch (click) {
-        case key_left_click: return key_left_double;
-        case key_right_click: return key_right_double;
-        case key_middle_click: return key_middle_double;
-        default: return click;
+    case key_left_click: return key_left_double;
+    case key_right_click: return key_right_double;
+    case key_middle_click: return key_middle_double;
+    default: return click;
     }
 }
 

@@ -30,7 +30,7 @@ void place_cursor(pc::Machine& machine, int column, int row);
 // Writes the zero-terminated text from (row, column) on, each character with the
 // attribute; text past column 79 goes on at column 0 of the next row. The cursor
 // does not move. Cells beyond text memory are not written.
-void write_text(pc::Machine& machine, const TextScreen& screen, const char* text,
-                uint8_t attribute, int row, int column);
+void write_text(pc::Machine& machine, const TextScreen& screen, const char* text, uint8_t attribute,
+                int row, int column);
 
 }  // namespace txt

@@ -17,7 +17,8 @@ namespace {
 constexpr double points_per_inch = 72.0;
 // Objects at fixed numbers, written when the document ends; the pages follow.
 constexpr int catalog_object = 1, pages_object = 2, placement_object = 3, font_object = 4,
-              cid_font_object = 5, descriptor_object = 6, to_unicode_object = 7, first_page_object = 8;
+              cid_font_object = 5, descriptor_object = 6, to_unicode_object = 7,
+              first_page_object = 8;
 // The text layer's font: no glyphs of its own (the text is never drawn),
 // character codes that are the characters' Unicode values (two bytes each),
 // Latin characters half as wide as Chinese ones. Its ascent and descent in
@@ -90,7 +91,9 @@ PdfPages::~PdfPages() = default;
 
 void PdfPages::put(const std::string& text) { out_ += text; }
 
-void PdfPages::put(const uint8_t* data, size_t size) { out_.append(reinterpret_cast<const char*>(data), size); }
+void PdfPages::put(const uint8_t* data, size_t size) {
+    out_.append(reinterpret_cast<const char*>(data), size);
+}
 
 bool PdfPages::flush() {
     const char* data = out_.data();
@@ -144,7 +147,8 @@ void PdfPages::add(const Page& page, int dpi, const std::vector<PlacedText>& tex
         for (; x + 8 <= width; x += 8) any |= row[x / 8] = pack8(dots + x);
         if (x < width) {
             uint8_t b = 0;
-            for (size_t k = 0; x + k < width; ++k) b = static_cast<uint8_t>(b | (dots[x + k] != 0 ? 0x80u >> k : 0u));
+            for (size_t k = 0; x + k < width; ++k)
+                b = static_cast<uint8_t>(b | (dots[x + k] != 0 ? 0x80u >> k : 0u));
             any |= row[x / 8] = b;
         }
         if (any == 0) continue;
@@ -162,14 +166,16 @@ void PdfPages::add(const Page& page, int dpi, const std::vector<PlacedText>& tex
     }
     uLongf packed_size = compressBound(static_cast<uLong>(bits_.size()));
     packed_.resize(packed_size);
-    if (compress2(packed_.data(), &packed_size, bits_.data(), static_cast<uLong>(bits_.size()), 1) != Z_OK) {
+    if (compress2(packed_.data(), &packed_size, bits_.data(), static_cast<uLong>(bits_.size()),
+                  1) != Z_OK) {
         failed_ = true;
         return;
     }
 
     const int image = begin_object();
     put("<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
-        std::to_string(page.height) + " /ImageMask true /BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode /Length " +
+        std::to_string(page.height) +
+        " /ImageMask true /BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode /Length " +
         std::to_string(packed_size) + " >>\nstream\n");
     put(packed_.data(), packed_size);
     put("\nendstream\nendobj\n");
@@ -191,8 +197,8 @@ void PdfPages::add(const Page& page, int dpi, const std::vector<PlacedText>& tex
         const double size = (t.y1 - t.y0) * dot;
         const double scale = 100.0 * (t.x1 - t.x0) * dot * 1000.0 / (size * em);
         const double baseline = (page.height - t.y1) * dot - size * font_descent / 1000.0;
-        content += "BT 3 Tr /F " + num(size) + " Tf " + num(scale) + " Tz 1 0 0 1 " + num(t.x0 * dot) + " " +
-                   num(baseline) + " Tm <" + hex + "> Tj ET\n";
+        content += "BT 3 Tr /F " + num(size) + " Tf " + num(scale) + " Tz 1 0 0 1 " +
+                   num(t.x0 * dot) + " " + num(baseline) + " Tm <" + hex + "> Tj ET\n";
     }
     content += "Q\n";
     const int contents = begin_object();
@@ -207,15 +213,17 @@ void PdfPages::add(const Page& page, int dpi, const std::vector<PlacedText>& tex
             failed_ = true;
             return;
         }
-        stream_object("/Filter /FlateDecode", std::string(reinterpret_cast<const char*>(packed_.data()), size));
+        stream_object("/Filter /FlateDecode",
+                      std::string(reinterpret_cast<const char*>(packed_.data()), size));
     }
 
     const int page_object = begin_object();
     const double paper_w = paper_.width_pt > 0 ? paper_.width_pt : w_pt;
     const double paper_h = paper_.height_pt > 0 ? paper_.height_pt : h_pt;
-    put("<< /Type /Page /Parent " + std::to_string(pages_object) + " 0 R /MediaBox [0 0 " + num(paper_w) + " " +
-        num(paper_h) + "] /Resources << /XObject << /I " + std::to_string(image) + " 0 R >> /Font << /F " +
-        std::to_string(font_object) + " 0 R >> >> /Contents [" + std::to_string(placement_object) + " 0 R " +
+    put("<< /Type /Page /Parent " + std::to_string(pages_object) + " 0 R /MediaBox [0 0 " +
+        num(paper_w) + " " + num(paper_h) + "] /Resources << /XObject << /I " +
+        std::to_string(image) + " 0 R >> /Font << /F " + std::to_string(font_object) +
+        " 0 R >> >> /Contents [" + std::to_string(placement_object) + " 0 R " +
         std::to_string(contents) + " 0 R] >>\nendobj\n");
     pages_.push_back(page_object);
     if (out_.size() >= write_piece) flush();
@@ -249,9 +257,11 @@ void PdfPages::place() {
     const double left = ink_x0_ * dot * s, right = ink_x1_ * dot * s;
     const double top = ink_y0_ * dot * s, bottom = ink_y1_ * dot * s;
     if (left < margin) shift_x = whole(margin - left);
-    if (right + shift_x > paper_.width_pt - margin) shift_x = -whole(right - (paper_.width_pt - margin));
+    if (right + shift_x > paper_.width_pt - margin)
+        shift_x = -whole(right - (paper_.width_pt - margin));
     if (top < margin) shift_down = whole(margin - top);
-    if (bottom + shift_down > paper_.height_pt - margin) shift_down = -whole(bottom - (paper_.height_pt - margin));
+    if (bottom + shift_down > paper_.height_pt - margin)
+        shift_down = -whole(bottom - (paper_.height_pt - margin));
     placement_.scale = s;
     placement_.dx = shift_x;
     placement_.dy = paper_.height_pt - s * sheet_h - shift_down;
@@ -265,26 +275,31 @@ bool PdfPages::finish() {
         put(std::to_string(number) + " 0 obj\n");
     };
     fixed(placement_object);
-    stream_object("", "q " + num(placement_.scale) + " 0 0 " + num(placement_.scale) + " " + num(placement_.dx) +
-                          " " + num(placement_.dy) + " cm\n");
+    stream_object("", "q " + num(placement_.scale) + " 0 0 " + num(placement_.scale) + " " +
+                          num(placement_.dx) + " " + num(placement_.dy) + " cm\n");
     fixed(font_object);
-    put("<< /Type /Font /Subtype /Type0 /BaseFont /HXLabelText /Encoding /Identity-H /DescendantFonts [" +
+    put("<< /Type /Font /Subtype /Type0 /BaseFont /HXLabelText /Encoding /Identity-H "
+        "/DescendantFonts [" +
         std::to_string(cid_font_object) + " 0 R] /ToUnicode " + std::to_string(to_unicode_object) +
         " 0 R >>\nendobj\n");
     fixed(cid_font_object);
-    put("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /HXLabelText /CIDSystemInfo << /Registry (Adobe) "
+    put("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /HXLabelText /CIDSystemInfo << /Registry "
+        "(Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-        std::to_string(descriptor_object) + " 0 R /DW 1000 /W [32 126 500] /CIDToGIDMap /Identity >>\nendobj\n");
+        std::to_string(descriptor_object) +
+        " 0 R /DW 1000 /W [32 126 500] /CIDToGIDMap /Identity >>\nendobj\n");
     fixed(descriptor_object);
-    put("<< /Type /FontDescriptor /FontName /HXLabelText /Flags 4 /FontBBox [0 " + std::to_string(font_descent) +
-        " 1000 " + std::to_string(font_ascent) + "] /ItalicAngle 0 /Ascent " + std::to_string(font_ascent) +
-        " /Descent " + std::to_string(font_descent) + " /CapHeight 700 /StemV 80 >>\nendobj\n");
+    put("<< /Type /FontDescriptor /FontName /HXLabelText /Flags 4 /FontBBox [0 " +
+        std::to_string(font_descent) + " 1000 " + std::to_string(font_ascent) +
+        "] /ItalicAngle 0 /Ascent " + std::to_string(font_ascent) + " /Descent " +
+        std::to_string(font_descent) + " /CapHeight 700 /StemV 80 >>\nendobj\n");
     fixed(to_unicode_object);
     stream_object("", to_unicode_cmap());
     fixed(pages_object);
     std::string kids;
     for (int p : pages_) kids += std::to_string(p) + " 0 R ";
-    put("<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [" + kids + "] >>\nendobj\n");
+    put("<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [" + kids +
+        "] >>\nendobj\n");
     fixed(catalog_object);
     put("<< /Type /Catalog /Pages " + std::to_string(pages_object) + " 0 R >>\nendobj\n");
 
@@ -292,11 +307,13 @@ bool PdfPages::finish() {
     put("xref\n0 " + std::to_string(objects_.size()) + "\n0000000000 65535 f \n");
     for (size_t n = 1; n < objects_.size(); ++n) {
         char entry[24];
-        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(objects_[n]));
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                      static_cast<unsigned long long>(objects_[n]));
         put(entry);
     }
-    put("trailer\n<< /Size " + std::to_string(objects_.size()) + " /Root " + std::to_string(catalog_object) +
-        " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    put("trailer\n<< /Size " + std::to_string(objects_.size()) + " /Root " +
+        std::to_string(catalog_object) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
+        "\n%%EOF\n");
     return flush();
 }
 

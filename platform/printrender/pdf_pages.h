@@ -71,11 +71,11 @@ private:
     int fd_;
     PaperPoints paper_;
     bool failed_ = false;
-    std::string out_;            // written to fd_ in large pieces
-    uint64_t offset_ = 0;        // of the start of out_ in the file
+    std::string out_;                // written to fd_ in large pieces
+    uint64_t offset_ = 0;            // of the start of out_ in the file
     std::vector<uint64_t> objects_;  // the file offset of each object (1 on)
-    std::vector<int> pages_;     // object numbers of the pages
-    std::vector<uint8_t> bits_;  // the packed image of the page being added
+    std::vector<int> pages_;         // object numbers of the pages
+    std::vector<uint8_t> bits_;      // the packed image of the page being added
     std::vector<uint8_t> packed_;
     // The ink of all pages so far, in dots of the sheet (x0, y0 from the top
     // left; none while x1 <= x0), and the sheet's size and resolution.

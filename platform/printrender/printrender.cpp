@@ -27,11 +27,13 @@ std::string hex(uint8_t b) {
 // still open are kept from `first_` on.
 class Canvas {
 public:
-    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink, const RenderControl& control)
+    Canvas(int dpi, PaperSize paper, int64_t unit, const PageSink& sink,
+           const RenderControl& control)
         : dpi_(dpi), unit_(unit), sink_(sink), control_(control) {
         width_ = static_cast<int>(paper.width_inches * dpi);
         height_ = static_cast<int>(std::llround(paper.length_inches * dpi));
-        length_units_ = std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
+        length_units_ =
+            std::max<int64_t>(1, std::llround(paper.length_inches * static_cast<double>(unit)));
     }
     // A dot of w x h units with its top left corner at (x, y).
     void dot(int64_t x, int64_t y, int64_t w, int64_t h) {
@@ -48,10 +50,12 @@ public:
         const int left = std::max(0, x0), right = std::min(x1, p.width);
         for (int yy = top; yy < foot; ++yy)
             for (int xx = left; xx < right; ++xx)
-                p.dots[static_cast<size_t>(yy) * static_cast<size_t>(p.width) + static_cast<size_t>(xx)] = 1;
+                p.dots[static_cast<size_t>(yy) * static_cast<size_t>(p.width) +
+                       static_cast<size_t>(xx)] = 1;
         if (x1 > p.width) clipped_ = true;
         if (mark_ >= 0 && top < foot && left < right) {
-            if (p.marks.empty() || p.marks.back().mark != mark_) p.marks.push_back({mark_, left, top, right, foot});
+            if (p.marks.empty() || p.marks.back().mark != mark_)
+                p.marks.push_back({mark_, left, top, right, foot});
             MarkBox& b = p.marks.back();
             b.x0 = std::min(b.x0, left), b.y0 = std::min(b.y0, top);
             b.x1 = std::max(b.x1, right), b.y1 = std::max(b.y1, foot);
@@ -62,7 +66,9 @@ public:
     bool at_offset(size_t i) {
         const auto& marks = control_.marks;
         while (next_mark_ < marks.size() && marks[next_mark_].end <= i) ++next_mark_;
-        mark_ = next_mark_ < marks.size() && marks[next_mark_].begin <= i ? static_cast<int>(next_mark_) : -1;
+        mark_ = next_mark_ < marks.size() && marks[next_mark_].begin <= i
+                    ? static_cast<int>(next_mark_)
+                    : -1;
         if ((++commands_ & 1023u) != 0) return false;
         if (control_.reached != nullptr) control_.reached->store(i, std::memory_order_relaxed);
         stopped_ = control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
@@ -259,19 +265,20 @@ private:
     }
 
     void unknown(Reader& r, size_t start, uint8_t c) {
-        problems_.push_back(at(start, "unknown command ESC " + hex(c) +
-                                          (c >= 0x20 && c < 0x7F ? std::string(" (") + char(c) + ")" : "")));
+        problems_.push_back(
+            at(start, "unknown command ESC " + hex(c) +
+                          (c >= 0x20 && c < 0x7F ? std::string(" (") + char(c) + ")" : "")));
         (void)r;
     }
 
     void escape(Reader& r, size_t start) {
         const uint8_t c = r.byte();
         switch (lang_) {
-            case Language::escp9:
-            case Language::escp24: escp(r, start, c); break;
-            case Language::ibm24: ibm(r, start, c); break;
-            case Language::toshiba24: toshiba(r, start, c); break;
-            case Language::pcl: break;
+        case Language::escp9:
+        case Language::escp24: escp(r, start, c); break;
+        case Language::ibm24: ibm(r, start, c); break;
+        case Language::toshiba24: toshiba(r, start, c); break;
+        case Language::pcl: break;
         }
     }
 
@@ -283,37 +290,51 @@ private:
             return false;
         };
         switch (c) {
-            case '@': reset(); return;
-            case 'J': if (need(1)) y_ += r.byte() * feed_unit(); return;
-            case '3': if (need(1)) line_spacing_ = r.byte() * feed_unit(); return;
-            case '2': line_spacing_ = fine / 6; return;
-            case 'K': if (need(2)) graphics(r, start, r.word(), 8, 60); return;
-            case 'L': if (need(2)) graphics(r, start, r.word(), 8, 120); return;
-            case '$': if (need(2)) x_ = r.word() * (fine / 60); return;
-            case '\\':
-                if (need(2)) {
-                    const auto v = static_cast<int16_t>(r.word());
-                    x_ += v * (lang_ == Language::escp9 ? fine / 120 : fine / 180);
-                }
-                return;
-            case '*': {
-                if (!need(3)) return;
-                const uint8_t m = r.byte();
-                const int n = r.word();
-                struct Mode { uint8_t m; int pins; int dpi; };
-                static const Mode modes[] = {{0, 8, 60},    {1, 8, 120},   {2, 8, 120},  {3, 8, 240},
-                                             {4, 8, 80},    {6, 8, 90},    {32, 24, 60}, {33, 24, 120},
-                                             {38, 24, 90},  {39, 24, 180}, {40, 24, 360}};
-                for (const Mode& mode : modes)
-                    if (mode.m == m && (mode.pins == 8 || lang_ == Language::escp24)) {
-                        graphics(r, start, n, mode.pins, mode.dpi);
-                        return;
-                    }
-                problems_.push_back(at(start, "unknown graphics mode ESC * " + std::to_string(m)));
-                r.i = r.s.size();  // its data length is unknown: nothing after it can be read
-                return;
+        case '@': reset(); return;
+        case 'J':
+            if (need(1)) y_ += r.byte() * feed_unit();
+            return;
+        case '3':
+            if (need(1)) line_spacing_ = r.byte() * feed_unit();
+            return;
+        case '2': line_spacing_ = fine / 6; return;
+        case 'K':
+            if (need(2)) graphics(r, start, r.word(), 8, 60);
+            return;
+        case 'L':
+            if (need(2)) graphics(r, start, r.word(), 8, 120);
+            return;
+        case '$':
+            if (need(2)) x_ = r.word() * (fine / 60);
+            return;
+        case '\\':
+            if (need(2)) {
+                const auto v = static_cast<int16_t>(r.word());
+                x_ += v * (lang_ == Language::escp9 ? fine / 120 : fine / 180);
             }
-            default: unknown(r, start, c); return;
+            return;
+        case '*': {
+            if (!need(3)) return;
+            const uint8_t m = r.byte();
+            const int n = r.word();
+            struct Mode {
+                uint8_t m;
+                int pins;
+                int dpi;
+            };
+            static const Mode modes[] = {{0, 8, 60},   {1, 8, 120},   {2, 8, 120},  {3, 8, 240},
+                                         {4, 8, 80},   {6, 8, 90},    {32, 24, 60}, {33, 24, 120},
+                                         {38, 24, 90}, {39, 24, 180}, {40, 24, 360}};
+            for (const Mode& mode : modes)
+                if (mode.m == m && (mode.pins == 8 || lang_ == Language::escp24)) {
+                    graphics(r, start, n, mode.pins, mode.dpi);
+                    return;
+                }
+            problems_.push_back(at(start, "unknown graphics mode ESC * " + std::to_string(m)));
+            r.i = r.s.size();  // its data length is unknown: nothing after it can be read
+            return;
+        }
+        default: unknown(r, start, c); return;
         }
     }
 
@@ -335,7 +356,8 @@ private:
             if (mode == 11 && data % 3 == 0) {
                 graphics(r, start, data / 3, 24, 180);
             } else {
-                problems_.push_back(at(start, "unknown graphics mode ESC [ g " + std::to_string(mode)));
+                problems_.push_back(
+                    at(start, "unknown graphics mode ESC [ g " + std::to_string(mode)));
                 r.i = std::min(r.s.size(), r.i + static_cast<size_t>(data));
             }
         } else {
@@ -452,7 +474,8 @@ private:
             const uint8_t letter = r.byte();
             const bool last = letter >= 0x40 && letter <= 0x5E;
             const char upper = static_cast<char>(last ? letter : letter - 0x20);
-            if (!command(r, start, static_cast<char>(c), static_cast<char>(group), upper, value)) return;
+            if (!command(r, start, static_cast<char>(c), static_cast<char>(group), upper, value))
+                return;
             if (last) return;
             if (letter < 0x60 || letter > 0x7E) {
                 problems_.push_back(at(start, "malformed parameter " + hex(letter)));
@@ -464,7 +487,8 @@ private:
     bool command(Reader& r, size_t start, char c, char group, char letter, long value) {
         const std::string name = std::string("ESC ") + c + group + std::to_string(value) + letter;
         if (c == '*' && group == 't' && letter == 'R') {
-            if (value == 75 || value == 100 || value == 150 || value == 300) resolution_ = static_cast<int>(value);
+            if (value == 75 || value == 100 || value == 150 || value == 300)
+                resolution_ = static_cast<int>(value);
             else problems_.push_back(at(start, "unknown raster resolution " + name));
         } else if (c == '*' && group == 'r' && letter == 'A') {
             raster_ = true;
@@ -494,7 +518,8 @@ private:
             y_ += scale;
         } else {
             problems_.push_back(at(start, "unknown command " + name));
-            if (letter == 'W') r.i = std::min(r.s.size(), r.i + static_cast<size_t>(std::max(0L, value)));
+            if (letter == 'W')
+                r.i = std::min(r.s.size(), r.i + static_cast<size_t>(std::max(0L, value)));
         }
         return true;
     }
@@ -529,17 +554,18 @@ Language language_of_driver(uint8_t printer_class, uint8_t printer_subclass) {
 
 int language_dpi(Language language) {
     switch (language) {
-        case Language::escp9: return 216;
-        case Language::pcl: return 300;
-        default: return 180;
+    case Language::escp9: return 216;
+    case Language::pcl: return 300;
+    default: return 180;
     }
 }
 
 PaperSize paper_of_driver(uint8_t printer_class, uint8_t printer_subclass, int paper_length,
                           int start_dots) {
     const Language language = language_of_driver(printer_class, printer_subclass);
-    const double dot = language == Language::escp9 ? 1.0 / 216 : language == Language::pcl ? 1.0 / 150
-                                                                                          : 1.0 / 180;
+    const double dot = language == Language::escp9 ? 1.0 / 216
+                       : language == Language::pcl ? 1.0 / 150
+                                                   : 1.0 / 180;
     PaperSize paper;
     paper.length_inches = std::max(paper_length, 1) * 30 * dot;
     paper.start_inches = std::max(start_dots, 0) * dot;
@@ -554,7 +580,8 @@ Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSi
 
 Rendering render_stream(std::span<const uint8_t> stream, Language language, PaperSize paper) {
     Rendering r;
-    Summary s = render_pages(stream, language, paper, [&](Page& page) { r.pages.push_back(std::move(page)); });
+    Summary s = render_pages(stream, language, paper,
+                             [&](Page& page) { r.pages.push_back(std::move(page)); });
     r.problems = std::move(s.problems);
     r.dpi = s.dpi;
     return r;

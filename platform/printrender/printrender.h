@@ -40,7 +40,9 @@ struct Page {
     int height = 0;
     std::vector<uint8_t> dots;  // width x height, 1 = ink
     std::vector<MarkBox> marks;
-    int at(int x, int y) const { return dots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    int at(int x, int y) const {
+        return dots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 struct Rendering {
@@ -83,9 +85,9 @@ struct StreamMark {
     size_t begin = 0, end = 0;
 };
 struct RenderControl {
-    std::span<const StreamMark> marks;          // in stream order, not overlapping
-    const std::atomic<bool>* stop = nullptr;    // when set, the rendering ends soon
-    std::atomic<size_t>* reached = nullptr;     // how far into the stream it has come
+    std::span<const StreamMark> marks;        // in stream order, not overlapping
+    const std::atomic<bool>* stop = nullptr;  // when set, the rendering ends soon
+    std::atomic<size_t>* reached = nullptr;   // how far into the stream it has come
 };
 Summary render_pages(std::span<const uint8_t> stream, Language language, PaperSize paper,
                      const PageSink& sink, const RenderControl& control = {});

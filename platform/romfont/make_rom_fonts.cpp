@@ -90,7 +90,7 @@ private:
 
 struct PsfFont {
     int height = 0;
-    std::vector<const uint8_t*> glyphs;     // one pointer per glyph, height bytes each
+    std::vector<const uint8_t*> glyphs;          // one pointer per glyph, height bytes each
     std::vector<std::vector<char32_t>> unicode;  // single characters of each glyph
 };
 
@@ -99,10 +99,16 @@ char32_t read_utf8(Reader& in, uint8_t first) {
     int extra = 0;
     char32_t cp = 0;
     if (first < 0x80) return first;
-    if ((first & 0xE0) == 0xC0) { extra = 1; cp = first & 0x1F; }
-    else if ((first & 0xF0) == 0xE0) { extra = 2; cp = first & 0x0F; }
-    else if ((first & 0xF8) == 0xF0) { extra = 3; cp = first & 0x07; }
-    else in.fail("bad UTF-8 in the Unicode table");
+    if ((first & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = first & 0x1F;
+    } else if ((first & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = first & 0x0F;
+    } else if ((first & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = first & 0x07;
+    } else in.fail("bad UTF-8 in the Unicode table");
     for (int i = 0; i < extra; ++i) {
         const uint8_t b = in.u8();
         if ((b & 0xC0) != 0x80) in.fail("bad UTF-8 in the Unicode table");
@@ -129,7 +135,10 @@ PsfFont parse_psf(const std::vector<uint8_t>& bytes, const std::string& name) {
             for (;;) {
                 const uint16_t v = in.u16();
                 if (v == 0xFFFF) break;
-                if (v == 0xFFFE) { in_sequence = true; continue; }
+                if (v == 0xFFFE) {
+                    in_sequence = true;
+                    continue;
+                }
                 if (!in_sequence) font.unicode[g].push_back(v);
             }
         }
@@ -158,7 +167,10 @@ PsfFont parse_psf(const std::vector<uint8_t>& bytes, const std::string& name) {
             for (;;) {
                 const uint8_t b = in.u8();
                 if (b == 0xFF) break;
-                if (b == 0xFE) { in_sequence = true; continue; }
+                if (b == 0xFE) {
+                    in_sequence = true;
+                    continue;
+                }
                 const char32_t cp = read_utf8(in, b);
                 if (!in_sequence) font.unicode[g].push_back(cp);
             }
@@ -242,8 +254,8 @@ void emit_table(std::ostringstream& out, const char* symbol, const std::vector<u
         out << "   ";
         for (int row = 0; row < height; ++row) {
             char byte[8];
-            std::snprintf(byte, sizeof byte, " 0x%02X,", table[code * static_cast<size_t>(height) +
-                                                          static_cast<size_t>(row)]);
+            std::snprintf(byte, sizeof byte, " 0x%02X,",
+                          table[code * static_cast<size_t>(height) + static_cast<size_t>(row)]);
             out << byte;
         }
         out << "  // " << std::hex << code << std::dec << "h\n";
@@ -271,7 +283,8 @@ int main(int argc, char** argv) {
         else current = nullptr, output.clear(), i = argc;
     }
     if (output.empty() || paths14.empty() || paths16.empty()) {
-        std::fprintf(stderr, "usage: make_rom_fonts OUTPUT.cpp --14 FONT.psf.gz... --16 FONT.psf.gz...\n");
+        std::fprintf(stderr,
+                     "usage: make_rom_fonts OUTPUT.cpp --14 FONT.psf.gz... --16 FONT.psf.gz...\n");
         return 2;
     }
     try {
@@ -310,8 +323,7 @@ int main(int argc, char** argv) {
             file << out.str();
             if (!file.flush()) throw Failure{"cannot write " + temp};
         }
-        if (std::rename(temp.c_str(), output.c_str()) != 0)
-            throw Failure{"cannot write " + output};
+        if (std::rename(temp.c_str(), output.c_str()) != 0) throw Failure{"cannot write " + output};
     } catch (const Failure& failure) {
         std::fprintf(stderr, "make_rom_fonts: %s\n", failure.message.c_str());
         return 1;

@@ -11,10 +11,10 @@ bool search(const Directories& dirs, PathBuffer& buffer, std::string_view name,
             std::string_view directory, TryOpen try_open) {
     for (int place = 0; place < 4; ++place) {
         switch (place) {
-            case 0: buffer.path = join_path(dirs.network, name); break;
-            case 1: buffer.path = join_path(directory, name); break;
-            case 2: buffer.path = std::string(name); break;
-            default: buffer.path = join_path(dirs.program, name); break;
+        case 0: buffer.path = join_path(dirs.network, name); break;
+        case 1: buffer.path = join_path(directory, name); break;
+        case 2: buffer.path = std::string(name); break;
+        default: buffer.path = join_path(dirs.program, name); break;
         }
         if (try_open(buffer.path)) return true;
     }
@@ -23,8 +23,8 @@ bool search(const Directories& dirs, PathBuffer& buffer, std::string_view name,
 
 }  // namespace
 
-int open_dict_file(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
-                   std::string_view name, std::string_view directory) {
+int open_dict_file(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer, std::string_view name,
+                   std::string_view directory) {
     int handle = -1;
     search(dirs, buffer, name, directory, [&](const std::string& path) {
         handle = dos.open(path, pc::OpenMode::read);

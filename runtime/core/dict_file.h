@@ -25,8 +25,8 @@ struct PathBuffer {
 
 // Opens the first candidate that opens, read-only, and returns its handle, or -1
 // when none does.
-int open_dict_file(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer,
-                   std::string_view name, std::string_view directory);
+int open_dict_file(pc::Dos& dos, const Directories& dirs, PathBuffer& buffer, std::string_view name,
+                   std::string_view directory);
 
 // The same search, opening each candidate as a binary stream; null when none opens.
 std::unique_ptr<pc::DosStream> fopen_dict_file(pc::Dos& dos, const Directories& dirs,

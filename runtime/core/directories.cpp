@@ -34,8 +34,8 @@ std::string join_path(std::string_view directory, std::string_view name) {
 
 void set_program_directory(Directories& dirs, std::string_view program_path) {
     const size_t cut = program_path.find_last_of("/\\");
-    dirs.program = cut == std::string_view::npos ? std::string(".")
-                                                 : std::string(program_path.substr(0, cut));
+    dirs.program =
+        cut == std::string_view::npos ? std::string(".") : std::string(program_path.substr(0, cut));
     dirs.font = dirs.program;
     dirs.dictionary = dirs.program;
     dirs.network = dirs.program;

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/video_bios.h"
 #include "runtime/core/dict_file.h"
 #include "runtime/core/font_layout.h"
 #include "runtime/core/memory_blocks.h"
-#include "platform/video_bios.h"
 
 namespace hx {
 
@@ -38,13 +38,8 @@ struct CacheRead {
     uint32_t cache_offset;
 };
 constexpr CacheRead cache_reads[] = {
-    {0, 3008, 0},
-    {6016, 3008, 3008},
-    {22208, 4864, 6016},
-    {30080, 21888, 10880},
-    {51968, 32768, 32768},
-    {84736, 32768, 65536},
-    {117504, 32768, 98304},
+    {0, 3008, 0},          {6016, 3008, 3008},    {22208, 4864, 6016},    {30080, 21888, 10880},
+    {51968, 32768, 32768}, {84736, 32768, 65536}, {117504, 32768, 98304},
 };
 
 // Reads up to `count` bytes at `offset`; what the file does not hold stays zero.
@@ -111,8 +106,8 @@ const uint8_t* gb2312_glyph(FontState& font, int32_t index) {
     return font.glyph_buffer.data();
 }
 
-int open_font(FontState& font, pc::Dos& dos, SettingsRecord& settings,
-              const FontSources& sources, bool first_time) {
+int open_font(FontState& font, pc::Dos& dos, SettingsRecord& settings, const FontSources& sources,
+              bool first_time) {
     std::string tried;
     int handle = sources.open_file ? sources.open_file(font_file_name(settings), tried) : -1;
     if (handle < 0) return -1;
@@ -158,7 +153,8 @@ GlyphPlace cache_place(int32_t index) {
     place.offset = index >= 0 ? static_cast<uint32_t>(index) * glyph_bytes : 0;
     for (const CacheStretch& s : cache_stretches) {
         if (index >= s.first_index && index <= s.last_index) {
-            uint32_t at = s.cache_offset + static_cast<uint32_t>(index - s.first_index) * glyph_bytes;
+            uint32_t at =
+                s.cache_offset + static_cast<uint32_t>(index - s.first_index) * glyph_bytes;
             place.block = static_cast<int>(at / cache_block_bytes);
             place.offset = at % cache_block_bytes;
             break;
@@ -167,8 +163,7 @@ GlyphPlace cache_place(int32_t index) {
     return place;
 }
 
-int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings,
-              const FontSources& sources) {
+int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings, const FontSources& sources) {
     return open_font(font, dos, settings, sources, font.handle < 0);
 }
 
@@ -183,8 +178,7 @@ void font_close(FontState& font) {
     close_extension(font);
 }
 
-int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
-                const FontSources& sources,
+int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings, const FontSources& sources,
                 const std::function<void(const char* message)>& show_short_message,
                 const std::function<void()>& redraw_bar) {
     settings.fanti = settings.fanti ? 0 : 1;
@@ -268,7 +262,8 @@ FontSources runtime_font_sources(pc::Dos& dos, const Directories& dirs, PathBuff
 
 FontSources directory_font_sources(pc::Dos& dos, std::string directory, MemoryBlocks& blocks) {
     FontSources s;
-    s.open_file = [&dos, directory = std::move(directory)](const std::string& name, std::string& tried) {
+    s.open_file = [&dos, directory = std::move(directory)](const std::string& name,
+                                                           std::string& tried) {
         tried = directory + "/" + name;
         return dos.open(tried, pc::OpenMode::read);
     };

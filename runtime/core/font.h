@@ -55,9 +55,9 @@ FontSources directory_font_sources(pc::Dos& dos, std::string directory, MemoryBl
 
 // Where a glyph of the 16-dot font lives.
 struct GlyphPlace {
-    int32_t index = -1;  // glyph index in the file; -1 for codes without a glyph
-    int block = -1;      // cache block 0 or 1, or -1 when read from the file
-    uint32_t offset = 0; // offset in the block, or in the file when block is -1
+    int32_t index = -1;   // glyph index in the file; -1 for codes without a glyph
+    int block = -1;       // cache block 0 or 1, or -1 when read from the file
+    uint32_t offset = 0;  // offset in the block, or in the file when block is -1
 };
 
 // Glyph index of a GB code (the top bits are set first; zones AAh-AEh stand in
@@ -68,9 +68,9 @@ int32_t glyph_index(uint8_t first, uint8_t second);
 GlyphPlace cache_place(int32_t index);
 
 struct FontState {
-    int handle = -1;                        // the open 16-dot font file
-    int ext_handle = -1;                    // its GBK extension, or -1 when missing
-    std::array<uint8_t*, 2> cache{};        // the two 64 KB cache blocks, or null
+    int handle = -1;                  // the open 16-dot font file
+    int ext_handle = -1;              // its GBK extension, or -1 when missing
+    std::array<uint8_t*, 2> cache{};  // the two 64 KB cache blocks, or null
     bool cache_on = false;
     std::array<uint8_t, glyph_bytes> glyph_buffer{};  // glyphs read from the file
     std::array<uint8_t, glyph_bytes> blank_glyph{};   // for codes without a glyph
@@ -78,10 +78,10 @@ struct FontState {
     // ASCII font: the BIOS table (14 or 16 rows) or the ascii.16 buffer.
     const uint8_t* ascii_table = nullptr;
     int ascii_height = 16;
-    std::array<uint8_t, 4096> ascii16{};    // type 7: ascii.16 from byte 64 on
-    std::array<uint8_t, 16> ascii_cell{};   // a 14-row glyph moved into 16 rows
+    std::array<uint8_t, 4096> ascii16{};   // type 7: ascii.16 from byte 64 on
+    std::array<uint8_t, 16> ascii_cell{};  // a 14-row glyph moved into 16 rows
 
-    pc::Dos* dos = nullptr;                 // set by the first open
+    pc::Dos* dos = nullptr;  // set by the first open
 };
 
 // Opens "%s.16" for the current fanti selection. The first open takes the two
@@ -92,8 +92,7 @@ struct FontState {
 // it (the other face's when it has none; ext_handle stays -1 when neither
 // opens). Returns the handle, or -1 when nothing opens (the previous font stays
 // in use).
-int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings,
-              const FontSources& sources);
+int font_open(FontState& font, pc::Dos& dos, SettingsRecord& settings, const FontSources& sources);
 // The same for a later reopen (no new blocks are taken).
 int font_reopen(FontState& font, pc::Dos& dos, SettingsRecord& settings,
                 const FontSources& sources);
@@ -104,8 +103,7 @@ void font_close(FontState& font);
 // new one kept (the extension follows the face) and `redraw_bar` called; when
 // the other font is missing, fanti is flipped back, "字库 %s 不存在" with the
 // missing base name is passed to `show_short_message`, and -1 is returned.
-int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings,
-                const FontSources& sources,
+int font_switch(FontState& font, pc::Dos& dos, SettingsRecord& settings, const FontSources& sources,
                 const std::function<void(const char* message)>& show_short_message,
                 const std::function<void()>& redraw_bar);
 

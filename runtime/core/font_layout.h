@@ -52,9 +52,9 @@ std::uint16_t glyph24_code(std::uint32_t number);
 // A place without a character, or whose character no source can draw, holds
 // the hollow square, as the GB2312 fonts show rows AAh-AEh.
 inline constexpr std::uint32_t gbk_ext_low_leads = 0xA0 - 0x81 + 1;   // 81h-A0h
-inline constexpr std::uint32_t gbk_trails = 190;                        // 40h-7Eh, 80h-FEh
+inline constexpr std::uint32_t gbk_trails = 190;                      // 40h-7Eh, 80h-FEh
 inline constexpr std::uint32_t gbk_ext_high_leads = 0xFE - 0xA1 + 1;  // A1h-FEh
-inline constexpr std::uint32_t gbk_low_trails = 96;                     // 40h-7Eh, 80h-A0h
+inline constexpr std::uint32_t gbk_low_trails = 96;                   // 40h-7Eh, 80h-A0h
 inline constexpr std::uint32_t gbk_ext_square_glyphs = 10 + 22 + 6;
 inline constexpr std::uint32_t gbk_ext_glyphs =
     gbk_ext_low_leads * gbk_trails + gbk_ext_high_leads * gbk_low_trails + gbk_ext_square_glyphs;
@@ -65,10 +65,10 @@ inline constexpr std::uint32_t gbk_ext_glyphs =
 // 40h-7Eh is a GBK trail, not a GB2312 byte with bit 7 cleared.
 std::int32_t gbk_ext_place(std::uint8_t lead, std::uint8_t trail);
 inline std::int32_t gbk_ext_number(std::uint8_t lead, std::uint8_t trail) {
-  // GB2312's character rows (B0h on) hold none of the extension's places: most
-  // text is answered without a call.
-  if (lead >= 0xB0 && trail >= 0xA1) return -1;
-  return gbk_ext_place(lead, trail);
+    // GB2312's character rows (B0h on) hold none of the extension's places: most
+    // text is answered without a call.
+    if (lead >= 0xB0 && trail >= 0xA1) return -1;
+    return gbk_ext_place(lead, trail);
 }
 // The GBK code at a place of the extension fonts; 0 outside them.
 std::uint16_t gbk_ext_code(std::uint32_t number);
@@ -76,6 +76,7 @@ std::uint16_t gbk_ext_code(std::uint32_t number);
 // ascii.16: a 64-byte header, then 256 glyphs of 16 rows of one byte.
 inline constexpr std::uint32_t ascii16_header_bytes = 64;
 inline constexpr std::uint32_t ascii16_glyph_bytes = 16;
-inline constexpr std::uint32_t ascii16_file_bytes = ascii16_header_bytes + 256 * ascii16_glyph_bytes;
+inline constexpr std::uint32_t ascii16_file_bytes =
+    ascii16_header_bytes + 256 * ascii16_glyph_bytes;
 
 }  // namespace font

@@ -51,11 +51,13 @@ void store_rows(pc::Machine& m, const ScreenGeometry& geo, int y, int rows, int 
     // The rows that lie in the plane are one run (rows below the screen that
     // would wrap round are left out).
     const int first = std::max(y, 0);
-    const int last = std::min(y + rows - 1, static_cast<int>(pc::Vga::plane_size) / geo.columns - 1);
+    const int last =
+        std::min(y + rows - 1, static_cast<int>(pc::Vga::plane_size) / geo.columns - 1);
     if (last < first) return;
     if (width == geo.columns) {
         // Whole rows: one string store for the rectangle.
-        m.vga.fill(byte_at(geo, first, 0), static_cast<uint32_t>((last - first + 1) * geo.columns), value);
+        m.vga.fill(byte_at(geo, first, 0), static_cast<uint32_t>((last - first + 1) * geo.columns),
+                   value);
         return;
     }
     m.vga.fill_block(byte_at(geo, first, col), static_cast<uint32_t>(geo.columns),
@@ -177,10 +179,9 @@ void screen_map_mask(Display& d, uint8_t mask) {
 
 bool screen_set_mode(Display& d, int video_type, const FontSources& sources) {
     const ScreenGeometry& geo = screen_geometry(video_type);
-    bool ok = video_type == 7
-                  ? d.pc.video.set_svga_mode(d.settings.svga_mode_ax.get(),
-                                             d.settings.svga_mode_bx.get())
-                  : d.pc.video.set_mode(geo.bios_mode);
+    bool ok = video_type == 7 ? d.pc.video.set_svga_mode(d.settings.svga_mode_ax.get(),
+                                                         d.settings.svga_mode_bx.get())
+                              : d.pc.video.set_mode(geo.bios_mode);
     if (!ok) return false;
     d.screen.geo = geo;
     d.screen.video_type = geo.video_type;

@@ -19,9 +19,9 @@ namespace hx {
 
 // One row of the geometry table.
 struct ScreenGeometry {
-    int video_type;          // 3-7
-    uint8_t bios_mode;       // AL of the mode set (type 7: the Super VGA call)
-    bool mono;               // types 4 and 5: the map mask is never changed
+    int video_type;     // 3-7
+    uint8_t bios_mode;  // AL of the mode set (type 7: the Super VGA call)
+    bool mono;          // types 4 and 5: the map mask is never changed
     int width_px;
     int height_px;
     int columns;             // bytes per pixel row = text columns
@@ -43,8 +43,7 @@ int row_y(const ScreenGeometry& geo, int row);
 // The palette as the runtime ships it: one 6-bit EGA value per colour (the last
 // is written as FFh; the register keeps its low 6 bits).
 inline constexpr std::array<uint8_t, 16> base_palette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-    0x38, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0xFF};
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x38, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0xFF};
 
 // The loaded palette and the dimmed one the screen saver shows, from the
 // settings (dark_background, screen_background, input_line_background).
@@ -63,8 +62,8 @@ struct ScreenState {
     // Colour state.
     uint8_t fg = 15;
     uint8_t bg = 0;
-    uint8_t fg_only = 0;  // planes of the foreground only
-    uint8_t bg_only = 0;  // planes of the background only
+    uint8_t fg_only = 0;      // planes of the foreground only
+    uint8_t bg_only = 0;      // planes of the background only
     uint8_t map_mask = 0x0F;  // the last map mask written
     bool colour_active = false;
 

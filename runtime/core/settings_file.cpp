@@ -97,10 +97,12 @@ bool save_settings(pc::Dos& dos, const SettingsRecord& record, const SettingsFil
         if (dos.seek(old.get(), tail_at, pc::SeekFrom::start) < 0) return false;
         std::array<uint8_t, 16384> chunk{};
         for (;;) {
-            const int32_t n = dos.read(old.get(), chunk.data(), static_cast<uint32_t>(chunk.size()));
+            const int32_t n =
+                dos.read(old.get(), chunk.data(), static_cast<uint32_t>(chunk.size()));
             if (n < 0) return false;
             if (n == 0) break;
-            if (to.write(chunk.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) return false;
+            if (to.write(chunk.data(), static_cast<size_t>(n)) != static_cast<size_t>(n))
+                return false;
         }
     }
     return out.commit();

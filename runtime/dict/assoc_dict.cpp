@@ -132,8 +132,8 @@ AssocEdit maintain_association_word(AssocDictionary& a, int direction, uint8_t k
 }
 
 bool build_association_dictionary(std::span<const uint8_t, kAssocHeaderSize> header,
-                                  std::span<const std::string> words,
-                                  std::vector<uint8_t>& image, std::string& error) {
+                                  std::span<const std::string> words, std::vector<uint8_t>& image,
+                                  std::string& error) {
     std::vector<std::vector<size_t>> by_key(kLevel1Count);
     size_t data = 0;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -142,9 +142,8 @@ bool build_association_dictionary(std::span<const uint8_t, kAssocHeaderSize> hea
         for (size_t k = 0; valid && k < w.size(); k += 2) {
             valid = static_cast<uint8_t>(w[k]) > 0xA0 && static_cast<uint8_t>(w[k + 1]) > 0xA0;
         }
-        const int n = valid ? level1_number(static_cast<uint8_t>(w[0]),
-                                            static_cast<uint8_t>(w[1]))
-                            : -1;
+        const int n =
+            valid ? level1_number(static_cast<uint8_t>(w[0]), static_cast<uint8_t>(w[1])) : -1;
         if (n < 0) {
             error = "word " + std::to_string(i) +
                     ": needs two or more GB2312 characters, the first of level 1";

@@ -24,11 +24,11 @@
 namespace dict {
 
 inline constexpr uint32_t kAssocHeaderSize = 64;
-inline constexpr uint32_t kAssocStartCount = 3756;   // 3755 starts and the end word
-inline constexpr uint32_t kAssocIndexSize = 7576;    // header and start table
+inline constexpr uint32_t kAssocStartCount = 3756;  // 3755 starts and the end word
+inline constexpr uint32_t kAssocIndexSize = 7576;   // header and start table
 inline constexpr uint32_t kAssocBlockSize = 65536;
-inline constexpr uint32_t kAssocDataMax = 65530;     // most data bytes read
-inline constexpr uint32_t kAssocEditLimit = 65500;   // edits stop below this
+inline constexpr uint32_t kAssocDataMax = 65530;    // most data bytes read
+inline constexpr uint32_t kAssocEditLimit = 65500;  // edits stop below this
 
 struct AssocDictionary {
     std::array<uint8_t, kAssocIndexSize> index_area{};  // header, then the start words
@@ -36,7 +36,7 @@ struct AssocDictionary {
     uint32_t data_length = 0;
     bool unavailable = true;
 
-    uint16_t start(uint32_t i) const;        // word i of the start table (i < 3756)
+    uint16_t start(uint32_t i) const;  // word i of the start table (i < 3756)
     void set_start(uint32_t i, uint16_t v);
 };
 
@@ -79,7 +79,7 @@ AssocEdit maintain_association_word(AssocDictionary& a, int direction, uint8_t k
 // their given order, two-character words first. False with a reason in error when a
 // word is invalid or the data would pass kAssocDataMax bytes.
 bool build_association_dictionary(std::span<const uint8_t, kAssocHeaderSize> header,
-                                  std::span<const std::string> words,
-                                  std::vector<uint8_t>& image, std::string& error);
+                                  std::span<const std::string> words, std::vector<uint8_t>& image,
+                                  std::string& error);
 
 }  // namespace dict

@@ -64,7 +64,8 @@ void load_word_facts(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& 
         word_facts_load(words, bytes);
 }
 
-void load_gbk_pinyin(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths, GbkPinyin& gbk) {
+void load_gbk_pinyin(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                     GbkPinyin& gbk) {
     gbk = GbkPinyin{};
     std::vector<uint8_t> bytes;
     if (read_whole_file(dos, dirs, paths, gbk_file_name, kGbkPinyinMaxBytes, bytes))
@@ -107,9 +108,8 @@ int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionari
     return 0;
 }
 
-int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
-                                hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
-                                Dictionaries& d) {
+int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                                hx::MemoryBlocks& blocks, Dictionaries& d) {
     AssocDictionary& a = d.assoc;
     a.unavailable = true;
     const int handle = hx::open_dict_file(dos, dirs, paths, association_file_name, dirs.dictionary);
@@ -124,7 +124,8 @@ int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
     }
     uint32_t index = 0, data = 0;
     bool read = read_up_to(dos, handle, a.index_area.data(), kAssocIndexSize, index);
-    if (read && index == kAssocIndexSize) read = read_up_to(dos, handle, a.block.data(), kAssocDataMax, data);
+    if (read && index == kAssocIndexSize)
+        read = read_up_to(dos, handle, a.block.data(), kAssocDataMax, data);
     dos.close(handle);
     if (!read || assoc_take_loaded(a, index, data) != 0) return -1;
     load_word_facts(dos, dirs, paths, d.words);

@@ -54,9 +54,8 @@ int save_pinyin_dictionary(pc::Dos& dos, const hx::Directories& dirs, Dictionari
 // incomplete. hxwords.dic (dictionary directory) is read with it, whole, when
 // there is one; without it, or with one that is no well-formed file, the words
 // keep the order of korinlx.dic and match every reading of their characters.
-int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs,
-                                hx::PathBuffer& paths, hx::MemoryBlocks& blocks,
-                                Dictionaries& d);
+int load_association_dictionary(pc::Dos& dos, const hx::Directories& dirs, hx::PathBuffer& paths,
+                                hx::MemoryBlocks& blocks, Dictionaries& d);
 
 // Writes the index area and the data back as korinlx.dic in the network
 // directory; -1 without writing when the association dictionary is unavailable.

@@ -107,7 +107,8 @@ bool build_gbk_pinyin(std::vector<GbkSyllable> syllables, std::vector<uint8_t>& 
         e[1] = s.fin;
         store_u16(e + 2, static_cast<uint16_t>(s.codes.size() / 2));
     }
-    for (const GbkSyllable& s : syllables) image.insert(image.end(), s.codes.begin(), s.codes.end());
+    for (const GbkSyllable& s : syllables)
+        image.insert(image.end(), s.codes.begin(), s.codes.end());
     GbkPinyin check;
     if (gbk_pinyin_load(check, image) != 0) {
         error = "the syllables do not make a well-formed file (a repeat, or a GB2312 code?)";

@@ -33,7 +33,7 @@ struct GbkPinyin {
     size_t syllables = 0;
     size_t codes_offset = 0;  // where the characters begin
     bool available = false;
-    bool changed = false;     // a pick moved a character: the file is written back
+    bool changed = false;  // a pick moved a character: the file is written back
 };
 
 // Takes a copy of the file's bytes. 0, or -1 (nothing available) when they
@@ -50,9 +50,9 @@ bool gbk_move_forward(GbkPinyin& g, uint8_t lead, uint8_t trail);
 // --- writer for the builder -------------------------------------------------------
 
 struct GbkSyllable {
-    uint8_t key = 0;      // 80h + initial
-    uint8_t fin = 0;      // 0-37
-    std::string codes;    // two bytes a character
+    uint8_t key = 0;    // 80h + initial
+    uint8_t fin = 0;    // 0-37
+    std::string codes;  // two bytes a character
 };
 
 // The file image from syllables in any order, without repeats. False with a

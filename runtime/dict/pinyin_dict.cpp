@@ -12,8 +12,8 @@ namespace dict {
 void pinyin_scramble(std::span<uint8_t> image) {
     if (image.size() < kScrambleMinLength) return;
     if (image[kLoadStampOffset] == image[kSaveStampOffset]) return;
-    const uint8_t key = static_cast<uint8_t>(image[kScrambleSeedOffset] ^
-                                             image[kLoadStampOffset] ^ image[kSaveStampOffset]);
+    const uint8_t key = static_cast<uint8_t>(image[kScrambleSeedOffset] ^ image[kLoadStampOffset] ^
+                                             image[kSaveStampOffset]);
     const size_t end = image.size() - kPlainTailBytes;
     for (size_t i = kPinyinHeaderSize; i < end; ++i) image[i] ^= key;
 }
@@ -223,7 +223,8 @@ void weigh(const PinyinDictionary& d, const uint8_t* chars, size_t count, uint16
 void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
     SortMemo& memo = *d.sort_memo;
     const size_t bytes = 2 * count;
-    if (!memo.counts_taken || std::memcmp(memo.counts.data(), d.use_counts.data(), kUseCountBytes) != 0) {
+    if (!memo.counts_taken ||
+        std::memcmp(memo.counts.data(), d.use_counts.data(), kUseCountBytes) != 0) {
         std::memcpy(memo.counts.data(), d.use_counts.data(), kUseCountBytes);
         memo.counts_taken = true;
         for (SortMemo::Slot& slot : memo.slots) slot.checked = false;
@@ -276,8 +277,7 @@ std::span<uint8_t> sort_by_use(PinyinDictionary& d, uint8_t* list, size_t byte_l
 const uint8_t* find_syllable(const PinyinDictionary& d, int initial, int final_tone,
                              size_t& byte_length) {
     byte_length = 0;
-    if (!lookups_ready(d) || initial < 0 || initial > 0x7F || final_tone < 0 ||
-        final_tone > 0xFF) {
+    if (!lookups_ready(d) || initial < 0 || initial > 0x7F || final_tone < 0 || final_tone > 0xFF) {
         return nullptr;
     }
     const uint8_t k = key_byte(initial);
@@ -388,8 +388,8 @@ bool editable(const PinyinDictionary& d) {
 
 }  // namespace
 
-EditResult pinyin_add_character(PinyinDictionary& d, uint8_t key, uint8_t final_tone,
-                                uint8_t first, uint8_t second) {
+EditResult pinyin_add_character(PinyinDictionary& d, uint8_t key, uint8_t final_tone, uint8_t first,
+                                uint8_t second) {
     if (!editable(d)) return EditResult::unavailable;
     first &= 0x7F;
     second &= 0x7F;
@@ -401,8 +401,7 @@ EditResult pinyin_add_character(PinyinDictionary& d, uint8_t key, uint8_t final_
     } else {
         // A new syllable: its entry at j, with the start of the entry it displaces,
         // and its one character there.
-        if (d.length + kIndexEntrySize + 2 > kSharedBufferSize ||
-            d.entry_count >= 0xFFFF) {
+        if (d.length + kIndexEntrySize + 2 > kSharedBufferSize || d.entry_count >= 0xFFFF) {
             return EditResult::no_room;
         }
         const uint16_t at = start_at(d, j);

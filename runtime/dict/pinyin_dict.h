@@ -27,19 +27,19 @@ namespace dict {
 
 inline constexpr uint32_t kSharedBufferSize = 30400;  // the shared dictionary buffer
 inline constexpr uint32_t kPinyinHeaderSize = 64;
-inline constexpr uint32_t kUseCountOffset = 64;       // 3755 words
+inline constexpr uint32_t kUseCountOffset = 64;  // 3755 words
 inline constexpr uint32_t kUseCountBytes = 7510;
-inline constexpr uint32_t kEntryCountOffset = 7574;   // N, end entry included
-inline constexpr uint32_t kIndexOffset = 7576;        // N entries of 4 bytes
+inline constexpr uint32_t kEntryCountOffset = 7574;  // N, end entry included
+inline constexpr uint32_t kIndexOffset = 7576;       // N entries of 4 bytes
 inline constexpr uint32_t kIndexEntrySize = 4;
-inline constexpr uint8_t kEndKey = 0xFF;              // key byte of the end entry
+inline constexpr uint8_t kEndKey = 0xFF;  // key byte of the end entry
 
 // Header bytes that take part in the scrambling.
 inline constexpr uint32_t kScrambleSeedOffset = 7;
 inline constexpr uint32_t kLoadStampOffset = 62;
 inline constexpr uint32_t kSaveStampOffset = 63;
-inline constexpr uint32_t kPlainTailBytes = 55;       // the last 55 bytes are never scrambled
-inline constexpr uint32_t kScrambleMinLength = 120;   // shorter files are all plain
+inline constexpr uint32_t kPlainTailBytes = 55;      // the last 55 bytes are never scrambled
+inline constexpr uint32_t kScrambleMinLength = 120;  // shorter files are all plain
 // Added to the save stamp when the tick count gives it the load stamp's value, so
 // that a saved file is always scrambled.
 inline constexpr uint8_t kSaveStampStep = 0x5B;
@@ -62,12 +62,12 @@ void pinyin_scramble(std::span<uint8_t> image);
 struct SortMemo {
     static constexpr size_t kSlots = 64;
     struct Slot {
-        uint16_t count = 0;        // characters weighed; 0: the slot is empty
-        bool checked = false;      // weights known to match the counts copy
+        uint16_t count = 0;    // characters weighed; 0: the slot is empty
+        bool checked = false;  // weights known to match the counts copy
         uint32_t last_used = 0;
-        std::array<uint8_t, kSortCopyBytes> input{};      // the characters as given
-        std::array<uint16_t, kSortWeightCount> weights{}; // their weights, in that order
-        std::array<uint8_t, kSortCopyBytes> output{};     // the sorted characters
+        std::array<uint8_t, kSortCopyBytes> input{};       // the characters as given
+        std::array<uint16_t, kSortWeightCount> weights{};  // their weights, in that order
+        std::array<uint8_t, kSortCopyBytes> output{};      // the sorted characters
     };
     std::array<uint8_t, kUseCountBytes> counts{};  // the use counts the checks were made on
     bool counts_taken = false;
@@ -76,17 +76,17 @@ struct SortMemo {
 };
 
 struct PinyinDictionary {
-    std::span<uint8_t> buffer;       // the shared dictionary buffer, kSharedBufferSize bytes
-    uint32_t length = 0;             // L: bytes read; a save writes exactly these
-    uint32_t entry_count = 0;        // N
-    uint32_t index_offset = 0;       // buffer offset of the index (7576)
-    uint32_t chars_offset = 0;       // buffer offset of the character area (7576 + 4N)
-    uint32_t char_count = 0;         // C: whole characters between chars_offset and L
+    std::span<uint8_t> buffer;  // the shared dictionary buffer, kSharedBufferSize bytes
+    uint32_t length = 0;        // L: bytes read; a save writes exactly these
+    uint32_t entry_count = 0;   // N
+    uint32_t index_offset = 0;  // buffer offset of the index (7576)
+    uint32_t chars_offset = 0;  // buffer offset of the character area (7576 + 4N)
+    uint32_t char_count = 0;    // C: whole characters between chars_offset and L
     // 7510 bytes of counts: in the buffer at 64, a separate block while a user table
     // holds the buffer, or empty when no counts are available.
     std::span<uint8_t> use_counts;
-    char active_table = 0;           // 0: PinYin in the buffer, else 'A'-'Z'
-    bool plain = false;              // the buffer holds a checked, unscrambled dictionary
+    char active_table = 0;  // 0: PinYin in the buffer, else 'A'-'Z'
+    bool plain = false;     // the buffer holds a checked, unscrambled dictionary
     bool pinyin_unavailable = false;
     bool association_unavailable = false;
     std::array<uint16_t, kSortWeightCount> weights{};
@@ -144,17 +144,17 @@ size_t list_readings(const PinyinDictionary& d, uint8_t first, uint8_t second, b
 
 // Word maintenance on the buffer: one character (stored form) under one syllable.
 enum class EditResult { done, already_there, not_there, no_room, unavailable };
-EditResult pinyin_add_character(PinyinDictionary& d, uint8_t key, uint8_t final_tone,
-                                uint8_t first, uint8_t second);
+EditResult pinyin_add_character(PinyinDictionary& d, uint8_t key, uint8_t final_tone, uint8_t first,
+                                uint8_t second);
 EditResult pinyin_remove_character(PinyinDictionary& d, uint8_t key, uint8_t final_tone,
                                    uint8_t first, uint8_t second);
 
 // --- writer for the builder -------------------------------------------------------
 
 struct PinyinEntry {
-    uint8_t key = 0;          // 0x80 + initial
-    uint8_t final_tone = 0;   // final * 5 + tone
-    std::string characters;   // stored form (bit 7 of both bytes cleared), in offer order
+    uint8_t key = 0;         // 0x80 + initial
+    uint8_t final_tone = 0;  // final * 5 + tone
+    std::string characters;  // stored form (bit 7 of both bytes cleared), in offer order
 };
 
 // A complete, plain korinpy.dic image from the 64-byte header, the 3755 use counts

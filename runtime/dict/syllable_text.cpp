@@ -12,20 +12,20 @@ const std::string_view kZhuyinInitials =
     "\xA8\xD8\xA8\xD4\xA8\xC9\xA8\xC8\xA8\xCD\xA8\xCF"  // ㄘㄔㄉㄈㄍㄏ
     "\xA8\xD0\xA8\xCE\xA8\xCC\xA8\xC7\xA8\xCB\xA8\xC6"  // ㄐㄎㄌㄇㄋㄆ
     "\xA8\xD1\xA8\xD6\xA8\xD9\xA8\xD5\xA8\xCA\xA8\xD2"  // ㄑㄖㄙㄕㄊㄒ
-    "\xA8\xD7\xA8\xD3"  // ㄗㄓ
-    "~ ";  // v: a tilde and a blank
+    "\xA8\xD7\xA8\xD3"                                  // ㄗㄓ
+    "~ ";                                               // v: a tilde and a blank
 
 const std::array<std::string_view, kFinalCount> kZhuyinFinals = {
-    "\xA8\xDA",  // 0 ㄚ
-    "\xA8\xDE",  // 1 ㄞ
-    "\xA8\xE2",  // 2 ㄢ
-    "\xA8\xE4",  // 3 ㄤ
-    "\xA8\xE0",  // 4 ㄠ
-    "\xA8\xDC",  // 5 ㄜ
-    "\xA8\xDF",  // 6 ㄟ
-    "\xA8\xE3",  // 7 ㄣ
-    "\xA8\xE5",  // 8 ㄥ
-    "\xA8\xE7",  // 9 ㄧ
+    "\xA8\xDA",          // 0 ㄚ
+    "\xA8\xDE",          // 1 ㄞ
+    "\xA8\xE2",          // 2 ㄢ
+    "\xA8\xE4",          // 3 ㄤ
+    "\xA8\xE0",          // 4 ㄠ
+    "\xA8\xDC",          // 5 ㄜ
+    "\xA8\xDF",          // 6 ㄟ
+    "\xA8\xE3",          // 7 ㄣ
+    "\xA8\xE5",          // 8 ㄥ
+    "\xA8\xE7",          // 9 ㄧ
     "\xA8\xE7\xA8\xDA",  // 10 ㄧㄚ
     "\xA8\xE7\xA8\xE2",  // 11 ㄧㄢ
     "\xA8\xE7\xA8\xE4",  // 12 ㄧㄤ
@@ -35,10 +35,10 @@ const std::array<std::string_view, kFinalCount> kZhuyinFinals = {
     "\xA8\xE7\xA8\xE5",  // 16 ㄧㄥ
     "\xA8\xE9\xA8\xE5",  // 17 ㄩㄥ
     "\xA8\xE7\xA8\xE1",  // 18 ㄧㄡ
-    "\xA8\xDB",  // 19 ㄛ
+    "\xA8\xDB",          // 19 ㄛ
     "\xA8\xE8\xA8\xE5",  // 20 ㄨㄥ
-    "\xA8\xE1",  // 21 ㄡ
-    "\xA8\xE8",  // 22 ㄨ
+    "\xA8\xE1",          // 21 ㄡ
+    "\xA8\xE8",          // 22 ㄨ
     "\xA8\xE8\xA8\xDA",  // 23 ㄨㄚ
     "\xA8\xE8\xA8\xDE",  // 24 ㄨㄞ
     "\xA8\xE8\xA8\xE2",  // 25 ㄨㄢ
@@ -47,13 +47,13 @@ const std::array<std::string_view, kFinalCount> kZhuyinFinals = {
     "\xA8\xE8\xA8\xE3",  // 28 ㄨㄣ
     "\xA8\xE8\xA8\xE5",  // 29 ㄨㄥ
     "\xA8\xE8\xA8\xDB",  // 30 ㄨㄛ
-    "\xA8\xE9",  // 31 ㄩ
+    "\xA8\xE9",          // 31 ㄩ
     "\xA8\xE9\xA8\xE2",  // 32 ㄩㄢ
     "\xA8\xE9\xA8\xDD",  // 33 ㄩㄝ
     "\xA8\xE9\xA8\xE3",  // 34 ㄩㄣ
-    "\xA8\xE6",  // 35 ㄦ
+    "\xA8\xE6",          // 35 ㄦ
     "\xA8\xE7\xA8\xDB",  // 36 ㄧㄛ
-    "\xA8\xDD",  // 37 ㄝ
+    "\xA8\xDD",          // 37 ㄝ
 };
 
 const std::string_view kZhuyinToneMarks = "- / \xA1\xA6\\ \xA1\xA4";
@@ -165,11 +165,16 @@ int parse_zhuyin(std::string_view text, int& initial, int& fin) {
     initial = (i >= 5 && i <= 25) ? i : -1;
     if (text.size() == 2 && initial >= 0) {
         switch (initial) {
-            case 6: case 7: case 19: case 20: case 21: case 24: case 25:
-                fin = 9;  // zhi, chi, shi, ri, zi, ci, si
-                break;
-            default:
-                break;
+        case 6:
+        case 7:
+        case 19:
+        case 20:
+        case 21:
+        case 24:
+        case 25:
+            fin = 9;  // zhi, chi, shi, ri, zi, ci, si
+            break;
+        default: break;
         }
         return 1;
     }
@@ -232,53 +237,58 @@ Spelling spell_pinyin(uint8_t key, uint8_t final_tone) {
     const std::string_view f_tail = f.substr(1);
     const char c = kInitials[static_cast<size_t>(initial)];
     switch (initial) {
-        case 2:  // y
-            if (fin == 9) {
-                w.text("yi");
-            } else if (fin == 15 || fin == 16) {
-                w.ch('y'), w.text(f);
-            } else if (fin == 18) {
-                w.text("you");
-            } else if (fin == 36) {
-                w.text("yo");
-            } else if ((fin >= 10 && fin <= 14) || fin == 17 || (fin >= 31 && fin <= 34)) {
-                w.ch('y'), w.text(f_tail);
-            } else {
-                w.ch('y'), w.text(f);
-            }
-            break;
-        case 4:  // w
-            if (fin == 22) {
-                w.text("wu");
-            } else if (fin == 27) {
-                w.text("wei");
-            } else if (fin == 28) {
-                w.text("wen");
-            } else if (fin == 29) {
-                w.text("weng");
-            } else if ((fin >= 23 && fin <= 26) || fin == 30) {
-                w.ch('w'), w.text(f_tail);
-            } else {
-                w.ch('w'), w.text(f);
-            }
-            break;
-        case 0: case 1: case 3:  // a, e, o
-            w.text(f);
-            break;
-        case 7: case 21: case 25:  // ch, sh, zh
-            w.ch(static_cast<char>(c - 'A' + 'a')), w.ch('h'), w.text(f);
-            break;
-        case 12: case 18: case 23:  // j, q, x write u-umlaut as u
-            w.ch(c);
-            w.text(fin >= 31 && fin <= 34 ? f_tail : f);
-            break;
-        case 14: case 16:  // l, n
-            w.ch(c);
-            w.text(fin == 33 ? std::string_view("ue") : f);
-            break;
-        default:
-            w.ch(c), w.text(f);
-            break;
+    case 2:  // y
+        if (fin == 9) {
+            w.text("yi");
+        } else if (fin == 15 || fin == 16) {
+            w.ch('y'), w.text(f);
+        } else if (fin == 18) {
+            w.text("you");
+        } else if (fin == 36) {
+            w.text("yo");
+        } else if ((fin >= 10 && fin <= 14) || fin == 17 || (fin >= 31 && fin <= 34)) {
+            w.ch('y'), w.text(f_tail);
+        } else {
+            w.ch('y'), w.text(f);
+        }
+        break;
+    case 4:  // w
+        if (fin == 22) {
+            w.text("wu");
+        } else if (fin == 27) {
+            w.text("wei");
+        } else if (fin == 28) {
+            w.text("wen");
+        } else if (fin == 29) {
+            w.text("weng");
+        } else if ((fin >= 23 && fin <= 26) || fin == 30) {
+            w.ch('w'), w.text(f_tail);
+        } else {
+            w.ch('w'), w.text(f);
+        }
+        break;
+    case 0:
+    case 1:
+    case 3:  // a, e, o
+        w.text(f);
+        break;
+    case 7:
+    case 21:
+    case 25:  // ch, sh, zh
+        w.ch(static_cast<char>(c - 'A' + 'a')), w.ch('h'), w.text(f);
+        break;
+    case 12:
+    case 18:
+    case 23:  // j, q, x write u-umlaut as u
+        w.ch(c);
+        w.text(fin >= 31 && fin <= 34 ? f_tail : f);
+        break;
+    case 14:
+    case 16:  // l, n
+        w.ch(c);
+        w.text(fin == 33 ? std::string_view("ue") : f);
+        break;
+    default: w.ch(c), w.text(f); break;
     }
     w.ch(static_cast<char>('0' + tone));
     w.ch(' ');

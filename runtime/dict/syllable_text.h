@@ -27,9 +27,9 @@ inline constexpr int kInitialV = 26;
 
 // The finals; "uu" stands for u-umlaut.
 inline constexpr std::array<std::string_view, kFinalCount> kFinals = {
-    "a",  "ai",  "an",   "ang", "ao", "e",  "ei", "en",  "eng", "i",    "ia",  "ian", "iang",
-    "iao", "ie", "in",   "ing", "iong", "iu", "o", "ong", "ou", "u",    "ua",  "uai", "uan",
-    "uang", "ui", "un",  "ung", "uo", "uu", "uuan", "uue", "uun", "er",  "io",  "on"};
+    "a",    "ai", "an", "ang", "ao",   "e",  "ei",   "en",  "eng", "i",  "ia", "ian", "iang",
+    "iao",  "ie", "in", "ing", "iong", "iu", "o",    "ong", "ou",  "u",  "ua", "uai", "uan",
+    "uang", "ui", "un", "ung", "uo",   "uu", "uuan", "uue", "uun", "er", "io", "on"};
 
 // ZhuYin forms as GB2312 bytes (bopomofo live in row 8). The initials string
 // holds 27 two-byte entries; the last, for v, is a tilde and a blank.

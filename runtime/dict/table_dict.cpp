@@ -10,14 +10,12 @@ namespace dict {
 
 int key_digit(uint8_t key_kind, char key) {
     switch (key_kind) {
-        case 0:
-            return key - 'a';
-        case 1:
-            return key - '0';
-        default: {
-            const char upper = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-            return upper - '0';
-        }
+    case 0: return key - 'a';
+    case 1: return key - '0';
+    default: {
+        const char upper = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
+        return upper - '0';
+    }
     }
 }
 
@@ -104,8 +102,8 @@ uint32_t code_of(const CodeTable& t, int row, int column) {
     if (t.row_count == 0 || column < 1 || column > 94) return 0;
     const int r = row - t.header.first_row;
     if (r < 0 || static_cast<uint32_t>(r) >= t.row_count) return 0;
-    const size_t at = kTableCodesOffset + 4 * (static_cast<size_t>(r) * 94 +
-                                               static_cast<size_t>(column - 1));
+    const size_t at =
+        kTableCodesOffset + 4 * (static_cast<size_t>(r) * 94 + static_cast<size_t>(column - 1));
     uint32_t code = 0;
     get_u32(t.bytes, at, code);
     return code;
@@ -253,8 +251,8 @@ bool build_code_table(const CodeTableHeader& h, std::span<const TableCode> codes
             return false;
         }
         if (c.keys.empty() || c.keys.size() > h.max_length) {
-            error = "code " + std::to_string(i) + ": needs 1 to " +
-                    std::to_string(h.max_length) + " keys";
+            error = "code " + std::to_string(i) + ": needs 1 to " + std::to_string(h.max_length) +
+                    " keys";
             return false;
         }
         const int low = key_digit(h.key_kind, static_cast<char>(h.key_low));
@@ -262,17 +260,17 @@ bool build_code_table(const CodeTableHeader& h, std::span<const TableCode> codes
         for (char key : c.keys) {
             const int d = key_digit(h.key_kind, key);
             const unsigned char k = static_cast<unsigned char>(key);
-            const bool plain = h.key_kind == 2 ? ((k >= '0' && k <= '9') || (k >= 'a' && k <= 'z') ||
-                                                  (k >= 'A' && k <= 'Z'))
+            const bool plain = h.key_kind == 2 ? ((k >= '0' && k <= '9') ||
+                                                  (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z'))
                                                : true;
             if (!plain || d < low || d > high) {
                 error = "code " + std::to_string(i) + ": key outside the table's range";
                 return false;
             }
         }
-        uint8_t* slot = b + kTableCodesOffset +
-                        4 * (static_cast<size_t>(row - h.first_row) * 94 +
-                             static_cast<size_t>(column - 1));
+        uint8_t* slot =
+            b + kTableCodesOffset +
+            4 * (static_cast<size_t>(row - h.first_row) * 94 + static_cast<size_t>(column - 1));
         if (load_u32(slot) == 0) store_u32(slot, code_value(h, c.keys));
     }
     return true;
@@ -295,8 +293,8 @@ bool build_phrase_file(std::span<const PhraseRecord> records, std::vector<uint8_
         const uint32_t b = phrase_bucket(r.keys);
         sizes[b] += r.keys.size() + r.word.size() + 1;
         if (sizes[b] > kBucketScratchBytes) {
-            error = "record " + std::to_string(i) + ": bucket " + std::to_string(b) +
-                    " passes " + std::to_string(kBucketScratchBytes) + " bytes";
+            error = "record " + std::to_string(i) + ": bucket " + std::to_string(b) + " passes " +
+                    std::to_string(kBucketScratchBytes) + " bytes";
             return false;
         }
         buckets[b].push_back(i);

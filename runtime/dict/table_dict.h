@@ -27,9 +27,9 @@
 
 namespace dict {
 
-inline constexpr uint32_t kTableMaxBytes = 27200;    // most bytes of a code table read
+inline constexpr uint32_t kTableMaxBytes = 27200;  // most bytes of a code table read
 inline constexpr uint32_t kTableHasCodesOffset = 61;
-inline constexpr uint32_t kTableNameOffset = 62;     // 6 bytes, zero-terminated
+inline constexpr uint32_t kTableNameOffset = 62;  // 6 bytes, zero-terminated
 inline constexpr uint32_t kTableNameBytes = 6;
 inline constexpr uint32_t kTableKeyKindOffset = 68;
 inline constexpr uint32_t kTableMaxLengthOffset = 69;
@@ -43,7 +43,7 @@ inline constexpr uint32_t kTableCodesOffset = 108;      // 94 x 32 bits per row
 inline constexpr uint32_t kTableRowBytes = 376;
 inline constexpr int kMaxCodeKeys = 8;
 
-inline constexpr uint32_t kBucketCount = 10000;         // values in the bucket table
+inline constexpr uint32_t kBucketCount = 10000;  // values in the bucket table
 inline constexpr uint32_t kBucketModulus = 9999;
 inline constexpr uint32_t kBucketTableBytes = 4 * kBucketCount;
 inline constexpr size_t kBucketScratchBytes = 6000;
@@ -109,7 +109,7 @@ uint32_t phrase_bucket(std::string_view keys);
 class PhraseSource {
 public:
     virtual ~PhraseSource() = default;
-    virtual uint64_t size() = 0;                            // file length
+    virtual uint64_t size() = 0;                                            // file length
     virtual bool read_at(uint64_t offset, uint8_t* out, size_t count) = 0;  // all or false
 };
 

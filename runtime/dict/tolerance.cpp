@@ -64,9 +64,9 @@ void load_tolerance_table(TolerancePairs& pairs, const LineSource& gets) {
     if (!gets) return;
     char buffer[kToleranceLineMax + 1];
     while (const char* line = gets(buffer, static_cast<int>(sizeof buffer))) {
-        tolerance_add_line(pairs, std::string_view(line).substr(
-                                      0, std::min<size_t>(std::string_view(line).size(),
-                                                          kToleranceLineMax)));
+        tolerance_add_line(
+            pairs, std::string_view(line).substr(
+                       0, std::min<size_t>(std::string_view(line).size(), kToleranceLineMax)));
     }
 }
 

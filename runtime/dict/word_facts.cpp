@@ -53,7 +53,8 @@ int word_facts_load(WordFacts& f, std::span<const uint8_t> file) {
         if (file.size() - at < 3) return f = WordFacts{}, -1;
         const size_t n = file[at];
         const size_t r = file[at + 2];
-        if (n < 1 || n > kWordFactsMaxChars || r > kWordFactsMaxReadings) return f = WordFacts{}, -1;
+        if (n < 1 || n > kWordFactsMaxChars || r > kWordFactsMaxReadings)
+            return f = WordFacts{}, -1;
         const size_t size = 3 + 2 * n + 2 * n * r;
         if (file.size() - at < size) return f = WordFacts{}, -1;
         const std::span<const uint8_t> text = file.subspan(at + 3, 2 * n);
@@ -78,7 +79,8 @@ int word_facts_load(WordFacts& f, std::span<const uint8_t> file) {
         at += size;
     }
     // Slots without records start where the next slot with records does.
-    for (size_t s = first_slots; s-- > 0;) f.by_first[s] = std::min(f.by_first[s], f.by_first[s + 1]);
+    for (size_t s = first_slots; s-- > 0;)
+        f.by_first[s] = std::min(f.by_first[s], f.by_first[s + 1]);
     f.available = true;
     return 0;
 }
@@ -106,10 +108,8 @@ bool find_word_fact(const WordFacts& f, const uint8_t* word, size_t byte_length,
             out.syllables = p + 3 + 2 * p[0];
             return true;
         }
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (c < 0) lo = mid + 1;
+        else hi = mid;
     }
     return false;
 }

@@ -41,8 +41,8 @@ struct WordFact {
 
 struct WordFacts {
     std::vector<uint8_t> image;
-    std::vector<uint32_t> records;     // offset of each record in image
-    std::vector<uint32_t> by_first;    // per GB2312 first character (94 x 94 + 1): first record
+    std::vector<uint32_t> records;   // offset of each record in image
+    std::vector<uint32_t> by_first;  // per GB2312 first character (94 x 94 + 1): first record
     bool available = false;
 };
 

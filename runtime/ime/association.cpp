@@ -10,8 +10,7 @@ namespace hx {
 
 int assoc_show(ImeContext& ctx, dict::AssocDictionary& assoc, uint8_t first, uint8_t second) {
     ImeState& ime = ctx.io.ime;
-    if (ime.candidate_selection_flag || ime.association_unavailable || assoc.unavailable)
-        return -1;
+    if (ime.candidate_selection_flag || ime.association_unavailable || assoc.unavailable) return -1;
     size_t length = 0;
     const uint8_t* words = dict::find_words(assoc, first, second, length);
     if (!words || length == 0 || assoc.block.empty()) return -1;
@@ -87,11 +86,13 @@ void assoc_reorder(ImeState& ime, AssocWork& work) {
                 std::copy(base + p, base + p + words, work.joined.begin());
                 // After a word a character is an entry of its own only with
                 // the word mark on its first byte.
-                std::copy(list, list + chars, work.joined.begin() + static_cast<std::ptrdiff_t>(words));
+                std::copy(list, list + chars,
+                          work.joined.begin() + static_cast<std::ptrdiff_t>(words));
                 for (size_t k = words; k < words + chars && work.joined[k] < 0x80; k += 2)
                     work.joined[k] |= 0x80;  // the GBK entries after them are marked already
                 ime.candidates = work.joined.data();
-                ime.candidate_length = static_cast<uint16_t>(std::min<size_t>(words + chars, 0xFFFF));
+                ime.candidate_length =
+                    static_cast<uint16_t>(std::min<size_t>(words + chars, 0xFFFF));
             }
             return;
         }

@@ -64,8 +64,7 @@ void cand_show(ImeContext& ctx, uint8_t* list, int length, CandMode mode) {
         ime.assoc_base_length = ime.candidate_length;
         ime.assoc_memo = nullptr;
     } else if (mode == CandMode::reorder && ime.assoc_base_length > 0 &&
-               ime.entry_state < EntryState::words &&
-               ctx.hooks.assoc_reorder) {
+               ime.entry_state < EntryState::words && ctx.hooks.assoc_reorder) {
         ctx.hooks.assoc_reorder();
     }
     cand_page(ctx, 0);
@@ -105,8 +104,7 @@ void cand_page(ImeContext& ctx, int first) {
 
             ime.candidate_columns[static_cast<size_t>(k)] = static_cast<uint8_t>(label_x);
             screen_set_default_colors(ctx.io, s.message_color, false, row);
-            const uint8_t label =
-                k == 0 ? '_' : static_cast<uint8_t>(k == 10 ? '0' : '0' + k);
+            const uint8_t label = k == 0 ? '_' : static_cast<uint8_t>(k == 10 ? '0' : '0' + k);
             screen_draw_ascii(ctx.io, label, row, label_x);
             if (separator && k != 0) screen_draw_ascii(ctx.io, separator, row, label_x + 1);
             x = text_x;
@@ -217,8 +215,7 @@ int cand_select(ImeContext& ctx, uint16_t key) {
     uint8_t code[2] = {};
     if (cand_gbk_entry(sel.bytes, sel.length, code[0], code[1]))
         field_insert(ctx, code, -2);  // the code as it is
-    else
-        field_insert(ctx, sel.bytes, sel.length);
+    else field_insert(ctx, sel.bytes, sel.length);
     MethodHandler* h = ctx.methods[std::min<size_t>(ctx.io.settings.input_method, 5)];
     if (h) h->selected(ctx, sel);
     else cand_finish_selection(ctx, sel);
@@ -227,8 +224,8 @@ int cand_select(ImeContext& ctx, uint16_t key) {
 
 void cand_finish_selection(ImeContext& ctx, const Selection& sel) {
     ImeState& ime = ctx.io.ime;
-    const bool from_typed_list = sel.from != EntryState::association &&
-                                 sel.from <= EntryState::candidates;
+    const bool from_typed_list =
+        sel.from != EntryState::association && sel.from <= EntryState::candidates;
     if (sel.length == 2 && from_typed_list && !ctx.io.settings.no_auto_lianxiang &&
         !ime.association_unavailable && (sel.bytes[0] | 0x80) < 0xD8 && ctx.hooks.assoc_show) {
         const uint8_t first = static_cast<uint8_t>(sel.bytes[0] | 0x80);

@@ -18,20 +18,20 @@ namespace hx {
 
 namespace {
 
-uint8_t byte_at(const FieldState& f, int i) {
-    return static_cast<uint8_t>(f.text[i]);
-}
+uint8_t byte_at(const FieldState& f, int i) { return static_cast<uint8_t>(f.text[i]); }
 
 const uint8_t* bytes_of(const FieldState& f) { return reinterpret_cast<const uint8_t*>(f.text); }
 
 // The length of the character at `i`, a character start before the end.
 int char_length_at(const FieldState& f, int i) {
-    return static_cast<int>(gbk::char_length(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
+    return static_cast<int>(
+        gbk::char_length(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
 }
 
 // The start of the character before the one at `i` (a character start, > 0).
 int previous_char(const FieldState& f, int i) {
-    return static_cast<int>(gbk::previous_start(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
+    return static_cast<int>(
+        gbk::previous_start(bytes_of(f), static_cast<size_t>(i), static_cast<size_t>(f.length)));
 }
 
 void remove_bytes(FieldState& f, int at, int n) {
@@ -127,8 +127,7 @@ void show_reading(ImeContext& ctx) {
             // GuoBiao's code is the field editor's own display.
             if (ime.quwei_code)
                 n = std::snprintf(code, sizeof code, "%02d%02d", first - 0xA0, second - 0xA0);
-            else
-                n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
+            else n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
         } else if (h) {
             n = h->reading(first, second, code, static_cast<int>(sizeof code));
             code[sizeof code - 1] = 0;
@@ -221,7 +220,10 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
         else imode_switch(ctx, m);
     };
     switch (key) {
-    case key::alt_z: imode_cancel_entry(ctx); show_reading(ctx); return true;
+    case key::alt_z:
+        imode_cancel_entry(ctx);
+        show_reading(ctx);
+        return true;
     case key::alt_x: {
         imode_cancel_entry(ctx);
         FieldState& f = ctx.field;
@@ -232,19 +234,43 @@ bool hot_key(ImeContext& ctx, uint16_t key) {
             ctx.hooks.assoc_show(byte_at(f, before), byte_at(f, before + 1));
         return true;
     }
-    case key::alt_f2: imode_cancel_entry(ctx); switch_unless_no_pinyin(4); return true;
-    case key::alt_f3: imode_cancel_entry(ctx); imode_switch(ctx, 3); return true;
-    case key::alt_f4: imode_cancel_entry(ctx); imode_switch(ctx, 2); return true;
-    case key::alt_f5: imode_cancel_entry(ctx); switch_unless_no_pinyin(1); return true;
-    case key::alt_f6: imode_cancel_entry(ctx); imode_switch(ctx, 0); return true;
-    case key::alt_f7: imode_cancel_entry(ctx); switch_unless_no_pinyin(5); return true;
-    case key::alt_f8: imode_cancel_entry(ctx); imode_settings_dialog(ctx); return true;
+    case key::alt_f2:
+        imode_cancel_entry(ctx);
+        switch_unless_no_pinyin(4);
+        return true;
+    case key::alt_f3:
+        imode_cancel_entry(ctx);
+        imode_switch(ctx, 3);
+        return true;
+    case key::alt_f4:
+        imode_cancel_entry(ctx);
+        imode_switch(ctx, 2);
+        return true;
+    case key::alt_f5:
+        imode_cancel_entry(ctx);
+        switch_unless_no_pinyin(1);
+        return true;
+    case key::alt_f6:
+        imode_cancel_entry(ctx);
+        imode_switch(ctx, 0);
+        return true;
+    case key::alt_f7:
+        imode_cancel_entry(ctx);
+        switch_unless_no_pinyin(5);
+        return true;
+    case key::alt_f8:
+        imode_cancel_entry(ctx);
+        imode_settings_dialog(ctx);
+        return true;
     case key::alt_f9:
         imode_cancel_entry(ctx);
         s.pure_chinese = s.pure_chinese ? 0 : 1;
         imode_redraw_bar(ctx);
         return true;
-    case key::alt_f10: imode_cancel_entry(ctx); switch_font(ctx); return true;
+    case key::alt_f10:
+        imode_cancel_entry(ctx);
+        switch_font(ctx);
+        return true;
     case key::alt_f11:
     case key::alt_f12: {
         imode_cancel_entry(ctx);
@@ -452,9 +478,7 @@ int field_edit(ImeContext& ctx, char* text, int row, int col, int width, int fg,
             if (f.cursor < f.length) f.cursor += char_length_at(f, f.cursor);
             break;
         case key::del: field_insert_key(ctx, key::del); break;
-        case key::ctrl_ins:
-            copy_field(ctx);
-            continue;
+        case key::ctrl_ins: copy_field(ctx); continue;
         case key::shift_ins: paste_clipboard(ctx); break;
         default: edited = false;
         }

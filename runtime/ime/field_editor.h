@@ -21,7 +21,8 @@ int field_insert(ImeContext& ctx, const uint8_t* text, int n);
 // the character before the cursor (unless it is a raw character), 211 the one
 // at the cursor; other codes go in, as full-width characters in pure-Chinese
 // mode while input is active. A raw lead byte goes in only with room for its
-// trail byte, which follows it raw whatever its value. A key that does not fit beeps. 0, or -1 when nothing changed.
+// trail byte, which follows it raw whatever its value. A key that does not fit beeps. 0, or -1 when
+// nothing changed.
 int field_insert_key(ImeContext& ctx, uint16_t key);
 // Edits `text` (caller-owned, room for width + 1 bytes, at most 80 used) at
 // (row, col), `width` columns, in fg on bg (bg < 0: a prompt on the bar row).

@@ -22,7 +22,9 @@ bool is_hex_letter(uint16_t key) { return key >= 'a' && key <= 'f'; }
 
 bool list_on_show(const ImeState& ime) { return ime.candidates && ime.candidate_length >= 2; }
 
-int digit_value(const ImeState& ime, int at) { return ime.key_buffer[static_cast<size_t>(at)] - '0'; }
+int digit_value(const ImeState& ime, int at) {
+    return ime.key_buffer[static_cast<size_t>(at)] - '0';
+}
 
 int hex_value(uint8_t c) { return is_digit(c) ? c - '0' : c - 'a' + 10; }
 
@@ -112,8 +114,7 @@ void after_quwei_key(ImeContext& ctx, CodeMethod& code, bool guobiao) {
         if (guobiao && gbk_lead_digit(ctx, ime.key_buffer[0]) && (!quwei || r > 87)) {
             if (gbk::is_double(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)))
                 deliver(ctx, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
-            else
-                fail(ctx);
+            else fail(ctx);
         } else if (quwei) {
             deliver(ctx, static_cast<uint8_t>(r + 0xA0), static_cast<uint8_t>(column + 0xA0));
         } else {
@@ -211,8 +212,8 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     // letters; a GBK trail byte may begin with a digit from 4 on.
     const int position = ime.key_count + 1;
     const bool trail_digit = position == 3 && any_gbk(ctx) && key >= '4' && key <= '9';
-    const bool code_key = is_hex_letter(key) ||
-                          (is_digit(key) && (position == 2 || position == 4 || trail_digit));
+    const bool code_key =
+        is_hex_letter(key) || (is_digit(key) && (position == 2 || position == 4 || trail_digit));
     if (code_key && ime.key_count < code_keys) {
         ime.append_key(static_cast<uint8_t>(key));
     } else if (key == key::backspace && ime.key_count > 0) {
@@ -227,10 +228,8 @@ uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key) {
     const auto first = static_cast<uint8_t>(code_byte(ime, 0));
     const auto second = static_cast<uint8_t>(code_byte(ime, 2));
     const gbk::Repertoire repertoire = ctx.io.pc.config().text;
-    if (gbk::storable(repertoire, first, second))
-        deliver(ctx, first, second);
-    else
-        fail(ctx);
+    if (gbk::storable(repertoire, first, second)) deliver(ctx, first, second);
+    else fail(ctx);
     return 0;
 }
 
@@ -244,13 +243,12 @@ KeyResult QuweiHandler::key(ImeContext& ctx, uint16_t key) {
 
 int QuweiHandler::reading(uint8_t first, uint8_t second, char* out, int size) const {
     if (!pinyin || !out || size < 1 || pinyin->pinyin_unavailable || pinyin->active_table) return 0;
-    return static_cast<int>(dict::list_readings(
-        *pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F), false,
-        std::span<char>(out, static_cast<size_t>(size))));
+    return static_cast<int>(dict::list_readings(*pinyin, static_cast<uint8_t>(first & 0x7F),
+                                                static_cast<uint8_t>(second & 0x7F), false,
+                                                std::span<char>(out, static_cast<size_t>(size))));
 }
 
-void code_methods_install(ImeContext& ctx, CodeMethod& code,
-                          const dict::PinyinDictionary* pinyin) {
+void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin) {
     code.quwei.pinyin = pinyin;
     ctx.methods[static_cast<size_t>(InputMethod::guobiao)] = &code.guobiao;
     ctx.methods[static_cast<size_t>(InputMethod::quwei)] = &code.quwei;

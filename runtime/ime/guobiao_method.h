@@ -52,10 +52,8 @@ struct CodeMethod {
 uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 
-// Puts code.guobiao and code.quwei into ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin readings from
-// `pinyin` (none when it is null); GuoBiao's is the field editor's own code
-// display.
-void code_methods_install(ImeContext& ctx, CodeMethod& code,
-                          const dict::PinyinDictionary* pinyin);
+// Puts code.guobiao and code.quwei into ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin
+// readings from `pinyin` (none when it is null); GuoBiao's is the field editor's own code display.
+void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin);
 
 }  // namespace hx

@@ -37,12 +37,12 @@ inline constexpr int field_max_bytes = 80;
 
 // A selection from the candidate list, as cand_select hands it to the method.
 struct Selection {
-    int offset = 0;          // of the entry in the candidate list
-    int length = 0;          // bytes of the entry (2 for one character)
-    uint16_t key = 0;        // the selection key: ' ', '1'-'9' or '0'
+    int offset = 0;                      // of the entry in the candidate list
+    int length = 0;                      // bytes of the entry (2 for one character)
+    uint16_t key = 0;                    // the selection key: ' ', '1'-'9' or '0'
     EntryState from = EntryState::none;  // the entry state the list was shown in
-    bool flagged = false;    // the candidate selection flag was set (ALT+digit, mouse)
-    const uint8_t* bytes = nullptr;  // the entry in the list, stored form
+    bool flagged = false;                // the candidate selection flag was set (ALT+digit, mouse)
+    const uint8_t* bytes = nullptr;      // the entry in the list, stored form
 };
 
 struct ImeContext;
@@ -122,12 +122,12 @@ struct ImeHooks {
 struct FieldState {
     char* text = nullptr;  // caller-owned, zero-terminated
     int length = 0;
-    int cursor = 0;        // byte offset
+    int cursor = 0;  // byte offset
     int row = 0;
     int col = 0;
-    int width = 0;         // columns; the text comes in cut to this many bytes
+    int width = 0;  // columns; the text comes in cut to this many bytes
     int fg = 15;
-    int bg = 0;            // negative: a prompt on the bar row, in the bar colours
+    int bg = 0;  // negative: a prompt on the bar row, in the bar colours
 
     // Host text arrives as raw GBK bytes, one key each. After a lead byte
     // (81h-FEh) comes its trail byte, whatever it looks like: `taken` when

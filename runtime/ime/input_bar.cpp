@@ -14,7 +14,6 @@ namespace hx {
 
 namespace {
 
-
 constexpr int label_columns = 5;
 constexpr int32_t short_message_ticks = 20;
 
@@ -95,8 +94,7 @@ void draw_label_and_marks(ImeContext& ctx) {
     if (m == static_cast<int>(InputMethod::zhuyin)) {
         static constexpr char layouts[3] = {'E', 'K', 'N'};
         const uint8_t layout = ctx.io.ime.zhuyin_layout;
-        screen_draw_ascii(ctx.io, static_cast<uint8_t>(layouts[layout < 3 ? layout : 0]), row,
-                          4);
+        screen_draw_ascii(ctx.io, static_cast<uint8_t>(layouts[layout < 3 ? layout : 0]), row, 4);
     }
     imode_clear_columns(ctx, w - 6, 6);
     if (ctx.io.settings.pure_chinese) draw_clipped(ctx, "纯中文", w - 6, 6);
@@ -150,7 +148,8 @@ bool method_available(const ImeContext& ctx, int m) {
     if (m == static_cast<int>(InputMethod::ascii)) return true;
     if (m < 0 || m >= method_count) return false;
     if (!ctx.methods[static_cast<size_t>(m)]) return false;
-    if ((m == static_cast<int>(InputMethod::pinyin) || m == static_cast<int>(InputMethod::zhuyin)) &&
+    if ((m == static_cast<int>(InputMethod::pinyin) ||
+         m == static_cast<int>(InputMethod::zhuyin)) &&
         ctx.io.ime.pinyin_unavailable)
         return false;
     return true;

@@ -37,7 +37,8 @@ NamePlace name_place(std::string_view before_cursor) {
     if (n % 2 != 0 || n > 8) return NamePlace::elsewhere;
     for (size_t i = 0; i < n; ++i)
         if (b[i] < 0xA1) return NamePlace::elsewhere;
-    if (is_single_surname(b[0], b[1]) || (n >= 4 && is_compound_surname(b))) return NamePlace::after_surname;
+    if (is_single_surname(b[0], b[1]) || (n >= 4 && is_compound_surname(b)))
+        return NamePlace::after_surname;
     return NamePlace::elsewhere;
 }
 
@@ -76,15 +77,17 @@ void order_list(std::span<uint8_t> list, NamePlace place, std::string_view sylla
         }
         entries.push_back({b0, b1, rank});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
     for (size_t i = 0; i < count; ++i) {
         list[2 * i] = entries[i].b0;
         list[2 * i + 1] = entries[i].b1;
     }
 }
 
-std::string whole_name(std::span<const std::string> syllables,
-                       const std::function<std::span<const uint8_t>(const std::string&)>& characters_of) {
+std::string whole_name(
+    std::span<const std::string> syllables,
+    const std::function<std::span<const uint8_t>(const std::string&)>& characters_of) {
     if (syllables.size() < 2) return "";
     std::string name;
     size_t next = 1;

@@ -33,8 +33,8 @@ extern const char given_name_characters[];  // GB2312, commonest first
 
 // Where the cursor of the name field stands, for the order of its lists.
 enum class NamePlace : uint8_t {
-    elsewhere,   // not the name field, or past the Chinese name's start
-    start,       // nothing before the cursor
+    elsewhere,      // not the name field, or past the Chinese name's start
+    start,          // nothing before the cursor
     after_surname,  // a surname, and perhaps given-name characters, before it
 };
 // The place for the text before the cursor (GB2312 bytes) of the name field.
@@ -58,7 +58,8 @@ void order_list(std::span<uint8_t> list, NamePlace place, std::string_view sylla
 // `characters_of(syllable)` (GB2312 codes, either form), else its first
 // character. "" when the first syllable is no surname or a syllable has no
 // character.
-std::string whole_name(std::span<const std::string> syllables,
-                       const std::function<std::span<const uint8_t>(const std::string&)>& characters_of);
+std::string whole_name(
+    std::span<const std::string> syllables,
+    const std::function<std::span<const uint8_t>(const std::string&)>& characters_of);
 
 }  // namespace hx::names

@@ -29,7 +29,8 @@ constexpr const char* numeral_letters = "吨百尺点廿分个号亿斤克里米
 bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
     if (letter == previous && letter != 'u') return true;
     if (letter == 'r' && previous == 'e' && position == 1) return false;  // er
-    if (letter == 'v' && (previous == 'l' || previous == 'n') && position == 1) return false;  // lv, nv
+    if (letter == 'v' && (previous == 'l' || previous == 'n') && position == 1)
+        return false;  // lv, nv
     if (letter == 'a' || letter == 'e' || letter == 'i' || letter == 'o' || letter == 'u')
         return false;
     if (letter == 'h' && (previous == 'c' || previous == 's' || previous == 'z')) return false;
@@ -61,7 +62,8 @@ void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at,
         if (parsed < 0) continue;
         size_t next = stop;
         if (next < keys.size() && keys[next] == '\'') {
-            if (next + 1 >= keys.size()) continue;  // a trailing apostrophe: the next syllable is not typed yet
+            if (next + 1 >= keys.size())
+                continue;  // a trailing apostrophe: the next syllable is not typed yet
             ++next;
         }
         const bool last = next == keys.size();
@@ -77,19 +79,21 @@ void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at,
 }  // namespace
 
 bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters) {
-    static constexpr std::string_view initials[] = {"",  "b", "c", "ch", "d", "f", "g", "h",  "j",
-                                                    "k", "l", "m", "n",  "p", "q", "r", "s",  "sh",
-                                                    "t", "w", "x", "y",  "z", "zh"};
+    static constexpr std::string_view initials[] = {"",  "b",  "c", "ch", "d", "f", "g", "h",
+                                                    "j", "k",  "l", "m",  "n", "p", "q", "r",
+                                                    "s", "sh", "t", "w",  "x", "y", "z", "zh"};
     static constexpr std::string_view extra_finals[] = {"v", "ve", "ng"};
     char spelling[16];
     auto whole = [&](std::string_view ini, std::string_view fin) {
-        if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size()) return false;
+        if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size())
+            return false;
         size_t n = 0;
         for (char c : ini) spelling[n++] = c;
         for (char c : fin) spelling[n++] = c;
         if (std::string_view(spelling, n).substr(0, letters.size()) != letters) return false;
         int initial = 0, fin_index = 0;
-        if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0) return false;
+        if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0)
+            return false;
         size_t length = 0;
         return dict::find_initial_group(d, initial, fin_index, length) != nullptr && length >= 2;
     };
@@ -113,7 +117,9 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
         for (size_t n = 1; n < pinyin_syllable_keys && at + n <= keys.size(); ++n) {
             int initial = 0, fin = 0;
             const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, n);
-            int parsed = letters.find('\'') == std::string_view::npos ? dict::parse_pinyin(letters, initial, fin) : -1;
+            int parsed = letters.find('\'') == std::string_view::npos
+                             ? dict::parse_pinyin(letters, initial, fin)
+                             : -1;
             if (parsed == 0 && initial == dict::kInitialV) parsed = -1;
             runs.kind[at][n] = static_cast<int8_t>(parsed);
         }
@@ -171,7 +177,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     bool initial_only = false;
     TypedSyllable typed[2];
     int initial = 0, fin = 0;
-    size_t n = sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t n =
+        sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
     if (n < 2) return -1;
     typed[0] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet seen;
@@ -180,7 +187,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     dict::WordFact f;
     if (count == 1) return dict::find_word_fact(lists.words, display.data(), 2, f) ? f.weight : 0;
 
-    size_t m = sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t m =
+        sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
     if (m < 2) return -1;
     typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet next;
@@ -192,7 +200,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     const uint8_t* list = pairs.data();
     const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
     for (size_t c = 2; c < count && words > 0; ++c) {
-        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin, sorted);
+        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin,
+                            sorted);
         if (m < 2) return -1;
         next.clear();
         next.add_list(sorted.data(), m);
@@ -270,7 +279,8 @@ bool TypedSyllable::accepts(uint8_t key, int fin) const {
     return false;
 }
 
-TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin, int tolerance) {
+TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin,
+                             int tolerance) {
     TypedSyllable t;
     t.initials[t.initial_count++] = initial;
     t.finals[t.final_count++] = fin;
@@ -285,8 +295,8 @@ TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int
 }
 
 std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
-                                         const dict::TolerancePairs& pairs, int initial,
-                                         int fin, int tolerance, std::span<uint8_t> work) {
+                                         const dict::TolerancePairs& pairs, int initial, int fin,
+                                         int tolerance, std::span<uint8_t> work) {
     size_t length = 0;
     if (tolerance == 0) {
         const uint8_t* chars = dict::find_initial_group(d, initial, fin, length);
@@ -299,7 +309,8 @@ std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
         for (size_t f = 0; f < t.final_count; ++f) {
             if (n + 2 > work.size()) return {work.data(), n};
             size_t group_length = 0;
-            const uint8_t* group = dict::find_initial_group(d, t.initials[i], t.finals[f], group_length);
+            const uint8_t* group =
+                dict::find_initial_group(d, t.initials[i], t.finals[f], group_length);
             if (!group) continue;
             const size_t take = std::min(group_length, work.size() - n) & ~size_t{1};
             std::memcpy(work.data() + n, group, take);
@@ -309,8 +320,8 @@ std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
     return {work.data(), n};
 }
 
-size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initial_only,
-                          bool jianti, std::span<uint8_t> out, CharSet& seen) {
+size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initial_only, bool jianti,
+                          std::span<uint8_t> out, CharSet& seen) {
     size_t n = 0;
     for (size_t i = 0; i + 1 < byte_length && n + 2 <= out.size(); i += 2) {
         const uint8_t first = static_cast<uint8_t>(sorted[i] & 0x7F);
@@ -354,7 +365,8 @@ uint8_t weight_of(const dict::WordFacts& words, const uint8_t* word, size_t leng
 // Is the word read with the typed syllables (as far as they go)?
 bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
     dict::WordFact f;
-    if (!facts.first || !facts.second || !length || !dict::find_word_fact(*facts.words, word, length, f))
+    if (!facts.first || !facts.second || !length ||
+        !dict::find_word_fact(*facts.words, word, length, f))
         return true;
     const TypedSyllable* typed[2] = {facts.first, facts.second};
     for (size_t r = 0; r < f.readings; ++r) {
@@ -415,8 +427,7 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                 p = q;
                 continue;
             }
-            if (q - p >= 2 &&
-                second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
+            if (q - p >= 2 && second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
                 const size_t wl = weighed ? word_of(x0, x1, words + p, q - p, word) : 0;
                 if (weighed && !read_as_typed(facts, word, wl)) {
                     p = q;
@@ -451,8 +462,8 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
 }
 
 size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
-                    const CharSet& next, std::span<uint8_t> out,
-                    const dict::WordFacts* words, const TypedSyllable* typed) {
+                    const CharSet& next, std::span<uint8_t> out, const dict::WordFacts* words,
+                    const TypedSyllable* typed) {
     size_t n = 0;
     for (size_t p = 0; p < base_length;) {
         const size_t q = next_entry(base, base_length, p);
@@ -461,7 +472,8 @@ size_t narrow_words(const uint8_t* base, size_t base_length, size_t char_offset,
             next.has(base[p + char_offset], base[p + char_offset + 1])) {
             dict::WordFact f;
             bool read = true;
-            if (words && typed && dict::find_word_fact(*words, base + p, length, f) && f.readings > 0) {
+            if (words && typed && dict::find_word_fact(*words, base + p, length, f) &&
+                f.readings > 0) {
                 read = false;
                 for (size_t r = 0; r < f.readings && !read; ++r) {
                     const uint8_t* sy = f.syllables + 2 * (r * f.chars + char_offset / 2);
@@ -508,8 +520,7 @@ bool move_chosen_forward(uint8_t* list, size_t length, size_t offset, size_t ent
     size_t dest = offset;
     for (size_t p = 0; p < offset; p = next_entry(list, length, p)) {
         const bool entry_word = list[p] >= word_mark;
-        if (word ? entry_word
-                 : (!entry_word && (!level2 || (list[p] | 0x80) >= level2_first))) {
+        if (word ? entry_word : (!entry_word && (!level2 || (list[p] | 0x80) >= level2_first))) {
             dest = p;
             break;
         }

@@ -43,8 +43,8 @@ bool begins_syllable(uint8_t previous, uint8_t letter, int position);
 // typed).
 struct KeySplit {
     std::array<uint8_t, 4> starts{};
-    uint8_t count = 0;         // syllables after the first
-    uint8_t initials_only = 0; // syllables that are an initial alone
+    uint8_t count = 0;          // syllables after the first
+    uint8_t initials_only = 0;  // syllables that are an initial alone
 };
 inline constexpr size_t pinyin_max_splits = 64;
 
@@ -106,7 +106,8 @@ struct TypedSyllable {
     size_t final_count = 0;
     bool accepts(uint8_t key, int fin) const;  // key byte 80h + initial, final 0-37
 };
-TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin, int tolerance);
+TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int fin,
+                             int tolerance);
 
 // The characters of one typed syllable. Without tolerance (0) one group of
 // the dictionary: every tone of the syllable, or every syllable of the initial
@@ -115,14 +116,14 @@ TypedSyllable typed_syllable(const dict::TolerancePairs& pairs, int initial, int
 // tolerance is above 1, each final a pair maps it to, gathered into `work`
 // (each group cut at its size, no group begun past size - 2).
 std::span<const uint8_t> gather_syllable(const dict::PinyinDictionary& d,
-                                         const dict::TolerancePairs& pairs, int initial,
-                                         int fin, int tolerance, std::span<uint8_t> work);
+                                         const dict::TolerancePairs& pairs, int initial, int fin,
+                                         int tolerance, std::span<uint8_t> work);
 
 // The display list of a sorted syllable list: level-2 characters dropped when
 // only an initial was typed, row-15 characters (FanTi glyphs only) in JianTi
 // mode, and every character already taken. Returns its length.
-size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initial_only,
-                          bool jianti, std::span<uint8_t> out, CharSet& seen);
+size_t build_display_list(const uint8_t* sorted, size_t byte_length, bool initial_only, bool jianti,
+                          std::span<uint8_t> out, CharSet& seen);
 
 // Words of two syllables: for each character X of `base`, the entries of its
 // association list whose first character is in `second` (single-character

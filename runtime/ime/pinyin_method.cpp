@@ -27,10 +27,8 @@ void pinyin_close_list(ImeContext& ctx, PinyinMethod& py) {
 // The keys changed but the list stays: the page is drawn again with them.
 void pinyin_redraw_entry(ImeContext& ctx) {
     ImeState& ime = ctx.io.ime;
-    if (ime.candidates && ime.candidate_length >= 2)
-        cand_page(ctx, ime.page_first);
-    else
-        imode_draw_keys(ctx);
+    if (ime.candidates && ime.candidate_length >= 2) cand_page(ctx, ime.page_first);
+    else imode_draw_keys(ctx);
 }
 
 // The characters of one syllable with its tone, shown from a copy (the
@@ -74,7 +72,6 @@ void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     py.tone_on_show = false;
     py.one_letter = false;
 }
-
 
 void show(ImeContext& ctx, PinyinMethod& py, uint8_t* list, size_t length, CandMode mode) {
     py.tone_on_show = false;
@@ -126,7 +123,8 @@ void show_pairs(ImeContext& ctx, PinyinMethod& py) {
     // The two typed syllables, for the words' own readings: the first ends
     // before an apostrophe or a tone digit.
     int first_end = l.start;
-    while (first_end > 0 && !is_letter(ime.key_buffer[static_cast<size_t>(first_end - 1)])) --first_end;
+    while (first_end > 0 && !is_letter(ime.key_buffer[static_cast<size_t>(first_end - 1)]))
+        --first_end;
     const int tolerance = ctx.io.settings.pinyin_tolerance;
     int initial[2] = {0, 0}, fin[2] = {0, 0};
     const int parsed[2] = {parse_keys(ime, 0, first_end, initial[0], fin[0]),
@@ -135,7 +133,8 @@ void show_pairs(ImeContext& ctx, PinyinMethod& py) {
     PairFacts facts{&py.dicts.words, nullptr, nullptr};
     if (parsed[0] >= 0 && parsed[1] >= 0) {
         for (int k = 0; k < 2; ++k)
-            typed[k] = typed_syllable(py.dicts.tolerance, initial[k], parsed[k] == 1 ? -1 : fin[k], tolerance);
+            typed[k] = typed_syllable(py.dicts.tolerance, initial[k], parsed[k] == 1 ? -1 : fin[k],
+                                      tolerance);
         facts.first = &typed[0];
         facts.second = &typed[1];
     }
@@ -150,7 +149,8 @@ void show_pairs(ImeContext& ctx, PinyinMethod& py) {
 // finds it.
 void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
     const PinyinLevel& l = py.level(level);
-    const int tolerance = ctx.io.settings.pinyin_tolerance == 0 ? 2 : ctx.io.settings.pinyin_tolerance;
+    const int tolerance =
+        ctx.io.settings.pinyin_tolerance == 0 ? 2 : ctx.io.settings.pinyin_tolerance;
     if (!pinyin_lookup(ctx, py, l.start, tolerance)) {
         pinyin_redraw_entry(ctx);
         return;
@@ -160,7 +160,8 @@ void narrow_level(ImeContext& ctx, PinyinMethod& py, EntryState level) {
     // Third-syllable words fill the area from its start, fourth-syllable words
     // follow them.
     size_t at = 0;
-    if (level == EntryState::fourth_syllable && l.base >= py.narrow.data() && l.base < py.narrow.data() + py.narrow.size())
+    if (level == EntryState::fourth_syllable && l.base >= py.narrow.data() &&
+        l.base < py.narrow.data() + py.narrow.size())
         at = static_cast<size_t>(l.base - py.narrow.data()) + l.base_length;
     at = std::min(at, py.narrow.size());
     const size_t syllable_bytes = level == EntryState::third_syllable ? 4 : 6;
@@ -187,8 +188,8 @@ void show_base(ImeContext& ctx, PinyinMethod& py, EntryState level, EntryState n
     const bool first_syllable = new_state <= EntryState::candidates;
     ctx.io.ime.entry_state = first_syllable ? EntryState::candidates : new_state;
     // The first syllable's list comes back with its GBK characters.
-    const size_t shown = first_syllable && base == py.display.data() && length == py.display_length &&
-                                 py.display_shown > length
+    const size_t shown = first_syllable && base == py.display.data() &&
+                                 length == py.display_length && py.display_shown > length
                              ? py.display_shown
                              : length;
     show(ctx, py, base, shown, first_syllable ? CandMode::reorder : CandMode::plain);
@@ -214,10 +215,8 @@ void lookup_second(ImeContext& ctx, PinyinMethod& py) {
 // for the keys after the leading "i".
 void numeral_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ImeState& ime = ctx.io.ime;
-    if (key == key::backspace)
-        ime.remove_last_key();
-    else
-        ime.append_key(static_cast<uint8_t>(key));
+    if (key == key::backspace) ime.remove_last_key();
+    else ime.append_key(static_cast<uint8_t>(key));
     py.one_letter = false;
     const size_t n = numeral_word(
         std::span<const uint8_t>(ime.key_buffer.data() + 1, static_cast<size_t>(ime.key_count - 1)),
@@ -258,18 +257,15 @@ KeyResult tone_key(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
 void look_up_level(ImeContext& ctx, PinyinMethod& py, EntryState state) {
     const ImeState& ime = ctx.io.ime;
     if (state <= EntryState::candidates) {
-        if (ime.key_count < pinyin_syllable_keys)
-            pinyin_lookup(ctx, py, 0);
-        else
-            pinyin_redraw_entry(ctx);
+        if (ime.key_count < pinyin_syllable_keys) pinyin_lookup(ctx, py, 0);
+        else pinyin_redraw_entry(ctx);
     } else if (state == EntryState::words) {
         lookup_second(ctx, py);
     } else {
         const PinyinLevel& l = py.level(state);
         if (l.base_length >= 2 && ime.key_count - l.start < pinyin_syllable_keys)
             narrow_level(ctx, py, state);
-        else
-            pinyin_redraw_entry(ctx);
+        else pinyin_redraw_entry(ctx);
     }
 }
 
@@ -299,12 +295,9 @@ void apostrophe_key(ImeContext& ctx, PinyinMethod& py, const PinyinStep& step) {
 void take_back(ImeContext& ctx, PinyinMethod& py) {
     ImeState& ime = ctx.io.ime;
     ime.remove_last_key();
-    if (ime.entry_state <= EntryState::candidates)
-        pinyin_lookup(ctx, py, 0);
-    else if (ime.entry_state == EntryState::words)
-        lookup_second(ctx, py);
-    else
-        narrow_level(ctx, py, ime.entry_state);
+    if (ime.entry_state <= EntryState::candidates) pinyin_lookup(ctx, py, 0);
+    else if (ime.entry_state == EntryState::words) lookup_second(ctx, py);
+    else narrow_level(ctx, py, ime.entry_state);
 }
 
 // The level's syllable is gone: back to the list it began from. A trailing
@@ -359,7 +352,8 @@ PinyinTyped typed_now(const ImeContext& ctx, const PinyinMethod& py) {
 // The keys typed again from an empty entry, the syllables cut where `split`
 // says (as they join by themselves when it is null). The association base
 // stays, so the first list is reordered as it was.
-void retype(ImeContext& ctx, PinyinMethod& py, std::span<const uint8_t> keys, const KeySplit* split) {
+void retype(ImeContext& ctx, PinyinMethod& py, std::span<const uint8_t> keys,
+            const KeySplit* split) {
     ImeState& ime = ctx.io.ime;
     ime.key_buffer.fill(0);
     ime.key_count = 0;
@@ -420,26 +414,28 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
     }
     std::array<uint8_t, pinyin_max_keys> keys{};
     const size_t count = static_cast<size_t>(ime.key_count);
-    std::copy(ime.key_buffer.begin(), ime.key_buffer.begin() + static_cast<std::ptrdiff_t>(count), keys.begin());
+    std::copy(ime.key_buffer.begin(), ime.key_buffer.begin() + static_cast<std::ptrdiff_t>(count),
+              keys.begin());
     const std::span<const uint8_t> typed(keys.data(), count);
     for (size_t i = 0; i < count; ++i)
         if (!is_letter(keys[i]) && keys[i] != '\'') return;  // a tone: the cut stays as typed
     // Each key is judged on the cut the letters make by themselves.
     if (py.other_cut) retype(ctx, py, typed, nullptr);
     py.other_cut = false;
-    const bool empty = !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
+    const bool empty =
+        !ime.candidates || ime.candidate_length < 2 || ime.entry_state == EntryState::none;
     int levels_now = 0;
     // Where the last syllable may only be unfinished (zo of zou: more keys
     // come), only cuts into whole syllables are taken.
     bool whole_only = false;
     if (empty) {
         const int start = word_state(ime.entry_state) ? py.level(ime.entry_state).start : 0;
-        const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start, count - static_cast<size_t>(start));
-        whole_only = begins_a_syllable(py.dicts.pinyin,
-                                       ime.entry_state == EntryState::none ? typed_tail(typed) : last);
+        const std::string_view last(reinterpret_cast<const char*>(keys.data()) + start,
+                                    count - static_cast<size_t>(start));
+        whole_only = begins_a_syllable(
+            py.dicts.pinyin, ime.entry_state == EntryState::none ? typed_tail(typed) : last);
         // The first syllable, unfinished: nothing to cut yet.
-        if (whole_only && ime.entry_state == EntryState::none &&
-            typed_tail(typed).size() == count)
+        if (whole_only && ime.entry_state == EntryState::none && typed_tail(typed).size() == count)
             return;
         // All four syllables are cut already: no other cut has fewer.
         if (ime.entry_state == EntryState::fourth_syllable) return;
@@ -451,13 +447,19 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
         if (ime.key_count - start != 1 || keys[static_cast<size_t>(start)] != 'r' || start < 1 ||
             keys[static_cast<size_t>(start - 1)] != 'e')
             return;
-        levels_now = ime.entry_state == EntryState::words ? 1 : ime.entry_state == EntryState::third_syllable ? 2 : 3;
+        levels_now = ime.entry_state == EntryState::words            ? 1
+                     : ime.entry_state == EntryState::third_syllable ? 2
+                                                                     : 3;
     }
     std::array<KeySplit, pinyin_max_splits> splits{};
     const size_t n = key_splits(typed, splits);
     int best = -1, best_weight = -1;
-    const CutLists lists{py.dicts.pinyin, py.dicts.tolerance, py.dicts.assoc, py.dicts.words,
-                         ctx.io.settings.pinyin_tolerance, ctx.io.settings.fanti == 0};
+    const CutLists lists{py.dicts.pinyin,
+                         py.dicts.tolerance,
+                         py.dicts.assoc,
+                         py.dicts.words,
+                         ctx.io.settings.pinyin_tolerance,
+                         ctx.io.settings.fanti == 0};
     // A handful of cuts at most: a typist who meant something else types an
     // apostrophe.
     int weighed = 0;
@@ -616,8 +618,7 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     // A group of the dictionary is sorted through the copy area (at most 2000
     // bytes of it); the tolerance list is ours and is sorted where it is.
     const bool ours = found.data() == py.tolerance.data();
-    uint8_t* list = ours ? py.tolerance.data()
-                         : d.buffer.data() + (found.data() - d.buffer.data());
+    uint8_t* list = ours ? py.tolerance.data() : d.buffer.data() + (found.data() - d.buffer.data());
     const size_t length = std::min(found.size(), dict::kSortCopyBytes) & ~size_t{1};
     const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
 
@@ -634,8 +635,8 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
         n = std::min(sorted.size(), py.display.size()) & ~size_t{1};
         std::memcpy(py.display.data(), sorted.data(), n);
     } else {
-        n = build_display_list(sorted.data(), sorted.size(), parsed == 1, s.fanti == 0,
-                               py.display, py.chars);
+        n = build_display_list(sorted.data(), sorted.size(), parsed == 1, s.fanti == 0, py.display,
+                               py.chars);
     }
     py.display_length = n;
     if (n < 2) {
@@ -649,7 +650,8 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     // the run stores them; the words of a next syllable come from the GB2312
     // ones alone (the association dictionary has no others).
     size_t shown = n;
-    if (parsed == 0 && initial != dict::kInitialV && ctx.io.pc.config().text == gbk::Repertoire::gbk) {
+    if (parsed == 0 && initial != dict::kInitialV &&
+        ctx.io.pc.config().text == gbk::Repertoire::gbk) {
         const std::span<const uint8_t> codes =
             dict::gbk_characters(py.dicts.gbk, dict::key_byte(initial), fin);
         for (size_t k = 0; k + 1 < codes.size() &&
@@ -732,8 +734,7 @@ void pinyin_selected(ImeContext& ctx, PinyinMethod& py, const Selection& sel) {
             size_t length = 0;
             const uint8_t* words = dict::find_words(py.dicts.assoc, first, second, length);
             if (words) {
-                uint8_t* list =
-                    py.dicts.assoc.block.data() + (words - py.dicts.assoc.block.data());
+                uint8_t* list = py.dicts.assoc.block.data() + (words - py.dicts.assoc.block.data());
                 const std::span<const uint8_t> rest(sel.bytes + 2,
                                                     static_cast<size_t>(sel.length - 2));
                 const long at = find_continuation(list, length, rest);

@@ -37,8 +37,8 @@ inline constexpr int32_t tone_prompt_ticks = 30;
 
 // One level of a word of several syllables (the word states).
 struct PinyinLevel {
-    int start = 0;                // key-buffer position of its syllable
-    uint8_t* base = nullptr;      // the list on show when the level was entered
+    int start = 0;            // key-buffer position of its syllable
+    uint8_t* base = nullptr;  // the list on show when the level was entered
     size_t base_length = 0;
 };
 inline size_t level_index(EntryState state) {

@@ -37,7 +37,8 @@ bool pinyin_names_order(ImeContext& ctx, PinyinMethod& py, size_t n) {
     if (place == names::NamePlace::elsewhere) return false;
     const ImeState& ime = ctx.io.ime;
     std::vector<uint8_t> before(py.display.begin(), py.display.begin() + static_cast<long>(n));
-    names::order_list(std::span<uint8_t>(py.display.data(), n), place, letters(ime, 0, ime.key_count));
+    names::order_list(std::span<uint8_t>(py.display.data(), n), place,
+                      letters(ime, 0, ime.key_count));
     return std::memcmp(before.data(), py.display.data(), n) != 0;
 }
 

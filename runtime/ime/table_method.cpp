@@ -244,12 +244,11 @@ int load_table_method(ImeContext& ctx, TableMethod& t, uint8_t letter) {
 
     if (py.active_table == 0 && !ime.table_loaded && !ime.pinyin_unavailable) {
         // PinYin gives up the buffer: its counts go aside, the dictionary is saved.
-        if (!t.counts_block)
-            t.counts_block = allocate_block(t.dos, t.blocks, counts_paragraphs);
+        if (!t.counts_block) t.counts_block = allocate_block(t.dos, t.blocks, counts_paragraphs);
         if (!t.counts_block) show_message(ctx, no_freq_ram_text);
-        pinyin_set_counts_aside(
-            py, t.counts_block ? std::span<uint8_t>(t.counts_block, dict::kUseCountBytes)
-                               : std::span<uint8_t>());
+        pinyin_set_counts_aside(py, t.counts_block
+                                        ? std::span<uint8_t>(t.counts_block, dict::kUseCountBytes)
+                                        : std::span<uint8_t>());
         dict::save_pinyin_dictionary(t.dos, t.dirs, t.dicts, timer_ticks(ctx.io));
     }
     std::memcpy(py.buffer.data(), t.staging.data(), got);
@@ -308,7 +307,8 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key) {
         if (key == ' ') {
             code_key = false;
         } else if (is_digit(key) && code_key) {
-            const bool incomplete = state <= EntryState::association || ime.key_count < h.max_length;
+            const bool incomplete =
+                state <= EntryState::association || ime.key_count < h.max_length;
             const bool kind_digit =
                 (keypad && h.key_kind == static_cast<uint8_t>(dict::KeyKind::digits)) ||
                 (!keypad && h.key_kind == static_cast<uint8_t>(dict::KeyKind::letters_digits));

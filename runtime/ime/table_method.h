@@ -91,8 +91,8 @@ uint16_t table_key(ImeContext& ctx, TableMethod& t, uint16_t key);
 // order, as candidate entries (a word's first character a full GB code, the
 // rest with bit 7 cleared; a one-character word in stored form). Words that
 // do not fit `out` are left out. Returns the bytes written.
-size_t phrase_entries(dict::PhraseSource& src, std::string_view keys,
-                      std::span<uint8_t> scratch, std::span<uint8_t> out);
+size_t phrase_entries(dict::PhraseSource& src, std::string_view keys, std::span<uint8_t> scratch,
+                      std::span<uint8_t> out);
 
 // ALT+Z: the keys of a character's code, or 0 when it has none.
 int table_reading(const TableMethod& t, uint8_t first, uint8_t second, char* out, int size);

@@ -93,8 +93,7 @@ int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int w
     if (columns > field_max_bytes) columns = field_max_bytes;
     if (columns < 1) columns = 1;
     int cursor = -1;
-    const int result =
-        field_edit(ctx, buffer, row, col, columns, s.bottom_line_color, -1, cursor);
+    const int result = field_edit(ctx, buffer, row, col, columns, s.bottom_line_color, -1, cursor);
     screen_clear_rows(ctx.io, row, row);
     if (on_bar) {
         s.input_method = method;
@@ -103,8 +102,7 @@ int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int w
     return result;
 }
 
-int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direction,
-                              int position) {
+int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direction, int position) {
     ImeState& ime = ctx.io.ime;
     if (ime.pinyin_unavailable || ime.table_loaded || d.pinyin.active_table != 0) return -1;
     const int row = ctx.io.screen.geo.bottom_row;
@@ -151,8 +149,7 @@ int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direct
     return 0;
 }
 
-void maintain_words(ImeContext& ctx, dict::Dictionaries& d, int direction, int start,
-                    int cursor) {
+void maintain_words(ImeContext& ctx, dict::Dictionaries& d, int direction, int start, int cursor) {
     if (start < 0 || cursor - start < 2) {
         maintain_pinyin_character(ctx, d, direction, start < 0 ? cursor : start);
         return;
@@ -164,16 +161,15 @@ void maintain_words(ImeContext& ctx, dict::Dictionaries& d, int direction, int s
     const std::span<const uint8_t> run(reinterpret_cast<const uint8_t*>(f.text) + start,
                                        static_cast<size_t>(cursor - start));
     if (!dict::assoc_word_from_run(run, word)) return;
-    const dict::AssocEdit r = dict::maintain_association_word(
-        d.assoc, direction, word.key_first, word.key_second, word.rest_bytes());
+    const dict::AssocEdit r = dict::maintain_association_word(d.assoc, direction, word.key_first,
+                                                              word.key_second, word.rest_bytes());
     if (r == dict::AssocEdit::already_there || r == dict::AssocEdit::not_there) {
         error_beep(ctx.io);
         return;
     }
     if (r != dict::AssocEdit::done) return;  // a full dictionary refuses silently
     char rest[dict::kAssocRestMax + 1] = {0};
-    for (size_t i = 0; i < word.rest_length; ++i)
-        rest[i] = static_cast<char>(word.rest[i] | 0x80);
+    for (size_t i = 0; i < word.rest_length; ++i) rest[i] = static_cast<char>(word.rest[i] | 0x80);
     char text[160];
     std::snprintf(text, sizeof text, direction > 0 ? word_added_text : word_removed_text,
                   word.key_first, word.key_second, rest);

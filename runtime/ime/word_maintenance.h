@@ -21,21 +21,19 @@ inline constexpr const char* word_removed_text = "消除：［%c%c%s］";
 inline constexpr int word_message_chars = 80;
 
 // Shows `prompt` at column 0 of `row` and edits `buffer` (room for width + 1
-// bytes, of which the answer takes at most width) right after it. On the bar row the method is ASCII and pure-Chinese
-// mode off for the edit, both put back afterwards. The row is cleared before
+// bytes, of which the answer takes at most width) right after it. On the bar row the method is
+// ASCII and pure-Chinese mode off for the edit, both put back afterwards. The row is cleared before
 // and after. Returns the field editor's result (-1 for ESC).
 int bar_prompt(ImeContext& ctx, char* buffer, const char* prompt, int row, int width);
 
 // The field editor's entry: `direction` +1 add, -1 remove; `start` the start of
 // the run of hanzi that ends at `cursor` in the field being edited.
-void maintain_words(ImeContext& ctx, dict::Dictionaries& d, int direction, int start,
-                    int cursor);
+void maintain_words(ImeContext& ctx, dict::Dictionaries& d, int direction, int start, int cursor);
 
 // The PinYin dialog for the character at `position` of the field (asked for
 // by its GB code when there is none). 0 when the dictionary changed, -1 when
 // nothing was done.
-int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direction,
-                              int position);
+int maintain_pinyin_character(ImeContext& ctx, dict::Dictionaries& d, int direction, int position);
 
 // Fills ctx.hooks.maintain_words.
 void word_maintenance_install(ImeContext& ctx, dict::Dictionaries& d);

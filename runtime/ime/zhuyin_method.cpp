@@ -25,14 +25,14 @@ constexpr char symbol_text[] =
 static_assert(sizeof symbol_text == 2 * zhuyin_symbol_count + 1, "two bytes per symbol");
 static_assert(zhuyin_layouts.size() == 3 * zhuyin_symbol_count, "42 keys per layout");
 
-
 bool is_digit(uint16_t key) { return key >= '0' && key <= '9'; }
 bool is_letter(uint16_t key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
 
 std::string_view symbol(int i) { return zhuyin_symbols.substr(static_cast<size_t>(2 * i), 2); }
 
 void append(ImeState& ime, std::string_view bytes) {
-    for (char c : bytes) ime.key_buffer[static_cast<size_t>(ime.key_count++)] = static_cast<uint8_t>(c);
+    for (char c : bytes)
+        ime.key_buffer[static_cast<size_t>(ime.key_count++)] = static_cast<uint8_t>(c);
     ime.key_buffer[static_cast<size_t>(ime.key_count)] = 0;
 }
 
@@ -62,7 +62,6 @@ void cancel_entry(ImeContext& ctx, PinyinMethod& py) {
     clear_levels(py);
     py.tone_on_show = false;
 }
-
 
 void select(ImeContext& ctx, PinyinMethod& py, uint16_t key) {
     ctx.io.ime.candidate_selection_flag = false;
@@ -150,8 +149,8 @@ uint16_t tone_key(ImeContext& ctx, PinyinMethod& py, int index) {
         return 0;
     }
     size_t length = 0;
-    const uint8_t* chars = dict::find_syllable(
-        py.dicts.pinyin, initial, dict::final_tone_byte(fin, index - 36), length);
+    const uint8_t* chars = dict::find_syllable(py.dicts.pinyin, initial,
+                                               dict::final_tone_byte(fin, index - 36), length);
     if (!chars || length < 2) {
         drop(ime, 2);
         error_beep(ctx.io);
@@ -168,7 +167,8 @@ uint16_t symbol_key(ImeContext& ctx, PinyinMethod& py, int index) {
         error_beep(ctx.io);
         return 0;
     }
-    const bool after_apostrophe = ime.key_count > 0 && ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'';
+    const bool after_apostrophe =
+        ime.key_count > 0 && ime.key_buffer[static_cast<size_t>(ime.key_count - 1)] == '\'';
     const int position = ime.key_count;
     append(ime, symbol(index));
     if (state == EntryState::candidates && (after_apostrophe || index < zhuyin_initial_count)) {
@@ -225,7 +225,8 @@ const std::string_view zhuyin_symbols(symbol_text, 2 * zhuyin_symbol_count);
 
 int zhuyin_index(int layout, uint16_t key) {
     if (layout < 0 || layout > 2 || key == 0 || key > 0x7F) return -1;
-    const std::string_view keys_of = zhuyin_layouts.substr(static_cast<size_t>(layout) * zhuyin_symbol_count, zhuyin_symbol_count);
+    const std::string_view keys_of = zhuyin_layouts.substr(
+        static_cast<size_t>(layout) * zhuyin_symbol_count, zhuyin_symbol_count);
     const size_t at = keys_of.find(static_cast<char>(key));
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
@@ -247,8 +248,8 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
 
     if (state != EntryState::none) {
         if (is_digit(key)) {
-            const bool selects = !layout_key || state == EntryState::delivered || state == EntryState::association ||
-                                 ctx.io.input.keypad_digit ||
+            const bool selects = !layout_key || state == EntryState::delivered ||
+                                 state == EntryState::association || ctx.io.input.keypad_digit ||
                                  (state == EntryState::words && index >= zhuyin_tone_first) ||
                                  ime.candidate_selection_flag || !tone_entry;
             if (selects) {
@@ -269,7 +270,8 @@ uint16_t zhuyin_key(ImeContext& ctx, ZhuyinMethod& zy, uint16_t key) {
                 return 0;
             }
         }
-        if (layout_key && index <= zhuyin_tone_first && (state == EntryState::association || py.just_selected)) {
+        if (layout_key && index <= zhuyin_tone_first &&
+            (state == EntryState::association || py.just_selected)) {
             cancel_entry(ctx, py);
             state = EntryState::none;
         }
@@ -307,9 +309,9 @@ void ZhuyinMethod::selected(ImeContext& ctx, const Selection& selection) {
 int ZhuyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
     if (!out || size < 1) return 0;
     out[0] = 0;
-    return static_cast<int>(dict::list_readings(
-        py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F), static_cast<uint8_t>(second & 0x7F),
-        true, std::span<char>(out, static_cast<size_t>(size))));
+    return static_cast<int>(dict::list_readings(py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F),
+                                                static_cast<uint8_t>(second & 0x7F), true,
+                                                std::span<char>(out, static_cast<size_t>(size))));
 }
 
 void zhuyin_install(ImeContext& ctx, ZhuyinMethod& zy) {

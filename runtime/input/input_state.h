@@ -78,7 +78,7 @@ struct InputState {
     bool hold_text = false;
 
     // Per-key flags, cleared by every read.
-    bool keypad_digit = false;  // a digit or "." from the numeric keypad
+    bool keypad_digit = false;   // a digit or "." from the numeric keypad
     bool raw_character = false;  // scan code 0, or a value above 127
 
     // The runtime's shutdown, run by the emergency exit before the process ends.
@@ -97,9 +97,18 @@ struct CursorShapeRow {
     uint16_t invert;
 };
 inline constexpr std::array<CursorShapeRow, 13> own_cursor_shape = {{
-    {0xC000, 0x0000}, {0xE000, 0x4000}, {0xF000, 0x6000}, {0xF800, 0x7000},
-    {0xFC00, 0x7800}, {0xFE00, 0x7C00}, {0xFF00, 0x7E00}, {0xFF80, 0x7F00},
-    {0xFF80, 0x6800}, {0xFE00, 0x4C00}, {0xEE00, 0x0400}, {0x8F00, 0x0600},
+    {0xC000, 0x0000},
+    {0xE000, 0x4000},
+    {0xF000, 0x6000},
+    {0xF800, 0x7000},
+    {0xFC00, 0x7800},
+    {0xFE00, 0x7C00},
+    {0xFF00, 0x7E00},
+    {0xFF80, 0x7F00},
+    {0xFF80, 0x6800},
+    {0xFE00, 0x4C00},
+    {0xEE00, 0x0400},
+    {0x8F00, 0x0600},
     {0x0700, 0x0000},
 }};
 

@@ -20,7 +20,7 @@ constexpr uint8_t scan_enter = 0x1C;
 constexpr uint8_t scan_kp_star = 0x37;
 constexpr uint8_t scan_kp_minus = 0x4A;
 constexpr uint8_t scan_kp_plus = 0x4E;
-constexpr uint8_t scan_grey = 0xE0;  // grey keys: keypad Enter and "/"
+constexpr uint8_t scan_grey = 0xE0;       // grey keys: keypad Enter and "/"
 constexpr uint8_t last_main_scan = 0x35;  // keypad keys lie above
 
 constexpr uint8_t shift_keys = 0x03;  // right and left Shift
@@ -29,9 +29,24 @@ constexpr uint8_t alt_key = 0x08;
 
 // Codes the Shift keys move to 320-337.
 constexpr std::array<std::array<uint16_t, 2>, 18> shift_moves = {{
-    {130, 320}, {132, 321}, {133, 322}, {134, 323}, {135, 324}, {136, 325},
-    {141, 326}, {199, 327}, {200, 328}, {201, 329}, {203, 330}, {204, 331},
-    {205, 332}, {207, 333}, {208, 334}, {209, 335}, {210, 336}, {211, 337},
+    {130, 320},
+    {132, 321},
+    {133, 322},
+    {134, 323},
+    {135, 324},
+    {136, 325},
+    {141, 326},
+    {199, 327},
+    {200, 328},
+    {201, 329},
+    {203, 330},
+    {204, 331},
+    {205, 332},
+    {207, 333},
+    {208, 334},
+    {209, 335},
+    {210, 336},
+    {211, 337},
 }};
 
 template <size_t N>
@@ -51,7 +66,6 @@ constexpr int32_t help_ticks = 250;
 // The note names the characters the run may store (HXPC_TEXT).
 constexpr const char* dropped_note_gbk = "有 %d 个字符不在 GBK 中，已略去";
 constexpr const char* dropped_note_gb2312 = "有 %d 个字符不在 GB2312 中，已略去";
-
 
 [[noreturn]] void emergency(InputIo& io) {
     if (io.input.break_callback) io.input.break_callback(BreakCall::ending);
@@ -182,7 +196,9 @@ void input_set_break_callback(InputIo& io, std::function<void(BreakCall)> callba
     if (callback) io.input.break_callback = std::move(callback);
 }
 
-void input_set_poll_hook(InputIo& io, std::function<void()> hook) { io.input.poll_hook = std::move(hook); }
+void input_set_poll_hook(InputIo& io, std::function<void()> hook) {
+    io.input.poll_hook = std::move(hook);
+}
 
 uint16_t kbd_read_key(InputIo& io) {
     InputState& in = io.input;
@@ -229,7 +245,8 @@ uint16_t kbd_read_key(InputIo& io) {
 }
 
 uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uint32_t now,
-                       int mouse_cell_row, int mouse_cell_col, int columns, bool host_blinks_cursor) {
+                       int mouse_cell_row, int mouse_cell_col, int columns,
+                       bool host_blinks_cursor) {
     uint32_t wait = max_idle_ticks;
     // A job due at `tick`: no sleep past it (none at all once it is due).
     auto due = [&](uint32_t tick) {
@@ -238,8 +255,10 @@ uint32_t next_job_tick(const InputState& in, const SettingsRecord& settings, uin
     };
     const uint32_t interval = settings.hook_interval_minutes * ticks_per_minute;
     if (interval != 0) due(in.last_break_tick + interval + 1);
-    if (settings.blinking_cursor && !host_blinks_cursor) due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
-    if (const uint32_t saver = screen_saver_due_ticks(settings, mouse_cell_row, mouse_cell_col, columns))
+    if (settings.blinking_cursor && !host_blinks_cursor)
+        due(in.last_blink_tick + 4);  // blinks once 3 ticks have passed
+    if (const uint32_t saver =
+            screen_saver_due_ticks(settings, mouse_cell_row, mouse_cell_col, columns))
         due(in.last_input_tick + saver);
     if (in.wait_end) due(*in.wait_end);
     return now + wait;

@@ -58,7 +58,8 @@ uint32_t screen_saver_due_ticks(const SettingsRecord& settings, int cell_row, in
 int screen_saver(InputIo& io, int cell_row, int cell_col, uint16_t idle_ticks, int text_row) {
     if (io.settings.mono_monitor) return 0;
     const int columns = io.screen.geo.columns;
-    const bool hot_corner = cell_row == 0 && cell_col > columns - 3 && idle_ticks > hot_corner_ticks;
+    const bool hot_corner =
+        cell_row == 0 && cell_col > columns - 3 && idle_ticks > hot_corner_ticks;
     if (!hot_corner) {
         const uint32_t minutes = io.settings.screen_saver_minutes;
         if (minutes == 0 || idle_ticks <= minutes * ticks_per_minute) return 0;

@@ -25,8 +25,8 @@ using DriverBlock = std::array<std::uint8_t, driver_block_bytes>;
 
 // A field of the block: its offset from the start of the block and its width.
 struct DriverField {
-  std::size_t offset;
-  std::size_t width;
+    std::size_t offset;
+    std::size_t width;
 };
 
 namespace field {
@@ -58,24 +58,24 @@ inline constexpr DriverField spare{96, 100};
 
 // Everything a driver says, in plain form. Strings hold raw bytes.
 struct DriverFields {
-  std::string name;
-  std::uint8_t printer_class = 0;
-  std::uint8_t printer_subclass = 0;
-  std::uint8_t paper_width = 40;
-  std::uint8_t left_margin = 0;
-  std::uint8_t right_margin = 0;
-  std::uint8_t paper_length = 80;
-  std::uint8_t top_margin = 6;
-  std::uint8_t bottom_margin = 9;
-  std::string reset_sequence;
-  std::string setup_sequence;
-  std::string advance_format;
-  std::string graphics_format;
-  std::string raster_row_format;
-  std::string raster_end_sequence;
-  std::string position_format;
-  std::string vertical_position_format;
-  std::string form_feed_sequence;
+    std::string name;
+    std::uint8_t printer_class = 0;
+    std::uint8_t printer_subclass = 0;
+    std::uint8_t paper_width = 40;
+    std::uint8_t left_margin = 0;
+    std::uint8_t right_margin = 0;
+    std::uint8_t paper_length = 80;
+    std::uint8_t top_margin = 6;
+    std::uint8_t bottom_margin = 9;
+    std::string reset_sequence;
+    std::string setup_sequence;
+    std::string advance_format;
+    std::string graphics_format;
+    std::string raster_row_format;
+    std::string raster_end_sequence;
+    std::string position_format;
+    std::string vertical_position_format;
+    std::string form_feed_sequence;
 };
 
 // Builds the block; on a value that does not fit its field (or its range)
@@ -104,11 +104,11 @@ std::string driver_file_name(std::span<const std::uint8_t> file);
 enum class FormatArgs { none, one_byte, two_bytes, one_number, two_numbers, unused };
 
 struct DriverFormatUse {
-  FormatArgs advance;
-  FormatArgs graphics;
-  FormatArgs raster_row;
-  FormatArgs position;
-  FormatArgs vertical_position;
+    FormatArgs advance;
+    FormatArgs graphics;
+    FormatArgs raster_row;
+    FormatArgs position;
+    FormatArgs vertical_position;
 };
 DriverFormatUse driver_format_use(std::uint8_t printer_class, std::uint8_t printer_subclass);
 

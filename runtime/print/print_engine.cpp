@@ -26,9 +26,15 @@ const char* const printing_message = "正在打印 ……";
 bool stays_on_line(uint8_t f, uint8_t s) {
     const uint16_t code = static_cast<uint16_t>(f << 8 | s);
     switch (code) {
-        case 0xA1A2: case 0xA1A3: case 0xA1AF: case 0xA1B1:
-        case 0xA3A1: case 0xA3A9: case 0xA3AC: case 0xA3BF: return true;
-        default: return false;
+    case 0xA1A2:
+    case 0xA1A3:
+    case 0xA1AF:
+    case 0xA1B1:
+    case 0xA3A1:
+    case 0xA3A9:
+    case 0xA3AC:
+    case 0xA3BF: return true;
+    default: return false;
     }
 }
 
@@ -87,8 +93,7 @@ void send_reset(Printer& p) {
 
 // Reads `count` bytes at `offset` of a font file; what the file does not hold
 // stays zero (a blank glyph part). True when all `count` bytes were read.
-bool read_glyph(Printer& p, const FontHandle& font, uint32_t offset, uint8_t* out,
-                uint32_t count) {
+bool read_glyph(Printer& p, const FontHandle& font, uint32_t offset, uint8_t* out, uint32_t count) {
     std::fill(out, out + count, uint8_t{0});
     if (!font.is_open()) return false;
     pc::Dos& dos = p.io.pc.dos;
@@ -213,11 +218,10 @@ void send_line_24pin(Printer& p, int n) {
         send_formatted(p, d.graphics_format, sizeof d.graphics_format, {n});
         for (int c = 0; c < n && p.job.abort_flag == 0; ++c) {
             const uint8_t* b = p.job.raster.data() + 3 * c;
-            const uint8_t six[4] = {
-                static_cast<uint8_t>(b[0] >> 2),
-                static_cast<uint8_t>(((b[0] & 3) << 4) | (b[1] >> 4)),
-                static_cast<uint8_t>(((b[1] & 15) << 2) | (b[2] >> 6)),
-                static_cast<uint8_t>(b[2] & 63)};
+            const uint8_t six[4] = {static_cast<uint8_t>(b[0] >> 2),
+                                    static_cast<uint8_t>(((b[0] & 3) << 4) | (b[1] >> 4)),
+                                    static_cast<uint8_t>(((b[1] & 15) << 2) | (b[2] >> 6)),
+                                    static_cast<uint8_t>(b[2] & 63)};
             printer_send(p, six, sizeof six);
         }
         return;
@@ -234,10 +238,13 @@ void send_line_page(Printer& p, int n) {
     const PrintJob& job = p.job;
     const int m = (n + 7) / 8;
     const int x = job.left_margin * 48;
-    auto row = [&](int r) { send_raster(p, static_cast<std::size_t>(raster_page_row_bytes * r),
-                                        static_cast<std::size_t>(m)); };
+    auto row = [&](int r) {
+        send_raster(p, static_cast<std::size_t>(raster_page_row_bytes * r),
+                    static_cast<std::size_t>(m));
+    };
     if (d.printer_subclass == 2) {
-        send_formatted(p, d.vertical_position_format, sizeof d.vertical_position_format, {job.vpos * 2});
+        send_formatted(p, d.vertical_position_format, sizeof d.vertical_position_format,
+                       {job.vpos * 2});
         send_formatted(p, d.position_format, sizeof d.position_format, {x});
         send_formatted(p, d.raster_row_format, sizeof d.raster_row_format, {24 * m, m});
         for (int r = 0; r < 24; ++r) row(r);
@@ -252,7 +259,8 @@ void send_line_page(Printer& p, int n) {
             send_string(p, d.raster_end_sequence, sizeof d.raster_end_sequence);
         }
     } else {
-        send_formatted(p, d.vertical_position_format, sizeof d.vertical_position_format, {job.vpos * 2});
+        send_formatted(p, d.vertical_position_format, sizeof d.vertical_position_format,
+                       {job.vpos * 2});
         send_formatted(p, d.position_format, sizeof d.position_format, {x});
         send_string(p, d.graphics_format, sizeof d.graphics_format);
         for (int r = 0; r < 24; ++r) {
@@ -371,11 +379,12 @@ int flush_print_line(Printer& p, int spacing) {
         const size_t first = job.line_text.find_first_not_of(' ');
         pc::PrinterPort* port = first != std::string::npos ? port_of(p) : nullptr;
         if (port != nullptr)
-            port->begin_text(job.line_text.substr(first, job.line_text.find_last_not_of(' ') + 1 - first));
+            port->begin_text(
+                job.line_text.substr(first, job.line_text.find_last_not_of(' ') + 1 - first));
         switch (driver(p).printer_class) {
-            case 0: send_line_9pin(p, std::min(job.column, raster9_band_bytes)); break;
-            case 1: send_line_24pin(p, std::min(job.column, raster24_columns)); break;
-            default: send_line_page(p, std::min(job.column, raster_page_columns)); break;
+        case 0: send_line_9pin(p, std::min(job.column, raster9_band_bytes)); break;
+        case 1: send_line_24pin(p, std::min(job.column, raster24_columns)); break;
+        default: send_line_page(p, std::min(job.column, raster_page_columns)); break;
         }
         if (port != nullptr) port->end_text();
     }
@@ -391,8 +400,8 @@ std::array<uint8_t, font::glyph24_bytes> print_glyph24(Printer& p, uint8_t first
     const int32_t ext = font::gbk_ext_number(first, second);
     if (ext >= 0) {
         if (job.extension24 &&
-            read_glyph(p, *job.extension24, static_cast<uint32_t>(ext) * font::glyph24_bytes, glyph.data(),
-                       font::glyph24_bytes))
+            read_glyph(p, *job.extension24, static_cast<uint32_t>(ext) * font::glyph24_bytes,
+                       glyph.data(), font::glyph24_bytes))
             return glyph;
         // No extension, or one that ends early: the hollow square of the font.
         first = static_cast<uint8_t>(font::hollow_square >> 8);
@@ -400,8 +409,8 @@ std::array<uint8_t, font::glyph24_bytes> print_glyph24(Printer& p, uint8_t first
     }
     const int32_t number = font::glyph24_number(first, second);
     if (number >= 0 && static_cast<uint32_t>(number) < font::font24_glyphs && job.chinese24)
-        read_glyph(p, *job.chinese24, static_cast<uint32_t>(number) * font::glyph24_bytes, glyph.data(),
-                   font::glyph24_bytes);
+        read_glyph(p, *job.chinese24, static_cast<uint32_t>(number) * font::glyph24_bytes,
+                   glyph.data(), font::glyph24_bytes);
     return glyph;
 }
 

@@ -22,7 +22,7 @@
 namespace pc {
 class PrinterPort;
 struct PrinterTrouble;
-}
+}  // namespace pc
 
 namespace hx {
 
@@ -77,21 +77,21 @@ struct PrintJob {
     volatile uint8_t& abort_flag = own_abort_flag;
 
     bool active = false;
-    int page_length = 0;      // dots: (paper_length - bottom_margin) x 30 + adjust
-    int longest_word = 0;     // ASCII characters
-    int top_margin = 0;       // lines
-    int bottom_margin = 0;    // lines
-    int left_margin = 0;      // Chinese characters
-    int right_margin = 0;     // Chinese characters
-    int line_spacing = 0;     // dots below each printed line
+    int page_length = 0;    // dots: (paper_length - bottom_margin) x 30 + adjust
+    int longest_word = 0;   // ASCII characters
+    int top_margin = 0;     // lines
+    int bottom_margin = 0;  // lines
+    int left_margin = 0;    // Chinese characters
+    int right_margin = 0;   // Chinese characters
+    int line_spacing = 0;   // dots below each printed line
     bool feed_to_page_end = false;
-    bool fanti = false;       // Chinese glyphs from cclibf.24
-    int cell_width = 8;       // columns of an ASCII character
-    int line_width = 0;       // columns
-    int line_start = 0;       // first column of a line
-    int column = 0;           // next free column (hpos)
-    int vpos = 0;             // dots from the top of the page
-    int page_top = 0;         // vpos where the current page's first line goes
+    bool fanti = false;  // Chinese glyphs from cclibf.24
+    int cell_width = 8;  // columns of an ASCII character
+    int line_width = 0;  // columns
+    int line_start = 0;  // first column of a line
+    int column = 0;      // next free column (hpos)
+    int vpos = 0;        // dots from the top of the page
+    int page_top = 0;    // vpos where the current page's first line goes
     int page_number = 1;
 
     FontHandle ascii24;

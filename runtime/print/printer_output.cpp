@@ -85,7 +85,8 @@ int check_printer_ready(Printer& p) {
     constexpr uint8_t not_ready = pc::PrinterStatus::paper_out | pc::PrinterStatus::io_error;
     while ((printer_status(p) & not_ready) != 0) {
         pc::PrinterPort* const port = port_of(p);
-        const std::string question = not_ready_question(port != nullptr ? port->trouble() : pc::PrinterTrouble{});
+        const std::string question =
+            not_ready_question(port != nullptr ? port->trouble() : pc::PrinterTrouble{});
         const int key = bar_message(p.io, question.c_str(), 1);
         // A request to end the program (SIGTERM, a closed window) is an Abort:
         // it comes again at every question, and the printer may never be ready.

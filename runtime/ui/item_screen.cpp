@@ -118,7 +118,8 @@ ItemStep item_step(std::span<const Item> items, int current, int key, int mouse_
     case key::keypad_enter:
     case key::enter: {
         // Enter walks the fields, but not onto the button after the last one.
-        const bool button_next = current + 1 < count && !items[static_cast<size_t>(current) + 1].is_field();
+        const bool button_next =
+            current + 1 < count && !items[static_cast<size_t>(current) + 1].is_field();
         if (item.kind != ItemKind::button && !button_next) ++current;
         break;
     }

@@ -26,11 +26,11 @@ inline constexpr int item_text_size = 81;
 struct Item {
     int8_t row = 0;
     int8_t column = 0;
-    int8_t width = 0;        // columns; for an input field also the most bytes
+    int8_t width = 0;  // columns; for an input field also the most bytes
     ItemKind kind = ItemKind::field;
-    uint8_t value = 0;       // toggle state (above 0 is on); buttons carry 1
+    uint8_t value = 0;  // toggle state (above 0 is on); buttons carry 1
     char text[item_text_size] = {};
-    const char* hint = "";   // shown while the item is highlighted
+    const char* hint = "";  // shown while the item is highlighted
     // Input fields whose text is stored between quotation marks: '"' goes in
     // as the full-width one (field_edit).
     bool full_width_quote = false;
@@ -53,10 +53,10 @@ struct ItemColors {
 
 // What the callback makes of a key.
 enum class ItemReply : int16_t {
-    end = 0,      // the screen ends; item_screen_run returns 0. A value below
-                  // 0 ends it too, and is what item_screen_run returns.
-    redraw = 1,   // every item is drawn again
-    nothing = 2,  // the screen goes on as it is
+    end = 0,       // the screen ends; item_screen_run returns 0. A value below
+                   // 0 ends it too, and is what item_screen_run returns.
+    redraw = 1,    // every item is drawn again
+    nothing = 2,   // the screen goes on as it is
     to_first = 3,  // every item is drawn again, the highlight on the first item
                    // (a new record's first field)
 };
@@ -90,8 +90,7 @@ struct ItemStep {
 // The decision of one key with item `current` highlighted and the mouse at
 // text cell (mouse_row, mouse_col). For move the step is the whole pass; for
 // the others the loop does its part and ends the pass with item_pass_end.
-ItemStep item_step(std::span<const Item> items, int current, int key, int mouse_row,
-                   int mouse_col);
+ItemStep item_step(std::span<const Item> items, int current, int key, int mouse_row, int mouse_col);
 // The end of a pass after `key`: the highlight wraps round the ends, and Enter
 // onto a button presses it.
 ItemStep item_pass_end(std::span<const Item> items, int current, int key, bool press);

@@ -57,9 +57,9 @@ void load_dictionaries(Runtime& rt) {
     if (shared != nullptr) d.pinyin.buffer = {shared, dict::kSharedBufferSize};
 
     if (!rt.ime.pinyin_unavailable) {
-        const bool loaded = shared != nullptr &&
-                            dict::load_pinyin_dictionary(rt.pc.dos, rt.dirs, rt.paths, d,
-                                                         timer_ticks(rt.io)) >= 0;
+        const bool loaded =
+            shared != nullptr &&
+            dict::load_pinyin_dictionary(rt.pc.dos, rt.dirs, rt.paths, d, timer_ticks(rt.io)) >= 0;
         if (!loaded) {
             rt.ime.pinyin_unavailable = true;
             rt.settings.input_method = 0;
@@ -114,7 +114,8 @@ void runtime_shutdown(Runtime& rt) {
     rt.shut_down = true;
     if (rt.dictionaries_loaded) {
         dict::Dictionaries& d = rt.dictionaries;
-        if (!rt.ime.association_unavailable) dict::save_association_dictionary(rt.pc.dos, rt.dirs, d);
+        if (!rt.ime.association_unavailable)
+            dict::save_association_dictionary(rt.pc.dos, rt.dirs, d);
         if (!rt.ime.pinyin_unavailable && d.pinyin.active_table == 0 && !rt.ime.table_loaded)
             dict::save_pinyin_dictionary(rt.pc.dos, rt.dirs, d, timer_ticks(rt.io));
         // A table method gives the shared buffer back to PinYin.

@@ -49,7 +49,8 @@ inline constexpr const char* pinyin_unavailable_text =
 inline constexpr const char* association_unavailable_text =
     "联想内存不够，不能使用联想，拼词和连续拼音 -- 按任意键继续";
 // The fatal font message, with its bell.
-inline constexpr const char* font_missing_text = "\aCCLIB file not found! please check HXSDK.INI.\n";
+inline constexpr const char* font_missing_text =
+    "\aCCLIB file not found! please check HXSDK.INI.\n";
 // Ticks the start-up waits on a dictionary message.
 inline constexpr int32_t dictionary_message_ticks = 90;
 

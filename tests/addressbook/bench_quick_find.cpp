@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     const size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
     pc::Keyboard keyboard(true);
     pc::Dos dos(keyboard, 640);
-    const auto readings = exchange::load_name_readings(dos, std::string(HX_PROGRAM_DIR) + "/hxcard");
+    const auto readings =
+        exchange::load_name_readings(dos, std::string(HX_PROGRAM_DIR) + "/hxcard");
     if (!readings) {
         std::fprintf(stderr, "bench_quick_find: no korinpy.dic in %s\n", HX_PROGRAM_DIR);
         return 1;
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
         if (rng() % 2) name += pick(given);
         book::set_field(f, book::Field::name, name);
         book::set_field(f, book::Field::company, "Company " + std::to_string(rng() % 5000));
-        book::set_field(f, book::Field::telephone, "139 " + std::to_string(1000 + rng() % 9000) + " " +
-                                                       std::to_string(1000 + rng() % 9000));
+        book::set_field(f, book::Field::telephone,
+                        "139 " + std::to_string(1000 + rng() % 9000) + " " +
+                            std::to_string(1000 + rng() % 9000));
         book::set_field(f, book::Field::email, "user" + std::to_string(i) + "@example.com");
         images.push_back(f);
     }
@@ -55,8 +57,8 @@ int main(int argc, char** argv) {
             worst = std::max(worst, ms);
             total += ms;
         }
-        std::printf("%-12s %zu cards: worst key %.2f ms, mean %.2f ms, %zu found\n", typed.c_str(), n, worst,
-                    total / static_cast<double>(typed.size()), find.found().size());
+        std::printf("%-12s %zu cards: worst key %.2f ms, mean %.2f ms, %zu found\n", typed.c_str(),
+                    n, worst, total / static_cast<double>(typed.size()), find.found().size());
     }
     return 0;
 }

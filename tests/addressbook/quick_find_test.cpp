@@ -21,10 +21,8 @@ struct Book {
     CardStore store;
     Book() {
         const std::vector<std::vector<std::string>> cards = {
-            {"张三", "Harbor", "139 0000 1111"},
-            {"李四", "天鹤", "+1 555 0100"},
-            {"John Smith", "", "(503) 555-0142"},
-            {"王小明", "Mingo", ""},
+            {"张三", "Harbor", "139 0000 1111"},  {"李四", "天鹤", "+1 555 0100"},
+            {"John Smith", "", "(503) 555-0142"}, {"王小明", "Mingo", ""},
             {"欧阳娜", "", "010-6255-0123"},
         };
         std::vector<CardFields> images;
@@ -61,21 +59,21 @@ TEST(QuickFind, FindsByTextPinyinAndDigits) {
     };
     const Case cases[] = {
         {"", "John Smith|李四|欧阳娜|王小明|张三|"},
-        {"zs", "张三|"},                       // initials
-        {"zhangsan", "张三|"},                 // whole syllables
+        {"zs", "张三|"},        // initials
+        {"zhangsan", "张三|"},  // whole syllables
         {"zhang s", "张三|"},
         {"li", "李四|"},
         {"oyn", "欧阳娜|"},
-        {"min", "王小明|"},                    // 明 ming, and Mingo
-        {"mingo", "王小明|"},                  // the company's text
-        {"SMITH", "John Smith|"},              // letters in any case
-        {"js", "John Smith|"},                 // a Latin name's initials
+        {"min", "王小明|"},        // 明 ming, and Mingo
+        {"mingo", "王小明|"},      // the company's text
+        {"SMITH", "John Smith|"},  // letters in any case
+        {"js", "John Smith|"},     // a Latin name's initials
         {"天鹤", "李四|"},
-        {"13900001111", "张三|"},              // digits without the blanks
+        {"13900001111", "张三|"},  // digits without the blanks
         {"5550100", "李四|"},
         {"555", "John Smith|李四|"},
         {"6255-0123", "欧阳娜|"},
-        {"+86 10 6255 0123", "欧阳娜|"},       // the same number with its country code
+        {"+86 10 6255 0123", "欧阳娜|"},  // the same number with its country code
         {"xyz", ""},
     };
     for (const Case& c : cases) {
@@ -90,8 +88,9 @@ TEST(QuickFind, KeyByKeyEqualsAtOnce) {
     const auto r = readings();
     ASSERT_TRUE(r);
     QuickFind typed(b.store, &*r);
-    const std::vector<std::string> steps = {"w", "wa", "wan", "wa", "w", "", "5", "55", "555", "55", "x",
-                                            "", "+", "+8", "+86", "+86 1", "+86 10", "+86 10 6255"};
+    const std::vector<std::string> steps = {"w", "wa", "wan", "wa",    "w",      "",
+                                            "5", "55", "555", "55",    "x",      "",
+                                            "+", "+8", "+86", "+86 1", "+86 10", "+86 10 6255"};
     for (const std::string& q : steps) {
         typed.set_query(q);
         QuickFind once(b.store, &*r);
@@ -104,7 +103,10 @@ TEST(QuickFind, AMatchStartsOnACharacter) {
     CardStore store;
     CardFields f = blank_card();
     // 81h 'A' is one character whose second byte is an 'A'.
-    set_field(f, Field::name, std::string("\x81" "A" "b"));
+    set_field(f, Field::name,
+              std::string("\x81"
+                          "A"
+                          "b"));
     store.insert(f);
     QuickFind find(store, nullptr);
     find.set_query("a");

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
             file += "\r\n";
         }
         std::ofstream(dir / "HXCARD.DBS", std::ios::binary) << file;
-        std::printf("HXCARD.DBS: %ld cards, %.1f MB\n", cards, static_cast<double>(file.size()) / 1e6);
+        std::printf("HXCARD.DBS: %ld cards, %.1f MB\n", cards,
+                    static_cast<double>(file.size()) / 1e6);
     }
 
     pc::Keyboard keyboard(true);
@@ -78,9 +79,10 @@ int main(int argc, char** argv) {
     const double load_s = seconds_since(start);
     const long after = resident_bytes();
     std::printf("load:   %.3f s (%zu cards)\n", load_s, store.count());
-    std::printf("memory: %.1f bytes per card resident (a card %zu bytes and its text; limit %.0f)\n",
-                static_cast<double>(after - before) / static_cast<double>(cards), sizeof(book::Card),
-                1.3 * 11 * 51 + 2 * sizeof(void*));
+    std::printf(
+        "memory: %.1f bytes per card resident (a card %zu bytes and its text; limit %.0f)\n",
+        static_cast<double>(after - before) / static_cast<double>(cards), sizeof(book::Card),
+        1.3 * 11 * 51 + 2 * sizeof(void*));
 
     start = now_seconds();
     const bool saved = store.save(dos);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "card_files.h"
 #include "cards/card_store.h"
 #include "cards/dbs_format.h"
-#include "card_files.h"
 
 namespace book {
 namespace {
@@ -29,7 +29,8 @@ std::string record(const std::string& name, const std::string& note = "") {
 std::vector<std::string> names_of(const CardStore& store) {
     std::vector<std::string> out;
     for (const Card* c = store.head(); c != nullptr; c = c->next) {
-        out.push_back(std::string(c->fields.field(Field::name)) + "/" + c->fields.field(Field::note1));
+        out.push_back(std::string(c->fields.field(Field::name)) + "/" +
+                      c->fields.field(Field::note1));
     }
     return out;
 }
@@ -44,27 +45,39 @@ TEST(CardStoreLoad, GivesNameOrderWhateverTheFileOrder) {
     const std::string eleven_empty = line({"", "", "", "", "", "", "", "", "", "", ""});
     const Case cases[] = {
         {"reverse order", record("c") + record("b") + record("a"), {"a/", "b/", "c/"}, "a/"},
-        {"same names keep file order", record("b", "1") + record("a") + record("b", "2"),
-         {"a/", "b/1", "b/2"}, "b/2"},
+        {"same names keep file order",
+         record("b", "1") + record("a") + record("b", "2"),
+         {"a/", "b/1", "b/2"},
+         "b/2"},
         {"empty names last in file order",
-         record("", "1") + record("z") + record("", "2") + record("a"), {"a/", "z/", "/1", "/2"},
+         record("", "1") + record("z") + record("", "2") + record("a"),
+         {"a/", "z/", "/1", "/2"},
          "a/"},
         {"a record split over lines",
-         "\"x\",\"co\",\r\n\"a1\",\"a2\"\r\n,\"a3\",\"e\",\"fax\",\"tel\",\"n\",\r\n\"n2\",\"n3\"\r\n",
-         {"x/n"}, "x/n"},
-        {"two records on one line", "\"b\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"1\",\"\",\"\"  "
-                                    "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"2\",\"\",\"\"\r\n",
-         {"a/2", "b/1"}, "a/2"},
+         "\"x\",\"co\",\r\n\"a1\",\"a2\"\r\n,\"a3\",\"e\",\"fax\",\"tel\",\"n\",\r\n\"n2\","
+         "\"n3\"\r\n",
+         {"x/n"},
+         "x/n"},
+        {"two records on one line",
+         "\"b\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"1\",\"\",\"\"  "
+         "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"2\",\"\",\"\"\r\n",
+         {"a/2", "b/1"},
+         "a/2"},
         {"a record cut short is dropped", record("b") + "\"a\",\"co\",\"x\"\r\n", {"b/"}, "b/"},
         {"a value never closed drops its record",
-         record("b") + "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"never", {"b/"}, "b/"},
+         record("b") + "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"never",
+         {"b/"},
+         "b/"},
         {"1Ah ends the file", record("b") + "\x1A" + record("a"), {"b/"}, "b/"},
         {"a 1 MB value over several reads",
          record("b") + line({"a", "", "", "", "", "", "", "", std::string(1 << 20, 'v'), "", ""}),
-         {"a/" + std::string(50, 'v'), "b/"}, "a/" + std::string(50, 'v')},
+         {"a/" + std::string(50, 'v'), "b/"},
+         "a/" + std::string(50, 'v')},
         {"NUL bytes inside and outside values",
-         std::string("\0\0", 2) + line({"a", "", "", "", "", "", "", "", std::string("x\0y", 3), "", ""}),
-         {"a/x"}, "a/x"},
+         std::string("\0\0", 2) +
+             line({"a", "", "", "", "", "", "", "", std::string("x\0y", 3), "", ""}),
+         {"a/x"},
+         "a/x"},
         {"empty file", "", {"/"}, "/"},
         {"no complete record", "\"a\",\"b\"", {"/"}, "/"},
         {"a record of empty values", eleven_empty, {"/"}, "/"},
@@ -89,7 +102,8 @@ TEST(CardStoreLoad, NoFileGivesOneBlankCard) {
     store.load(dir.dos);
     ASSERT_EQ(store.count(), 1u);
     EXPECT_EQ(store.position(), 1u);
-    for (int f = 0; f < card_field_count; ++f) EXPECT_EQ(store.head()->fields.length(static_cast<Field>(f)), 0u);
+    for (int f = 0; f < card_field_count; ++f)
+        EXPECT_EQ(store.head()->fields.length(static_cast<Field>(f)), 0u);
 }
 
 TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
@@ -101,9 +115,10 @@ TEST(CardStoreLoad, ReadsEveryFieldInFileOrderAndCutsLongValues) {
     // E946h, 乗 815Ch): the character over the 50th byte is left out whole.
     const std::string rong = "\xE9\x46", cheng = "\x81\x5C";
     const std::string split_gbk = std::string(47, 'x') + rong + cheng + "y";
-    dir.write("hxcard.dbs",  // found whatever its letter case
-              line({"名", "co", "a1", "a2", "a3", "e", "fax", "tel", sixty, split, "n3"}) +
-                  line({"z", std::string(49, 'c') + rong, "", "", "", split_gbk, "", "", "", "", ""}));
+    dir.write(
+        "hxcard.dbs",  // found whatever its letter case
+        line({"名", "co", "a1", "a2", "a3", "e", "fax", "tel", sixty, split, "n3"}) +
+            line({"z", std::string(49, 'c') + rong, "", "", "", split_gbk, "", "", "", "", ""}));
     CardStore store;
     store.load(dir.dos);
     ASSERT_EQ(store.count(), 2u);
@@ -128,7 +143,8 @@ TEST(CardStoreLoad, EqualsInsertingRecordByRecord) {
     std::string file;
     CardStore inserted;
     for (int i = 0; i < 400; ++i) {
-        std::string name = std::string(pieces[random() % 10]) + (random() % 3 ? "" : pieces[random() % 10]);
+        std::string name =
+            std::string(pieces[random() % 10]) + (random() % 3 ? "" : pieces[random() % 10]);
         if (random() % 4 == 0) name.clear();
         file += record(name, std::to_string(i));
         CardFields card = blank_card();
@@ -150,12 +166,13 @@ TEST(CardStoreLoad, EqualsInsertingRecordByRecord) {
 // sorted, equal names in file order), each card's place counted right.
 TEST(CardStoreLoad, ALargeFileGivesTheReadersCardsInNameOrder) {
     std::mt19937 random(3);
-    const char* pieces[] = {"", "a", "b", "ab", "啊", "阿", "Z", "\xB0", "abcdefgh", "abcdefghi", "张三 zhang"};
+    const char* pieces[] = {"",  "a",    "b",        "ab",        "啊",        "阿",
+                            "Z", "\xB0", "abcdefgh", "abcdefghi", "张三 zhang"};
     std::string file;
     for (int i = 0; file.size() < (5u << 20) / 2; ++i) {
         std::string name = std::string(pieces[random() % 11]) + pieces[random() % 11];
-        file += line({name, std::string(random() % 60, 'c'), "a1", "a2", "a3", "e", "fax", "tel", std::to_string(i),
-                      std::string(random() % 7, 'n'), "n3"});
+        file += line({name, std::string(random() % 60, 'c'), "a1", "a2", "a3", "e", "fax", "tel",
+                      std::to_string(i), std::string(random() % 7, 'n'), "n3"});
     }
     std::vector<CardFields> read;
     DbsReader reader;
@@ -167,7 +184,8 @@ TEST(CardStoreLoad, ALargeFileGivesTheReadersCardsInNameOrder) {
     std::stable_sort(read.begin(), read.end(), [](const CardFields& a, const CardFields& b) {
         return name_before(a.field(Field::name), b.field(Field::name));
     });
-    for (const CardFields& card : read) expected.push_back(std::string(card.field(Field::name)) + "/" + card.field(Field::note1));
+    for (const CardFields& card : read)
+        expected.push_back(std::string(card.field(Field::name)) + "/" + card.field(Field::note1));
 
     CardDirectory dir;
     dir.write("HXCARD.DBS", file);
@@ -176,8 +194,10 @@ TEST(CardStoreLoad, ALargeFileGivesTheReadersCardsInNameOrder) {
     EXPECT_EQ(names_of(store), expected);
     EXPECT_EQ(store.current()->fields.field(Field::note1), std::to_string(read.size() - 1));
     size_t place = 0;
-    for (const Card* c = store.head(); c != nullptr; c = c->next) ASSERT_EQ(store.place_of(c), ++place);
-    EXPECT_EQ(store.tail()->fields.image().field(Field::company), std::string(read.back().field(Field::company)));
+    for (const Card* c = store.head(); c != nullptr; c = c->next)
+        ASSERT_EQ(store.place_of(c), ++place);
+    EXPECT_EQ(store.tail()->fields.image().field(Field::company),
+              std::string(read.back().field(Field::company)));
 }
 
 TEST(CardStoreLoad, MemoryShortageKeepsWhatFits) {
@@ -204,9 +224,10 @@ TEST(CardStoreLoad, TellsUtf8TextAndLoadsItThroughADecoder) {
         {"GB2312", record("张三"), false},
         {"ASCII", record("Zhang"), false},
         {"UTF-8", record(zhang_utf8), true},
-        {"UTF-8 over several reads", record("a") + line({"b", "", "", "", "", "", "", "",
-                                                          std::string(1 << 20, 'v'), "", ""}) +
-                                         record(zhang_utf8), true},
+        {"UTF-8 over several reads",
+         record("a") + line({"b", "", "", "", "", "", "", "", std::string(1 << 20, 'v'), "", ""}) +
+             record(zhang_utf8),
+         true},
         {"UTF-8 cut inside a character", record(zhang_utf8) + "\xE5\xBC", false},
         {"a UTF-8 surrogate", record("\xED\xA0\x80"), false},
         {"GB2312 that is also UTF-8 stays GB2312", record("\xC3\xA1"), false},
@@ -221,11 +242,12 @@ TEST(CardStoreLoad, TellsUtf8TextAndLoadsItThroughADecoder) {
 
     CardDirectory dir;
     const std::string long_value(300, 'x');
-    dir.write("HXCARD.DBS", record(zhang_utf8) + line({"b", "", "", "", "", "", "", "", long_value, "", ""}));
+    dir.write("HXCARD.DBS",
+              record(zhang_utf8) + line({"b", "", "", "", "", "", "", "", long_value, "", ""}));
     std::vector<std::string> seen;
     CardStore store;
-    store.load(dir.dos, [&](std::span<const std::string_view, card_field_count> values, size_t number,
-                            CardFields& card) {
+    store.load(dir.dos, [&](std::span<const std::string_view, card_field_count> values,
+                            size_t number, CardFields& card) {
         seen.push_back(std::to_string(number) + ":" + std::string(values[0]) + ":" +
                        std::to_string(values[8].size()));
         set_field(card, Field::name, values[0].size() > 1 ? "张三" : "b");
@@ -340,7 +362,8 @@ TEST(CardStoreSave, FailedWriteKeepsTheOldFiles) {
     CardStore store;
     CardFields card = blank_card();
     for (int f = 0; f < card_field_count; ++f) card.text[f][0] = 'x';
-    for (int f = 1; f < card_field_count; ++f) set_field(card, static_cast<Field>(f), std::string(50, 'y'));
+    for (int f = 1; f < card_field_count; ++f)
+        set_field(card, static_cast<Field>(f), std::string(50, 'y'));
     for (int i = 0; i < 6000; ++i) store.insert(card);  // about 3.3 MB: several writes
 
     int failures = 0;
@@ -500,7 +523,8 @@ TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(second.save(dir.dos));
         ASSERT_EQ(second.last_save_notes().size(), 1u);
-        EXPECT_EQ(second.last_save_notes()[0], (SaveNote{SaveNote::Kind::saved_beside, "HXCARD.001"}));
+        EXPECT_EQ(second.last_save_notes()[0],
+                  (SaveNote{SaveNote::Kind::saved_beside, "HXCARD.001"}));
     }
     EXPECT_EQ(second.run_notes().size(), 1u);
     EXPECT_EQ(dir.read("HXCARD.001"), record("second's edit"));
@@ -536,11 +560,12 @@ using testing::CardDirectory;
 // plain files of this user; nothing while another program holds the lock.
 TEST(CardStoreLoad, RemovesTheLeftoversOfKilledSavesWhenItHoldsTheLock) {
     namespace fs = std::filesystem;
-    const std::vector<std::string> leftovers = {"HXCARD.$DB.k3J9xQ", "HXCARD.$GB.abcdef", "HXCARD.$BK.123456",
-                                                "HXCARD.$ID.0a1b2c3d", "HXCARD.$VC.zzzzzz"};
-    const std::vector<std::string> others = {"HXCARD.$DB", "HXCARD.$DB.k3J9xQ.txt", "HXCARD.$db.abcdef",
-                                             "HXCARD.$DB.abc", "HXCARD.$DBX.abcdef", "MYFILE.$DB.abcdef",
-                                             "HXCARD.001", "HXCARD.$DB.a-b-c-"};
+    const std::vector<std::string> leftovers = {"HXCARD.$DB.k3J9xQ", "HXCARD.$GB.abcdef",
+                                                "HXCARD.$BK.123456", "HXCARD.$ID.0a1b2c3d",
+                                                "HXCARD.$VC.zzzzzz"};
+    const std::vector<std::string> others = {
+        "HXCARD.$DB",         "HXCARD.$DB.k3J9xQ.txt", "HXCARD.$db.abcdef", "HXCARD.$DB.abc",
+        "HXCARD.$DBX.abcdef", "MYFILE.$DB.abcdef",     "HXCARD.001",        "HXCARD.$DB.a-b-c-"};
     CardDirectory dir;
     dir.write("HXCARD.DBS", record("a"));
     dir.write("victim", "stays");
@@ -573,7 +598,9 @@ TEST(CardStoreLoad, RemovesTheLeftoversOfKilledSavesWhenItHoldsTheLock) {
 // program holds them, and the copy of a file another program changed.
 TEST(CardStoreSave, FilesOfTheCardsTakeTheModeOfTheBook) {
     namespace fs = std::filesystem;
-    auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777u; };
+    auto mode = [](const fs::path& p) {
+        return static_cast<unsigned>(fs::status(p).permissions()) & 0777u;
+    };
     for (const unsigned book_mode : {0600u, 0640u}) {
         SCOPED_TRACE(book_mode);
         CardDirectory dir;
@@ -632,7 +659,8 @@ TEST(CardStoreSave, SavesThroughSymbolicLinks) {
         ASSERT_TRUE(store.save(dir.dos));
         store.set_field(store.head(), Field::name, "newer");
         ASSERT_TRUE(store.save(dir.dos));
-        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_TRUE(store.last_save_notes().empty())
+            << save_note_report(store.last_save_notes().front());
         EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.DBS"));
         EXPECT_TRUE(fs::is_symlink(dir.path() / "HXCARD.GB"));
         EXPECT_EQ(dir.read("synced/cards.dbs").substr(0, 7), "\"newer\"");
@@ -674,7 +702,8 @@ TEST(CardStoreBackgroundSave, WritesTheCardsOfItsStartAndHandsOverWhatItDid) {
     EXPECT_TRUE(store.last_save_notes().empty());
     EXPECT_FALSE(dir.exists("HXCARD.001"));
     EXPECT_EQ(dir.read("HXCARD.BAK"), record("b") + record("a"));
-    EXPECT_EQ(dir.read("HXCARD.DBS"), record("changed meanwhile") + line({"", "", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(dir.read("HXCARD.DBS"),
+              record("changed meanwhile") + line({"", "", "", "", "", "", "", "", "", "", ""}));
     EXPECT_FALSE(dir.has_temporaries());
 }
 
@@ -689,7 +718,8 @@ TEST(CardStoreBackgroundSave, ItsNotesAreTheStores) {
     ASSERT_TRUE(store.start_background_save(dir.dos));
     EXPECT_EQ(store.finish_background_save(dir.dos, true), CardStore::BackgroundSave::saved);
     EXPECT_EQ(dir.read("HXCARD.001"), record("theirs"));
-    EXPECT_EQ(store.last_save_notes(), (std::vector<SaveNote>{{SaveNote::Kind::kept_changed, "HXCARD.001"}}));
+    EXPECT_EQ(store.last_save_notes(),
+              (std::vector<SaveNote>{{SaveNote::Kind::kept_changed, "HXCARD.001"}}));
     EXPECT_EQ(store.run_notes(), store.last_save_notes());
 }
 
@@ -764,7 +794,8 @@ TEST(CardStoreBackgroundSave, ACopyKilledAtAnyStepLosesNoBackupAndKeepsNothingFa
 
         store.set_field(store.head(), Field::name, "newer");
         ASSERT_TRUE(store.save(dir.dos));
-        EXPECT_TRUE(store.last_save_notes().empty()) << save_note_report(store.last_save_notes().front());
+        EXPECT_TRUE(store.last_save_notes().empty())
+            << save_note_report(store.last_save_notes().front());
         EXPECT_FALSE(dir.exists("HXCARD.001"));
         EXPECT_EQ(dir.read("HXCARD.BAK"), record("old"));
         EXPECT_EQ(dir.read("HXCARD.DBS"), record("newer"));

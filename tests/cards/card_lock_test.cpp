@@ -1,7 +1,7 @@
 #include "cards/card_lock.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/dbs_format.h"
 #include "card_files.h"
+#include "cards/dbs_format.h"
 
 namespace book {
 namespace {
@@ -31,7 +31,8 @@ TEST(ContentHash, IsXxh64AndIndependentOfThePieces) {
     const uint64_t whole = hash_of(text);
     for (size_t piece : {size_t{1}, size_t{3}, size_t{31}, size_t{32}, size_t{33}, size_t{999}}) {
         ContentHash h;
-        for (size_t at = 0; at < text.size(); at += piece) h.add(text.data() + at, std::min(piece, text.size() - at));
+        for (size_t at = 0; at < text.size(); at += piece)
+            h.add(text.data() + at, std::min(piece, text.size() - at));
         EXPECT_EQ(h.value(), whole) << piece;
     }
     text[500] ^= 1;
@@ -69,13 +70,16 @@ TEST(CardLock, ARefusalSaysWhy) {
     const Case cases[] = {
         {"a directory", [](const fs::path& d) { fs::create_directory(d / lock_file_name); },
          CardLock::Refusal::unusable, "HXCARD.LCK is a directory, not the lock file"},
-        {"a dangling link", [](const fs::path& d) { fs::create_symlink(d / "gone", d / lock_file_name); },
+        {"a dangling link",
+         [](const fs::path& d) { fs::create_symlink(d / "gone", d / lock_file_name); },
          CardLock::Refusal::unusable, "HXCARD.LCK is a symbolic link that leads nowhere"},
-        {"a link", [](const fs::path& d) {
+        {"a link",
+         [](const fs::path& d) {
              std::ofstream(d / "target") << "x";
              fs::create_symlink(d / "target", d / lock_file_name);
          },
-         CardLock::Refusal::unusable, "HXCARD.LCK is a symbolic link, which the lock never follows"},
+         CardLock::Refusal::unusable,
+         "HXCARD.LCK is a symbolic link, which the lock never follows"},
     };
     for (const Case& c : cases) {
         CardDirectory dir;
@@ -97,7 +101,8 @@ TEST(CardLock, ARefusalSaysWhy) {
     const std::string me =
         std::string(program_invocation_short_name) + ", process " + std::to_string(::getpid());
     EXPECT_EQ(second.why(), me);
-    EXPECT_EQ(second.refusal_text(), "another program (" + me + ") holds the cards of this directory (HXCARD.LCK)");
+    EXPECT_EQ(second.refusal_text(),
+              "another program (" + me + ") holds the cards of this directory (HXCARD.LCK)");
 }
 
 // What another program may do to HXCARD.DBS between a read and a save.
@@ -110,13 +115,18 @@ TEST(UnchangedSince, SeesEveryOtherVersionOfTheFile) {
     };
     const Case cases[] = {
         {"nothing", [](CardDirectory&, const std::string&) {}, true},
-        {"touched", [](CardDirectory& d, const std::string&) {
-             ::utimensat(AT_FDCWD, (d.path() / database_file_name).c_str(), nullptr, 0); }, true},
-        {"written again the same", [](CardDirectory& d, const std::string& t) { d.write(database_file_name, t); }, true},
-        {"a line appended", [](CardDirectory& d, const std::string& t) { d.write(database_file_name, t + t); }, false},
+        {"touched",
+         [](CardDirectory& d, const std::string&) {
+             ::utimensat(AT_FDCWD, (d.path() / database_file_name).c_str(), nullptr, 0);
+         },
+         true},
+        {"written again the same",
+         [](CardDirectory& d, const std::string& t) { d.write(database_file_name, t); }, true},
+        {"a line appended",
+         [](CardDirectory& d, const std::string& t) { d.write(database_file_name, t + t); }, false},
         {"same size, other text, old times",
          [](CardDirectory& d, const std::string& t) {
-             struct stat st{};
+             struct stat st {};
              const std::string p = (d.path() / database_file_name).string();
              ::stat(p.c_str(), &st);
              std::string other = t;
@@ -124,9 +134,13 @@ TEST(UnchangedSince, SeesEveryOtherVersionOfTheFile) {
              d.write(database_file_name, other);
              const timespec times[2] = {st.st_atim, st.st_mtim};
              ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-         }, false},
-        {"removed", [](CardDirectory& d, const std::string&) {
-             std::filesystem::remove(d.path() / database_file_name); }, false},
+         },
+         false},
+        {"removed",
+         [](CardDirectory& d, const std::string&) {
+             std::filesystem::remove(d.path() / database_file_name);
+         },
+         false},
     };
     for (const Case& c : cases) {
         CardDirectory dir;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/card_store.h"
@@ -25,7 +25,8 @@ std::vector<std::string> list_of(const CardStore& store) {
     const Card* previous = nullptr;
     for (const Card* c = store.head(); c != nullptr; c = c->next) {
         EXPECT_EQ(c->previous, previous);
-        out.push_back(std::string(c->fields.field(Field::name)) + "/" + c->fields.field(Field::note1));
+        out.push_back(std::string(c->fields.field(Field::name)) + "/" +
+                      c->fields.field(Field::note1));
         EXPECT_EQ(store.place_of(c), out.size());
         previous = c;
     }
@@ -97,16 +98,19 @@ TEST(CardStoreMerge, EqualsInsertingInNameOrder) {
             inserted.insert(card);
         }
         std::vector<CardFields> incoming;
-        for (int i = 0; i < 30; ++i) incoming.push_back(named(pieces[random() % 8], "new" + std::to_string(i)));
+        for (int i = 0; i < 30; ++i)
+            incoming.push_back(named(pieces[random() % 8], "new" + std::to_string(i)));
         std::vector<CardFields> sorted = incoming;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const CardFields& a, const CardFields& b) {
-            return name_before(a.field(Field::name), b.field(Field::name));
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const CardFields& a, const CardFields& b) {
+                             return name_before(a.field(Field::name), b.field(Field::name));
+                         });
         for (const CardFields& card : sorted) inserted.insert(card);
 
         EXPECT_EQ(merged.merge(incoming), incoming.size());
         ASSERT_EQ(list_of(merged), list_of(inserted)) << "round " << round;
-        EXPECT_STREQ(merged.current()->fields.field(Field::note1), inserted.current()->fields.field(Field::note1));
+        EXPECT_STREQ(merged.current()->fields.field(Field::note1),
+                     inserted.current()->fields.field(Field::note1));
     }
 }
 
@@ -250,7 +254,10 @@ TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
         {"25 Chinese characters", std::string(25 * 2, '\xB0'), 50},
         {"a character over the 50th byte", a49 + "\xB0\xA1", 49},
         {"a high byte alone at the end", a49 + "\xB0", 50},
-        {"a high byte before a byte that cannot trail", a49 + "\xB0" " ", 50},
+        {"a high byte before a byte that cannot trail",
+         a49 + "\xB0"
+               " ",
+         50},
         // GBK characters whose trail byte looks like ASCII (镕 E946h, 乗 815Ch).
         {"a GBK character over the 50th byte", a49 + "\xE9\x46", 49},
         {"a trail byte 5Ch over the 50th byte", a49 + "\x81\x5C", 49},
@@ -262,7 +269,8 @@ TEST(CardFields, CutAtFiftyBytesOnACharacterBoundary) {
         CardFields card = blank_card();
         set_field(card, Field::email, c.text);
         EXPECT_EQ(std::string(card.field(Field::email)), c.text.substr(0, c.kept)) << c.what;
-        for (size_t i = c.kept; i < field_size; ++i) ASSERT_EQ(card.field(Field::email)[i], 0) << c.what;
+        for (size_t i = c.kept; i < field_size; ++i)
+            ASSERT_EQ(card.field(Field::email)[i], 0) << c.what;
     }
 }
 

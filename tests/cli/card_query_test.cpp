@@ -31,8 +31,8 @@ std::string records() {
            dbs_line({"啊啊", "", "", "", "", "", "", "", "", "", "r3"}) +
            // Kept as fields keep them: 50 bytes, the character that would
            // not fit left out, and nothing after a zero byte.
-           dbs_line({twelve_ah + twelve_ah + "w吧",
-                     "", "", "", "", "", "", "", std::string(50, 'y') + "tail", "", "r4"}) +
+           dbs_line({twelve_ah + twelve_ah + "w吧", "", "", "", "", "", "", "",
+                     std::string(50, 'y') + "tail", "", "r4"}) +
            dbs_line({std::string("ab\0qz", 5), "", "", "", "", "", "", "", "", "", "r5"}) +
            // GBK whose trail bytes are ASCII letters: 朱镕基 (镕 is E946h,
            // 'F' its trail byte) and E966h, whose trail byte is 'f'.
@@ -52,21 +52,21 @@ TEST(CardQuery, FindsWhatTheFieldsHoldWhereverAPieceEnds) {
     };
     const Case cases[] = {
         {"cd", "r2|"},
-        {"bc", ""},                      // across the end of a value
-        {"b\",\"c", ""},                 // what stands between two values
+        {"bc", ""},       // across the end of a value
+        {"b\",\"c", ""},  // what stands between two values
         {u8s(u8"啊"), "r3|r4|"},
-        {u8s(u8"“"), ""},                // A1B0h inside B0A1h B0A1h: no character there
-        {"w", "r4|"},                    // the 49th byte of a full name
-        {u8s(u8"吧"), ""},               // past the 50 bytes a field keeps
+        {u8s(u8"“"), ""},   // A1B0h inside B0A1h B0A1h: no character there
+        {"w", "r4|"},       // the 49th byte of a full name
+        {u8s(u8"吧"), ""},  // past the 50 bytes a field keeps
         {"yyyy", "r4|"},
         {"tail", ""},
-        {"qz", ""},                      // after a zero byte
-        {"ZHANG@", "r1|"},               // letters in either case
-        {"zs", "r1|"},                   // the name's PinYin initials
+        {"qz", ""},         // after a zero byte
+        {"ZHANG@", "r1|"},  // letters in either case
+        {"zs", "r1|"},      // the name's PinYin initials
         {"zhang san", "r1|"},
-        {"F", ""},                       // a trail byte is no letter
+        {"F", ""},  // a trail byte is no letter
         {"f", ""},
-        {u8s(u8"镕"), "r6|"},             // E946h, and E966h is another character
+        {u8s(u8"镕"), "r6|"},  // E946h, and E966h is another character
         {u8s(u8"朱镕"), "r6|"},
         {"zrj", "r6|"},
     };

@@ -31,11 +31,12 @@ using e2e::write_file;
 // Cards in the order a save writes them, with every character the formats
 // escape or encode, a full value of 50 bytes, and a card without a name.
 inline std::string sorted_cards() {
-    return dbs_line({"Alice Wong", "Wong & Sons; Ltd.", "1 Main St, Apt 2", "Springfield IL 62701", "USA",
-                     "alice@example.com", "+1 555 0199", "+1 555 0100", "a=b \\ c", " padded ", "line: 3"}) +
+    return dbs_line({"Alice Wong", "Wong & Sons; Ltd.", "1 Main St, Apt 2", "Springfield IL 62701",
+                     "USA", "alice@example.com", "+1 555 0199", "+1 555 0100", "a=b \\ c",
+                     " padded ", "line: 3"}) +
            dbs_line({"李四", "", "", "上海"}) +
-           dbs_line({"欧阳修 Ouyang", "天鹤公司，研发部", "中关村大街1号", "北京市 海淀区 100080", "中国",
-                     "ouyang@example.com", "010-62759999", "010-62751234",
+           dbs_line({"欧阳修 Ouyang", "天鹤公司，研发部", "中关村大街1号", "北京市 海淀区 100080",
+                     "中国", "ouyang@example.com", "010-62759999", "010-62751234",
                      "一二三四五六七八九十一二三四五六七八九十一二三四五", "", "第三行；全角"}) +
            dbs_line({"张三", "", "", "", "", "zs@example.com", "", "", "", "x", ""}) +
            dbs_line({"", "", "", "", "", "", "", "555"});
@@ -71,7 +72,8 @@ struct Outcome {
 // A fresh directory for the running test, below the test temporary directory.
 inline fs::path fresh_dir(const std::string& suffix = "") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("hxcardctl_") + info->test_suite_name() + "_" + info->name() + suffix;
+    std::string name =
+        std::string("hxcardctl_") + info->test_suite_name() + "_" + info->name() + suffix;
     for (char& c : name)
         if (c == '/') c = '_';
     const fs::path dir = fs::path(::testing::TempDir()) / name;
@@ -82,9 +84,10 @@ inline fs::path fresh_dir(const std::string& suffix = "") {
 
 // hxcardctl ARGS in `dir`, with `input` on standard input; `program` another
 // copy of the program.
-inline Outcome run(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "",
-               const std::string& program = std::string(HX_PROGRAM_DIR) + "/hxcardctl",
-               const std::map<std::string, std::string>& env = {}) {
+inline Outcome run(const fs::path& dir, const std::vector<std::string>& args,
+                   const std::string& input = "",
+                   const std::string& program = std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                   const std::map<std::string, std::string>& env = {}) {
     const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
     write_file(in, input);
     const pid_t pid = fork();

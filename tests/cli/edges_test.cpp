@@ -15,7 +15,7 @@ namespace cardctl {
 namespace {
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
 }
 
@@ -51,14 +51,16 @@ TEST(HxcardctlEdges, FilesOfTheCardsTakeTheBooksModeAndOpenDirectoriesAreNamed) 
 // imports replace HXCARD.BAK, never that file.
 TEST(HxcardctlEdges, TheOriginalOfALossyConversionOutlivesLaterImports) {
     const fs::path dir = fresh_dir();
-    const std::string original = u8s(u8"\"张三😀\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    const std::string original =
+        u8s(u8"\"张三😀\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
     write_file(dir / "HXCARD.DBS", original);
     for (const char* name : {"Bob", "Dave"}) {
         write_file(dir / "in.csv", std::string("Display Name\n") + name + "\n");
         const Outcome r = run(dir, {"import", "in.csv"});
         ASSERT_EQ(r.code, 0) << r.err;
         if (std::string(name) == "Bob") {
-            EXPECT_NE(r.out.find("the UTF-8 original of HXCARD.DBS is kept as HXCARD.001"), std::string::npos)
+            EXPECT_NE(r.out.find("the UTF-8 original of HXCARD.DBS is kept as HXCARD.001"),
+                      std::string::npos)
                 << r.out;
         }
     }
@@ -75,8 +77,8 @@ TEST(HxcardctlEdges, ASyncRemovesTheLeftoversOfKilledWrites) {
     fs::create_directories(cards);
     fs::create_directories(vdir);
     write_file(cards / "HXCARD.DBS", dbs_line({"Carol"}));
-    const std::vector<fs::path> leftovers = {cards / "HXCARD.$DB.k3J9xQ", cards / "HXCARD.$ID.0a1b2c3d",
-                                             vdir / "HXCARD.$VC.1f2e3d4c"};
+    const std::vector<fs::path> leftovers = {
+        cards / "HXCARD.$DB.k3J9xQ", cards / "HXCARD.$ID.0a1b2c3d", vdir / "HXCARD.$VC.1f2e3d4c"};
     for (const fs::path& p : leftovers) write_file(p, "half");
     const Outcome dry = run(cards, {"sync", "--dry-run", vdir.string()});
     ASSERT_EQ(dry.code, 0) << dry.err;
@@ -90,7 +92,8 @@ TEST(HxcardctlEdges, ASyncRemovesTheLeftoversOfKilledWrites) {
 // it may not write); empty when there is no such user or tool, or when the
 // tests do not run as root (who alone can become another user).
 std::string as_nobody() {
-    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/sbin/runuser")) return "";
+    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/sbin/runuser"))
+        return "";
     return "/usr/sbin/runuser";
 }
 Outcome run_as_nobody(const fs::path& dir, std::vector<std::string> args) {
@@ -108,8 +111,10 @@ TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
         std::string says;
     };
     const Case cases[] = {
-        {"a directory in the lock's place", [](const fs::path& d) { fs::create_directory(d / "HXCARD.LCK"); },
-         "the lock of the card directory cannot be taken: HXCARD.LCK is a directory, not the lock file"},
+        {"a directory in the lock's place",
+         [](const fs::path& d) { fs::create_directory(d / "HXCARD.LCK"); },
+         "the lock of the card directory cannot be taken: HXCARD.LCK is a directory, not the lock "
+         "file"},
         {"a dangling link in the lock's place",
          [](const fs::path& d) { fs::create_symlink(d / "gone", d / "HXCARD.LCK"); },
          "HXCARD.LCK is a symbolic link that leads nowhere"},
@@ -137,8 +142,10 @@ TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
         const Outcome r = run(dir, {"import", "in.csv"});
         ::close(fd);
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find("another program (hxcardctl, process 4242) holds the cards of this directory"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find(
+                "another program (hxcardctl, process 4242) holds the cards of this directory"),
+            std::string::npos)
             << r.err;
     }
     if (as_nobody().empty()) GTEST_SKIP() << "no user nobody to show a read-only directory with";
@@ -152,9 +159,11 @@ TEST(HxcardctlEdges, ARefusalNamesItsRealCause) {
     EXPECT_EQ(r.err.find("another program"), std::string::npos) << r.err;
     const Outcome dry = run_as_nobody(dir, {"import", "--dry-run", "in.csv"});
     EXPECT_EQ(dry.code, 0) << dry.err;
-    EXPECT_NE(dry.out.find("the card directory is read-only: no file can be written there: an import now would "
-                           "be refused"),
-              std::string::npos)
+    EXPECT_NE(
+        dry.out.find(
+            "the card directory is read-only: no file can be written there: an import now would "
+            "be refused"),
+        std::string::npos)
         << dry.out;
 }
 
@@ -171,7 +180,8 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     ASSERT_NE(vcards.find("FN:Carol"), std::string::npos) << vcards;
     auto no_temporaries = [&] {
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().find("hxcardctl-output") != std::string::npos) return false;
+            if (e.path().filename().string().find("hxcardctl-output") != std::string::npos)
+                return false;
         return true;
     };
 
@@ -187,8 +197,8 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     EXPECT_EQ(read_file(dir / "synced.vcf"), vcards);
     for (const char* fault : {"hxcardctl-output:create:fail", "hxcardctl-output:write:fail"}) {
         write_file(dir / "kept.vcf", "old");
-        const Outcome r = run(dir, {"export", "-o", "kept.vcf"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
-                              {{"HXPC_FAULT", fault}});
+        const Outcome r = run(dir, {"export", "-o", "kept.vcf"}, "",
+                              std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_FAULT", fault}});
         EXPECT_EQ(r.code, 2) << fault;
         EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(dir / "kept.vcf"), "old") << fault;
@@ -207,9 +217,9 @@ TEST(HxcardctlEdges, ExportWritesFilesSafelyAndEverythingElseDirectly) {
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 
     // A process substitution, and /dev/stdout.
-    const Outcome substituted =
-        run(dir, {"-c", std::string(HX_PROGRAM_DIR) + "/hxcardctl export -o >(cat > got.vcf); wait"}, "",
-            "/bin/bash");
+    const Outcome substituted = run(
+        dir, {"-c", std::string(HX_PROGRAM_DIR) + "/hxcardctl export -o >(cat > got.vcf); wait"},
+        "", "/bin/bash");
     EXPECT_EQ(substituted.code, 0) << substituted.err;
     for (int i = 0; i < 200 && read_file(dir / "got.vcf") != vcards; ++i) usleep(10000);
     EXPECT_EQ(read_file(dir / "got.vcf"), vcards);
@@ -250,7 +260,8 @@ TEST(HxcardctlEdges, ExportNeverWritesOverTheCardFiles) {
         EXPECT_NE(r.err.find("holds the cards"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(dir / "HXCARD.DBS"), saved) << c.args.back();
         EXPECT_EQ(read_file(dir / "HXCARD.GB"), listing) << c.args.back();
-        EXPECT_FALSE(fs::exists(dir / "HXCARD.BAK") && read_file(dir / "HXCARD.BAK") != book) << c.args.back();
+        EXPECT_FALSE(fs::exists(dir / "HXCARD.BAK") && read_file(dir / "HXCARD.BAK") != book)
+            << c.args.back();
     }
     // Other files of the directory are written as ever.
     EXPECT_EQ(run(dir, {"export", "-o", "HXCARD-copy.vcf"}).code, 0);
@@ -267,10 +278,10 @@ TEST(HxcardctlEdges, AFailedSyncTellsWhatItDidNotDo) {
         std::string counts;
     };
     const Case cases[] = {
-        {"HXCARD.$DB:create:fail:1:0", "not done (added here): There (there.vcf)", "added to the vdir: Here",
-         "0 changes here, 1 change in the vdir"},
-        {"HXCARD.$VC:create:fail:1:0", "not done (added to the vdir): Here", "added here: There (there.vcf)",
-         "1 change here, 0 changes in the vdir"},
+        {"HXCARD.$DB:create:fail:1:0", "not done (added here): There (there.vcf)",
+         "added to the vdir: Here", "0 changes here, 1 change in the vdir"},
+        {"HXCARD.$VC:create:fail:1:0", "not done (added to the vdir): Here",
+         "added here: There (there.vcf)", "1 change here, 0 changes in the vdir"},
     };
     for (const Case& c : cases) {
         const fs::path base = fresh_dir(std::string("-") + c.fault[8]);
@@ -278,9 +289,11 @@ TEST(HxcardctlEdges, AFailedSyncTellsWhatItDidNotDo) {
         fs::create_directories(cards);
         fs::create_directories(vdir);
         write_file(cards / "HXCARD.DBS", dbs_line({"Here"}));
-        write_file(vdir / "there.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:there\r\nFN:There\r\nEND:VCARD\r\n");
-        const Outcome r = run(cards, {"sync", vdir.string()}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
-                              {{"HXPC_FAULT", c.fault}});
+        write_file(vdir / "there.vcf",
+                   "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:there\r\nFN:There\r\nEND:VCARD\r\n");
+        const Outcome r =
+            run(cards, {"sync", vdir.string()}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                {{"HXPC_FAULT", c.fault}});
         EXPECT_EQ(r.code, 2) << c.fault;
         EXPECT_NE(r.out.find(c.not_done), std::string::npos) << c.fault << "\n" << r.out;
         EXPECT_NE(r.out.find(c.done), std::string::npos) << c.fault << "\n" << r.out;
@@ -304,7 +317,8 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
     EXPECT_FALSE(fs::exists(dir / "HXCARD.LCK"));
     // Nor does a file refused for what it holds: no text, or too little to
     // tell GBK from Big5 (丁不 is both).
-    write_file(dir / "photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(300, '\x01'));
+    write_file(dir / "photo.jpg",
+               std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(300, '\x01'));
     write_file(dir / "short.csv", "\xB6\xA1\xB2\xBB\n");
     for (const char* refused : {"photo.jpg", "short.csv"}) {
         const Outcome r = run(dir, {"import", "in.csv", refused});
@@ -318,31 +332,42 @@ TEST(HxcardctlEdges, SaysWhatItDid) {
     fs::create_directory(dir / "HXCARD.GB");  // a listing that cannot be replaced
     const Outcome half = run(dir, {"import", "in.csv"});
     EXPECT_EQ(half.code, 2);
-    EXPECT_NE(half.err.find("the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written"),
-              std::string::npos)
+    EXPECT_NE(
+        half.err.find(
+            "the cards were added to HXCARD.DBS, but its listing HXCARD.GB could not be written"),
+        std::string::npos)
         << half.err;
     EXPECT_EQ(half.err.find("as it was"), std::string::npos) << half.err;
-    EXPECT_EQ(half.out.find("could not be written"), std::string::npos) << half.out;  // said once, on stderr
+    EXPECT_EQ(half.out.find("could not be written"), std::string::npos)
+        << half.out;  // said once, on stderr
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Bob"}) + dbs_line({"Carol"}));
     // An update that added nothing does not say it added.
     write_file(dir / "HXCARD.DBS", dbs_line({"Dan", "", "", "", "", "dan@example.com"}));
-    write_file(dir / "dan.csv", "Display Name,E-mail Address,Business Phone\nDan,dan@example.com,123\n");
+    write_file(dir / "dan.csv",
+               "Display Name,E-mail Address,Business Phone\nDan,dan@example.com,123\n");
     const Outcome updated = run(dir, {"import", "--update", "dan.csv"});
     EXPECT_EQ(updated.code, 2);
-    EXPECT_NE(updated.err.find("the cards were updated in HXCARD.DBS, but its listing HXCARD.GB could not be written"),
-              std::string::npos)
+    EXPECT_NE(
+        updated.err.find(
+            "the cards were updated in HXCARD.DBS, but its listing HXCARD.GB could not be written"),
+        std::string::npos)
         << updated.err;
-    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"Dan", "", "", "", "", "dan@example.com", "", "123"}));
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"),
+              dbs_line({"Dan", "", "", "", "", "dan@example.com", "", "123"}));
 
     const fs::path empty = fresh_dir("-empty");
-    const std::map<std::string, std::string> home = {{"XDG_DATA_HOME", "/home/someone/.local/share"}};
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"export"}, {"query", "x"}}) {
+    const std::map<std::string, std::string> home = {
+        {"XDG_DATA_HOME", "/home/someone/.local/share"}};
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export"}, {"query", "x"}}) {
         const Outcome r = run(empty, command, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", home);
         EXPECT_EQ(r.code, 1) << command[0];
-        EXPECT_NE(r.err.find("there are no cards here: no HXCARD.DBS in " + fs::canonical(empty).string()),
+        EXPECT_NE(r.err.find("there are no cards here: no HXCARD.DBS in " +
+                             fs::canonical(empty).string()),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("/home/someone/.local/share/hxcard/cards"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("/home/someone/.local/share/hxcard/cards"), std::string::npos)
+            << r.err;
         EXPECT_FALSE(fs::exists(empty / "HXCARD.LCK"));
     }
 }

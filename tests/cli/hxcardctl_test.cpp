@@ -32,7 +32,7 @@ TEST(Hxcardctl, HelpCommandsAndExitCodes) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        std::string out, err;  // texts the output must hold
+        std::string out, err;          // texts the output must hold
         std::string not_out = "\x01";  // a text it must not hold
     };
     const Case cases[] = {
@@ -91,12 +91,14 @@ TEST(Hxcardctl, RoundTripsGiveTheSameBytes) {
     }
     for (const char* format : {"vcard", "vcard3", "vcard21", "thunderbird", "google"}) {
         const fs::path to = fresh_dir(format);
-        const Outcome exported = run(from, {"export", "-f", format, "-o", (to / "cards.out").string()});
+        const Outcome exported =
+            run(from, {"export", "-f", format, "-o", (to / "cards.out").string()});
         ASSERT_EQ(exported.code, 0) << format << exported.err;
         EXPECT_EQ(exported.err, "") << format;
         const Outcome imported = run(to, {"import", "cards.out"});
         ASSERT_EQ(imported.code, 0) << format << imported.err;
-        EXPECT_EQ(imported.out, "5 cards added to HXCARD.DBS, 0 skipped as already there\n") << format;
+        EXPECT_EQ(imported.out, "5 cards added to HXCARD.DBS, 0 skipped as already there\n")
+            << format;
         EXPECT_EQ(read_file(to / "HXCARD.DBS"), sorted_cards()) << format;
         EXPECT_EQ(read_file(to / "HXCARD.GB"), read_file(from / "HXCARD.GB")) << format;
         EXPECT_FALSE(fs::exists(to / "HXCARD.BAK")) << format;
@@ -108,7 +110,9 @@ TEST(Hxcardctl, ExportsTheListingInUtf8AndWritesWhereItIsTold) {
     write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤"}));
     const Outcome listing = run(dir, {"export", "-f", "listing"});
     ASSERT_EQ(listing.code, 0);
-    EXPECT_EQ(listing.out.find(u8s(u8"              『天 鹤』 通 讯 录\n\n姓名： 张三\n公司： 天鹤\n")), 0u);
+    EXPECT_EQ(
+        listing.out.find(u8s(u8"              『天 鹤』 通 讯 录\n\n姓名： 张三\n公司： 天鹤\n")),
+        0u);
     EXPECT_EQ(listing.out.find('\r'), std::string::npos);
 
     // -C names the card directory; -o is taken from where the program started.
@@ -124,26 +128,30 @@ TEST(Hxcardctl, ExportsTheListingInUtf8AndWritesWhereItIsTold) {
 
 TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
     const fs::path dir = fresh_dir();
-    const Outcome r = run(dir, {"import", std::string(HX_FIXTURES) + "/khard.vcf", std::string(HX_FIXTURES) + "/phone.vcf",
-                            std::string(HX_FIXTURES) + "/thunderbird.csv"});
+    const Outcome r = run(dir, {"import", std::string(HX_FIXTURES) + "/khard.vcf",
+                                std::string(HX_FIXTURES) + "/phone.vcf",
+                                std::string(HX_FIXTURES) + "/thunderbird.csv"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "HXCARD.DBS"),
-              dbs_line({"John Smith", "", "12 Oak St, Apt 4", "Springfield IL 62701", "USA", "john@example.com",
-                        "", "555-0100"}) +
-                  dbs_line({"钱七", "", "", "", "", "", "0755-87654321", "0755-12345678"}) +
-                  dbs_line({"王小明", "天鹤科技", "海淀路5号", "北京 100080", "中国", "wang@example.com",
-                            "010-66669999", "13900001111", "老同学"}) +
-                  dbs_line({"张三", "天鹤公司 销售部", "北京路1号", "北京市 100000", "中国", "zhangsan@example.com",
-                            "010-87654321", "010-12345678", "第一行", "第二行"}) +
-                  dbs_line({"张伟", "台北贸易公司", "", "", "", "chang@example.tw", "", "0912-345-678", "喜欢喝茶 "}) +
-                  dbs_line({"赵六", "", "人民路1号", "上海 200000", "中国", "zhaoliu@example.com", "", "13712345678",
-                            "大学同学"}));
+    EXPECT_EQ(
+        read_file(dir / "HXCARD.DBS"),
+        dbs_line({"John Smith", "", "12 Oak St, Apt 4", "Springfield IL 62701", "USA",
+                  "john@example.com", "", "555-0100"}) +
+            dbs_line({"钱七", "", "", "", "", "", "0755-87654321", "0755-12345678"}) +
+            dbs_line({"王小明", "天鹤科技", "海淀路5号", "北京 100080", "中国", "wang@example.com",
+                      "010-66669999", "13900001111", "老同学"}) +
+            dbs_line({"张三", "天鹤公司 销售部", "北京路1号", "北京市 100000", "中国",
+                      "zhangsan@example.com", "010-87654321", "010-12345678", "第一行", "第二行"}) +
+            dbs_line({"张伟", "台北贸易公司", "", "", "", "chang@example.tw", "", "0912-345-678",
+                      "喜欢喝茶 "}) +
+            dbs_line({"赵六", "", "人民路1号", "上海 200000", "中国", "zhaoliu@example.com", "",
+                      "13712345678", "大学同学"}));
     const std::string khard = std::string(HX_FIXTURES) + "/khard.vcf";
     const std::string phone = std::string(HX_FIXTURES) + "/phone.vcf";
     const std::string thunderbird = std::string(HX_FIXTURES) + "/thunderbird.csv";
     for (const std::string& line : {
              khard + u8s(u8":1: 王小明: not stored: BDAY\n"),
-             khard + u8s(u8":7: 王小明: another e-mail address, not stored: xiaoming@example.org\n"),
+             khard +
+                 u8s(u8":7: 王小明: another e-mail address, not stored: xiaoming@example.org\n"),
              khard + u8s(u8":14: 王小明: another telephone number, not stored: 010-66668888\n"),
              khard + u8s(u8":17: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
              khard + u8s(u8":17: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
@@ -159,29 +167,36 @@ TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
 
 TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
     const fs::path dir = fresh_dir();
-    write_file(dir / "in.csv", u8s(u8"Display Name,Primary Email,Notes\n张三,zs@example.com,\n張三,,\n"
-                                   "😀 Smile,,一二三四五六七八九十一二三四五六七八九十一二三四五六\n"));
+    write_file(dir / "in.csv",
+               u8s(u8"Display Name,Primary Email,Notes\n张三,zs@example.com,\n張三,,\n"
+                   "😀 Smile,,一二三四五六七八九十一二三四五六七八九十一二三四五六\n"));
     // --dry-run tells and changes nothing.
     const Outcome dry = run(dir, {"import", "--dry-run", "in.csv"});
     ASSERT_EQ(dry.code, 0) << dry.err;
     EXPECT_FALSE(fs::exists(dir / "HXCARD.DBS"));
-    EXPECT_NE(dry.out.find(u8s(u8"in.csv:2: 张三: would be added\n")), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find(u8s(u8"in.csv:2: 张三: would be added\n")), std::string::npos)
+        << dry.out;
     expect_has(dry.out, u8s(u8"in.csv:3: 张三: name: traditional forms made simplified: 張→张\n"));
-    expect_has(dry.out, u8s(u8"in.csv:4:  Smile: name: left out, GBK has no such character: 😀 U+1F600\n"));
+    expect_has(dry.out,
+               u8s(u8"in.csv:4:  Smile: name: left out, GBK has no such character: 😀 U+1F600\n"));
     // The note's 26th character goes on in note 2: nothing is cut.
     EXPECT_EQ(dry.out.find("cut at"), std::string::npos) << dry.out;
-    EXPECT_NE(dry.out.find("3 cards would be added, 0 skipped as already there; HXCARD.DBS is not changed\n"),
-              std::string::npos);
+    EXPECT_NE(
+        dry.out.find(
+            "3 cards would be added, 0 skipped as already there; HXCARD.DBS is not changed\n"),
+        std::string::npos);
 
     const Outcome first = run(dir, {"import", "in.csv"});
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string saved = read_file(dir / "HXCARD.DBS");
-    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "", "一二三四五六七八九十一二三四五六七八九十一二三四五", "六"}) +
+    EXPECT_EQ(saved, dbs_line({" Smile", "", "", "", "", "", "", "",
+                               "一二三四五六七八九十一二三四五六七八九十一二三四五", "六"}) +
                          dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"张三"}));
     // The same file again adds nothing; a second copy of a card in one file does.
     const Outcome second = run(dir, {"import", "in.csv"});
     EXPECT_EQ(second.code, 0);
-    EXPECT_NE(second.out.find("0 cards added to HXCARD.DBS, 3 skipped as already there\n"), std::string::npos);
+    EXPECT_NE(second.out.find("0 cards added to HXCARD.DBS, 3 skipped as already there\n"),
+              std::string::npos);
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), saved);
     const Outcome twice = run(dir, {"import", "-"}, u8s(u8"Display Name\n王五\n王五\n"));
     EXPECT_NE(twice.out.find("2 cards added"), std::string::npos) << twice.out;
@@ -197,8 +212,8 @@ TEST(Hxcardctl, ImportConvertsListsAndNeverAddsACardTwice) {
 // HXPC_TEXT=gb2312 keeps the book to GB2312.
 TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
     struct Case {
-        std::string name;        // in the file, UTF-8
-        std::string stored;      // what comes out again
+        std::string name;    // in the file, UTF-8
+        std::string stored;  // what comes out again
         std::vector<std::string> found_by;
     };
     const Case cases[] = {
@@ -219,7 +234,8 @@ TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
     const Outcome in = run(dir, {"import", "in.csv"});
     ASSERT_EQ(in.code, 0) << in.err;
     // Only the character beyond GBK is listed, and 昇 is no 升.
-    expect_has(in.out, u8s(u8"in.csv:10: 吉: name: left out, GBK has no such character: 𠮷 U+20BB7\n"));
+    expect_has(in.out,
+               u8s(u8"in.csv:10: 吉: name: left out, GBK has no such character: 𠮷 U+20BB7\n"));
     const std::string sheng_changed = u8s(u8"昇→"), xie_left_out = u8s(u8"such character: 卨");
     EXPECT_EQ(in.out.find(sheng_changed), std::string::npos) << in.out;
     EXPECT_EQ(in.out.find(xie_left_out), std::string::npos) << in.out;
@@ -243,13 +259,20 @@ TEST(Hxcardctl, GbkNamesComeInAndGoOutAsTheyAreAndAreFound) {
     // GB2312 alone: what it lacks is simplified where it can be, else listed.
     const fs::path old = fresh_dir("_gb2312");
     write_file(old / "in.csv", csv);
-    const Outcome gb = run(old, {"import", "in.csv"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "gb2312"}});
+    const Outcome gb = run(old, {"import", "in.csv"}, "",
+                           std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "gb2312"}});
     ASSERT_EQ(gb.code, 0) << gb.err;
-    expect_has(gb.out, u8s(u8"in.csv:2: 朱基: name: left out, GB2312 has no such character: 镕 U+9555\n"));
+    expect_has(gb.out,
+               u8s(u8"in.csv:2: 朱基: name: left out, GB2312 has no such character: 镕 U+9555\n"));
     expect_has(gb.out, u8s(u8"in.csv:6: 张升: name: traditional forms made simplified: 昇→升\n"));
     const std::string stored = read_file(old / "HXCARD.DBS");
-    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](char b) { return static_cast<uint8_t>(b) < 0x80 || static_cast<uint8_t>(b) >= 0xA1; }));
-    EXPECT_EQ(run(old, {"export"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl", {{"HXPC_TEXT", "big5"}}).code, 2);
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](char b) {
+        return static_cast<uint8_t>(b) < 0x80 || static_cast<uint8_t>(b) >= 0xA1;
+    }));
+    EXPECT_EQ(run(old, {"export"}, "", std::string(HX_PROGRAM_DIR) + "/hxcardctl",
+                  {{"HXPC_TEXT", "big5"}})
+                  .code,
+              2);
 }
 
 // A file that is no vCard or CSV text, or whose encoding cannot be told, is
@@ -267,10 +290,12 @@ TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
         std::string says;
     };
     const Case cases[] = {
-        {"book.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", "a ZIP archive"},
+        {"book.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml",
+         "a ZIP archive"},
         {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12), "a JPEG image"},
         {"random.bin", random, "binary data"},
-        {"open.csv", "Display Name,Notes\nAnn,\"never closed\nBob,x\n", "line 2: a quoted cell the file ends inside"},
+        {"open.csv", "Display Name,Notes\nAnn,\"never closed\nBob,x\n",
+         "line 2: a quoted cell the file ends inside"},
         // GBK's 丁不, which Big5 reads as 間祥: too little to tell.
         {"short.csv", "\xB6\xA1\xB2\xBB\n", "give it with -e"},
     };
@@ -290,7 +315,8 @@ TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
     const Outcome given = run(dir, {"import", "-e", "gbk", "short.csv"});
     EXPECT_EQ(given.code, 0) << given.err;
     expect_has(read_file(dir / "HXCARD.DBS"), "\xB6\xA1\xB2\xBB");
-    write_file(dir / "labelled.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xA4\x42\r\nEND:VCARD\r\n");
+    write_file(dir / "labelled.vcf",
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xA4\x42\r\nEND:VCARD\r\n");
     const Outcome labelled = run(dir, {"import", "labelled.vcf"});
     EXPECT_EQ(labelled.code, 0) << labelled.err;
     expect_has(read_file(dir / "HXCARD.DBS"), "\"\xB6\xA1\"");  // Big5 A442 is 丁
@@ -300,12 +326,15 @@ TEST(Hxcardctl, ImportRefusesWhatIsNoCardTextAndKeepsTheBook) {
 // together come in as they would one after another.
 TEST(Hxcardctl, ImportTwiceAddsNothingAndFilesTogetherCountOneAfterAnother) {
     const fs::path dir = fresh_dir();
-    write_file(dir / "a.vcf", u8s(u8"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\nORG:\"天鹤\" Ltd\r\nEND:VCARD\r\n"
-                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\nEND:VCARD\r\n"));
-    write_file(dir / "b.csv", u8s(u8"Display Name,Organization\n张三,\"\"\"天鹤\"\" Ltd\"\n王五,\n王五,\n"));
+    write_file(dir / "a.vcf",
+               u8s(u8"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\nORG:\"天鹤\" Ltd\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李四\r\nEND:VCARD\r\n"));
+    write_file(dir / "b.csv",
+               u8s(u8"Display Name,Organization\n张三,\"\"\"天鹤\"\" Ltd\"\n王五,\n王五,\n"));
     const Outcome together = run(dir, {"import", "a.vcf", "b.csv"});
     ASSERT_EQ(together.code, 0) << together.err;
-    expect_has(together.out, u8s(u8"a.vcf:1: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
+    expect_has(together.out,
+               u8s(u8"a.vcf:1: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
     expect_has(together.out, u8s(u8"b.csv:2: 张三: already in HXCARD.DBS, skipped\n"));
     expect_has(together.out, "4 cards added to HXCARD.DBS, 1 skipped as already there\n");
     const std::string book = read_file(dir / "HXCARD.DBS");
@@ -324,24 +353,20 @@ TEST(Hxcardctl, QueryFindsSurnamesNumbersAndLatinInitials) {
                    dbs_line({"田单", "", "", "", "", "", "", "+86 10 6275-1234"}) +
                    dbs_line({"John Smith", "", "", "", "", "", "", "(021) 5555-8888"}) +
                    dbs_line({"万俟\x85\x6C", "", "", "", "", "", "", "1234"}));  // 万俟卨
-    const auto names = [&](const std::string& pattern) { return names_found(run(dir, {"query", pattern}).out); };
+    const auto names = [&](const std::string& pattern) {
+        return names_found(run(dir, {"query", pattern}).out);
+    };
     struct Case {
         std::string pattern;
         std::string found;
     };
     const Case cases[] = {
-        {"zly", u8s(u8"查良镛|")},
-        {"zhaliangyong", u8s(u8"查良镛|")},
-        {"shantianfang", u8s(u8"单田芳|")},
-        {"tians", ""},  // 单 is shan as a surname only
-        {"moqi", u8s(u8"万俟卨|")},
-        {"13900001111", u8s(u8"查良镛|")},
-        {"139-0000-1111", u8s(u8"查良镛|")},
-        {"+86 139 0000 1111", u8s(u8"查良镛|")},
-        {"5550100", u8s(u8"单田芳|")},
-        {"010 6275 1234", u8s(u8"田单|")},
-        {"021 55558888", "John Smith|"},
-        {"js", "John Smith|"},
+        {"zly", u8s(u8"查良镛|")},           {"zhaliangyong", u8s(u8"查良镛|")},
+        {"shantianfang", u8s(u8"单田芳|")},  {"tians", ""},  // 单 is shan as a surname only
+        {"moqi", u8s(u8"万俟卨|")},          {"13900001111", u8s(u8"查良镛|")},
+        {"139-0000-1111", u8s(u8"查良镛|")}, {"+86 139 0000 1111", u8s(u8"查良镛|")},
+        {"5550100", u8s(u8"单田芳|")},       {"010 6275 1234", u8s(u8"田单|")},
+        {"021 55558888", "John Smith|"},     {"js", "John Smith|"},
         {"jsmith", "John Smith|"},
     };
     for (const Case& c : cases) EXPECT_EQ(names(c.pattern), c.found) << c.pattern;
@@ -359,7 +384,8 @@ TEST(Hxcardctl, ImportIsRefusedWhileAnotherProgramHoldsTheCards) {
 
     const Outcome refused = run(dir, {"import", "in.csv"});
     EXPECT_EQ(refused.code, 2);
-    EXPECT_NE(refused.err.find("holds the cards of this directory"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("holds the cards of this directory"), std::string::npos)
+        << refused.err;
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), cards);
     const Outcome dry = run(dir, {"import", "--dry-run", "in.csv"});
     EXPECT_EQ(dry.code, 0);
@@ -378,7 +404,8 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
     const fs::path dir = fresh_dir();
     write_file(dir / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com"}) +
                                        dbs_line({"Bob", "Zs Corp", "", "", "", "bob@example.com"}) +
-                                       dbs_line({"张珊珊"}) + dbs_line({"李四", "", "", "", "", "", "", "010-1234"}));
+                                       dbs_line({"张珊珊"}) +
+                                       dbs_line({"李四", "", "", "", "", "", "", "010-1234"}));
     const auto names = [](const std::string& out) { return names_found(out); };
     struct Case {
         std::vector<std::string> args;
@@ -423,7 +450,8 @@ TEST(Hxcardctl, QueryFindsTextAndNamesByPinyinInHxcardsOrder) {
 // its middle, or the file is there and does not open.
 TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) {
     const fs::path dir = fresh_dir();
-    const std::string cards = dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"李四"});
+    const std::string cards =
+        dbs_line({"张三", "", "", "", "", "zs@example.com"}) + dbs_line({"李四"});
     // Blanks outside quotation marks are passed over: two and a half reads of 1 MiB.
     const std::string long_book = std::string(5 << 19, ' ') + cards;
     write_file(dir / "in.csv", "Display Name\nBob\n");
@@ -442,9 +470,12 @@ TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) 
         fs::remove_all(dir / "HXCARD.DBS");
         if (c.book.empty()) fs::create_directory(dir / "HXCARD.DBS");
         else write_file(dir / "HXCARD.DBS", c.book);
-        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-                 {"export"}, {"export", "-f", "google"}, {"query", "zs"}, {"query", "--mutt", "example"},
-                 {"import", "in.csv"}}) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"export"},
+                                                   {"export", "-f", "google"},
+                                                   {"query", "zs"},
+                                                   {"query", "--mutt", "example"},
+                                                   {"import", "in.csv"}}) {
             const Outcome r = run(dir, args, "", program, c.env);
             EXPECT_EQ(r.code, 2) << c.what << ": " << args[0];
             EXPECT_EQ(r.out, "") << c.what << ": " << args[0];
@@ -463,7 +494,8 @@ TEST(Hxcardctl, ABookNotReadToItsEndIsNeitherExportedNorQueriedNorImportedInto) 
 
 TEST(Hxcardctl, QueryFindsARecordTheReadsCutInTwo) {
     const fs::path dir = fresh_dir();
-    const std::string record = dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com", "", "010-1234"});
+    const std::string record =
+        dbs_line({"张三", "天鹤", "", "", "", "zhang@example.com", "", "010-1234"});
     const std::string others = dbs_line({"李四", "", "", "", "", "", "", "010-1234"});
     write_file(dir / "HXCARD.DBS", record + others);
     const std::string by_name = run(dir, {"query", "zs"}).out;
@@ -490,17 +522,20 @@ TEST(Hxcardctl, QueryWithoutThePinyinDictionarySaysSoAndStillFindsText) {
     EXPECT_NE(r.err.find("korinpy.dic was not found"), std::string::npos) << r.err;
     EXPECT_EQ(run(dir, {"query", "ls"}, "", program.string()).code, 1);
     // HXDIC names where the dictionary is, as for hxcard.
-    const Outcome told = run(dir, {"query", "ls"}, "", program.string(), {{"HXDIC", HX_PROGRAM_DIR}});
+    const Outcome told =
+        run(dir, {"query", "ls"}, "", program.string(), {{"HXDIC", HX_PROGRAM_DIR}});
     EXPECT_EQ(told.code, 0) << told.err;
     expect_has(told.out, u8s(u8"李四"));
 }
 
 TEST(Hxcardctl, AUtf8CardFileIsReadConvertedAndKeptAsTheBackup) {
     const fs::path dir = fresh_dir();
-    const std::string original = u8s(u8"\"张三\",\"天鹤\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    const std::string original =
+        u8s(u8"\"张三\",\"天鹤\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
     write_file(dir / "HXCARD.DBS", original);
     const Outcome exported = run(dir, {"export"});
-    EXPECT_NE(exported.out.find(u8s(u8"FN:张三\r\nN:张;三;;;\r\nORG:天鹤\r\n")), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find(u8s(u8"FN:张三\r\nN:张;三;;;\r\nORG:天鹤\r\n")), std::string::npos)
+        << exported.out;
     EXPECT_EQ(read_file(dir / "HXCARD.DBS"), original);  // reading changes nothing
     const Outcome imported = run(dir, {"import", "-"}, "Display Name\nBob\n");
     ASSERT_EQ(imported.code, 0) << imported.err;

@@ -62,7 +62,8 @@ std::vector<std::string> lines(std::initializer_list<std::vector<std::string>> c
 std::map<std::string, std::string> files_of(const SyncDirs& d) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(d.vdir))
-        files[e.path().filename().string()] = fs::is_symlink(e.symlink_status()) ? "->" : read_file(e.path());
+        files[e.path().filename().string()] =
+            fs::is_symlink(e.symlink_status()) ? "->" : read_file(e.path());
     return files;
 }
 
@@ -72,7 +73,9 @@ std::string vcard(std::initializer_list<std::string> properties, const char* ver
     return text + "END:VCARD\r\n";
 }
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The one file whose bytes hold `part`, "" when none or more do.
 std::string file_with(const SyncDirs& d, const std::string& part) {
@@ -86,19 +89,22 @@ std::string file_with(const SyncDirs& d, const std::string& part) {
 TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
     const SyncDirs d = sync_dirs();
     write_file(d.cards / "HXCARD.DBS",
-               dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}) + dbs_line({"李四", "", "", "上海"}));
+               dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}) +
+                   dbs_line({"李四", "", "", "上海"}));
     // A card from a phone: a second number, a birthday and a photo stay in its .vcf.
-    const std::string phone = vcard({"UID:phone-1", u8s(u8"FN:王五"), u8s(u8"N:王;五;;;"), "TEL;TYPE=cell:138 0000",
-                                     "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
-                                     "X-SOCIAL:@wangwu"});
+    const std::string phone =
+        vcard({"UID:phone-1", u8s(u8"FN:王五"), u8s(u8"N:王;五;;;"), "TEL;TYPE=cell:138 0000",
+               "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+               "X-SOCIAL:@wangwu"});
     write_file(d.vdir / "phone-1.vcf", phone);
 
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "2 changes in the vdir")) << r.out;
-    EXPECT_EQ(cards_of(d), lines({{"李四", "", "", "上海"},
-                                  {"王五", "", "", "", "", "", "", "138 0000"},
-                                  {"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}}));
+    EXPECT_EQ(cards_of(d),
+              lines({{"李四", "", "", "上海"},
+                     {"王五", "", "", "", "", "", "", "138 0000"},
+                     {"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}}));
     auto files = files_of(d);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files["phone-1.vcf"], phone);  // taken, not rewritten
@@ -118,20 +124,21 @@ TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
 
     // Edited here: the name and the telephone of the phone's card, and 李四
     // deleted. Only the properties of those fields change in the .vcf.
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"王五一", "", "", "", "", "", "", "139 1111"}) +
-                                           dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}));
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"王五一", "", "", "", "", "", "", "139 1111"}) +
+                   dbs_line({"张三", "天鹤公司", "", "", "", "zs@example.com", "", "010-1234"}));
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     files = files_of(d);
     ASSERT_EQ(files.size(), 2u) << r.out;
     EXPECT_EQ(files["phone-1.vcf"],
-              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"), "TEL;TYPE=cell:139 1111",
-                     "TEL;TYPE=home:021 5555", "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
-                     "X-SOCIAL:@wangwu"}));
+              vcard({"UID:phone-1", u8s(u8"FN:王五一"), u8s(u8"N:王;五一;;;"),
+                     "TEL;TYPE=cell:139 1111", "TEL;TYPE=home:021 5555", "BDAY:1990-02-03",
+                     "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "X-SOCIAL:@wangwu"}));
 
     // Edited and deleted in the vdir.
-    write_file(d.vdir / "phone-1.vcf",
-               vcard({"UID:phone-1", u8s(u8"FN:王五一"), "TEL;TYPE=voice:139 2222", "EMAIL:ww@example.com"}));
+    write_file(d.vdir / "phone-1.vcf", vcard({"UID:phone-1", u8s(u8"FN:王五一"),
+                                              "TEL;TYPE=voice:139 2222", "EMAIL:ww@example.com"}));
     fs::remove(d.vdir / zhang);
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -142,23 +149,28 @@ TEST(Sync, CardsEditsAndDeletionsGoBothWaysAndKeepWhatTheFieldsCannotHold) {
 
 TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     const SyncDirs d = sync_dirs();
-    write_file(d.vdir / "c1.vcf", vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:100", "BDAY:1980-01-01"}));
+    write_file(d.vdir / "c1.vcf",
+               vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:100", "BDAY:1980-01-01"}));
     ASSERT_EQ(sync(d).code, 0);
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Ann Lee", "", "", "", "", "", "", "200"}));
-    write_file(d.vdir / "c1.vcf", vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01"}));
+    write_file(d.vdir / "c1.vcf",
+               vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01"}));
 
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(holds(r.out, "conflict: Ann Lee was edited here and in the vdir (c1.vcf)")) << r.out;
+    EXPECT_TRUE(holds(r.out, "conflict: Ann Lee was edited here and in the vdir (c1.vcf)"))
+        << r.out;
     EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
     // Here: the version edited here, and the vdir's as a second card that says so.
-    EXPECT_EQ(cards_of(d), lines({{"Ann Lee", "", "", "", "", "", "", "200"},
-                                  {"Ann Lee", "", "", "", "", "", "", "300", "同步冲突：这是服务器上的版本"}}));
+    EXPECT_EQ(cards_of(d),
+              lines({{"Ann Lee", "", "", "", "", "", "", "200"},
+                     {"Ann Lee", "", "", "", "", "", "", "300", "同步冲突：这是服务器上的版本"}}));
     // In the vdir the same two cards, both keeping the birthday.
     auto files = files_of(d);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files["c1.vcf"], vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01",
-                                      u8s(u8"NOTE:同步冲突：这是服务器上的版本")}));
+    EXPECT_EQ(files["c1.vcf"],
+              vcard({"UID:c1", "FN:Ann Lee", "TEL;TYPE=voice:300", "BDAY:1980-01-01",
+                     u8s(u8"NOTE:同步冲突：这是服务器上的版本")}));
     const std::string mine = file_with(d, "TEL;TYPE=voice:200");
     ASSERT_FALSE(mine.empty());
     EXPECT_TRUE(holds(files[mine], "BDAY:1980-01-01")) << files[mine];
@@ -184,18 +196,22 @@ TEST(Sync, AFieldClearedHereLeavesTheCardAsItsVcfGivesIt) {
     // 李四's card is edited here; 王五's is deleted on the phone and edited
     // here, so it is sent again from its last .vcf; 赵六's is edited on both
     // sides, a conflict.
-    write_file(d.vdir / "p1.vcf", vcard({"UID:p1", u8s(u8"FN:李四"), "TEL;TYPE=CELL:111", "TEL;TYPE=HOME:222",
-                                         "EMAIL;TYPE=WORK:a@x.org", "EMAIL;TYPE=HOME:b@y.org"}));
-    write_file(d.vdir / "q1.vcf", vcard({"UID:q1", u8s(u8"FN:王五"), "TEL;TYPE=CELL:333", "TEL;TYPE=HOME:444"}));
-    write_file(d.vdir / "r1.vcf", vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555", "TEL;TYPE=HOME:666"}));
+    write_file(d.vdir / "p1.vcf",
+               vcard({"UID:p1", u8s(u8"FN:李四"), "TEL;TYPE=CELL:111", "TEL;TYPE=HOME:222",
+                      "EMAIL;TYPE=WORK:a@x.org", "EMAIL;TYPE=HOME:b@y.org"}));
+    write_file(d.vdir / "q1.vcf",
+               vcard({"UID:q1", u8s(u8"FN:王五"), "TEL;TYPE=CELL:333", "TEL;TYPE=HOME:444"}));
+    write_file(d.vdir / "r1.vcf",
+               vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555", "TEL;TYPE=HOME:666"}));
     ASSERT_EQ(sync(d).code, 0);
     ASSERT_EQ(cards_of(d), lines({{"李四", "", "", "", "", "a@x.org", "", "111"},
                                   {"王五", "", "", "", "", "", "", "333"},
                                   {"赵六", "", "", "", "", "", "", "555"}}));
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"李四"}) + dbs_line({"王五"}) + dbs_line({"赵六"}));
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"李四"}) + dbs_line({"王五"}) + dbs_line({"赵六"}));
     fs::remove(d.vdir / "q1.vcf");
-    write_file(d.vdir / "r1.vcf", vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555", "TEL;TYPE=HOME:666",
-                                         "EMAIL:z@x.org"}));
+    write_file(d.vdir / "r1.vcf", vcard({"UID:r1", u8s(u8"FN:赵六"), "TEL;TYPE=CELL:555",
+                                         "TEL;TYPE=HOME:666", "EMAIL:z@x.org"}));
 
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -228,22 +244,27 @@ TEST(Sync, AFieldClearedHereLeavesTheCardAsItsVcfGivesIt) {
 // no conflict note.
 TEST(Sync, AConflictOnACardWithFullNotesCutsNoText) {
     const SyncDirs d = sync_dirs();
-    const std::string long_line = u8s(u8"一二三四五六七八九十一二三四五六七八九十一二三四五");  // 50 bytes here
+    const std::string long_line =
+        u8s(u8"一二三四五六七八九十一二三四五六七八九十一二三四五");  // 50 bytes here
     const std::string server_line = u8s(u8"五四三二一十九八七六五四三二一十九八七六五四三二一");
-    write_file(d.vdir / "c2.vcf", vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + long_line}));
+    write_file(d.vdir / "c2.vcf", vcard({"UID:c2", "FN:Ann Lee", "TEL:100",
+                                         u8s(u8"NOTE:第一行\\n第二行\\n") + long_line}));
     ASSERT_EQ(sync(d).code, 0);
     write_file(d.cards / "HXCARD.DBS",
-               dbs_line({"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"}));
-    const std::string server = vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + server_line});
+               dbs_line({"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行",
+                         "一二三四五六七八九十一二三四五六七八九十一二三四五"}));
+    const std::string server =
+        vcard({"UID:c2", "FN:Ann Lee", "TEL:100", u8s(u8"NOTE:第一行\\n第二行\\n") + server_line});
     write_file(d.vdir / "c2.vcf", server);
 
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
     EXPECT_TRUE(holds(r.out, "three note lines are full")) << r.out;
-    EXPECT_EQ(cards_of(d),
-              lines({{"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行", "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-                     {"Ann Lee", "", "", "", "", "", "", "100", "第一行", "第二行", "五四三二一十九八七六五四三二一十九八七六五四三二一"}}));
+    EXPECT_EQ(cards_of(d), lines({{"Ann Lee", "", "", "", "", "", "", "200", "第一行", "第二行",
+                                   "一二三四五六七八九十一二三四五六七八九十一二三四五"},
+                                  {"Ann Lee", "", "", "", "", "", "", "100", "第一行", "第二行",
+                                   "五四三二一十九八七六五四三二一十九八七六五四三二一"}}));
     EXPECT_EQ(files_of(d)["c2.vcf"], server);  // not written back cut
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -254,12 +275,13 @@ TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const SyncDirs d = sync_dirs();
     write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:1"}));
     // Bob's card holds more than the fields: a deletion in the vdir must not cost it.
-    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:1", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
-                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
+    write_file(d.vdir / "b.vcf", vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:1", "TEL;TYPE=HOME:9",
+                                        "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
     write_file(d.vdir / "c.vcf", vcard({"UID:c", "FN:Cy", "TEL:1"}));
     ASSERT_EQ(sync(d).code, 0);
     // Amy deleted here but changed in the vdir; Bob edited here but deleted there.
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Bob", "", "", "", "", "", "", "2"}) + dbs_line({"Cy", "", "", "", "", "", "", "1"}));
+    write_file(d.cards / "HXCARD.DBS", dbs_line({"Bob", "", "", "", "", "", "", "2"}) +
+                                           dbs_line({"Cy", "", "", "", "", "", "", "1"}));
     write_file(d.vdir / "a.vcf", vcard({"UID:a", "FN:Amy", "TEL:3"}));
     fs::remove(d.vdir / "b.vcf");
 
@@ -273,8 +295,8 @@ TEST(Sync, AnEditWinsOverADeletionOnTheOtherSide) {
     const auto files = files_of(d);
     ASSERT_TRUE(files.count("b.vcf"));
     EXPECT_TRUE(holds(files.at("b.vcf"), "UID:b")) << files.at("b.vcf");
-    EXPECT_EQ(files.at("b.vcf"), vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:2", "TEL;TYPE=HOME:9", "BDAY:1990-02-03",
-                                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
+    EXPECT_EQ(files.at("b.vcf"), vcard({"UID:b", "FN:Bob", "TEL;TYPE=CELL:2", "TEL;TYPE=HOME:9",
+                                        "BDAY:1990-02-03", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"}));
 }
 
 TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
@@ -285,7 +307,8 @@ TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
     write_file(d.vdir / "garbage.vcf", "\x01\x02 no card here");
     write_file(d.vdir / "two.vcf", vcard({"UID:t1", "FN:One"}) + vcard({"UID:t2", "FN:Two"}));
     write_file(d.vdir / "cut.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cut\r\nFN:Cut\r\n");
-    write_file(d.vdir / "photo.vcf", vcard({"UID:photo", "PHOTO;VALUE=uri:https://example.com/p.png"}));
+    write_file(d.vdir / "photo.vcf",
+               vcard({"UID:photo", "PHOTO;VALUE=uri:https://example.com/p.png"}));
     write_file(d.vdir / "dup1.vcf", vcard({"UID:same", "FN:First"}));
     write_file(d.vdir / "dup2.vcf", vcard({"UID:same", "FN:Second"}));
     // A UID that would climb out of the vdir, were it taken for a file name.
@@ -294,24 +317,29 @@ TEST(Sync, FilesOfTheVdirItCannotTakeAreLeftAloneAndNothingIsWrittenOutsideIt) {
 
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const char* name : {"link.vcf", "garbage.vcf", "two.vcf", "cut.vcf", "photo.vcf", "dup2.vcf"})
+    for (const char* name :
+         {"link.vcf", "garbage.vcf", "two.vcf", "cut.vcf", "photo.vcf", "dup2.vcf"})
         EXPECT_TRUE(holds(r.out, std::string("left alone: ") + name)) << name << "\n" << r.out;
     EXPECT_EQ(cards_of(d), lines({{"Evil"}, {"First"}}));
     EXPECT_EQ(files_of(d), before);
 
     // Evil deleted in the vdir but edited here: it goes back under a safe name.
     fs::remove(d.vdir / "evil.vcf");
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First"}));
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First"}));
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string evil = file_with(d, "UID:../../evil");
-    EXPECT_TRUE(evil.starts_with("hxcard-") && evil.ends_with(".vcf") && evil.find('/') == std::string::npos) << evil;
+    EXPECT_TRUE(evil.starts_with("hxcard-") && evil.ends_with(".vcf") &&
+                evil.find('/') == std::string::npos)
+        << evil;
     EXPECT_FALSE(fs::exists(d.vdir.parent_path().parent_path() / "evil.vcf"));
     EXPECT_EQ(read_file(outside), vcard({"UID:out", "FN:Outside"}));
 
     // A synced .vcf that becomes unreadable keeps its card here.
     write_file(d.vdir / "dup1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\n");
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First", "x"}));
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"Evil", "", "", "", "", "", "", "666"}) + dbs_line({"First", "x"}));
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"Evil", "", "", "", "", "", "", "666"}, {"First", "x"}}));
@@ -325,7 +353,8 @@ TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
     SyncDirs d = sync_dirs();
     for (const char* who : {"Amy", "Bob", "Cy", "Di"})
         write_file(d.vdir / (std::string(who) + ".vcf"),
-                   vcard({std::string("UID:") + who, std::string("FN:") + who, "TEL;TYPE=CELL:1", "BDAY:1990-02-03"}));
+                   vcard({std::string("UID:") + who, std::string("FN:") + who, "TEL;TYPE=CELL:1",
+                          "BDAY:1990-02-03"}));
     ASSERT_EQ(sync(d).code, 0);
     ASSERT_TRUE(fs::exists(d.cards / "HXCARD.VCF"));
     const auto damage = [&d](std::initializer_list<const char*> uids) {
@@ -346,7 +375,9 @@ TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
                                            dbs_line({"Di", "", "", "", "", "", "", "1"}));
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(holds(r.out, "2 cards missing from HXCARD.UID tied again by the UID of their last .vcf")) << r.out;
+    EXPECT_TRUE(
+        holds(r.out, "2 cards missing from HXCARD.UID tied again by the UID of their last .vcf"))
+        << r.out;
     EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "2"},
                                   {"Cy", "", "", "", "", "", "", "1"},
                                   {"Di", "", "", "", "", "", "", "1"}}));
@@ -383,11 +414,13 @@ TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
     d.vdir = moved;
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy", "", "", "", "", "", "", "2"}) +
                                            dbs_line({"Cy", "", "", "", "", "", "", "3"}));
-    write_file(d.vdir / "Amy.vcf", vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:4", "BDAY:1990-02-03"}));
+    write_file(d.vdir / "Amy.vcf",
+               vcard({"UID:Amy", "FN:Amy", "TEL;TYPE=CELL:4", "BDAY:1990-02-03"}));
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "its cards are known by their UIDs")) << r.out;
-    EXPECT_EQ(cards_of(d), lines({{"Amy", "", "", "", "", "", "", "4"}, {"Cy", "", "", "", "", "", "", "3"}}));
+    EXPECT_EQ(cards_of(d),
+              lines({{"Amy", "", "", "", "", "", "", "4"}, {"Cy", "", "", "", "", "", "", "3"}}));
     EXPECT_EQ(files_of(d).size(), 2u);
 
     // Another address book altogether: nothing is deleted on either side.
@@ -405,12 +438,14 @@ TEST(Sync, ADamagedStateOrAMovedVdirTiesTheCardsAgainByUidAndContent) {
 TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
     const SyncDirs d = sync_dirs();
     // 張 is traditional; 𠀋 has no GB2312 code at all.
-    const std::string original = vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:1", u8s(u8"ORG:天鶴")});
+    const std::string original =
+        vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:1", u8s(u8"ORG:天鶴")});
     write_file(d.vdir / "t.vcf", original);
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"张三", "天鹤", "", "", "", "", "", "1"}}));
-    EXPECT_TRUE(holds(r.out, "t.vcf:1: ")) << r.out;  // the notes of an import, with the file and line
+    EXPECT_TRUE(holds(r.out, "t.vcf:1: "))
+        << r.out;                              // the notes of an import, with the file and line
     const std::string left_out = u8s(u8"𠀋");  // outside the macros, whose texts are GB2312
     EXPECT_TRUE(holds(r.out, left_out)) << r.out;
     // Not edited here: the .vcf stays as it was, sync after sync.
@@ -421,7 +456,8 @@ TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
     write_file(d.cards / "HXCARD.DBS", dbs_line({"张三", "天鹤", "", "", "", "", "", "2"}));
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string edited = vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:2", u8s(u8"ORG:天鶴")});
+    const std::string edited =
+        vcard({"UID:t", u8s(u8"FN:張三𠀋"), "TEL;TYPE=voice:2", u8s(u8"ORG:天鶴")});
     EXPECT_EQ(read_file(d.vdir / "t.vcf"), edited);
 }
 
@@ -429,9 +465,12 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     const SyncDirs d = sync_dirs();
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Here", "", "", "", "", "", "", "1"}));
     write_file(d.vdir / "there.vcf", vcard({"UID:there", "FN:There", "TEL:1"}));
-    const std::map<std::string, std::string> no_cards = {{"HXPC_FAULT", "HXCARD.$DB:create:fail:1:0"}};
-    const std::map<std::string, std::string> no_vcf = {{"HXPC_FAULT", "HXCARD.$VC:create:fail:1:0"}};
-    const std::map<std::string, std::string> no_state = {{"HXPC_FAULT", "HXCARD.$ID:create:fail:1:0"}};
+    const std::map<std::string, std::string> no_cards = {
+        {"HXPC_FAULT", "HXCARD.$DB:create:fail:1:0"}};
+    const std::map<std::string, std::string> no_vcf = {
+        {"HXPC_FAULT", "HXCARD.$VC:create:fail:1:0"}};
+    const std::map<std::string, std::string> no_state = {
+        {"HXPC_FAULT", "HXCARD.$ID:create:fail:1:0"}};
 
     // HXCARD.DBS cannot be saved: There is not here yet, Here went to the vdir.
     Outcome r = sync(d, {}, no_cards);
@@ -443,19 +482,23 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Here", "", "", "", "", "", "", "2"}));
     r = sync(d, {}, no_vcf);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"},
+                                  {"There", "", "", "", "", "", "", "1"}}));
     EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:1"));
     // HXCARD.UID cannot be written: the cards are tied together again next time.
     write_file(d.vdir / "later.vcf", vcard({"UID:later", "FN:Later"}));
     r = sync(d, {}, no_state);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "HXCARD.UID could not be written")) << r.err;
-    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")], "TEL;TYPE=work,voice:2"));  // its parameters kept
+    EXPECT_TRUE(holds(files_of(d)[file_with(d, "FN:Here")],
+                      "TEL;TYPE=work,voice:2"));  // its parameters kept
 
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
-    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"Later"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"},
+                                  {"Later"},
+                                  {"There", "", "", "", "", "", "", "1"}}));
     EXPECT_EQ(files_of(d).size(), 3u);
 
     // A deletion in the vdir whose save here fails is done by the next sync.
@@ -463,7 +506,8 @@ TEST(Sync, AFailedWriteIsDoneAgainByTheNextSyncAndLosesNothing) {
     EXPECT_EQ(sync(d, {}, no_cards).code, 2);
     EXPECT_EQ(cards_of(d).size(), 3u);
     ASSERT_EQ(sync(d).code, 0);
-    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"}, {"There", "", "", "", "", "", "", "1"}}));
+    EXPECT_EQ(cards_of(d), lines({{"Here", "", "", "", "", "", "", "2"},
+                                  {"There", "", "", "", "", "", "", "1"}}));
     EXPECT_EQ(files_of(d).size(), 2u);
 }
 
@@ -520,12 +564,13 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     // A stand-in that logs its arguments, one a line, and what the vdir holds;
     // brings the file $GIVE into the vdir as the server's; and fails when told
     // to, or while the vdir holds two.vcf, which the server refuses.
-    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
-                                   "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
-                                   "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
-                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
-                                   "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
-                                   "exit \"${FAIL:-0}\"\n");
+    write_file(bin / "vdirsyncer",
+               "#!/bin/sh\n"
+               "for a in \"$@\"; do echo \"arg:$a\"; done >> \"$LOG\"\n"
+               "echo \"files:$(ls \"$VDIR\" | wc -l)\" >> \"$LOG\"\n"
+               "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+               "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
+               "exit \"${FAIL:-0}\"\n");
     fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
     const std::string config = (d.vdir.parent_path() / "my conf; $(touch pwned).conf").string();
     std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
@@ -569,13 +614,15 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(read_file(log), "arg:sync\nfiles:4\narg:sync\nfiles:3\n");
     EXPECT_TRUE(holds(r.out, "left alone: two.vcf holds 2 vCards, not one")) << r.out;
-    EXPECT_TRUE(holds(r.out, "two.vcf cannot be synced (see above), and vdirsyncer could not send it: it is moved to " +
-                                 (d.vdir / ".hxcard-set-aside" / "two.vcf").string()))
+    EXPECT_TRUE(holds(
+        r.out,
+        "two.vcf cannot be synced (see above), and vdirsyncer could not send it: it is moved to " +
+            (d.vdir / ".hxcard-set-aside" / "two.vcf").string()))
         << r.out;
     EXPECT_EQ(read_file(d.vdir / ".hxcard-set-aside" / "two.vcf"), two);
     EXPECT_FALSE(fs::exists(d.vdir / "two.vcf"));
     EXPECT_FALSE(holds(r.err, "failed")) << r.err;  // the round recovered: no failure is told
-    EXPECT_EQ(files_of(d).size(), 4u);  // Amy, Bob, Cy and the folder
+    EXPECT_EQ(files_of(d).size(), 4u);              // Amy, Bob, Cy and the folder
 
     // A file left alone that came from the server stays, whatever vdirsyncer
     // says: only a file new since the last sync is taken for the refused one.
@@ -586,20 +633,21 @@ TEST(Sync, ARoundRunsVdirsyncerOnceWithoutAShellAndGoesOnPastItsFailures) {
     env.erase("GIVE");
     env["FAIL"] = "1";
     fs::remove(log);
-    write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}) + dbs_line({"Di"}));
+    write_file(d.cards / "HXCARD.DBS",
+               dbs_line({"Amy"}) + dbs_line({"Bob"}) + dbs_line({"Cy"}) + dbs_line({"Di"}));
     r = sync(d, {"--vdirsyncer"}, env);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.err, "vdirsyncer sync failed (exit code 1)")) << r.err;
     EXPECT_TRUE(holds(r.err, "the cards here and the vdir are synced")) << r.err;
-    EXPECT_EQ(read_file(log), "arg:sync\nfiles:5\n") << r.out;  // Di's .vcf is in the vdir, for the next round
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the file left alone is named once
+    EXPECT_EQ(read_file(log), "arg:sync\nfiles:5\n")
+        << r.out;  // Di's .vcf is in the vdir, for the next round
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3)
+        << r.out;  // the file left alone is named once
     EXPECT_TRUE(fs::exists(d.vdir / "photo.vcf"));
     EXPECT_EQ(files_of(d).size(), 6u);
     // Di's .vcf waits marked as not yet taken by vdirsyncer ("S"); the round
     // that sends it takes the mark off, though it changes nothing else.
-    const auto marked = [&d] {
-        return holds(read_file(d.cards / "HXCARD.UID"), " S\n");
-    };
+    const auto marked = [&d] { return holds(read_file(d.cards / "HXCARD.UID"), " S\n"); };
     EXPECT_TRUE(marked());
     env.erase("FAIL");
     r = sync(d, {"--vdirsyncer"}, env);
@@ -638,17 +686,19 @@ TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictRe
     fs::create_directories(server);
     // vdirsyncer as it behaves then: it says which file it stopped at and
     // fails; or it brings the server's version of the file.
-    write_file(bin / "vdirsyncer", "#!/bin/sh\n"
-                                   "if [ -n \"$CONFLICT\" ]; then\n"
-                                   "  echo 'error: cards: One item changed on both sides.' >&2\n"
-                                   "  echo \"error: Item href on side A: $CONFLICT\" >&2\n"
-                                   "  echo 'error: Item href on side B: /card/contacts/x.vcf' >&2\n"
-                                   "  exit 1\n"
-                                   "fi\n"
-                                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
-                                   "exit 0\n");
+    write_file(bin / "vdirsyncer",
+               "#!/bin/sh\n"
+               "if [ -n \"$CONFLICT\" ]; then\n"
+               "  echo 'error: cards: One item changed on both sides.' >&2\n"
+               "  echo \"error: Item href on side A: $CONFLICT\" >&2\n"
+               "  echo 'error: Item href on side B: /card/contacts/x.vcf' >&2\n"
+               "  exit 1\n"
+               "fi\n"
+               "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+               "exit 0\n");
     fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
-    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"VDIR", d.vdir.string()}};
+    std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                              {"VDIR", d.vdir.string()}};
     const std::string original = vcard({"UID:c", "FN:Cy", "TEL;TYPE=CELL:1", "BDAY:1990-02-03"});
     write_file(d.vdir / "c.vcf", original);
     ASSERT_EQ(sync(d).code, 0);
@@ -670,8 +720,9 @@ TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictRe
     r = sync(d, {"--vdirsyncer"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "1 conflict")) << r.out;
-    EXPECT_EQ(cards_of(d), lines({{"Cy", "", "", "", "", "", "", "2"},
-                                  {"Cy", "", "", "", "", "", "", "3", "同步冲突：这是服务器上的版本"}}));
+    EXPECT_EQ(cards_of(d),
+              lines({{"Cy", "", "", "", "", "", "", "2"},
+                     {"Cy", "", "", "", "", "", "", "3", "同步冲突：这是服务器上的版本"}}));
     const std::string mine = file_with(d, "TEL;TYPE=CELL:2");
     ASSERT_FALSE(mine.empty());
     EXPECT_TRUE(holds(files_of(d)[mine], "BDAY:1990-02-03")) << files_of(d)[mine];

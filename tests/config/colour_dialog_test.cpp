@@ -86,7 +86,8 @@ TEST(ColourDialog, PaintsTheChartAndTheSampleStrips) {
     DialogFixture f;
     const uint8_t* mem = f.machine().vga.text_memory();
     auto cell = [&](int row, int col) {
-        return std::pair<uint8_t, uint8_t>(mem[(row * 80 + col) * 2], mem[(row * 80 + col) * 2 + 1]);
+        return std::pair<uint8_t, uint8_t>(mem[(row * 80 + col) * 2],
+                                           mem[(row * 80 + col) * 2 + 1]);
     };
     using Cell = std::pair<uint8_t, uint8_t>;
     bool checked = false;

@@ -45,17 +45,17 @@ TEST_F(DialogRun, PrinterSettingsAskElevenNumbersInOrder) {
     RunResult r;
     const hx::SettingsRecord saved = run_dialog(
         "type P\n"
-        "type 2\nkey Enter\n"    // port
-        "type 1\nkey Enter\n"    // double strike
-        "type 0\nkey Enter\n"    // paper feed
+        "type 2\nkey Enter\n"                                           // port
+        "type 1\nkey Enter\n"                                           // double strike
+        "type 0\nkey Enter\n"                                           // paper feed
         "type 19\nkey Enter\ntype 91\nkey Enter\ntype 66\nkey Enter\n"  // length, twice refused
-        "type 30\nkey Enter\n"   // adjustment
-        "key Enter\n"            // top margin kept
-        "type 1\nkey Backspace\ntype 12\nkey Enter\n"  // bottom margin
-        "type 70\nkey Enter\n"   // width
-        "type 20\nkey Enter\n"   // left
-        "type 5\nkey Enter\n"    // right
-        "type 72\nkey Enter\n",  // line spacing
+        "type 30\nkey Enter\n"                                          // adjustment
+        "key Enter\n"                                                   // top margin kept
+        "type 1\nkey Backspace\ntype 12\nkey Enter\n"                   // bottom margin
+        "type 70\nkey Enter\n"                                          // width
+        "type 20\nkey Enter\n"                                          // left
+        "type 5\nkey Enter\n"                                           // right
+        "type 72\nkey Enter\n",                                         // line spacing
         r);
     EXPECT_EQ(saved.printer_port, 2);
     EXPECT_EQ(saved.double_strike, 1);
@@ -68,7 +68,8 @@ TEST_F(DialogRun, PrinterSettingsAskElevenNumbersInOrder) {
     EXPECT_EQ(saved.driver.left_margin, 20);
     EXPECT_EQ(saved.driver.right_margin, 5);
     EXPECT_EQ(saved.line_spacing, 72);
-    EXPECT_EQ(count_of(r.out, "Default paper length in lines (1 line= 1/6 inch).. (20- 90) [ 80]: "), 3);
+    EXPECT_EQ(
+        count_of(r.out, "Default paper length in lines (1 line= 1/6 inch).. (20- 90) [ 80]: "), 3);
     EXPECT_NE(r.out.find("Printer port (0=Lpt1  1=Lpt2  2=Lpt3  3=Lpt4)...... (0-  3) [  0]: 2\n"),
               std::string::npos);
 }
@@ -101,7 +102,8 @@ TEST_F(DialogRun, InstallsTheChosenDriverWithTheInstalledOneAsDefault) {
 
     saved = run_dialog("type I\ntype 0\nkey Enter\n", r);
     EXPECT_EQ(saved.driver.paper_width, 50);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.driver.driver_name)), "Other printer");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.driver.driver_name)),
+              "Other printer");
 }
 
 TEST_F(DialogRun, NoDefaultDriverMeansANumberMustBeTyped) {
@@ -144,7 +146,8 @@ TEST_F(DialogRun, OnlyTwentyDriversAreListed) {
     for (int i = 0; i < 23; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "p%02d.drv", i);
-        write_file(prog / name, driver("Printer " + std::to_string(i), static_cast<uint8_t>(20 + i)));
+        write_file(prog / name,
+                   driver("Printer " + std::to_string(i), static_cast<uint8_t>(20 + i)));
     }
     RunResult r;
     const hx::SettingsRecord saved =
@@ -180,8 +183,8 @@ TEST_F(DialogRun, SuperVgaChipSetsFromTheTable) {
                " * a blank first: a chip-set line\n");
     RunResult r;
     start.mono_monitor = 1;
-    hx::SettingsRecord saved =
-        run_dialog("type V\ntype y\ntype 0\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
+    hx::SettingsRecord saved = run_dialog(
+        "type V\ntype y\ntype 0\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
     EXPECT_EQ(saved.svga_mode_ax.get(), 0x4F02);
     EXPECT_EQ(saved.svga_mode_bx.get(), 0x0102);
     EXPECT_EQ(saved.super_vga, 1);
@@ -200,11 +203,12 @@ TEST_F(DialogRun, SuperVgaChipSetsFromTheTable) {
     EXPECT_EQ(r.out.find("MonoEGA"), std::string::npos);
 
     start = saved;
-    saved = run_dialog("type V\ntype y\ntype 1\nkey Enter\nkey Enter\n" + std::string(keyboard_enter),
-                       r, {"-X"});
+    saved = run_dialog(
+        "type V\ntype y\ntype 1\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r, {"-X"});
     EXPECT_EQ(saved.svga_mode_ax.get(), 0x0029);
     EXPECT_EQ(saved.svga_mode_bx.get(), 0x0000);
-    EXPECT_NE(r.out.find("         4. 0x4F02 0x0102 ==== Keep old configuration\n"), std::string::npos);
+    EXPECT_NE(r.out.find("         4. 0x4F02 0x0102 ==== Keep old configuration\n"),
+              std::string::npos);
     EXPECT_NE(r.out.find("Chip set (0-  4) [  4]: 1\nAX=0x0029 BX=0x0000\n"), std::string::npos);
 
     // "-x" is not the switch; the unreadable line keeps the old pair.
@@ -238,9 +242,8 @@ TEST_F(DialogRun, CommentsOnlyKeepOldAndNoneOfAbove) {
 
     // "None of above": back to VGA, the pair untouched, the VGA questions asked.
     start.mono_monitor = 1;
-    saved = run_dialog("type V\ntype y\ntype 0\nkey Enter\ntype n\ntype y\n" +
-                           std::string(keyboard_enter),
-                       r);
+    saved = run_dialog(
+        "type V\ntype y\ntype 0\nkey Enter\ntype n\ntype y\n" + std::string(keyboard_enter), r);
     EXPECT_NE(r.out.find("!!! Just Use VGA anyway. But you can add more cards in SUPER.VGA\n"
                          "Is your monitor a MonoEGA, MonoVGA/MCGA...............[YES]?  NO\n"
                          "Do you want to use 25 lines if VGA screen installed...[YES]? YES\n"),
@@ -272,7 +275,8 @@ TEST_F(DialogRun, WithoutTheTableOrWithNoItIsPlainVga) {
     write_file(prog / "SUPER.VGA", "41 0 built-in\n");
     saved = run_dialog("type V\ntype n\n" + std::string(vga_no_mono_25) + keyboard_enter, r);
     EXPECT_EQ(r.out.find("List of Super VGA"), std::string::npos);
-    EXPECT_NE(r.out.find("800x600x16.... [ NO]?  NO\nIs your monitor a MonoEGA"), std::string::npos);
+    EXPECT_NE(r.out.find("800x600x16.... [ NO]?  NO\nIs your monitor a MonoEGA"),
+              std::string::npos);
 }
 
 TEST_F(DialogRun, TheDetectionProgramRunsBeforeTheList) {
@@ -309,7 +313,8 @@ TEST_F(DialogRun, ARequestToEndStopsTheWaitForTheDetectionProgram) {
         const std::string stuck = read_file(root / "hxsdkcfg.pid");
         if (!ended && !stuck.empty()) ::kill(std::stoi(stuck), SIGKILL);
     });
-    const RunResult r = run("type V\ntype y\nkey Enter\nkey Enter\n" + std::string(keyboard_enter) + "type S\n");
+    const RunResult r =
+        run("type V\ntype y\nkey Enter\nkey Enter\n" + std::string(keyboard_enter) + "type S\n");
     ended = true;
     watchdog.join();
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
@@ -323,15 +328,17 @@ TEST_F(DialogRun, ARequestToEndStopsTheWaitForTheDetectionProgram) {
 
 TEST_F(DialogRun, MoreThanThirtyChipSetsListTheFirstThirty) {
     std::string table = "* many cards\n";
-    for (int i = 0; i < 33; ++i) table += std::to_string(100 + i) + " " + std::to_string(i) + " card\n";
+    for (int i = 0; i < 33; ++i)
+        table += std::to_string(100 + i) + " " + std::to_string(i) + " card\n";
     write_file(prog / "SUPER.VGA", table);
     RunResult r;
-    const hx::SettingsRecord saved =
-        run_dialog("type V\ntype y\ntype 29\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
-    EXPECT_NE(r.out.find("        29. 129 29 card\n"
-                         "            (SUPER.VGA has more chip sets: only the first 30 are listed)\n"
-                         "        30. ------------------ None of above.\n"),
-              std::string::npos)
+    const hx::SettingsRecord saved = run_dialog(
+        "type V\ntype y\ntype 29\nkey Enter\nkey Enter\n" + std::string(keyboard_enter), r);
+    EXPECT_NE(
+        r.out.find("        29. 129 29 card\n"
+                   "            (SUPER.VGA has more chip sets: only the first 30 are listed)\n"
+                   "        30. ------------------ None of above.\n"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(saved.svga_mode_ax.get(), 129);
     EXPECT_EQ(saved.svga_mode_bx.get(), 29);
@@ -340,8 +347,9 @@ TEST_F(DialogRun, MoreThanThirtyChipSetsListTheFirstThirty) {
 TEST_F(DialogRun, TheColourDialogShowsItsChartOnTheTextScreen) {
     const RunResult r0 = [&] {
         write_file(prog / "HXSDK.CFG", settings_file(start));
-        return run("type C\ntype 1\nkey Enter\ntype 4\nkey Enter\ntype n\nsnapshot chart\n"
-                   "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype q\n");
+        return run(
+            "type C\ntype 1\nkey Enter\ntype 4\nkey Enter\ntype n\nsnapshot chart\n"
+            "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype q\n");
     }();
     EXPECT_EQ(r0.exit_code, 1) << r0.err;
     const std::string chart = read_file(root / "chart.txt");

@@ -140,8 +140,8 @@ protected:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         RunResult result;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                   envp.data());
+        const int rc =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
@@ -159,7 +159,9 @@ protected:
 
     // A stand-in for the main program's executable: some bytes, the record, more bytes.
     static std::string executable_with(const std::string& record_bytes) {
-        static constexpr char head[] = "\x7F" "ELF\2\1\1\0 some code and data ";
+        static constexpr char head[] =
+            "\x7F"
+            "ELF\2\1\1\0 some code and data ";
         return std::string(head, sizeof head - 1) + record_bytes + " and the rest of the program";
     }
 };

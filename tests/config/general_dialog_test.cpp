@@ -32,10 +32,11 @@ TEST(GeneralOptions, AsksEveryQuestionInOrderAndStoresTheAnswers) {
     const std::string ram = "Do you want to load some font into RAM (128K required)[";
     const std::string beep = "Enter sound frequency (Hz)..................";
     const GeneralCase cases[] = {
-        {"Enter everywhere keeps the shipped values", nullptr, "", enters(15),
-         [](const R& r) {
-             EXPECT_EQ(std::memcmp(&r, &hx::builtin_settings, sizeof r), 0);
-         },
+        {"Enter everywhere keeps the shipped values",
+         nullptr,
+         "",
+         enters(15),
+         [](const R& r) { EXPECT_EQ(std::memcmp(&r, &hx::builtin_settings, sizeof r), 0); },
          {"HXSDK supports following Chinese input methods:\n",
           "      3.  QuWeiMa    5K. KuoChiao ZhuYin\n",
           "Enter Default Input Method .............................[1]: \n",
@@ -53,58 +54,91 @@ TEST(GeneralOptions, AsksEveryQuestionInOrderAndStoresTheAnswers) {
           beep + " (1-5000) [400]: 400\n",
           "Enter ScreenSaver interval in min.(0=no save) (0- 30) [  3]: 3\n"},
          {}},
-        {"method 4 with its letter is shown and stored", [](R& r) {
+        {"method 4 with its letter is shown and stored",
+         [](R& r) {
              r.input_method = 4;
              r.input_method_letter = 'C';
          },
-         "4b", enters(15),
+         "4b",
+         enters(15),
          [](const R& r) {
              EXPECT_EQ(r.input_method, 4);
              EXPECT_EQ(r.input_method_letter, 'B');
          },
-         {"Enter Default Input Method ............................[4C]: 4b\n"}, {}},
-        {"5x stores method 5 and N", nullptr, "5x", enters(15),
+         {"Enter Default Input Method ............................[4C]: 4b\n"},
+         {}},
+        {"5x stores method 5 and N",
+         nullptr,
+         "5x",
+         enters(15),
          [](const R& r) {
              EXPECT_EQ(r.input_method, 5);
              EXPECT_EQ(r.input_method_letter, 'N');
          },
-         {}, {}},
-        {"inverted questions store 0 for YES", [](R& r) {
+         {},
+         {}},
+        {"inverted questions store 0 for YES",
+         [](R& r) {
              r.pinyin_no_tone = 1;
              r.no_auto_lianxiang = 1;
          },
-         "", "\ry\r\r\r\r\ry" + enters(7),
+         "",
+         "\ry\r\r\r\r\ry" + enters(7),
          [](const R& r) {
              EXPECT_EQ(r.pinyin_no_tone, 0);
              EXPECT_EQ(r.no_auto_lianxiang, 0);
          },
-         {"in PinYin input mode....... [ NO]? YES\n", "automatically by default....... [ NO]? YES\n"},
+         {"in PinYin input mode....... [ NO]? YES\n",
+          "automatically by default....... [ NO]? YES\n"},
          {}},
         {"font memory 1: XMS shows NO, RAM shows YES, Enter keeps 1",
-         [](R& r) { r.font_memory = 1; }, "", "\r\r\rn\r" + enters(10),
-         [](const R& r) { EXPECT_EQ(r.font_memory, 1); }, {xms + " NO]?  NO\n", ram + "YES]? YES\n"},
+         [](R& r) { r.font_memory = 1; },
+         "",
+         "\r\r\rn\r" + enters(10),
+         [](const R& r) { EXPECT_EQ(r.font_memory, 1); },
+         {xms + " NO]?  NO\n", ram + "YES]? YES\n"},
          {}},
         {"font memory 2 and NO to XMS: RAM shows YES, Enter stores 1",
-         [](R& r) { r.font_memory = 2; }, "", "\r\r\rn\r" + enters(10),
-         [](const R& r) { EXPECT_EQ(r.font_memory, 1); }, {xms + "YES]?  NO\n", ram + "YES]? YES\n"},
+         [](R& r) { r.font_memory = 2; },
+         "",
+         "\r\r\rn\r" + enters(10),
+         [](const R& r) { EXPECT_EQ(r.font_memory, 1); },
+         {xms + "YES]?  NO\n", ram + "YES]? YES\n"},
          {}},
-        {"YES to XMS stores 2 and skips the RAM question", nullptr, "", "\r\r\ry" + enters(10),
-         [](const R& r) { EXPECT_EQ(r.font_memory, 2); }, {xms + " NO]? YES\n"}, {ram}},
-        {"NO to both stores 0", nullptr, "", "\r\r\rnn" + enters(10),
-         [](const R& r) { EXPECT_EQ(r.font_memory, 0); }, {ram + "YES]?  NO\n"}, {}},
-        {"NO to the beep skips the frequency", [](R& r) { r.beep_frequency.set(1234); }, "",
+        {"YES to XMS stores 2 and skips the RAM question",
+         nullptr,
+         "",
+         "\r\r\ry" + enters(10),
+         [](const R& r) { EXPECT_EQ(r.font_memory, 2); },
+         {xms + " NO]? YES\n"},
+         {ram}},
+        {"NO to both stores 0",
+         nullptr,
+         "",
+         "\r\r\rnn" + enters(10),
+         [](const R& r) { EXPECT_EQ(r.font_memory, 0); },
+         {ram + "YES]?  NO\n"},
+         {}},
+        {"NO to the beep skips the frequency",
+         [](R& r) { r.beep_frequency.set(1234); },
+         "",
          enters(12) + "n\r",
          [](const R& r) {
              EXPECT_EQ(r.beep_on_error, 0);
              EXPECT_EQ(r.beep_frequency.get(), 1234);
          },
-         {}, {beep}},
-        {"a new frequency and interval", nullptr, "", enters(13) + "4999\r" + "0\r",
+         {},
+         {beep}},
+        {"a new frequency and interval",
+         nullptr,
+         "",
+         enters(13) + "4999\r" + "0\r",
          [](const R& r) {
              EXPECT_EQ(r.beep_frequency.get(), 4999);
              EXPECT_EQ(r.screen_saver_minutes, 0);
          },
-         {}, {}},
+         {},
+         {}},
     };
     for (const GeneralCase& c : cases) {
         DialogFixture f;

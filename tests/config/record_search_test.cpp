@@ -24,8 +24,8 @@ struct SearchCase {
 
 TEST(RecordSearch, FindsTheFirstMarkerByteByByte) {
     const SearchCase cases[] = {
-        {"marker inside the file", with_version(std::string("MZ\x90\0xx", 6) + marker, 301), SearchOutcome::found,
-         6},
+        {"marker inside the file", with_version(std::string("MZ\x90\0xx", 6) + marker, 301),
+         SearchOutcome::found, 6},
         {"marker at the very start", with_version(marker, 301), SearchOutcome::found, 0},
         {"any byte may end the marker", with_version("abOPTX", 301), SearchOutcome::found, 2},
         {"a second O breaks the match and is consumed", with_version("OO" + marker.substr(1), 301),
@@ -39,8 +39,8 @@ TEST(RecordSearch, FindsTheFirstMarkerByteByByte) {
         {"first marker decides: right version first",
          with_version(with_version("x" + marker, 301) + marker, 300), SearchOutcome::found, 1},
         {"first marker decides: wrong version first",
-         with_version(with_version(marker, 300) + "yy" + marker, 301),
-         SearchOutcome::wrong_version, 0},
+         with_version(with_version(marker, 300) + "yy" + marker, 301), SearchOutcome::wrong_version,
+         0},
         {"no marker", "just some bytes OP OT PT", SearchOutcome::not_found, 0},
         {"empty file", "", SearchOutcome::not_found, 0},
         {"file ends inside the version word", "xx" + marker + "\x2D", SearchOutcome::not_found, 0},

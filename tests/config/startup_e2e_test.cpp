@@ -46,7 +46,8 @@ TEST_F(HxsdkcfgRun, FindsTheRecordInTheMainProgramAndSavesANewSettingsFile) {
 TEST_F(HxsdkcfgRun, AFailedSaveIsSaidOnStandardErrorAndInTheStatus) {
     write_file(prog / "hxcard", executable_with(marker_record(301)));
     for (const char* fault : {"HXSDK.$$$:create:fail", "HXSDK.$$$:write:fail"}) {
-        const RunResult r = run("type hxcard\nkey Enter\n" + std::string(save), {}, {{"HXPC_FAULT", fault}});
+        const RunResult r =
+            run("type hxcard\nkey Enter\n" + std::string(save), {}, {{"HXPC_FAULT", fault}});
         EXPECT_EQ(r.exit_code, 5) << fault << r.err;
         EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + (prog / "HXSDK.CFG").string() +
                              "; the settings file is as it was"),
@@ -76,16 +77,24 @@ TEST_F(HxsdkcfgRun, RefusesMissingCorruptedAndForeignExecutables) {
     const std::string path = (prog / "hxcard").string();
     const ExecutableCase cases[] = {
         {"no such file", "", 1, {"Can not open file: " + path + "\n"}},
-        {"another version", executable_with(marker_record(300)), 1,
+        {"another version",
+         executable_with(marker_record(300)),
+         1,
          {"Fatal Error: HXSDKCFG.EXE and " + path + " are different version\n",
           "             HXSDKCFG.EXE is V3.01  " + path + " is V3.00\n"}},
-        {"O O P T: the second O ends the partial match", "xxO" + marker_record(301), 9,
+        {"O O P T: the second O ends the partial match",
+         "xxO" + marker_record(301),
+         9,
          {"\n\nFatal Error: " + path + " is corrupted! Re-Install it!\n",
           "             Please do not compress " + path + "\n"}},
         {"no marker at all", "MZ compressed", 9, {"is corrupted! Re-Install it!"}},
         {"only the first of two markers counts",
-         executable_with(marker_record(302) + marker_record(301)), 1, {"is V3.02\n"}},
-        {"marker letters without the zero byte", executable_with(marker_record(301, 'X')), 1,
+         executable_with(marker_record(302) + marker_record(301)),
+         1,
+         {"is V3.02\n"}},
+        {"marker letters without the zero byte",
+         executable_with(marker_record(301, 'X')),
+         1,
          {"\nConfigure area for options not found.\n"}},
     };
     for (const ExecutableCase& c : cases) {
@@ -174,9 +183,8 @@ TEST_F(HxsdkcfgRun, SavingOverALongerFileKeepsItsTail) {
     const RunResult r = run(save);
     EXPECT_EQ(r.exit_code, 1);
     const std::string saved = read_file(prog / "HXSDK.CFG");
-    EXPECT_EQ(saved.substr(0, 64), std::string(reinterpret_cast<const char*>(
-                                                   hx::settings_file_header().data()),
-                                               64));
+    EXPECT_EQ(saved.substr(0, 64),
+              std::string(reinterpret_cast<const char*>(hx::settings_file_header().data()), 64));
     EXPECT_EQ(saved.substr(64, 944), record_string(sample_record()));
     EXPECT_EQ(saved.substr(1008), tail);
 }
@@ -192,7 +200,7 @@ TEST_F(HxsdkcfgRun, SavingKeepsTheModeAndWritesNoOtherFile) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_EQ(read_file(root / "victim"), "must stay");
     EXPECT_EQ(read_file(prog / "HXSDK.CFG").substr(64), record_string(sample_record()));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((prog / "HXSDK.CFG").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -308,7 +316,8 @@ TEST_F(HxsdkcfgRun, ASaveThatFailsIsReported) {
     EXPECT_EQ(r.exit_code, 5);
     EXPECT_NE(r.out.find("Can not save file: " + missing + "/HXSDK.CFG\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + missing + "/HXSDK.CFG"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hxsdkcfg: cannot save " + missing + "/HXSDK.CFG"), std::string::npos)
+        << r.err;
 
     // A directory too long for any host path: refused when loading (the record
     // comes from the program directory) and when saving.

@@ -35,7 +35,8 @@ std::string read_file(const fs::path& path) {
 Output run(const std::string& command) {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path dir = fs::path(::testing::TempDir());
-    const fs::path out = dir / ("usage_test_" + test + ".out"), err = dir / ("usage_test_" + test + ".err");
+    const fs::path out = dir / ("usage_test_" + test + ".out"),
+                   err = dir / ("usage_test_" + test + ".err");
     Output o;
     const int status = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -79,14 +80,17 @@ size_t columns(const std::string& line) {
 }
 
 // Programs that run on the emulated PC, whose help and page list its settings.
-bool runs_on_the_pc(const std::string& program) { return program == "hxcard" || program == "hxsdkcfg"; }
+bool runs_on_the_pc(const std::string& program) {
+    return program == "hxcard" || program == "hxsdkcfg";
+}
 
 TEST(Usage, EveryProgramAnswersHelpAndVersion) {
     for (const std::string& p : installed_programs()) {
         const std::string exe = (fs::path(HX_PROGRAM_DIR) / p).string();
         const Output help = run(exe + " --help </dev/null");
         EXPECT_EQ(help.code, 0) << p << ": " << help.err;
-        EXPECT_EQ(help.out.rfind("Usage: " + p, 0) == 0 || help.out.rfind("usage: " + p, 0) == 0, true)
+        EXPECT_EQ(help.out.rfind("Usage: " + p, 0) == 0 || help.out.rfind("usage: " + p, 0) == 0,
+                  true)
             << p << " --help begins: " << help.out.substr(0, 80);
         EXPECT_EQ(help.err, "") << p;
         std::istringstream lines(help.out);
@@ -95,8 +99,9 @@ TEST(Usage, EveryProgramAnswersHelpAndVersion) {
         if (runs_on_the_pc(p)) {
             for (const std::string& name : setting_names())
                 EXPECT_NE(help.out.find(name), std::string::npos) << p << " --help lacks " << name;
-            EXPECT_NE(help.out.find("The program directory is " + std::string(HX_PROGRAM_DIR) + "."),
-                      std::string::npos)
+            EXPECT_NE(
+                help.out.find("The program directory is " + std::string(HX_PROGRAM_DIR) + "."),
+                std::string::npos)
                 << help.out;
         }
         const Output version = run(exe + " --version </dev/null");
@@ -129,7 +134,8 @@ TEST(Usage, ManualPagesRenderCleanlyAndNameTheSettings) {
             if (previous == ".TP") ++terms[line];
             previous = line;
         }
-        for (const auto& [term, count] : terms) EXPECT_EQ(count, 1) << p << ".1 has " << term << " " << count << " times";
+        for (const auto& [term, count] : terms)
+            EXPECT_EQ(count, 1) << p << ".1 has " << term << " " << count << " times";
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 struct DirCase {
     const char* name;
-    std::vector<std::string> args;   // "@book" stands for the run's folder "book"
+    std::vector<std::string> args;  // "@book" stands for the run's folder "book"
     bool cards_here, cards_in_book, cards_on_desktop;
     int code;
     std::string row3;        // on the first snapshot's name row ("" for no check)
@@ -59,12 +59,43 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"named_directory", {"--cards", "@book"}, true, true, true, 0, "Booked", "", ""},
         DirCase{"named_with_equals", {"--cards=book"}, false, true, false, 0, "Booked", "", ""},
         DirCase{"desktop_directory", {"--cards"}, true, false, true, 0, "Desktop", "", ""},
-        DirCase{"none_here_says_where", {}, false, false, true, 0, "", "the desktop's cards are in ", elsewhere},
+        DirCase{"none_here_says_where",
+                {},
+                false,
+                false,
+                true,
+                0,
+                "",
+                "the desktop's cards are in ",
+                elsewhere},
         DirCase{"none_anywhere_says_nothing", {}, false, false, false, 0, "", "", ""},
-        DirCase{"missing_directory", {"--cards", "nowhere"}, false, false, false, 1, "", "no directory nowhere", ""},
-        DirCase{"a_file", {"--cards", "book/HXCARD.DBS"}, false, true, false, 1, "",
-                "book/HXCARD.DBS is not a directory", ""},
-        DirCase{"unknown_option", {"--card"}, false, false, false, 2, "", "unknown option --card", ""}));
+        DirCase{"missing_directory",
+                {"--cards", "nowhere"},
+                false,
+                false,
+                false,
+                1,
+                "",
+                "no directory nowhere",
+                ""},
+        DirCase{"a_file",
+                {"--cards", "book/HXCARD.DBS"},
+                false,
+                true,
+                false,
+                1,
+                "",
+                "book/HXCARD.DBS is not a directory",
+                ""},
+        DirCase{"unknown_option",
+                {"--card"},
+                false,
+                false,
+                false,
+                2,
+                "",
+                "unknown option --card",
+                ""}));
 
 }  // namespace
 }  // namespace e2e

@@ -16,7 +16,7 @@ const std::string three_cards_edited =
     dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"});
 
 mode_t mode_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -24,8 +24,8 @@ mode_t mode_of(const fs::path& path) {
 // private, and a link to another file of the user's stands at every name its
 // temporary files went by: the save keeps the modes and writes no other file.
 TEST(DataSafety, SavesKeepModesAndNeverWriteThroughPlantedLinks) {
-    const std::vector<std::string> replaced = {"HXCARD.DBS", "HXCARD.GB", "HXSDK.CFG", "korinpy.dic",
-                                               "korinlx.dic"};
+    const std::vector<std::string> replaced = {"HXCARD.DBS", "HXCARD.GB", "HXSDK.CFG",
+                                               "korinpy.dic", "korinlx.dic"};
     const std::vector<std::string> temporaries = {"HXCARD.$DB", "HXCARD.$GB", "HXSDK.$$$",
                                                   "korinpy.dic.$$$", "korinlx.dic.$$$"};
     Options o;
@@ -55,10 +55,10 @@ TEST(DataSafety, SavesKeepModesAndNeverWriteThroughPlantedLinks) {
 // output files (NAME-script.txt, NAME-stderr.txt, NAME.txt screen); its exit code.
 int run_second(const fs::path& dir, const std::string& name, const std::string& script) {
     write_file(dir / (name + "-script.txt"), script);
-    return run_headless_in(dir, std::string(HX_PROGRAM_DIR) + "/hxcard", name + "-script.txt",
-                           {"HXPC_OUT=" + dir.string(), "HXPC_SCREEN=" + name + ".txt",
-                            "HXNET=" + dir.string()},
-                           "", name + "-stderr.txt");
+    return run_headless_in(
+        dir, std::string(HX_PROGRAM_DIR) + "/hxcard", name + "-script.txt",
+        {"HXPC_OUT=" + dir.string(), "HXPC_SCREEN=" + name + ".txt", "HXNET=" + dir.string()}, "",
+        name + "-stderr.txt");
 }
 
 // Waits until a running hxcard has typed its edit (its script takes the
@@ -110,17 +110,19 @@ key Esc Esc
     const Result r = run_hxcard(first_script, o);
     ASSERT_EQ(second_code, 0) << r.file("second-stderr.txt");
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS正被另一程序使用")), std::string::npos)
+    EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS正被另一程序使用")),
+              std::string::npos)
         << r.snapshot("opened");
     for (const char* shot : {"saved", "again"}) {
         EXPECT_NE(r.snapshot_rows(shot)[17].find(u8s(u8"卡片已存入HXCARD.001")), std::string::npos)
             << r.snapshot(shot);
     }
-    EXPECT_EQ(r.file("HXCARD.001"),
-              dbs_line({"Aliceie", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.001"), dbs_line({"Aliceie", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Carol", "Cogs"}));
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards_edited);
     EXPECT_EQ(r.file("HXCARD.BAK"), three_cards);
-    EXPECT_NE(r.file("second-stderr.txt").find("the cards were saved to HXCARD.001"), std::string::npos);
+    EXPECT_NE(r.file("second-stderr.txt").find("the cards were saved to HXCARD.001"),
+              std::string::npos);
     EXPECT_FALSE(r.has("HXCARD.002"));
 }
 
@@ -143,8 +145,9 @@ TEST(DataSafety, ALineAddedByAnotherProgramIsKept) {
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards_edited);
     EXPECT_EQ(r.file("HXCARD.001"), three_cards + added);
-    EXPECT_NE(r.stderr_text.find("HXCARD.DBS had been changed by another program; that version is kept as "
-                                 "HXCARD.001"),
+    EXPECT_NE(r.stderr_text.find(
+                  "HXCARD.DBS had been changed by another program; that version is kept as "
+                  "HXCARD.001"),
               std::string::npos)
         << r.stderr_text;
 }
@@ -154,7 +157,8 @@ TEST(DataSafety, ALineAddedByAnotherProgramIsKept) {
 // without keeping it whole beside.
 TEST(DataSafety, AReadErrorAtTheLoadLosesNothing) {
     std::string many;
-    for (int i = 0; i < 4000; ++i) many += dbs_line({"Card " + std::to_string(i), std::string(40, 'x')});
+    for (int i = 0; i < 4000; ++i)
+        many += dbs_line({"Card " + std::to_string(i), std::string(40, 'x')});
     struct Case {
         const char* fault;
         std::string cards;
@@ -180,11 +184,15 @@ key Esc Esc
         o.env["HXPC_FAULT"] = c.fault;
         const Result r = run_hxcard(c.script, o);
         ASSERT_EQ(r.code, 0) << c.fault << r.stderr_text;
-        EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS未能读完")), std::string::npos)
-            << c.fault << "\n" << r.snapshot("opened");
-        EXPECT_NE(r.snapshot_rows("saved")[17].find(u8s(u8"未读完的原HXCARD.DBS已另存为HXCARD.001")),
+        EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS未能读完")),
                   std::string::npos)
-            << c.fault << "\n" << r.snapshot("saved");
+            << c.fault << "\n"
+            << r.snapshot("opened");
+        EXPECT_NE(
+            r.snapshot_rows("saved")[17].find(u8s(u8"未读完的原HXCARD.DBS已另存为HXCARD.001")),
+            std::string::npos)
+            << c.fault << "\n"
+            << r.snapshot("saved");
         EXPECT_EQ(r.file("HXCARD.001"), c.cards) << c.fault;
     }
 }
@@ -207,7 +215,7 @@ TEST(DataSafety, AFifoInPlaceOfADataFileNeverBlocks) {
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_NE(r.snapshot_rows("opened")[17].find(u8s(u8"HXCARD.DBS未能读完")), std::string::npos)
         << r.snapshot("opened");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat((r.dir / "HXCARD.DBS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
@@ -234,16 +242,19 @@ TEST(DataSafety, ASettingsFileThatCannotBeReadIsNeverWritten) {
         return run_hxcard(script, o);
     };
     {
-        const Result r = run_with("HXSDK.CFG:read:fail", "snapshot main\nkey Alt+F6\nclick left 15 70\n");
+        const Result r =
+            run_with("HXSDK.CFG:read:fail", "snapshot main\nkey Alt+F6\nclick left 15 70\n");
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_EQ(r.snapshot_rows("main")[24].rfind(u8s(u8"拼音"), 0), 0u) << r.snapshot("main");
         EXPECT_EQ(r.file("HXSDK.CFG"), file);
     }
     {
         const Result r =
-            run_with("HXSDK.CFG:read:11", "snapshot asked\ntype r\nsnapshot main\nkey Alt+F5\nclick left 15 70\n");
+            run_with("HXSDK.CFG:read:11",
+                     "snapshot asked\ntype r\nsnapshot main\nkey Alt+F5\nclick left 15 70\n");
         ASSERT_EQ(r.code, 0) << r.stderr_text;
-        EXPECT_NE(r.snapshot("asked").find("DOS Critical Error: Read fault (Retry/Abort)?"), std::string::npos)
+        EXPECT_NE(r.snapshot("asked").find("DOS Critical Error: Read fault (Retry/Abort)?"),
+                  std::string::npos)
             << r.snapshot("asked");
         EXPECT_EQ(r.snapshot_rows("main")[24].rfind("ASCII", 0), 0u) << r.snapshot("main");
         // Read after the retry, and written back with the method of the run.
@@ -278,9 +289,10 @@ TEST(DataSafety, CriticalErrorsOfTheShutdownAreAsked) {
         o.settings.input_method = 1;  // PinYin; ALT+F6 changes it, so the settings are written
         o.cards = three_cards;
         o.env["HXPC_FAULT"] = c.fault;
-        const Result r = run_hxcard(std::string("key Alt+F6\nkey Esc Esc\nwait 10\nexpect 24 DOS Critical Error: ") +
-                                        c.question + " (Retry/Abort)?\ntype r\n",
-                                    o);
+        const Result r = run_hxcard(
+            std::string("key Alt+F6\nkey Esc Esc\nwait 10\nexpect 24 DOS Critical Error: ") +
+                c.question + " (Retry/Abort)?\ntype r\n",
+            o);
         ASSERT_EQ(r.code, 0) << c.fault << r.stderr_text;
         ASSERT_TRUE(r.has(c.written)) << c.fault;
         EXPECT_EQ(static_cast<uint8_t>(r.file("HXSDK.CFG")[64 + 80]), 0) << c.fault;
@@ -300,7 +312,8 @@ TEST(DataSafety, ADictionaryThatCannotBeReadIsNeverWrittenBack) {
     };
     const Result r = run_hxcard("snapshot wait\nwait 100\nkey Esc Esc\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.snapshot_rows("wait")[3].find(u8s(u8"联想内存不够")), std::string::npos) << r.snapshot("wait");
+    EXPECT_NE(r.snapshot_rows("wait")[3].find(u8s(u8"联想内存不够")), std::string::npos)
+        << r.snapshot("wait");
     EXPECT_EQ(r.file("korinlx.dic"), read_file(fs::path(HX_PROGRAM_DIR) / "korinlx.dic"));
 }
 
@@ -316,7 +329,8 @@ TEST(DataSafety, AnAbortDuringTheStartUpShutsDownWhatStarted) {
     o.cards = three_cards;
     o.env["HXPC_FAULT"] = "korinpy.dic:read:11";
     o.env["HXPC_SCREEN"] = "final.txt";
-    const Result r = run_hxcard("wait 10\nexpect 30 DOS Critical Error: Read fault (Retry/Abort)?\ntype a\nwait 5\n", o);
+    const Result r = run_hxcard(
+        "wait 10\nexpect 30 DOS Critical Error: Read fault (Retry/Abort)?\ntype a\nwait 5\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(static_cast<uint8_t>(r.file("HXSDK.CFG")[64 + 77]), 0);
     // The text screen, blank: the graphics screen is gone.
@@ -342,14 +356,17 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
     const Case cases[] = {
         {"window closed", "type ine\nclose\n", never_saved, 0, 1, "HXCARD.001"},
         {"SIGTERM", "type ine\nwait 100000000\n", never_saved, SIGTERM, 1, "HXCARD.001"},
-        {"emergency exit", "type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99, "HXCARD.001"},
+        {"emergency exit", "type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99,
+         "HXCARD.001"},
         {"abort at a critical error",
-         "type ine\nkey PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault (Retry/Abort)?\n"
+         "type ine\nkey PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault "
+         "(Retry/Abort)?\n"
          "type a\nwait 5\n",
          "HXCARD.$DB:create:10:1:0", 0, 1, "HXCARD.001"},
-        {"card directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail", 0, 1,
-         "data/hxcard/HXCARD.001"},
-        {"data directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail:1:2", 0, 1, "tmp/HXCARD.001"},
+        {"card directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail", 0,
+         1, "data/hxcard/HXCARD.001"},
+        {"data directory refused", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail:1:2",
+         0, 1, "tmp/HXCARD.001"},
         {"nowhere", "type ine\nclose\n", never_saved + ";HXCARD.001:create:fail:1:0", 0, 1, ""},
     };
     for (const Case& c : cases) {
@@ -367,15 +384,19 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
         EXPECT_EQ(r.code, c.code) << c.how << "\n" << r.stderr_text;
         EXPECT_EQ(r.file("HXCARD.DBS"), three_cards) << c.how;
         if (*c.copy == 0) {
-            EXPECT_NE(r.stderr_text.find("nor to an emergency copy"), std::string::npos) << c.how << r.stderr_text;
-            EXPECT_FALSE(r.has("HXCARD.001") || r.has("data/hxcard/HXCARD.001") || r.has("tmp/HXCARD.001"));
+            EXPECT_NE(r.stderr_text.find("nor to an emergency copy"), std::string::npos)
+                << c.how << r.stderr_text;
+            EXPECT_FALSE(r.has("HXCARD.001") || r.has("data/hxcard/HXCARD.001") ||
+                         r.has("tmp/HXCARD.001"));
             continue;
         }
         EXPECT_EQ(r.file(c.copy), three_cards_edited) << c.how;
         EXPECT_EQ(mode_of(r.dir / c.copy), 0600u) << c.how;
-        EXPECT_NE(r.stderr_text.find("could not be saved to HXCARD.DBS; they are in " + (r.dir / c.copy).string()),
+        EXPECT_NE(r.stderr_text.find("could not be saved to HXCARD.DBS; they are in " +
+                                     (r.dir / c.copy).string()),
                   std::string::npos)
-            << c.how << "\n" << r.stderr_text;
+            << c.how << "\n"
+            << r.stderr_text;
     }
 }
 
@@ -403,7 +424,8 @@ TEST(DataSafety, OpenDirectoriesAreNamedAndTheListingTakesTheBooksMode) {
         const std::string warning = "every user of this machine can write into the " + what + ":";
         const size_t at = r.stderr_text.find(warning);
         EXPECT_NE(at, std::string::npos) << what << "\n" << r.stderr_text;
-        EXPECT_EQ(r.stderr_text.find(warning, at + 1), std::string::npos) << "said twice: " << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find(warning, at + 1), std::string::npos)
+            << "said twice: " << r.stderr_text;
     }
 }
 
@@ -421,8 +443,9 @@ TEST(DataSafety, ABadLockFileIsNamedAndTheCardsGoBeside) {
             "snapshot opened\ntype ine\nclick left 15 70\nsnapshot saved\nwait 10\nkey Esc Esc\n",
             o);
         ASSERT_EQ(r.code, 0) << r.stderr_text;
-        EXPECT_NE(r.snapshot_rows("opened")[17].find(directory ? u8s(u8"HXCARD.LCK有误（是目录），存盘时卡片另存")
-                                                               : u8s(u8"HXCARD.LCK有误（是链接），存盘时卡片另存")),
+        EXPECT_NE(r.snapshot_rows("opened")[17].find(
+                      directory ? u8s(u8"HXCARD.LCK有误（是目录），存盘时卡片另存")
+                                : u8s(u8"HXCARD.LCK有误（是链接），存盘时卡片另存")),
                   std::string::npos)
             << r.snapshot("opened");
         // Where the cards went is said with the same cause, after the save

@@ -22,7 +22,8 @@ Options dial_options(const std::string& telephone) {
 }
 
 // After the dial text the command waits 100 ticks, then asks for a key.
-const std::string after_dial = u8s(u8R"(wait 110
+const std::string after_dial =
+    u8s(u8R"(wait 110
 expect 17 请拿起电话，并按任意键...
 key Space
 )");
@@ -34,16 +35,18 @@ std::string row(const Result& r, const std::string& snapshot, int n) {
 
 // Two dials: the prefix and port typed the first time are offered the second.
 TEST(Dialing, SendsDialTextAndLineEndAndKeepsPrefixAndPort) {
-    const Result r = run_hxcard(u8s(dial_button) + u8s(u8R"(expect 12 Prefix:
+    const Result r =
+        run_hxcard(u8s(dial_button) + u8s(u8R"(expect 12 Prefix:
 type 9
 key Enter
 expect 12 COM Port: 1
 key Enter
 expect 17 Dialing: 9-123
-)") + after_dial + "snapshot after\nwait 10\n" + u8s(dial_button) +
-                                    "expect 12 Prefix: 9\nkey Enter\nexpect 12 COM Port: 1\nkey Enter\n" +
-                                    after_dial + "key Esc Esc\n",
-                                dial_options("123"));
+)") + after_dial + "snapshot after\nwait 10\n" +
+                       u8s(dial_button) +
+                       "expect 12 Prefix: 9\nkey Enter\nexpect 12 COM Port: 1\nkey Enter\n" +
+                       after_dial + "key Esc Esc\n",
+                   dial_options("123"));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("com1.out"), "atdt9-123\r\n\r\natdt9-123\r\n\r\n");
     EXPECT_FALSE(r.has("com2.out"));
@@ -56,8 +59,8 @@ expect 17 Dialing: 9-123
 TEST(Dialing, PortTextChoosesThePortAndBadTextsAreRefused) {
     std::string script = u8s(dial_button) + "key Enter\n";
     for (const char* bad : {"5", "0", "x", "12", "-1"})
-        script += std::string("key Backspace Backspace Backspace Backspace Backspace\ntype ") + bad +
-                  "\nkey Enter\n" + u8s(u8"expect 17 COM 口只能是 1 到 4\n");
+        script += std::string("key Backspace Backspace Backspace Backspace Backspace\ntype ") +
+                  bad + "\nkey Enter\n" + u8s(u8"expect 17 COM 口只能是 1 到 4\n");
     script += "key Backspace Backspace\ntype 2\nkey Enter\n" + after_dial + "key Esc Esc\n";
     const Result r = run_hxcard(script, dial_options("123"));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
@@ -83,7 +86,8 @@ TEST(Dialing, PortWithNothingBehindItTimesOutAndEnds) {
     const Result r = run_hxcard(u8s(dial_button) + u8s(u8R"(key Enter Enter
 snapshot after
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_NE(row(r, "after", 17).find("Time out error detected in serial port"), std::string::npos)
         << r.snapshot("after");
@@ -106,9 +110,9 @@ TEST(Dialing, OnlyDiallingCharactersAreSent) {
     };
     for (const Case& c : cases) {
         const std::string typed = c.prefix.empty() ? "" : "type " + c.prefix + "\n";
-        const Result r = run_hxcard(u8s(dial_button) + typed + "key Enter Enter\n" +
-                                        after_dial + "key Esc Esc\n",
-                                    dial_options(c.telephone));
+        const Result r = run_hxcard(
+            u8s(dial_button) + typed + "key Enter Enter\n" + after_dial + "key Esc Esc\n",
+            dial_options(c.telephone));
         ASSERT_EQ(r.code, 0) << c.telephone << r.stderr_text;
         EXPECT_EQ(r.file("com1.out"), c.sent + "\r\n") << c.telephone;
     }
@@ -124,7 +128,8 @@ wait 110
 snapshot waiting
 key Space
 key Esc Esc
-)"), dial_options("123"));
+)"),
+                                dial_options("123"));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("com1.out"), "atdt-123\r\n\r\n");
     EXPECT_EQ(row(r, "waiting", 17).find(u8s(u8"请拿起电话")), std::string::npos);
@@ -142,18 +147,20 @@ TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
         std::string telephone, prefix, dialler, shown, dialled, log, message, error;
     } cases[] = {
         {"(010) 6256-1234", "9", "./dialler tel:", "Dialing: 9-0106256-1234", "tel:901062561234\n",
-         "> atdt9-0106256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n(the call is left to the phone)\n",
+         "> atdt9-0106256-1234\nrun ./dialler tel:901062561234\n< CONNECT\n(the call is left to "
+         "the phone)\n",
          u8s(u8"请拿起电话"), ""},
-        {"+86 (10) 6254-1234", "9", "./dialler tel:", "Dialing: 9-+86106254-1234", "tel:+861062541234\n",
-         "> atdt9-+86106254-1234\nrun ./dialler tel:+861062541234\n< CONNECT\n(the call is left to the phone)\n",
+        {"+86 (10) 6254-1234", "9", "./dialler tel:", "Dialing: 9-+86106254-1234",
+         "tel:+861062541234\n",
+         "> atdt9-+86106254-1234\nrun ./dialler tel:+861062541234\n< CONNECT\n(the call is left to "
+         "the phone)\n",
          u8s(u8"请拿起电话"), ""},
         // No prefix: no hyphen before the number on the screen.
-        {"+86 (10) 6254-1234", "", "./dialler", "Dialing: +86106254-1234", "+861062541234\n", "", u8s(u8"请拿起电话"),
-         ""},
+        {"+86 (10) 6254-1234", "", "./dialler", "Dialing: +86106254-1234", "+861062541234\n", "",
+         u8s(u8"请拿起电话"), ""},
         {"123", "", "./failing", "", "123\n", "", u8s(u8"拨号失败：failing: exit status 3"),
          "the call failed: NO CARRIER, failing: exit status 3"},
-        {"123", "", "./missing", "", "", "",
-         u8s(u8"拨号失败：missing: cannot start (No such"),
+        {"123", "", "./missing", "", "", "", u8s(u8"拨号失败：missing: cannot start (No such"),
          "the call failed: NO CARRIER, missing: cannot start (No such file or directory)"},
     };
     for (const Case& c : cases) {
@@ -176,7 +183,8 @@ TEST(Dialing, ModemPortRunsTheDialCommandWithTheNumber) {
             EXPECT_EQ(r.file("modem.log"), c.log) << c.telephone;
         }
         if (fails) {
-            EXPECT_NE(row(r, "failed", 17).find(c.message), std::string::npos) << row(r, "failed", 17);
+            EXPECT_NE(row(r, "failed", 17).find(c.message), std::string::npos)
+                << row(r, "failed", 17);
             EXPECT_NE(r.stderr_text.find(c.error), std::string::npos) << r.stderr_text;
         }
     }
@@ -198,8 +206,8 @@ TEST(Dialing, TcpPortReachesAHayesModemListeningOnTcp) {
     if (modem == 0) {
         ::dup2(out[1], 1);
         ::close(out[0]);
-        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "127.0.0.1:0", dialler.c_str(),
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "127.0.0.1:0",
+              dialler.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(out[1]);
@@ -211,7 +219,8 @@ TEST(Dialing, TcpPortReachesAHayesModemListeningOnTcp) {
 
     Options o = dial_options("123");
     o.env["HXPC_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
-    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial + "key Esc Esc\n", o);
+    const Result r = run_hxcard(
+        u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial + "key Esc Esc\n", o);
     for (int i = 0; i < 3000 && read_file(dir / "dialled").empty(); ++i) ::usleep(1000);
     ::kill(modem, SIGTERM);
     int status = 0;
@@ -244,9 +253,11 @@ TEST(Dialing, HxmodemRefusesAPortThatIsNoPortAndALogItCannotWrite) {
         {"--log /nonexistent-folder/modem.log 127.0.0.1:0 true", "/nonexistent-folder/modem.log"},
     };
     for (const auto& c : cases) {
-        const int status = std::system(("timeout 3 " + program + " " + c.args + " >/dev/null 2>" + err).c_str());
+        const int status =
+            std::system(("timeout 3 " + program + " " + c.args + " >/dev/null 2>" + err).c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args << ": " << status;
-        EXPECT_NE(read_file(err).find(c.says), std::string::npos) << c.args << ": " << read_file(err);
+        EXPECT_NE(read_file(err).find(c.says), std::string::npos)
+            << c.args << ": " << read_file(err);
     }
 }
 
@@ -286,9 +297,8 @@ TEST(Dialing, PeerOnTheSerialLineSeesTheLineAndTheDial) {
             }
         }
     };
-    const Result r = run_hxcard(u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial +
-                                    "key Esc Esc\n",
-                                o);
+    const Result r = run_hxcard(
+        u8s(dial_button) + "type 9\nkey Enter Enter\n" + after_dial + "key Esc Esc\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(received, "atdt9-123\r\n\r\n");
     ::close(master);

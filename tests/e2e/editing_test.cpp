@@ -33,10 +33,12 @@ TEST(Editing, EveryWayInStopsAtTheFiftyBytesACardHolds) {
         {"ASCII", "key Alt+F6\ntype " + repeat("a", 51) + "\n", repeat("a", 50), repeat("a", 50)},
         {"pure Chinese", "key Alt+F6\ntype a\nkey Alt+F9\ntype " + repeat("b", 25) + "\n",
          "a" + repeat("ｂ", 24), "a" + repeat(u8s(u8"ｂ"), 24)},
-        {"a PinYin candidate", "key Alt+F6\ntype " + repeat("q", 49) + "\nkey Alt+F5\ntype wen\nkey Space\n",
+        {"a PinYin candidate",
+         "key Alt+F6\ntype " + repeat("q", 49) + "\nkey Alt+F5\ntype wen\nkey Space\n",
          repeat("q", 49), repeat("q", 49)},
-        {"host input-method text", "key Alt+F6\ntype " + repeat("q", 49) + "\n" + u8s(u8"text 文x\n"),
-         repeat("q", 49) + "x", repeat("q", 49) + "x"},
+        {"host input-method text",
+         "key Alt+F6\ntype " + repeat("q", 49) + "\n" + u8s(u8"text 文x\n"), repeat("q", 49) + "x",
+         repeat("q", 49) + "x"},
         {"a paste", "key Alt+F6\ntype " + repeat(ten, 3) + "\nkey Ctrl+Ins Shift+Ins\n",
          repeat(ten, 5), repeat(ten, 5)},
     };
@@ -81,7 +83,8 @@ type "Z"
 key Enter
 expect 3 Zed ＂Z＂
 key Esc Esc
-)"), found);
+)"),
+                                found);
     EXPECT_EQ(s.code, 0) << s.stderr_text;
 }
 
@@ -90,9 +93,17 @@ TEST(Editing, AnOpenEntryStaysBehindWhenTheFieldIsLeft) {
     // the ways that leave the fields) the list is gone, and a digit no longer
     // picks 文 into wherever the cursor went.
     const char* ways[] = {
-        "key Down",        "key Tab",           "key Enter",       "key Shift+Tab\nkey Tab",
-        "key PgUp",        "key PgDn",          "key Ctrl+Home",   "key F7",
-        "key Ctrl+Left",   "click left 4 20",   "click left 3 70\nclick left 3 20",
+        "key Down",
+        "key Tab",
+        "key Enter",
+        "key Shift+Tab\nkey Tab",
+        "key PgUp",
+        "key PgDn",
+        "key Ctrl+Home",
+        "key F7",
+        "key Ctrl+Left",
+        "click left 4 20",
+        "click left 3 70\nclick left 3 20",
     };
     for (const char* way : ways) {
         SCOPED_TRACE(way);
@@ -155,7 +166,8 @@ key Tab
 expect 24 输入国标：
 key Esc
 expect 24 拼音
-)") + u8s(save_exit), o);
+)") + u8s(save_exit),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 

@@ -29,7 +29,8 @@ TEST(GbkText, ABookWrittenAsGbkElsewhereIsShownWholeAndSavedByteForByte) {
     Options o;
     o.cards = dbs_line({zhang_guo_rong, "Tai" + cheng + "Co"}) + dbs_line({li_yue, "A" + cheng}) +
               dbs_line({tao_zhe, "", "", "", "", "", "", "", fifty}) + dbs_line({wang_kun}) +
-              dbs_line({zhang_sheng}) + dbs_line({zhu_zhe_ji, "Zed"}) + dbs_line({zhu_rong_ji, "F"});
+              dbs_line({zhang_sheng}) + dbs_line({zhu_zhe_ji, "Zed"}) +
+              dbs_line({zhu_rong_ji, "F"});
     const Result r = run_hxcard(u8s(u8R"(key Ctrl+Home
 expect 3 張國榮
 expect 4 Tai乗Co
@@ -61,16 +62,21 @@ snapshot last
     EXPECT_TRUE(r.has("HXCARD.BAK"));
     EXPECT_EQ(r.file("HXCARD.DBS"), o.cards);
     const std::string listing = r.file("HXCARD.GB");
-    for (const std::string& name : {zhang_guo_rong, li_yue, tao_zhe, wang_kun, zhang_sheng, zhu_rong_ji})
+    for (const std::string& name :
+         {zhang_guo_rong, li_yue, tao_zhe, wang_kun, zhang_sheng, zhu_rong_ji})
         EXPECT_NE(listing.find("\xD0\xD5\xC3\xFB\xA3\xBA " + name + "\r\n"), std::string::npos);
 }
 
 TEST(GbkText, AGb2312BookIsSavedByteForByte) {
     Options o;
     o.cards = dbs_line({"Ann", "x\\y"}) + dbs_line({"李四", "天鹤公司", "北京", "", "", "a@b.c"}) +
-              dbs_line({"张三", "\xA3\xA2" "引号" "\xA3\xA2", "", "", "", "", "", "", std::string(50, 'q')});
-    const Result r = run_hxcard(u8s(u8"key Ctrl+Home\nexpect 3 Ann\nkey PgDn\nexpect 3 李四\n") + u8s(save_exit),
-                                o);
+              dbs_line({"张三",
+                        "\xA3\xA2"
+                        "引号"
+                        "\xA3\xA2",
+                        "", "", "", "", "", "", std::string(50, 'q')});
+    const Result r = run_hxcard(
+        u8s(u8"key Ctrl+Home\nexpect 3 Ann\nkey PgDn\nexpect 3 李四\n") + u8s(save_exit), o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_TRUE(r.has("HXCARD.BAK"));
     EXPECT_EQ(r.file("HXCARD.DBS"), o.cards);
@@ -100,10 +106,11 @@ TEST(GbkText, NamesTypedByHostTextAndByGuoBiaoCodeAreKept) {
         // 乗 815Ch is typed only where GBK is on: its first digit begins a
         // QuWei code, which its "c" turns into a GuoBiao one.
         const std::string cheng_code = c.text.empty() ? "type 815c\n" : "";
-        const Result r = run_hxcard(u8s(u8"text 朱镕基\nkey Tab\nkey Alt+F4\ntype d6ec\ntype e9a0\nwait 5\n"
-                                        u8"type bbf9\n") +
-                                        cheng_code + "wait 5\nsnapshot typed\n" + u8s(save_exit),
-                                    o);
+        const Result r =
+            run_hxcard(u8s(u8"text 朱镕基\nkey Tab\nkey Alt+F4\ntype d6ec\ntype e9a0\nwait 5\n"
+                           u8"type bbf9\n") +
+                           cheng_code + "wait 5\nsnapshot typed\n" + u8s(save_exit),
+                       o);
         ASSERT_EQ(r.code, 0) << r.stderr_text;
         EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({c.name_field, c.company}));
         const auto rows = r.snapshot_rows("typed");
@@ -121,7 +128,8 @@ TEST(GbkText, HostTextBytesThatAreKeyCodesGoIntoTheField) {
     // 岪 8Dh (Enter), 侤 82h (keypad Enter), 婡 8Bh (Ctrl+Space), 闯 B4h B3h
     // (ALT+. and ALT+,), 又 D3h (Del), 壬 C8h (Up), 垐 88h (Backspace), 喆 B4h.
     const std::string utf8 = u8s(u8"岪侤婡闯又壬垐喆按");
-    const std::string gbk = "\x8D\x40\x82\x40\x8B\x40\xB4\xB3\xD3\xD6\xC8\xC9\x88\x88\x86\xB4\xB0\xB4";
+    const std::string gbk =
+        "\x8D\x40\x82\x40\x8B\x40\xB4\xB3\xD3\xD6\xC8\xC9\x88\x88\x86\xB4\xB0\xB4";
     Options o;
     o.settings.no_auto_lianxiang = 1;
     const std::string zhe = u8s(u8"喆");
@@ -130,12 +138,15 @@ TEST(GbkText, HostTextBytesThatAreKeyCodesGoIntoTheField) {
                                 o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({gbk}));
-    EXPECT_NE(r.snapshot_rows("typed")[3].find(utf8), std::string::npos) << r.snapshot_rows("typed")[3];
+    EXPECT_NE(r.snapshot_rows("typed")[3].find(utf8), std::string::npos)
+        << r.snapshot_rows("typed")[3];
     // Pasted into the quick find, the same bytes are the text looked for.
     // (Outside the test macros: their text of the code is GB2312, which 喆 is not.)
     const std::string looked_for = u8s(u8"快速查找：喆");
-    EXPECT_NE(r.snapshot_rows("found")[3].find(looked_for), std::string::npos) << r.snapshot_rows("found")[3];
-    EXPECT_NE(r.snapshot_rows("found")[5].find(utf8), std::string::npos) << r.snapshot_rows("found")[5];
+    EXPECT_NE(r.snapshot_rows("found")[3].find(looked_for), std::string::npos)
+        << r.snapshot_rows("found")[3];
+    EXPECT_NE(r.snapshot_rows("found")[5].find(utf8), std::string::npos)
+        << r.snapshot_rows("found")[5];
 }
 
 TEST(GbkText, TheQuickFindTakesACharacterWholeOrNotAtAll) {
@@ -179,7 +190,8 @@ key Esc Esc
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const auto rows = r.snapshot_rows("a");
     bool said = false;
-    for (const std::string& row : rows) said = said || row.find(u8s(u8"找不到此人［A］")) != std::string::npos;
+    for (const std::string& row : rows)
+        said = said || row.find(u8s(u8"找不到此人［A］")) != std::string::npos;
     EXPECT_TRUE(said);
 }
 

@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,7 +93,7 @@ struct Options {
     hx::SettingsRecord settings = test_settings();
     bool write_settings = true;
     std::string settings_bytes;  // when set: HXSDK.CFG as these bytes
-    std::string cards;  // HXCARD.DBS; empty: no file
+    std::string cards;           // HXCARD.DBS; empty: no file
     bool write_cards = false;
     std::map<std::string, std::string> env;  // more HXPC_ settings
     // Sent to the program this many milliseconds after it started (0: none).
@@ -144,13 +144,14 @@ inline fs::path fresh_dir() {
 // out of its environment and the `env` entries ("NAME=value") put in. Its
 // standard output and error go to the files named (relative to dir; "" for
 // none). Returns its exit code, or 128 + the signal that ended it.
-inline int run_headless_in(const fs::path& dir, const std::string& program, const std::string& script,
-                           const std::vector<std::string>& env, const std::string& out = "",
-                           const std::string& err = "") {
+inline int run_headless_in(const fs::path& dir, const std::string& program,
+                           const std::string& script, const std::vector<std::string>& env,
+                           const std::string& out = "", const std::string& err = "") {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0 || entry.rfind("HXDIC=", 0) == 0)
+        if (entry.rfind("HXPC_", 0) == 0 || entry.rfind("HXNET=", 0) == 0 ||
+            entry.rfind("HXDIC=", 0) == 0)
             continue;
         env_text.push_back(entry);
     }
@@ -168,10 +169,13 @@ inline int run_headless_in(const fs::path& dir, const std::string& program, cons
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;

@@ -16,7 +16,8 @@ const std::string three_cards =
 constexpr const char8_t* save_exit = u8"click left 15 70\n";
 
 TEST(Hxcard, ThreeCardsTypedInAsciiAreSaved) {
-    const Result r = run_hxcard(u8s(u8R"(type Alice
+    const Result r =
+        run_hxcard(u8s(u8R"(type Alice
 key Tab
 type ACME
 click left 7 70
@@ -71,7 +72,8 @@ key PgUp
 expect 3 Alice
 expect 2 1/3
 key Esc Esc
-)"), o);
+)"),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -110,7 +112,8 @@ type ali
 key Enter
 expect 3 Alice
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     // Finding the current card again after the round shows no message.
     EXPECT_EQ(r.snapshot_rows("wrapped")[17].find(u8s(u8"找不到")), std::string::npos);
@@ -135,19 +138,21 @@ TEST_P(DeleteTest, DeletesTheCurrentCard) {
     const Result r = run_hxcard(c.moves + u8s(u8R"(click left 9 70
 expect 17 删除当前纪录 -- 你肯定吗(Yes/No)?
 type y
-expect 3 )") + c.shown + "\nexpect 2 " + c.counter + "\n" + u8s(save_exit), o);
+expect 3 )") + c.shown + "\nexpect 2 " +
+                                    c.counter + "\n" + u8s(save_exit),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hxcard, DeleteTest,
-    ::testing::Values(
-        DeleteCase{"first", three_cards, "key Ctrl+Home\n", "Bob", "1/2",
-                   dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"})},
-        DeleteCase{"last", three_cards, "key Ctrl+End\n", "Bob", "2/2",
-                   dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"})},
-        DeleteCase{"only", dbs_line({"Solo"}), "", "Solo", "1/1", dbs_line({"Solo"})}),
+    ::testing::Values(DeleteCase{"first", three_cards, "key Ctrl+Home\n", "Bob", "1/2",
+                                 dbs_line({"Bob", "Bits"}) + dbs_line({"Carol", "Cogs"})},
+                      DeleteCase{"last", three_cards, "key Ctrl+End\n", "Bob", "2/2",
+                                 dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"})},
+                      DeleteCase{"only", dbs_line({"Solo"}), "", "Solo", "1/1",
+                                 dbs_line({"Solo"})}),
     hxtest::case_name);
 
 TEST(Hxcard, DeleteAnsweredOtherwiseKeepsTheCard) {
@@ -158,7 +163,8 @@ type n
 expect 3 Carol
 expect 2 3/3
 key Esc Esc
-)"), o);
+)"),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -172,7 +178,8 @@ type Widgets
 click left 13 70
 expect 3 Carol
 expect 4 Cogs
-)") + u8s(save_exit), o);
+)") + u8s(save_exit),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
 }
@@ -192,7 +199,8 @@ snapshot missed
 key Esc
 snapshot escape
 key Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     for (const char* shot : {"asked", "missed", "escape"}) {
         const std::string row = r.snapshot_rows(shot)[17];
@@ -213,7 +221,8 @@ key PgUp
 key Esc
 expect 17 ► 再按一下 ESC 肯定退出 ◄
 key Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
     EXPECT_FALSE(r.has("HXCARD.GB"));
@@ -226,7 +235,8 @@ TEST(Hxcard, EscapeThenAnotherKeyStays) {
 type Z
 expect 17 请输入姓名
 key Esc Esc
-)"), o);
+)"),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -236,10 +246,11 @@ TEST(Hxcard, EmergencyExitSavesAndEndsWith99) {
     const Result r = run_hxcard(u8s(u8R"(type ine
 key PgUp
 key Ctrl+Alt+Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 99) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 TEST(Hxcard, BreakSavesAndGoesOn) {
@@ -251,10 +262,11 @@ break
 expect 3 Bob
 type by
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 TEST(Hxcard, AutosaveAfterTheHookInterval) {
@@ -267,10 +279,11 @@ wait 10800
 snapshot before
 wait 200
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 TEST(Hxcard, TheQuickFindKeepsItsKeysOnTheMessageLineAcrossAnAutosave) {
@@ -294,7 +307,8 @@ TEST(Hxcard, NoAutosaveBeforeTheHookInterval) {
 key PgUp
 wait 10000
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
 }
@@ -308,7 +322,8 @@ click left 15 70
 expect 17 存盘失败！
 expect 3 Caroline
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
 }
@@ -321,11 +336,12 @@ TEST(Hxcard, SaveAndExitSavesOnce) {
     o.env["HXPC_FAULT"] = "HXCARD.$DB:create:fail:2";
     const Result r = run_hxcard(u8s(u8R"(type ine
 click left 15 70
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.stderr_text.find("could not be saved"), std::string::npos) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 // The autosave goes on in the background, where a disk error cannot be
@@ -343,11 +359,13 @@ type r
 wait 5
 snapshot after
 key Esc Esc
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
-    EXPECT_EQ(r.snapshot_rows("after")[17].find("Autosaving"), std::string::npos) << r.snapshot("after");
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.snapshot_rows("after")[17].find("Autosaving"), std::string::npos)
+        << r.snapshot("after");
 }
 
 TEST(Hxcard, AutosaveThatFailsIsShown) {
@@ -357,7 +375,8 @@ TEST(Hxcard, AutosaveThatFailsIsShown) {
     const Result r = run_hxcard(u8s(u8R"(break
 expect 17 自动存盘失败！
 key Esc Esc
-)"), o);
+)"),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -371,10 +390,11 @@ click left 15 70
 wait 10
 expect 24 DOS Critical Error: Drive is not ready, make sure door is closed (Retry/Abort)?
 type r
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
     EXPECT_NE(r.file("tones.log").find("1000"), std::string::npos) << r.file("tones.log");
 }
 
@@ -389,11 +409,12 @@ wait 10
 expect 24 DOS Critical Error: Write fault (Retry/Abort)?
 type a
 wait 5
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     // The failed create returned; the abort's own save then went through.
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
     EXPECT_TRUE(r.has("HXSDK.CFG"));
 }
 
@@ -406,7 +427,8 @@ wait 10
 expect 24 DOS Critical Error: Disk is write protected, please unprotect it (Retry/Abort)?
 type A
 wait 5
-)"), o);
+)"),
+                                o);
     // Nothing could be saved: the status says so, and the cards are kept aside.
     ASSERT_EQ(r.code, 1) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
@@ -418,10 +440,11 @@ TEST(Hxcard, ClosingTheWindowStoresAndSaves) {
     o.cards = three_cards;
     const Result r = run_hxcard(u8s(u8R"(type ine
 close
-)"), o);
+)"),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 class SignalTest : public ::testing::TestWithParam<int> {};
@@ -434,8 +457,8 @@ TEST_P(SignalTest, StoresAndSaves) {
     // The wait keeps the program polling until the signal comes.
     const Result r = run_hxcard("type ine\nwait 100000000\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                        dbs_line({"Caroline", "Cogs"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hxcard, SignalTest, ::testing::Values(SIGTERM, SIGHUP),
@@ -457,10 +480,11 @@ type !
 expect 4 Bits!
 click left 20 5
 expect 4 Bits!
-)") + u8s(save_exit), o);
+)") + u8s(save_exit),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"),
-              dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits!"}) + dbs_line({"Carol", "Cogs"}));
+    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits!"}) +
+                                        dbs_line({"Carol", "Cogs"}));
 }
 
 TEST(Hxcard, TabWrapsAndEnterStopsBeforeTheToggle) {
@@ -487,7 +511,8 @@ key Left
 expect 17 提示或不提示
 key Left
 expect 17 提示或不提示
-)") + u8s(save_exit), o);
+)") + u8s(save_exit),
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Solo", "", "", "", "", "", "", "", "", "", "N3"}));
 }
@@ -495,7 +520,8 @@ expect 17 提示或不提示
 TEST(Hxcard, EnterPressesAButtonAndKeypadEnterDoesNot) {
     Options o;
     o.cards = three_cards;
-    const Result r = run_hxcard(u8s(u8R"(key Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab
+    const Result r = run_hxcard(
+        u8s(u8R"(key Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab
 expect 17 查看下一纪录
 key Ctrl+Home
 key KpEnter
@@ -505,7 +531,8 @@ expect 3 Bob
 key Space
 expect 3 Carol
 key Esc Esc
-)"), o);
+)"),
+        o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -526,8 +553,9 @@ TEST(Hxcard, RecordCounterLeavesNoStaleDigits) {
         std::string a, b, c;
     };
     const Case cases[] = {
-        {1000, "key Ctrl+End PgUp\nsnapshot a\nclick left 9 70\ntype y\nsnapshot b\n"
-               "key Ctrl+Home\nsnapshot c\n",
+        {1000,
+         "key Ctrl+End PgUp\nsnapshot a\nclick left 9 70\ntype y\nsnapshot b\n"
+         "key Ctrl+Home\nsnapshot c\n",
          "999/1000", "999/999", "  1/999"},
         {10000, "snapshot a\nkey Ctrl+Home\nsnapshot b\nkey PgDn\nsnapshot c\n", "10000/10000",
          "  1/10000", "  2/10000"},
@@ -628,7 +656,9 @@ TEST(Hxcard, LongMessagesLeaveTheHintsToggleWhole) {
 TEST(Hxcard, ScriptLinesThatCannotBeTypedAreRefused) {
     // A script line whose text the keyboard cannot give stops the run before
     // the program starts, naming the line, and leaves the cards alone.
-    const std::string lines[] = {std::string("type Al\0ce\n", 10), "text Al\xFF\xFE" "ce\n"};
+    const std::string lines[] = {std::string("type Al\0ce\n", 10),
+                                 "text Al\xFF\xFE"
+                                 "ce\n"};
     for (const std::string& line : lines) {
         Options o;
         o.cards = three_cards;

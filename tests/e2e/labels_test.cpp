@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/snapshot.h"
-#include "tests/support/pdf_pages.h"
-#include "tests/e2e/hxcard_run.h"
 #include "platform/printrender/printrender.h"
+#include "platform/snapshot.h"
+#include "tests/e2e/hxcard_run.h"
+#include "tests/support/pdf_pages.h"
 
 namespace e2e {
 namespace {
@@ -51,7 +51,8 @@ Printed read_escp24(const std::string& s) {
     std::map<std::string, char> glyphs;
     const std::string font = read_file(fs::path(HX_PROGRAM_DIR) / "ascii.24");
     for (int c = 126; c >= 32; --c)
-        if (font.size() >= static_cast<size_t>(c + 1) * 36) glyphs[font.substr(static_cast<size_t>(c) * 36, 36)] = static_cast<char>(c);
+        if (font.size() >= static_cast<size_t>(c + 1) * 36)
+            glyphs[font.substr(static_cast<size_t>(c) * 36, 36)] = static_cast<char>(c);
     Printed p;
     std::string line;
     size_t i = 0;
@@ -98,9 +99,9 @@ std::vector<std::string> label(int number, const std::vector<std::string>& field
     return lines;
 }
 
-const std::string three_cards =
-    dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits", "1 Main St"}) +
-    dbs_line({"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"});
+const std::string three_cards = dbs_line({"Alice", "ACME"}) +
+                                dbs_line({"Bob", "Bits", "1 Main St"}) +
+                                dbs_line({"Carmen", "Cogs", "7 Oak Rd", "Newtown", "USA"});
 
 TEST(Labels, CurrentCardIsOneLabelNumberedOne) {
     const Result r = run_hxcard(u8s(u8R"(key Ctrl+Home PgDn PgDn
@@ -108,7 +109,8 @@ expect 3 Carmen
 )") + u8s(print_button) + u8s(u8R"(expect 24 打印范围： 1-全部   2-当前记录   X-取消打印  ？
 type 2
 key Esc Esc
-)"), label_options(three_cards));
+)"),
+                                label_options(three_cards));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const Printed p = read_escp24(r.file(printer_file));
     EXPECT_EQ(p.problem, "");
@@ -135,7 +137,8 @@ key End
 type X
 )") + u8s(print_button) + u8s(u8R"(type 1
 key Esc Esc
-)"), label_options(cards));
+)"),
+                                label_options(cards));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     want[9 + 1] = "Card02X";
     // Six labels fill the first sheet (66 lines, the page ending 3 above its
@@ -189,7 +192,8 @@ expect 24 打印机没有准备好 (Retry/Abort)?
 type a
 expect 2 3/3
 key Esc Esc
-)"), o);
+)"),
+                                o);
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
@@ -198,7 +202,8 @@ key Esc Esc
 // job to a new run, Abort gives it up.
 TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
     // The command fails its first run and copies its input from then on.
-    const std::string flaky = "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\n: > tried\nexit 1\n";
+    const std::string flaky =
+        "#!/bin/sh\n[ -e tried ] && exec cat > piped.prn\n: > tried\nexit 1\n";
     struct Case {
         std::string command;
         std::string answers;
@@ -212,11 +217,11 @@ TEST(Labels, AFailingPrintCommandAsksRetryOrAbort) {
         Options o = label_options(three_cards);
         o.env["HXPC_LPT1"] = "pipe:" + c.command;
         o.dir_files["flaky"] = flaky;
-        const Result r = run_hxcard(u8s(print_button) +
-                                        u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：打印命令失败：") + c.command +
-                                        ": exit status 1 (Retry/Abort)?\n" + c.answers +
-                                        "expect 2 3/3\nkey Esc Esc\n",
-                                    o);
+        const Result r = run_hxcard(
+            u8s(print_button) +
+                u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：打印命令失败：") + c.command +
+                ": exit status 1 (Retry/Abort)?\n" + c.answers + "expect 2 3/3\nkey Esc Esc\n",
+            o);
         ASSERT_EQ(r.code, 0) << c.command << r.stderr_text;
         EXPECT_EQ(r.has("piped.prn"), c.printed) << c.command;
         if (c.printed) {
@@ -255,16 +260,19 @@ TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
     o.env["HXPC_LPT1"] = "cups:Office";
     o.env["HXPC_PAPER"] = "a4";
     o.env["PATH"] = std::string(".:") + std::getenv("PATH");
-    o.dir_files["lp"] = "#!/bin/sh\n[ -e tried ] || { : > tried; echo 'lp: server localhost:631 says:' >&2; "
-                        "echo 'lp: The printer or class does not exist.' >&2; "
-                        "exit 1; }\nfor a in \"$@\"; do echo \"$a\"; done > lp.args\ncat > given.pdf\n";
-    const Result r = run_hxcard(u8s(print_button) +
-                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：lp 没有接受：lp: The printer or\n"
-                                        "type r\nwait 1\nexpect 17 打印结束。\n") +
-                                    "expect 2 3/3\nkey Esc Esc\n",
-                                o);
+    o.dir_files["lp"] =
+        "#!/bin/sh\n[ -e tried ] || { : > tried; echo 'lp: server localhost:631 says:' >&2; "
+        "echo 'lp: The printer or class does not exist.' >&2; "
+        "exit 1; }\nfor a in \"$@\"; do echo \"$a\"; done > lp.args\ncat > given.pdf\n";
+    const Result r = run_hxcard(
+        u8s(print_button) +
+            u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：lp 没有接受：lp: The printer or\n"
+                "type r\nwait 1\nexpect 17 打印结束。\n") +
+            "expect 2 3/3\nkey Esc Esc\n",
+        o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("lp: server localhost:631 says:\nlp: The printer or class does not exist."),
+    EXPECT_NE(r.stderr_text.find(
+                  "lp: server localhost:631 says:\nlp: The printer or class does not exist."),
               std::string::npos)
         << r.stderr_text;
     const std::string args = r.file("lp.args");
@@ -274,7 +282,8 @@ TEST(Labels, CupsHandsThePdfToLpAndAFailedLpAsksRetryWithLpsReason) {
     EXPECT_EQ(info->pages, 1);
     EXPECT_NEAR(info->width_pt, 595.276, 0.01);
     EXPECT_NEAR(info->height_pt, 841.89, 0.01);
-    const std::string text = hxtest::command_output("pdftotext '" + (r.dir / "given.pdf").string() + "' -");
+    const std::string text =
+        hxtest::command_output("pdftotext '" + (r.dir / "given.pdf").string() + "' -");
     EXPECT_NE(text.find("#001"), std::string::npos) << text;
 }
 
@@ -288,15 +297,17 @@ TEST(Labels, AnLpThatHangsLeavesTheProgramFree) {
     o.env["PATH"] = std::string(".:") + std::getenv("PATH");
     o.env["TMPDIR"] = ".";
     o.dir_files["lp"] = "#!/bin/sh\ncat > given.pdf\nexec sleep 8\n";
-    const Result r = run_hxcard(u8s(print_button) +
-                                    u8s(u8"type 2\nwait 1\nexpect 17 标签 PDF 已交给 lp，等它接受\n") +
-                                    "key PgUp\nexpect 2 2/3\nkey PgUp\nexpect 2 1/3\nkey Esc Esc\n",
-                                o);
+    const Result r = run_hxcard(
+        u8s(print_button) + u8s(u8"type 2\nwait 1\nexpect 17 标签 PDF 已交给 lp，等它接受\n") +
+            "key PgUp\nexpect 2 2/3\nkey PgUp\nexpect 2 1/3\nkey Esc Esc\n",
+        o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("lp has not finished with the label job"), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("lp has not finished with the label job"), std::string::npos)
+        << r.stderr_text;
     EXPECT_TRUE(hxtest::pdf_info(r.dir / "given.pdf"));
     for (const auto& e : fs::directory_iterator(r.dir))
-        EXPECT_TRUE(e.path().extension() != ".pdf" || e.path().filename() == "given.pdf") << e.path();
+        EXPECT_TRUE(e.path().extension() != ".pdf" || e.path().filename() == "given.pdf")
+            << e.path();
 }
 
 // pdf:DIR with no such folder says so on the not-ready question and on
@@ -304,13 +315,16 @@ TEST(Labels, AnLpThatHangsLeavesTheProgramFree) {
 TEST(Labels, PdfFolderMissingSaysSo) {
     Options o = label_options(three_cards);
     o.env["HXPC_LPT1"] = "pdf:no-such-folder";
-    const Result r = run_hxcard(u8s(print_button) +
-                                    u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：文件夹不存在：no-such-folder (Retry/Abort)?\n"
-                                        "type a\n") +
-                                    "key Esc Esc\n",
-                                o);
+    const Result r =
+        run_hxcard(u8s(print_button) +
+                       u8s(u8"type 2\nwait 1\nexpect 24 "
+                           u8"打印机没有准备好：文件夹不存在：no-such-folder (Retry/Abort)?\n"
+                           "type a\n") +
+                       "key Esc Esc\n",
+                   o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: no-such-folder"), std::string::npos)
+    EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: no-such-folder"),
+              std::string::npos)
         << r.stderr_text;
 }
 
@@ -323,9 +337,9 @@ TEST(Labels, BreakStopsALongJob) {
     // moves let some thirty lines go out before the break.
     std::string moves;
     for (int k = 0; k < 30; ++k) moves += "mouse 10 " + std::to_string(10 + k) + "\n";
-    const Result r = run_hxcard(u8s(print_button) + "type 1\n" + moves +
-                                    "break\nexpect 2 150\nkey Esc Esc\n",
-                                label_options(cards));
+    const Result r =
+        run_hxcard(u8s(print_button) + "type 1\n" + moves + "break\nexpect 2 150\nkey Esc Esc\n",
+                   label_options(cards));
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const Printed p = read_escp24(r.file(printer_file));
     EXPECT_EQ(p.problem, "");
@@ -384,10 +398,8 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
         int pitch;  // pixels between printed lines at the renderer's resolution
         std::vector<int> labels;
     } cases[] = {
-        {"epsonlq", 30, {6, 6, 6, 6, 6}},
-        {"ibmx24", 30, {6, 6, 6, 6, 6}},
-        {"toshiba", 30, {6, 6, 6, 6, 6}},
-        {"laserjet", 60, {5, 5, 5, 5, 5, 5}},
+        {"epsonlq", 30, {6, 6, 6, 6, 6}},          {"ibmx24", 30, {6, 6, 6, 6, 6}},
+        {"toshiba", 30, {6, 6, 6, 6, 6}},          {"laserjet", 60, {5, 5, 5, 5, 5, 5}},
         {"epsonfx", 53, {4, 4, 4, 4, 4, 4, 4, 2}},
     };
     for (const Case& c : cases) {
@@ -439,7 +451,8 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
             EXPECT_GE(on_paper.y0, margin) << c.driver << " page " << n;
             EXPECT_LE(on_paper.x1, drawn->width - margin) << c.driver << " page " << n;
             EXPECT_LE(on_paper.y1, drawn->height - margin) << c.driver << " page " << n;
-            EXPECT_EQ(hxtest::differing_pixels_placed(*drawn, dots, dx, dy), 0) << c.driver << " page " << n;
+            EXPECT_EQ(hxtest::differing_pixels_placed(*drawn, dots, dx, dy), 0)
+                << c.driver << " page " << n;
         }
         // The labels' text can be found in the PDF.
         const std::string text = hxtest::command_output("pdftotext '" + pdfs[0].string() + "' -");
@@ -452,9 +465,11 @@ TEST(Labels, ThirtyLabelsFillWholePagesOnEveryDriverAndAsPdf) {
 // (the top left 480 x 270 dots: nine lines at 180 dots an inch), against the
 // golden picture kept in tests (HX_UPDATE_GOLDEN=1 writes it anew).
 TEST(Labels, RenderedLabelMatchesGolden) {
-    const Result r = run_hxcard(u8s(print_button) + u8s(u8R"(type 2
+    const Result r =
+        run_hxcard(u8s(print_button) + u8s(u8R"(type 2
 key Esc Esc
-)"), label_options(dbs_line({"\xD5\xC5\xC8\xFD", "ACME", "1 Main St"})));  // 张三
+)"),
+                   label_options(dbs_line({"\xD5\xC5\xC8\xFD", "ACME", "1 Main St"})));  // 张三
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const std::string stream = r.file(printer_file);
     const auto rendering = printrender::render_stream(

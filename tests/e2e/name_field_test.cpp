@@ -10,8 +10,8 @@ namespace {
 
 struct NameCase {
     const char* name;
-    std::string keys;     // script lines after F4
-    std::string first;    // the first candidate on the input bar
+    std::string keys;   // script lines after F4
+    std::string first;  // the first candidate on the input bar
 };
 HXTEST_CASE_NAME(NameCase)
 
@@ -30,16 +30,16 @@ TEST_P(NameFieldTest, TheFirstCandidateIsAName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameFieldTest,
-    ::testing::Values(
-        NameCase{"zhang", "type zhang", u8s(u8"张")},
-        NameCase{"li", "type li", u8s(u8"李")},
-        NameCase{"wang", "type wang", u8s(u8"王")},
-        NameCase{"zhangsan", "type zhangsan", u8s(u8"张三")},
-        NameCase{"ouyangna", "type ouyangna", u8s(u8"欧阳娜")},
-        NameCase{"wangxiaoming", "type wangxiaoming", u8s(u8"王小明")},
-        NameCase{"given_name_after_the_surname", "type zhang\nkey Space\nkey Esc\ntype ming", u8s(u8"明")},
-        // Elsewhere the lists stay as they are: the company field's zhang.
-        NameCase{"company_field", "key Tab\ntype zhang", u8s(u8"长")}));
+    ::testing::Values(NameCase{"zhang", "type zhang", u8s(u8"张")},
+                      NameCase{"li", "type li", u8s(u8"李")},
+                      NameCase{"wang", "type wang", u8s(u8"王")},
+                      NameCase{"zhangsan", "type zhangsan", u8s(u8"张三")},
+                      NameCase{"ouyangna", "type ouyangna", u8s(u8"欧阳娜")},
+                      NameCase{"wangxiaoming", "type wangxiaoming", u8s(u8"王小明")},
+                      NameCase{"given_name_after_the_surname",
+                               "type zhang\nkey Space\nkey Esc\ntype ming", u8s(u8"明")},
+                      // Elsewhere the lists stay as they are: the company field's zhang.
+                      NameCase{"company_field", "key Tab\ntype zhang", u8s(u8"长")}));
 
 TEST(NameField, AddCardPutsTheCursorIntoTheName) {
     Options o;

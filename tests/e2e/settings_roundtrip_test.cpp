@@ -12,8 +12,8 @@ namespace {
 // Runs hxsdkcfg from `prog` in `work` with a script; returns its exit code.
 int run_hxsdkcfg(const fs::path& prog, const fs::path& work, const std::string& script) {
     write_file(work / "cfg-script.txt", script);
-    return run_headless_in(work, (prog / "hxsdkcfg").string(), (work / "cfg-script.txt").string(), {},
-                           "cfg-stdout.txt");
+    return run_headless_in(work, (prog / "hxsdkcfg").string(), (work / "cfg-script.txt").string(),
+                           {}, "cfg-stdout.txt");
 }
 
 // The pixel at (x, y) of a snapshot PNG, as 0xRRGGBB.

@@ -11,11 +11,13 @@ namespace e2e {
 namespace {
 
 const std::vector<std::string> fonts = {"CCLIB.16", "CCLIBF.16", "ascii.16"};
-const std::vector<std::string> all_data = {"CCLIB.16", "CCLIBF.16", "ascii.16", "korinpy.dic",
-                                           "korinlx.dic", "tolerate.dic"};
+const std::vector<std::string> all_data = {"CCLIB.16",    "CCLIBF.16",   "ascii.16",
+                                           "korinpy.dic", "korinlx.dic", "tolerate.dic"};
 
-const std::string pinyin_missing = u8s(u8"找不到拼音字典或内存不够，不能使用拼音输入 -- 按任意键继续");
-const std::string assoc_missing = u8s(u8"联想内存不够，不能使用联想，拼词和连续拼音 -- 按任意键继续");
+const std::string pinyin_missing =
+    u8s(u8"找不到拼音字典或内存不够，不能使用拼音输入 -- 按任意键继续");
+const std::string assoc_missing =
+    u8s(u8"联想内存不够，不能使用联想，拼词和连续拼音 -- 按任意键继续");
 
 std::string row(const Result& r, const std::string& shot, size_t n) {
     const auto rows = r.snapshot_rows(shot);
@@ -28,7 +30,8 @@ TEST(Startup, NoFontEndsWithTheMessageInTextMode) {
     const Result r = run_hxcard("key Esc Esc\n", o);
     EXPECT_EQ(r.code, 1);
     // The bell rings on the console; the text reaches standard output.
-    EXPECT_NE(r.stdout_text.find("CCLIB file not found! please check HXSDK.INI.\n"), std::string::npos)
+    EXPECT_NE(r.stdout_text.find("CCLIB file not found! please check HXSDK.INI.\n"),
+              std::string::npos)
         << r.stdout_text;
     EXPECT_FALSE(r.has("HXCARD.DBS"));
 }
@@ -37,7 +40,7 @@ struct DictCase {
     const char* name;
     std::vector<std::string> files;
     std::map<std::string, std::string> damaged;  // written beside the program
-    std::string message;                          // at row 3, or "" for none
+    std::string message;                         // at row 3, or "" for none
 };
 HXTEST_CASE_NAME(DictCase)
 
@@ -52,7 +55,8 @@ TEST_P(DictionaryTest, MessageAtRowThreeAndTheProgramGoesOn) {
     o.cards = dbs_line({"Solo"});
     // The first event comes while the message waits; the key after the wait
     // reaches the screen.
-    const Result r = run_hxcard("snapshot wait\nwait 100\nsnapshot main\ntype !\nclick left 15 70\n", o);
+    const Result r =
+        run_hxcard("snapshot wait\nwait 100\nsnapshot main\ntype !\nclick left 15 70\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     if (c.message.empty()) {
         EXPECT_NE(row(r, "wait", 3).find("Solo"), std::string::npos);
@@ -69,11 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DictCase{"all_present", all_data, {}, ""},
         DictCase{"no_pinyin", {"CCLIB.16", "ascii.16", "korinlx.dic"}, {}, pinyin_missing},
-        DictCase{"damaged_pinyin", {"CCLIB.16", "ascii.16", "korinlx.dic"},
-                 {{"korinpy.dic", std::string(100, 'x')}}, pinyin_missing},
+        DictCase{"damaged_pinyin",
+                 {"CCLIB.16", "ascii.16", "korinlx.dic"},
+                 {{"korinpy.dic", std::string(100, 'x')}},
+                 pinyin_missing},
         DictCase{"no_association", {"CCLIB.16", "ascii.16", "korinpy.dic"}, {}, assoc_missing},
-        DictCase{"short_association", {"CCLIB.16", "ascii.16", "korinpy.dic"},
-                 {{"korinlx.dic", std::string(500, '\0')}}, assoc_missing}),
+        DictCase{"short_association",
+                 {"CCLIB.16", "ascii.16", "korinpy.dic"},
+                 {{"korinlx.dic", std::string(500, '\0')}},
+                 assoc_missing}),
     hxtest::case_name);
 
 TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
@@ -87,7 +95,8 @@ TEST(Startup, ShortSettingsFilesAreReadAsFarAsTheyGo) {
         EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << size;
         // Written back at offset 64 without truncating; nothing before it changes.
         const std::string after = r.file("HXSDK.CFG");
-        EXPECT_EQ(after.substr(0, std::min<size_t>(size, 64)), full.substr(0, std::min<size_t>(size, 64)));
+        EXPECT_EQ(after.substr(0, std::min<size_t>(size, 64)),
+                  full.substr(0, std::min<size_t>(size, 64)));
     }
 }
 
@@ -136,7 +145,8 @@ TEST(Startup, DataFilesInDirectoriesAsLongAsHostPaths) {
                                      std::string(120, 'f') / std::string(120, 'g'));
     Options o;
     o.own_program = true;
-    o.program_dir_files = {{"VELDOR.INI", "HXZK=" + dir.string() + "\r\nHXDIC=" + dir.string() + "\r\n"}};
+    o.program_dir_files = {
+        {"VELDOR.INI", "HXZK=" + dir.string() + "\r\nHXDIC=" + dir.string() + "\r\n"}};
     o.cards = dbs_line({"Solo"});
     const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
     ASSERT_EQ(r.code, 0) << r.stdout_text << r.stderr_text;
@@ -162,11 +172,17 @@ TEST(Startup, AnOldInstallsDosPathsFindTheDataFiles) {
         std::map<std::string, std::string> env;
     };
     const Case cases[] = {
-        {"path file", "HXZK=C:\\HX\\FONTS\\\r\nHXDIC=c:\\hx\\Dict\\\r\n",
+        {"path file",
+         "HXZK=C:\\HX\\FONTS\\\r\nHXDIC=c:\\hx\\Dict\\\r\n",
          {{"HXPC_DRIVE_C", drive.string()}}},
-        {"environment", "",
-         {{"HXPC_DRIVE_C", drive.string()}, {"HXZK", "C:\\HX\\FONTS\\"}, {"HXDIC", "C:\\HX\\DICT"}}},
-        {"drive C is the host root by default", "", {{"HXZK", from_root("FONTS")}, {"HXDIC", from_root("DICT")}}},
+        {"environment",
+         "",
+         {{"HXPC_DRIVE_C", drive.string()},
+          {"HXZK", "C:\\HX\\FONTS\\"},
+          {"HXDIC", "C:\\HX\\DICT"}}},
+        {"drive C is the host root by default",
+         "",
+         {{"HXZK", from_root("FONTS")}, {"HXDIC", from_root("DICT")}}},
     };
     for (const Case& c : cases) {
         Options o;
@@ -176,7 +192,8 @@ TEST(Startup, AnOldInstallsDosPathsFindTheDataFiles) {
         o.cards = dbs_line({"Solo"});
         const Result r = run_hxcard("snapshot main\nkey Esc Esc\n", o);
         ASSERT_EQ(r.code, 0) << c.what << ": " << r.stdout_text << r.stderr_text;
-        EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos) << c.what << r.snapshot("main");
+        EXPECT_NE(row(r, "main", 3).find("Solo"), std::string::npos)
+            << c.what << r.snapshot("main");
     }
     fs::remove_all(drive);
 }
@@ -208,24 +225,25 @@ TEST_P(VideoTypeTest, MainScreenMatchesItsPicture) {
     EXPECT_NE(row(r, "main", 13).find(u8s(u8"备注：")), std::string::npos);
     EXPECT_NE(row(r, "main", c.bar_row).find("ASCII"), std::string::npos) << r.snapshot("main");
 
-    const fs::path golden = fs::path(HX_SOURCE_DIR) / "tests/e2e/golden" / (std::string("main_") + c.name + ".png");
+    const fs::path golden =
+        fs::path(HX_SOURCE_DIR) / "tests/e2e/golden" / (std::string("main_") + c.name + ".png");
     const std::string picture = r.file("main.png");
     if (std::getenv("HX_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());
         write_file(golden, picture);
     }
-    EXPECT_EQ(picture, read_file(golden)) << "differs from " << golden << "; see " << r.dir / "main.png";
+    EXPECT_EQ(picture, read_file(golden))
+        << "differs from " << golden << "; see " << r.dir / "main.png";
 }
 
 // The footer panel shows only in the pictures of the 480- and 600-line types.
-INSTANTIATE_TEST_SUITE_P(
-    Startup, VideoTypeTest,
-    ::testing::Values(VideoCase{"type3", "vga", 0, 0, 0, 18},
-                      VideoCase{"type3_ega_svga", "ega", 1, 0, 1, 18},
-                      VideoCase{"type5", "vga", 1, 1, 0, 24},
-                      VideoCase{"type6", "vga", 1, 0, 0, 24},
-                      VideoCase{"type7", "vga", 0, 1, 1, 30}),
-    hxtest::case_name);
+INSTANTIATE_TEST_SUITE_P(Startup, VideoTypeTest,
+                         ::testing::Values(VideoCase{"type3", "vga", 0, 0, 0, 18},
+                                           VideoCase{"type3_ega_svga", "ega", 1, 0, 1, 18},
+                                           VideoCase{"type5", "vga", 1, 1, 0, 24},
+                                           VideoCase{"type6", "vga", 1, 0, 0, 24},
+                                           VideoCase{"type7", "vga", 0, 1, 1, 30}),
+                         hxtest::case_name);
 
 // hxsdkcfg finds the built-in record by its three letters: they must stand in
 // hxcard exactly once, at the record, followed by a zero byte and the version.

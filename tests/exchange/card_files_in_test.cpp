@@ -12,7 +12,9 @@ namespace {
 using book::Field;
 using hxtest::u8s;
 
-const std::string& name_of(const IncomingCard& in) { return in.values[static_cast<size_t>(Field::name)]; }
+const std::string& name_of(const IncomingCard& in) {
+    return in.values[static_cast<size_t>(Field::name)];
+}
 
 TEST(ReadCards, TellsTheFormatAndEncodingOfWhatComesIn) {
     const std::string vcard = u8s(u8"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张三\r\nEND:VCARD\r\n");
@@ -25,11 +27,14 @@ TEST(ReadCards, TellsTheFormatAndEncodingOfWhatComesIn) {
     };
     const Case cases[] = {
         {"vCard in UTF-8", vcard, InputFormat::vcard, "UTF-8"},
-        {"vCard in UTF-16 with a mark", "\xFF\xFE" + encode_text(vcard, "UTF-16LE"), InputFormat::vcard, "UTF-16LE"},
+        {"vCard in UTF-16 with a mark", "\xFF\xFE" + encode_text(vcard, "UTF-16LE"),
+         InputFormat::vcard, "UTF-16LE"},
         {"vCard in GB18030", encode_text(vcard, "GB18030"), InputFormat::vcard, "GB18030"},
         {"CSV with a mark", "\xEF\xBB\xBF" + csv, InputFormat::csv, "UTF-8"},
-        {"CSV as a Chinese spreadsheet saves it", encode_text(csv, "GB18030"), InputFormat::csv, "GB18030"},
-        {"CSV in UTF-16 tabs", encode_text(u8s(u8"Display Name\tPrimary Email\r\n张三\tzs@example.com\r\n"), "UTF-16LE"),
+        {"CSV as a Chinese spreadsheet saves it", encode_text(csv, "GB18030"), InputFormat::csv,
+         "GB18030"},
+        {"CSV in UTF-16 tabs",
+         encode_text(u8s(u8"Display Name\tPrimary Email\r\n张三\tzs@example.com\r\n"), "UTF-16LE"),
          InputFormat::csv, "UTF-16LE"},
     };
     for (const Case& c : cases) {
@@ -51,8 +56,9 @@ TEST(ReadCards, TellsTheFormatAndEncodingOfWhatComesIn) {
 
 TEST(LoadCardStore, ConvertsAUtf8DatabaseAndKeepsItsOriginal) {
     book::testing::CardDirectory dir;
-    const std::string original = u8s(u8"\"張三\",\"天鹤\",\"\",\"\",\"\",\"\",\"\",\"\",\"😀\",\"\",\"\"\r\n"
-                                     "\"李四\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    const std::string original =
+        u8s(u8"\"張三\",\"天鹤\",\"\",\"\",\"\",\"\",\"\",\"\",\"😀\",\"\",\"\"\r\n"
+            "\"李四\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
     dir.write("HXCARD.DBS", original);
     book::CardStore store;
     const LoadedCards loaded = load_card_store(dir.dos, store);
@@ -77,7 +83,8 @@ TEST(LoadCardStore, ConvertsAUtf8DatabaseAndKeepsItsOriginal) {
 // is read as it is thereafter.
 TEST(LoadCardStore, KeepsTheGbkCharactersOfAUtf8Database) {
     book::testing::CardDirectory dir;
-    dir.write("HXCARD.DBS", u8s(u8"\"朱镕基\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"张昇 𠮷\",\"\",\"\"\r\n"));
+    dir.write("HXCARD.DBS",
+              u8s(u8"\"朱镕基\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"张昇 𠮷\",\"\",\"\"\r\n"));
     book::CardStore store;
     const LoadedCards loaded = load_card_store(dir.dos, store);
     EXPECT_TRUE(loaded.converted);

@@ -16,7 +16,8 @@ TEST(CardMapping, SplitsNamesIntoFamilyAndGivenAndJoinsThemBack) {
     const Case cases[] = {
         {u8s(u8"张三"), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
         {u8s(u8"欧阳修"), u8s(u8"欧阳"), u8s(u8"修"), u8s(u8"欧阳修")},
-        {u8s(u8"欧阳"), u8s(u8"欧"), u8s(u8"阳"), u8s(u8"欧阳")},  // a compound surname alone is no surname
+        {u8s(u8"欧阳"), u8s(u8"欧"), u8s(u8"阳"),
+         u8s(u8"欧阳")},  // a compound surname alone is no surname
         {u8s(u8"张三 Zhang San"), u8s(u8"张"), u8s(u8"三"), u8s(u8"张三")},
         // A blank between the characters (as many type 张 三 to line names
         // up) keeps the given name.
@@ -54,7 +55,8 @@ TEST(CardMapping, NoteAndAddressLinesMakeOneTextAndComeBack) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
-        if (c.text.find('\r') != std::string::npos || c.text.find("d") != std::string::npos) continue;
+        if (c.text.find('\r') != std::string::npos || c.text.find("d") != std::string::npos)
+            continue;
         CardValues values;
         set_note_lines(values, c.lines);
         EXPECT_EQ(joined_notes(values), c.text);
@@ -66,7 +68,8 @@ TEST(CardMapping, NoteAndAddressLinesMakeOneTextAndComeBack) {
     parts.region = "IL";
     parts.postal_code = "62701";
     parts.country = "USA";
-    EXPECT_EQ(address_lines(parts), (std::array<std::string, 3>{"PO 7 1 Main St", "Springfield IL 62701", "USA"}));
+    EXPECT_EQ(address_lines(parts),
+              (std::array<std::string, 3>{"PO 7 1 Main St", "Springfield IL 62701", "USA"}));
 }
 
 }  // namespace

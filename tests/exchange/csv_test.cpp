@@ -12,16 +12,19 @@ std::vector<std::vector<std::string>> cells_of(const CsvText& csv) {
 }
 
 TEST(ParseCsv, ReadsQuotedCellsLineEndsAndLineNumbers) {
-    const CsvText csv = parse_csv("a,\"b,1\",\"say \"\"hi\"\"\"\r\n\r\n\"multi\r\nline\",x\ny,\"\"\rlast,", ',');
-    EXPECT_EQ(cells_of(csv), (std::vector<std::vector<std::string>>{
-                                 {"a", "b,1", "say \"hi\""}, {"multi\r\nline", "x"}, {"y", ""}, {"last", ""}}));
+    const CsvText csv =
+        parse_csv("a,\"b,1\",\"say \"\"hi\"\"\"\r\n\r\n\"multi\r\nline\",x\ny,\"\"\rlast,", ',');
+    EXPECT_EQ(cells_of(csv),
+              (std::vector<std::vector<std::string>>{
+                  {"a", "b,1", "say \"hi\""}, {"multi\r\nline", "x"}, {"y", ""}, {"last", ""}}));
     ASSERT_EQ(csv.records.size(), 4u);
     EXPECT_EQ(csv.records[0].line, 1u);
     EXPECT_EQ(csv.records[1].line, 3u);
     EXPECT_EQ(csv.records[2].line, 5u);
     EXPECT_EQ(csv.records[3].line, 6u);
     // A quotation mark never closed runs to the end of the text.
-    EXPECT_EQ(cells_of(parse_csv("a,\"open\nrest", ',')), (std::vector<std::vector<std::string>>{{"a", "open\nrest"}}));
+    EXPECT_EQ(cells_of(parse_csv("a,\"open\nrest", ',')),
+              (std::vector<std::vector<std::string>>{{"a", "open\nrest"}}));
 }
 
 TEST(DetectDelimiter, FindsTheOneThatSplitsRecordsAlike) {
@@ -32,7 +35,8 @@ TEST(DetectDelimiter, FindsTheOneThatSplitsRecordsAlike) {
     };
     const Case cases[] = {
         {"comma", "Name,E-mail\r\nA,a@x\r\nB,b@x\r\n", ','},
-        {"semicolon, commas inside values", "Name;Address\r\nA;\"1, Main St\"\r\nB;Oak, 2\r\n", ';'},
+        {"semicolon, commas inside values", "Name;Address\r\nA;\"1, Main St\"\r\nB;Oak, 2\r\n",
+         ';'},
         {"tab", "Name\tPhone\tNote\nA\t1\ta, b\nB\t2\tc; d\n", '\t'},
         {"bar", "a|b|c\n1|2|3\n", '|'},
         {"sep= line of a spreadsheet", "sep=;\r\na,b;c\r\n", ';'},

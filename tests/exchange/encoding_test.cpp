@@ -9,12 +9,15 @@ namespace {
 
 using hxtest::u8s;
 
-std::string in(const std::string& utf8, const char* encoding) { return encode_text(utf8, encoding); }
+std::string in(const std::string& utf8, const char* encoding) {
+    return encode_text(utf8, encoding);
+}
 
 TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
     const std::string vcard = u8s(u8"BEGIN:VCARD\r\nFN:张三\r\nEND:VCARD\r\n");
     const std::string csv = u8s(u8"\"张三\",\"北京\"\r\n");
-    const std::string traditional = u8s(u8"BEGIN:VCARD\r\nFN:張三豐\r\nORG:台北市政府\r\nEND:VCARD\r\n");
+    const std::string traditional =
+        u8s(u8"BEGIN:VCARD\r\nFN:張三豐\r\nORG:台北市政府\r\nEND:VCARD\r\n");
     struct Case {
         const char* what;
         std::string bytes;
@@ -30,7 +33,8 @@ TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
         // A writer that folds its lines at 75 bytes, through a character:
         // UTF-8 once the lines are unfolded, as the vCard reader does.
         {"UTF-8 folded inside characters",
-         "BEGIN:VCARD\r\nFN:\xE6\x9C\xB1\xE9\r\n \x95\x95\xE5\x9F\xBA\r\nNOTE:\xE4\xB8\r\n\t\xAD\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nFN:\xE6\x9C\xB1\xE9\r\n "
+         "\x95\x95\xE5\x9F\xBA\r\nNOTE:\xE4\xB8\r\n\t\xAD\r\nEND:VCARD\r\n",
          "UTF-8"},
         // Too short for uchardet to be sure: the double-byte pairs decide.
         {"a short GB18030 vCard", in(vcard, "GB18030"), "GB18030"},
@@ -41,7 +45,8 @@ TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
     for (const Case& c : cases) EXPECT_EQ(detect_encoding(c.bytes), c.encoding) << c.what;
 
     // Text in no Chinese encoding is left to uchardet, whose answer reads it back.
-    const std::string western = u8s(u8"Name;Müller;Straße;Köln;Ärger;Übel;Öl;Mädchen;Grüße aus Köln\r\n");
+    const std::string western =
+        u8s(u8"Name;Müller;Straße;Köln;Ärger;Übel;Öl;Mädchen;Grüße aus Köln\r\n");
     const std::string bytes = in(western, "WINDOWS-1252");
     const auto decoded = decode_text(bytes, detect_encoding(bytes));
     ASSERT_TRUE(decoded);
@@ -54,9 +59,9 @@ TEST(DetectEncoding, NamesWhatPhonesMailProgramsAndSpreadsheetsWrite) {
 TEST(DetectFileEncoding, TellsShortGbkFromBig5OrSaysItCannot) {
     struct Case {
         const char* what;
-        std::string text;      // UTF-8
-        const char* written;   // the file's encoding
-        bool certain;          // false: too little to tell
+        std::string text;     // UTF-8
+        const char* written;  // the file's encoding
+        bool certain;         // false: too little to tell
     };
     std::string many;
     for (int i = 0; i < 40; ++i) many += u8s(u8"丁不临,张三\n");
@@ -94,7 +99,10 @@ TEST(DecodeText, ConvertsDropsTheMarkAndCountsWhatIsNoText) {
     EXPECT_EQ(marked->utf8, "ab");
 
     // A lone high byte, then an odd last byte of UTF-16: one replacement each.
-    const auto broken = decode_text("a\x80" "b", "UTF-8");
+    const auto broken = decode_text(
+        "a\x80"
+        "b",
+        "UTF-8");
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->utf8, u8s(u8"a\uFFFDb"));
     EXPECT_EQ(broken->replaced, 1u);

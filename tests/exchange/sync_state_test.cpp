@@ -16,11 +16,23 @@ std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text
 TEST(SyncState, EveryUidAndFileNameComesBackAsItWas) {
     SyncState state;
     state.vdir = "/home/me/My Cards/联系人";
-    const std::string hostile[] = {"", "-", "a b", "line\nend", "100%", "tab\there", "urn:uuid:1234", "../../etc/x",
-                                   std::string("nul\0byte", 8), u8s(u8"张三")};
+    const std::string hostile[] = {"",
+                                   "-",
+                                   "a b",
+                                   "line\nend",
+                                   "100%",
+                                   "tab\there",
+                                   "urn:uuid:1234",
+                                   "../../etc/x",
+                                   std::string("nul\0byte", 8),
+                                   u8s(u8"张三")};
     uint32_t n = 1;
     for (const std::string& uid : hostile) {
-        SyncEntry e{uid, uid.empty() ? "x.vcf" : uid + ".vcf", {}, 0x0123456789ABCDEFull * n, Pending::none};
+        SyncEntry e{uid,
+                    uid.empty() ? "x.vcf" : uid + ".vcf",
+                    {},
+                    0x0123456789ABCDEFull * n,
+                    Pending::none};
         for (uint32_t& h : e.fields) h = 0xDEADBEEFu ^ n++;
         state.entries.push_back(e);
     }
@@ -78,11 +90,11 @@ TEST(SyncState, KeptVcfsComeBackAsTheyWereAndADamagedOneEndsTheRead) {
         size_t kept;
     };
     const Case cases[] = {
-        {text.substr(0, text.size() - 1), 2},                             // cut in the last record
-        {text.substr(0, first_end) + "b.vcf - 99999\n" + second, 1},     // a length past the end
-        {text.substr(0, first_end) + "b.vcf - 1x\nab\n", 1},            // no number
-        {text.substr(0, first_end) + "b.vcf -\n", 1},                    // a word short
-        {text.substr(0, first_end) + "b.vcf - 1\nab\n", 1},             // no line end after the bytes
+        {text.substr(0, text.size() - 1), 2},                         // cut in the last record
+        {text.substr(0, first_end) + "b.vcf - 99999\n" + second, 1},  // a length past the end
+        {text.substr(0, first_end) + "b.vcf - 1x\nab\n", 1},          // no number
+        {text.substr(0, first_end) + "b.vcf -\n", 1},                 // a word short
+        {text.substr(0, first_end) + "b.vcf - 1\nab\n", 1},           // no line end after the bytes
     };
     for (const Case& c : cases) {
         const ParsedVcfs parsed = parse_kept_vcfs(c.text);
@@ -97,20 +109,21 @@ TEST(SyncState, DamagedLinesAreLeftOutAndNamed) {
     const std::string hashes(88, 'a');
     const std::string good = "card u u.vcf " + hashes + " 0123456789abcdef =";
     const std::string damaged[] = {
-        "card u u.vcf " + hashes + " 0123456789abcdef",          // a word short
-        "card u u.vcf " + hashes + " 0123456789abcdef = more",   // a word over
+        "card u u.vcf " + hashes + " 0123456789abcdef",         // a word short
+        "card u u.vcf " + hashes + " 0123456789abcdef = more",  // a word over
         "card u u.vcf " + hashes.substr(1) + " 0123456789abcdef =",
         "card u u.vcf " + hashes + " 0123456789abcdeg =",
         "card u u.vcf " + hashes + " 0123456789abcdef ?",
-        "card u%4 u.vcf " + hashes + " 0123456789abcdef =",      // an escape cut short
+        "card u%4 u.vcf " + hashes + " 0123456789abcdef =",  // an escape cut short
         "card u%zz u.vcf " + hashes + " 0123456789abcdef =",
-        "card u - " + hashes + " 0123456789abcdef =",            // no file name
+        "card u - " + hashes + " 0123456789abcdef =",  // no file name
         "card  u.vcf " + hashes + " 0123456789abcdef =",
         "cart u u.vcf " + hashes + " 0123456789abcdef =",
         "card " + std::string(20000, 'u') + " u.vcf " + hashes + " 0123456789abcdef =",
     };
     for (const std::string& line : damaged) {
-        const ParsedState parsed = parse_sync_state("hxcard-sync 1\r\nvdir /v\r\n" + good + "\r\n" + line + "\n" + good);
+        const ParsedState parsed =
+            parse_sync_state("hxcard-sync 1\r\nvdir /v\r\n" + good + "\r\n" + line + "\n" + good);
         EXPECT_TRUE(parsed.known_format);
         EXPECT_EQ(parsed.state.entries.size(), 2u) << line;
         ASSERT_EQ(parsed.problems.size(), 1u) << line;
@@ -149,7 +162,8 @@ TEST(Vdir, FileNamesFromUidsAreAlwaysPlainNamesInTheVdir) {
         }
         EXPECT_TRUE(name.ends_with(".vcf")) << name;
         EXPECT_NE(name.front(), '.');
-        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.+-"),
+        EXPECT_EQ(name.find_first_not_of(
+                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.+-"),
                   std::string::npos)
             << name;
     }
@@ -191,31 +205,34 @@ TEST(Vdir, ACardFileIsTakenOnlyWhenItHoldsOneWholeVcard) {
 // that lost its state finds each card again in the vdir.
 TEST(Vdir, ANewCardsVcardReadsBackAsTheSameCard) {
     const char* const cards[][book::card_field_count] = {
-        {"Alice Wong", "Wong & Sons; Ltd.", "1 Main St, Apt 2", "Springfield IL 62701", "USA", "alice@example.com",
-         "+1 555 0100", "+1 555 0199", "a=b \\ c", " padded ", "line: 3"},
-        {"欧阳修 Ouyang", "天鹤公司，研发部", "中关村大街1号", "北京市 海淀区 100080", "中国", "", "010-62759999", "",
-         "", "第二行", ""},
+        {"Alice Wong", "Wong & Sons; Ltd.", "1 Main St, Apt 2", "Springfield IL 62701", "USA",
+         "alice@example.com", "+1 555 0100", "+1 555 0199", "a=b \\ c", " padded ", "line: 3"},
+        {"欧阳修 Ouyang", "天鹤公司，研发部", "中关村大街1号", "北京市 海淀区 100080", "中国", "",
+         "010-62759999", "", "", "第二行", ""},
         {"", "", "", "", "", "", "555", "", "", "", ""},
     };
     CardTextConverter converter;
     for (const auto& texts : cards) {
         book::CardFields card = book::blank_card();
-        for (int f = 0; f < book::card_field_count; ++f) book::set_field(card, static_cast<book::Field>(f), texts[f]);
+        for (int f = 0; f < book::card_field_count; ++f)
+            book::set_field(card, static_cast<book::Field>(f), texts[f]);
         const VdirCard read = read_vdir_card(new_vcf(card_values(card), "u"));
         ASSERT_TRUE(read.readable) << read.problem;
         EXPECT_EQ(read.uid, "u");
         std::vector<FieldNote> notes;
         const book::CardFields back = converter.to_card(read.read.values, notes);
         EXPECT_TRUE(notes.empty());
-        for (int f = 0; f < book::card_field_count; ++f) EXPECT_STREQ(back.text[f], card.text[f]) << f;
+        for (int f = 0; f < book::card_field_count; ++f)
+            EXPECT_STREQ(back.text[f], card.text[f]) << f;
     }
 }
 
 // A rewrite replaces only the properties of the fields that changed.
 TEST(Vdir, ARewriteChangesOnlyThePropertiesOfTheChangedFields) {
-    const std::string original = u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\n"
-                                      u8"TEL;TYPE=cell:1\r\nTEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\n"
-                                      u8"NOTE:a\r\nEND:VCARD\r\n");
+    const std::string original =
+        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\n"
+            u8"TEL;TYPE=cell:1\r\nTEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\n"
+            u8"NOTE:a\r\nEND:VCARD\r\n");
     const VdirCard read = read_vdir_card(original);
     ASSERT_TRUE(read.readable);
     CardValues values = read.read.values;
@@ -223,15 +240,19 @@ TEST(Vdir, ARewriteChangesOnlyThePropertiesOfTheChangedFields) {
     FieldMask telephone{};
     telephone[static_cast<size_t>(book::Field::telephone)] = true;
     // Outside the test macros, whose texts are GB2312.
-    const std::string telephone_changed =
-        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=cell:9\r\n"
-            u8"TEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
-    EXPECT_EQ(update_vcard(read.card, read.read, values, version_of(read.card), telephone), telephone_changed);
+    const std::string telephone_changed = u8s(
+        u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:張三𠀋\r\nN:張;三𠀋;;;\r\nTEL;TYPE=cell:9\r\n"
+        u8"TEL;TYPE=home:2\r\nADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
+    EXPECT_EQ(update_vcard(read.card, read.read, values, version_of(read.card), telephone),
+              telephone_changed);
     // A new UID takes the old one's place; nothing changed otherwise.
-    const std::string new_uid = u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:new\r\nFN:張三𠀋\r\n"
-                                    u8"N:張;三𠀋;;;\r\nTEL;TYPE=cell:1\r\nTEL;TYPE=home:2\r\n"
-                                    u8"ADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
-    EXPECT_EQ(update_vcard(read.card, read.read, values, VcardVersion::v40, FieldMask{}, "urn:uuid:new"), new_uid);
+    const std::string new_uid =
+        u8s(u8"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:new\r\nFN:張三𠀋\r\n"
+            u8"N:張;三𠀋;;;\r\nTEL;TYPE=cell:1\r\nTEL;TYPE=home:2\r\n"
+            u8"ADR:;;Street;City;Region;123;China\r\nNOTE:a\r\nEND:VCARD\r\n");
+    EXPECT_EQ(
+        update_vcard(read.card, read.read, values, VcardVersion::v40, FieldMask{}, "urn:uuid:new"),
+        new_uid);
 }
 
 }  // namespace

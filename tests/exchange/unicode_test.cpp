@@ -13,7 +13,8 @@ TEST(GbkTables, EveryCodeWithACharacterGoesThereAndBack) {
     size_t gb2312 = 0, gbk = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            const char32_t c = gbk_to_unicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+            const char32_t c =
+                gbk_to_unicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
             if (c == 0) continue;
             ++gbk;
             const bool in_gb2312 = lead >= 0xA1 && trail >= 0xA1;
@@ -22,7 +23,9 @@ TEST(GbkTables, EveryCodeWithACharacterGoesThereAndBack) {
             // GB2312 alone: the same code, or none, or GB2312's own for the character.
             const uint16_t gb = unicode_to_gbk(c, gbk::Repertoire::gb2312);
             if (in_gb2312) ASSERT_EQ(gb, (lead << 8) | trail) << std::hex << lead << trail;
-            else ASSERT_TRUE(gb == 0 || gbk::is_gb2312(static_cast<uint8_t>(gb >> 8), static_cast<uint8_t>(gb)));
+            else
+                ASSERT_TRUE(gb == 0 || gbk::is_gb2312(static_cast<uint8_t>(gb >> 8),
+                                                      static_cast<uint8_t>(gb)));
         }
     }
     // GB2312's 682 symbols and 6763 characters, and the few symbols GBK
@@ -44,19 +47,17 @@ TEST(GbkTables, MapTheNameCharactersAndBothMappingsInUse) {
         {0x2014, 0xA1AA, 0xA1AA},  // em dash
         {0x2015, 0xA844, 0xA1AA},  // horizontal bar: GBK's own code, GB2312's mapping
         {U'镕', 0xE946, 0},        // GBK beyond GB2312, trail byte 'F'
-        {U'喆', 0x86B4, 0},
-        {U'堃', 0x88D2, 0},
-        {U'鎮', 0xE682, 0},        // a traditional form: GBK has it too
-        {U'张', 0xD5C5, 0xD5C5},
-        {0x3403, 0, 0},            // extension A
-        {0x20BB7, 0, 0},           // 𠮷, extension B
-        {0x1F600, 0, 0},
-        {U'A', 0, 0},              // ASCII is the caller's
-        {0xE000, 0, 0},            // a user-defined code is no character
+        {U'喆', 0x86B4, 0},       {U'堃', 0x88D2, 0},
+        {U'鎮', 0xE682, 0},                        // a traditional form: GBK has it too
+        {U'张', 0xD5C5, 0xD5C5},  {0x3403, 0, 0},  // extension A
+        {0x20BB7, 0, 0},                           // 𠮷, extension B
+        {0x1F600, 0, 0},          {U'A', 0, 0},    // ASCII is the caller's
+        {0xE000, 0, 0},                            // a user-defined code is no character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(unicode_to_gbk(c.c), c.gbk) << std::hex << static_cast<uint32_t>(c.c);
-        EXPECT_EQ(unicode_to_gbk(c.c, gbk::Repertoire::gb2312), c.gb2312) << std::hex << static_cast<uint32_t>(c.c);
+        EXPECT_EQ(unicode_to_gbk(c.c, gbk::Repertoire::gb2312), c.gb2312)
+            << std::hex << static_cast<uint32_t>(c.c);
     }
     EXPECT_EQ(gbk_to_unicode(0xA1, 0xAA), 0x2014u);
     EXPECT_EQ(gbk_to_unicode(0xAA, 0xA1), 0u);  // user-defined
@@ -73,7 +74,10 @@ TEST(CardTextToUtf8, WalksGbkByCharacterAndWritesBytesThatAreNoTextAsReplacement
     const Case cases[] = {
         {"ASCII and Chinese", "Zhang 张三", u8s(u8"Zhang 张三"), 0},
         {"GBK with ASCII-looking trail bytes", "\xD6\xEC\xE9\x46\xBB\xF9 F", u8s(u8"朱镕基 F"), 0},
-        {"a user-defined code, which holds nothing", "a\xAA\xA1" "b", u8s(u8"a\uFFFDb"), 1},
+        {"a user-defined code, which holds nothing",
+         "a\xAA\xA1"
+         "b",
+         u8s(u8"a\uFFFDb"), 1},
         {"a lead byte before a byte that cannot trail", "\xB0 z", u8s(u8"\uFFFD z"), 1},
         {"a lead byte before ASCII that can trail is one character", "\x81\x40", u8s(u8"丂"), 0},
         {"a high byte at the end", "z\xB0", u8s(u8"z\uFFFD"), 1},
@@ -93,9 +97,11 @@ TEST(NextUtf8, TakesWellFormedSequencesAndStepsOverOthersByOneByte) {
     };
     const Case cases[] = {
         {u8s(u8"a张😀"), U"a张😀"},
-        {"\xC0\xAF" "a", U"\uFFFD\uFFFDa"},   // overlong
+        {"\xC0\xAF"
+         "a",
+         U"\uFFFD\uFFFDa"},                       // overlong
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
-        {"\xE5\xBC", U"\uFFFD\uFFFD"},          // cut short
+        {"\xE5\xBC", U"\uFFFD\uFFFD"},            // cut short
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const Case& c : cases) {

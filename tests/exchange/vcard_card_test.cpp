@@ -32,7 +32,8 @@ TEST(VcardCard, EveryVersionGivesTheCardBack) {
     // A backslash before a separator is no escape of it, in 2.1 too.
     at(blanks, Field::address1) = "C:\\dir\\";
     for (const CardValues& card : {awkward_card(), sparse, blanks, CardValues{}}) {
-        for (const VcardVersion version : {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
+        for (const VcardVersion version :
+             {VcardVersion::v40, VcardVersion::v30, VcardVersion::v21}) {
             VcardWriter writer(version);
             write_card(writer, card);
             const IncomingCard in = read_one(writer.text());
@@ -47,13 +48,15 @@ TEST(VcardCard, WritesTheDocumentedProperties) {
     write_card(writer, awkward_card());
     std::string text = writer.text();
     for (size_t fold; (fold = text.find("\r\n ")) != std::string::npos;) text.erase(fold, 3);
-    for (const char* line : {"BEGIN:VCARD\r\nVERSION:4.0\r\n", "\r\nEMAIL:ouyang@example.com\r\n",
-                             "\r\nTEL;TYPE=work,voice:+86 10 6275-1234\r\n", "\r\nTEL;TYPE=fax:+86 10 6275-9999\r\n"})
+    for (const char* line :
+         {"BEGIN:VCARD\r\nVERSION:4.0\r\n", "\r\nEMAIL:ouyang@example.com\r\n",
+          "\r\nTEL;TYPE=work,voice:+86 10 6275-1234\r\n", "\r\nTEL;TYPE=fax:+86 10 6275-9999\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find(u8s(u8"\r\nFN:欧阳修 Ouyang\\, Xiu\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nN:欧阳;修;;;\r\n")), std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nORG:天鹤\\;研发部 \"R&D\"\\\\\r\n")), std::string::npos);
-    EXPECT_NE(text.find(u8s(u8"ADR;LABEL=\"中关村大街1号, 3层\\n北京市 海淀区 100080\\n中国\":;;")), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"ADR;LABEL=\"中关村大街1号, 3层\\n北京市 海淀区 100080\\n中国\":;;")),
+              std::string::npos);
     EXPECT_NE(text.find(u8s(u8"\r\nNOTE:第一行: a=b\\n\\n 第三行；全角\r\n")), std::string::npos);
 
     VcardWriter v30(VcardVersion::v30);
@@ -117,15 +120,19 @@ TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {
         {"N alone, Chinese", u8s(u8"N:张;三;;;\r\n"), Field::name, u8s(u8"张三")},
         {"N alone, Western", "N:Smith;Jane;;;\r\n", Field::name, "Jane Smith"},
         {"an empty FN leaves N", u8s(u8"FN:\r\nN:王;五;;;\r\n"), Field::name, u8s(u8"王五")},
-        {"a tel: URI", "TEL;VALUE=uri;TYPE=voice:tel:+86-10-1234\r\n", Field::telephone, "+86-10-1234"},
+        {"a tel: URI", "TEL;VALUE=uri;TYPE=voice:tel:+86-10-1234\r\n", Field::telephone,
+         "+86-10-1234"},
         {"a 2.1 fax", "TEL;FAX:555\r\n", Field::fax, "555"},
         {"tel: in a text value stays", "TEL:tel:5\r\n", Field::telephone, "tel:5"},
-        {"LABEL without ADR", "LABEL:1 Main St\\nSpringfield\\nUSA\r\n", Field::address2, "Springfield"},
-        {"a grouped property", "item1.EMAIL;type=INTERNET:g@example.com\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n",
+        {"LABEL without ADR", "LABEL:1 Main St\\nSpringfield\\nUSA\r\n", Field::address2,
+         "Springfield"},
+        {"a grouped property",
+         "item1.EMAIL;type=INTERNET:g@example.com\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n",
          Field::email, "g@example.com"},
     };
     for (const Case& c : cases) {
-        const IncomingCard in = read_one("BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.properties + "END:VCARD\r\n");
+        const IncomingCard in =
+            read_one("BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.properties + "END:VCARD\r\n");
         EXPECT_EQ(in.values[static_cast<size_t>(c.field)], c.value) << c.what;
     }
 }
@@ -141,7 +148,8 @@ TEST(VcardCard, UpdateReplacesOnlyWhatTheCardOwns) {
         "N:Name;Old;;;\r\n"
         "TEL;TYPE=CELL:111\r\n"
         "TEL;TYPE=WORK:222\r\n"
-        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/"
+        "2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
         " DAwMDAwMDAwM\r\n"
         "BDAY:1970-01-01\r\n"
         "X-CUSTOM:keep me\n"
@@ -160,7 +168,8 @@ TEST(VcardCard, UpdateReplacesOnlyWhatTheCardOwns) {
                   u8s(u8"FN:新名字\r\nN:新;名字;;;\r\n") +
                   "TEL;TYPE=CELL:111\r\n"
                   "TEL;TYPE=WORK:222\r\n"
-                  "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
+                  "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/"
+                  "2wBDAAgGBgcGBQgHBwcJCQgKDAwLDQwM\r\n"
                   " DAwMDAwMDAwM\r\n"
                   "BDAY:1970-01-01\r\n"
                   "X-CUSTOM:keep me\n"
@@ -187,20 +196,31 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
     };
     const std::string adr = u8s(u8"ADR;TYPE=HOME:;;中山路1号;北京;;100000;中国");
     const Case cases[] = {
-        {"street only", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address1, u8s(u8"中山路2号")}},
+        {"street only",
+         "3.0",
+         {u8s(u8"FN:王五"), adr},
+         {{Field::address1, u8s(u8"中山路2号")}},
          {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路2号;北京;;100000;中国")}},
-        {"city line", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address2, u8s(u8"上海 200000")}},
+        {"city line",
+         "3.0",
+         {u8s(u8"FN:王五"), adr},
+         {{Field::address2, u8s(u8"上海 200000")}},
          {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路1号;上海 200000;;;中国")}},
-        {"country", "3.0", {u8s(u8"FN:王五"), adr}, {{Field::address3, ""}},
+        {"country",
+         "3.0",
+         {u8s(u8"FN:王五"), adr},
+         {{Field::address3, ""}},
          {u8s(u8"FN:王五"), u8s(u8"ADR;TYPE=HOME:;;中山路1号;北京;;100000;")}},
         {"labels of numbers and mail",
          "3.0",
-         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138", "TEL;TYPE=HOME:021", "item1.EMAIL;TYPE=INTERNET,WORK:a@x.cn",
-          "item1.X-ABLABEL:Work"},
+         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138", "TEL;TYPE=HOME:021",
+          "item1.EMAIL;TYPE=INTERNET,WORK:a@x.cn", "item1.X-ABLABEL:Work"},
          {{Field::telephone, "139"}, {Field::email, "b@x.cn"}},
-         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:139", "TEL;TYPE=HOME:021", "item1.EMAIL;TYPE=INTERNET,WORK:b@x.cn",
-          "item1.X-ABLABEL:Work"}},
-        {"a number removed, one added", "3.0", {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138"},
+         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:139", "TEL;TYPE=HOME:021",
+          "item1.EMAIL;TYPE=INTERNET,WORK:b@x.cn", "item1.X-ABLABEL:Work"}},
+        {"a number removed, one added",
+         "3.0",
+         {u8s(u8"FN:王五"), "TEL;TYPE=CELL:138"},
          {{Field::telephone, ""}, {Field::fax, "010"}},
          {u8s(u8"FN:王五"), "TEL;TYPE=fax:010"}},
         {"2.1 labels and encodings",
@@ -217,8 +237,10 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
          {{Field::telephone, "+86-139"}, {Field::address1, u8s(u8"路2号")}},
          {u8s(u8"FN:王五"), "TEL;VALUE=uri;TYPE=cell:tel:+86-139",
           u8s(u8"ADR;TYPE=home;LABEL=\"路2号\\n北京 10\":;;路2号;北京;;10;")}},
-        {"a name edited keeps the parameters of FN and N", "3.0",
-         {u8s(u8"FN;LANGUAGE=zh:王五"), u8s(u8"N;LANGUAGE=zh:王;五;;;")}, {{Field::name, u8s(u8"王六")}},
+        {"a name edited keeps the parameters of FN and N",
+         "3.0",
+         {u8s(u8"FN;LANGUAGE=zh:王五"), u8s(u8"N;LANGUAGE=zh:王;五;;;")},
+         {{Field::name, u8s(u8"王六")}},
          {u8s(u8"FN;LANGUAGE=zh:王六"), u8s(u8"N;LANGUAGE=zh:王;六;;;")}},
     };
     const auto card_text = [](const char* version, const std::vector<std::string>& properties) {
@@ -227,7 +249,8 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
         return text + "END:VCARD\r\n";
     };
     for (const Case& c : cases) {
-        const std::string original = card_text(c.version, c.properties);  // the properties point into it
+        const std::string original =
+            card_text(c.version, c.properties);  // the properties point into it
         const VcardFile file = parse_vcards(original);
         ASSERT_EQ(file.cards.size(), 1u) << c.name;
         const IncomingCard read = card_from_vcard(file.cards[0], "UTF-8");
@@ -237,7 +260,8 @@ TEST(VcardCard, AnEditKeepsEachPropertysParametersAndTheAddressPartsItDidNotTouc
             at(edited, field) = text;
             changed[static_cast<size_t>(field)] = true;
         }
-        const std::string updated = update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed);
+        const std::string updated =
+            update_vcard(file.cards[0], read, edited, version_of(file.cards[0]), changed);
         EXPECT_EQ(updated, card_text(c.version, c.expected)) << c.name;
         // And it reads back as the card edited.
         const VcardFile again = parse_vcards(updated);

@@ -64,7 +64,9 @@ TEST(ParseVcards, ReadsWhatOldPhonesWrite) {
         "VERSION:2.1\r\n"
         "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0;=E4=B8=\r\n"
         "=89;;;\r\n"
-        "FN;CHARSET=GB2312:" + gb_name + "\r\n"
+        "FN;CHARSET=GB2312:" +
+        gb_name +
+        "\r\n"
         "TEL;WORK;FAX:123\r\n"
         "NOTE;QUOTED-PRINTABLE:a=0D=0Ab=3D\r\n"
         "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\n"
@@ -113,11 +115,13 @@ TEST(ValueUtf8, ReadsValuesWithoutCharsetInTheFileEncoding) {
 TEST(VcardText, EscapesAndSplitsStructuredValues) {
     EXPECT_EQ(escape_text("a,b;c\\d\ne"), "a\\,b\\;c\\\\d\\ne");
     EXPECT_EQ(unescape_text("a\\,b\\;c\\\\d\\ne\\Nf\\:g\\x"), "a,b;c\\d\ne\nf:g\\x");
-    EXPECT_EQ(split_structured("a\\;b;c\\,d;;e"), (std::vector<std::string>{"a;b", "c,d", "", "e"}));
+    EXPECT_EQ(split_structured("a\\;b;c\\,d;;e"),
+              (std::vector<std::string>{"a;b", "c,d", "", "e"}));
     EXPECT_EQ(split_structured("a;b\\"), (std::vector<std::string>{"a", "b\\"}));
     // 2.1 knows only the escaped semicolon and backslash.
     EXPECT_EQ(unescape_text("a\\nb\\;c\\\\", true), "a\\nb;c\\");
-    EXPECT_EQ(split_structured("C:\\dir;x\\;y;z\\\\;w", true), (std::vector<std::string>{"C:\\dir", "x;y", "z\\", "w"}));
+    EXPECT_EQ(split_structured("C:\\dir;x\\;y;z\\\\;w", true),
+              (std::vector<std::string>{"C:\\dir", "x;y", "z\\", "w"}));
 }
 
 TEST(VcardWriter, FoldsLongLinesWithoutSplittingCharacters) {
@@ -155,7 +159,8 @@ TEST(VcardWriter, WritesVersion21TextAsQuotedPrintableInItsCharset) {
     }
     const VcardFile back = parse_vcards("BEGIN:VCARD\r\nVERSION:2.1\r\n" + text + "END:VCARD\r\n");
     ASSERT_EQ(back.cards.size(), 1u);
-    EXPECT_EQ(value_utf8(back.cards[0].properties[1], "UTF-8"), u8s(u8"第一行\r\n=end ") + std::string(40, 'x'));
+    EXPECT_EQ(value_utf8(back.cards[0].properties[1], "UTF-8"),
+              u8s(u8"第一行\r\n=end ") + std::string(40, 'x'));
 
     VcardWriter gb(VcardVersion::v21, "GB2312");
     gb.property("FN", u8s(u8"张"));

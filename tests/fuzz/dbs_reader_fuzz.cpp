@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +81,8 @@ void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFi
             text.push_back(static_cast<char>(data[i]));
         }
         book::DbsReader reader;
-        reader.feed(text.data(), text.size(), [&](const book::CardFields& card) { read.push_back(card); });
+        reader.feed(text.data(), text.size(),
+                    [&](const book::CardFields& card) { read.push_back(card); });
     }
     if (std::memchr(data, '\r', size) == nullptr && std::memchr(data, 0x1A, size) == nullptr &&
         read.size() != whole.size())
@@ -98,7 +99,8 @@ void check_load(const uint8_t* data, size_t size, const std::vector<book::CardFi
     std::vector<size_t> order(read.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return book::name_before(read[a].field(book::Field::name), read[b].field(book::Field::name));
+        return book::name_before(read[a].field(book::Field::name),
+                                 read[b].field(book::Field::name));
     });
     if (read.empty()) {
         if (store.count() != 1 || !book::is_blank(store.head()->fields)) std::abort();
@@ -177,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     before(record.text.data() + record.text.size(), value.data() + value.size()))
                     std::abort();
             }
-            if (!record.text.empty() && (before(record.text.data(), room.data()) ||
-                                         before(room.data() + room.size(), record.text.data() + record.text.size())))
+            if (!record.text.empty() &&
+                (before(record.text.data(), room.data()) ||
+                 before(room.data() + room.size(), record.text.data() + record.text.size())))
                 std::abort();
             ++seen;
         });

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t sum = 0;
     for (int hi = 0xB0; hi <= 0xD7; ++hi) {
         for (int lo = 0xA1; lo <= 0xFE; ++lo) {
-            const uint8_t* p = dict::find_words(a, static_cast<uint8_t>(hi),
-                                                static_cast<uint8_t>(lo), len);
+            const uint8_t* p =
+                dict::find_words(a, static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), len);
             if (p) {
                 for (size_t i = 0; i < len; ++i) sum += p[i];
             }

@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dict::TolerancePairs pairs;
     dict::load_tolerance_text(pairs, {data, size});
-    if (pairs.initial_count > dict::kTolerancePairMax || pairs.final_count > dict::kTolerancePairMax) {
+    if (pairs.initial_count > dict::kTolerancePairMax ||
+        pairs.final_count > dict::kTolerancePairMax) {
         __builtin_trap();
     }
     for (int i = 0; i < pairs.initial_count; ++i) {

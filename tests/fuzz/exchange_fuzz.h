@@ -24,7 +24,8 @@ inline void check_cards(const exchange::ReadCards& read) {
         for (const auto& text : card.text)
             if (strnlen(text, book::field_size) > book::field_max_bytes) std::abort();
         const exchange::CardValues values = exchange::card_values(card);
-        for (const auto version : {exchange::VcardVersion::v40, exchange::VcardVersion::v30, exchange::VcardVersion::v21}) {
+        for (const auto version : {exchange::VcardVersion::v40, exchange::VcardVersion::v30,
+                                   exchange::VcardVersion::v21}) {
             exchange::VcardWriter writer(version);
             exchange::write_card(writer, values, "x");
             const exchange::VcardFile again = exchange::parse_vcards(writer.text());
@@ -35,14 +36,16 @@ inline void check_cards(const exchange::ReadCards& read) {
         const auto several = [&](book::Field f) {
             return values[static_cast<size_t>(f)].find(" ::: ") != std::string::npos;
         };
-        const bool google_splits =
-            several(book::Field::telephone) || several(book::Field::fax) || several(book::Field::email);
-        for (const auto columns : {exchange::CsvColumns::thunderbird, exchange::CsvColumns::google}) {
+        const bool google_splits = several(book::Field::telephone) || several(book::Field::fax) ||
+                                   several(book::Field::email);
+        for (const auto columns :
+             {exchange::CsvColumns::thunderbird, exchange::CsvColumns::google}) {
             if (columns == exchange::CsvColumns::google && google_splits) continue;
             std::string text;
             exchange::append_csv_header(text, columns);
             exchange::append_csv_card(text, values, columns);
-            const std::vector<exchange::IncomingCard> again = exchange::cards_from_csv(exchange::parse_csv(text));
+            const std::vector<exchange::IncomingCard> again =
+                exchange::cards_from_csv(exchange::parse_csv(text));
             if (again.size() != 1 || again[0].values != values) std::abort();
         }
         std::vector<exchange::FieldNote> more;

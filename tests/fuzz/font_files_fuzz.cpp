@@ -109,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto square24 = hx::print_glyph24(printer, 0xA1, 0xF5);
 
     // Fixed codes at the edges of every file and rule, then codes from the input.
-    std::vector<uint16_t> codes = {0xA1A1, 0xA1FE, 0xA3B0, 0xA9FE, 0xAFA1, 0xABC0, 0xB0A1, 0xD7FA, 0xD7FB,
-                                   0xF7FE, 0xFEFE, 0x8140, 0x81FE, 0xA0FE, 0xA140, 0xFEA0, 0xA2A1, 0xA8C0,
-                                   0x8040, 0xFF40, 0x817F, 0x81FF, 0x3021, 0x0000, 0xFFFF, 0xE946, 0x86B4};
+    std::vector<uint16_t> codes = {0xA1A1, 0xA1FE, 0xA3B0, 0xA9FE, 0xAFA1, 0xABC0, 0xB0A1,
+                                   0xD7FA, 0xD7FB, 0xF7FE, 0xFEFE, 0x8140, 0x81FE, 0xA0FE,
+                                   0xA140, 0xFEA0, 0xA2A1, 0xA8C0, 0x8040, 0xFF40, 0x817F,
+                                   0x81FF, 0x3021, 0x0000, 0xFFFF, 0xE946, 0x86B4};
     for (size_t i = 0; i + 1 < ext24.size() && codes.size() < 96; i += 2)
         codes.push_back(static_cast<uint16_t>(ext24[i] << 8 | ext24[i + 1]));
 
@@ -126,14 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t at16 = static_cast<size_t>(n) * 32;
         const size_t at24 = static_cast<size_t>(n) * font::glyph24_bytes;
         if (at16 + 32 <= ext16.size())
-            check(std::memcmp(g16.data(), ext16.data() + at16, 32) == 0, "16-dot glyph not the file's", code);
-        else
-            check(g16 == square16, "16-dot glyph past the end not the square", code);
+            check(std::memcmp(g16.data(), ext16.data() + at16, 32) == 0,
+                  "16-dot glyph not the file's", code);
+        else check(g16 == square16, "16-dot glyph past the end not the square", code);
         if (at24 + font::glyph24_bytes <= ext24.size())
             check(std::memcmp(g24.data(), ext24.data() + at24, font::glyph24_bytes) == 0,
                   "24-dot glyph not the file's", code);
-        else
-            check(g24 == square24, "24-dot glyph past the end not the square", code);
+        else check(g24 == square24, "24-dot glyph past the end not the square", code);
     }
     hx::font_close(font);
     hx::release_blocks(dos, blocks);

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "cards/card_store.h"
 #include "addressbook/main_screen.h"
+#include "cards/card_store.h"
 #include "platform/machine.h"
 #include "runtime/ime/methods.h"
 #include "runtime/input/keyboard.h"
@@ -71,7 +71,8 @@ const std::string& program_dir() {
         // build beside it (./run.sh and ./test.sh make it), which has them.
         const char* chosen = std::getenv("HX_FUZZ_PROGRAM_DIR");
         if (chosen != nullptr && chosen[0] != '\0') {
-            if (std::filesystem::exists(std::string(chosen) + "/CCLIB.16")) return std::string(chosen);
+            if (std::filesystem::exists(std::string(chosen) + "/CCLIB.16"))
+                return std::string(chosen);
             std::fprintf(stderr, "HX_FUZZ_PROGRAM_DIR: no data files in %s\n", chosen);
             std::abort();
         }

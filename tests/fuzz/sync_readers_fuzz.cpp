@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string again = exchange::format_sync_state(parsed.state);
         const exchange::ParsedState back = exchange::parse_sync_state(again);
         if (!back.problems.empty() || back.state.entries.size() != parsed.state.entries.size() ||
-            back.state.vdir != parsed.state.vdir || exchange::format_sync_state(back.state) != again)
+            back.state.vdir != parsed.state.vdir ||
+            exchange::format_sync_state(back.state) != again)
             std::abort();
         return 0;
     }
@@ -38,14 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static exchange::CardTextConverter converter;  // opens OpenCC once
     std::vector<exchange::FieldNote> notes;
     const book::CardFields card = converter.to_card(read.read.values, notes);
-    const std::string rewritten = exchange::update_vcard(read.card, read.read, exchange::card_values(card),
-                                                         exchange::version_of(read.card));
+    const std::string rewritten = exchange::update_vcard(
+        read.card, read.read, exchange::card_values(card), exchange::version_of(read.card));
     if (!exchange::read_vdir_card(rewritten).readable) std::abort();
     for (size_t f = 0; f < book::card_field_count; ++f) {
         exchange::FieldMask one{};
         one[f] = true;
-        const std::string edited = exchange::update_vcard(read.card, read.read, exchange::card_values(card),
-                                                          exchange::version_of(read.card), one);
+        const std::string edited =
+            exchange::update_vcard(read.card, read.read, exchange::card_values(card),
+                                   exchange::version_of(read.card), one);
         if (!exchange::read_vdir_card(edited).readable) std::abort();
     }
     return 0;

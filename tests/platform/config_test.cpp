@@ -36,10 +36,11 @@ TEST(PlatformConfig, Defaults) {
 }
 
 TEST(PlatformConfig, GoodValues) {
-    env() = {{"HXPC_FRONTEND", "headless"}, {"HXPC_ADAPTER", "ega-mono"}, {"HXPC_MOUSE", "3"},
-             {"HXPC_KEYBOARD", "basic"},    {"HXPC_COM2", "file:/tmp/m"}, {"HXPC_LPT1", "file:p.prn"},
-             {"HXPC_DOS_MEMORY", "40"},     {"HXPC_SCALE", "2"}, {"HXPC_FAULT", "A:write:2"},
-             {"HXPC_LATENCY_LOG", "keys.log"}, {"HXPC_DRIVE_C", "/tmp"}, {"HXPC_TEXT", "gb2312"}};
+    env() = {
+        {"HXPC_FRONTEND", "headless"},    {"HXPC_ADAPTER", "ega-mono"}, {"HXPC_MOUSE", "3"},
+        {"HXPC_KEYBOARD", "basic"},       {"HXPC_COM2", "file:/tmp/m"}, {"HXPC_LPT1", "file:p.prn"},
+        {"HXPC_DOS_MEMORY", "40"},        {"HXPC_SCALE", "2"},          {"HXPC_FAULT", "A:write:2"},
+        {"HXPC_LATENCY_LOG", "keys.log"}, {"HXPC_DRIVE_C", "/tmp"},     {"HXPC_TEXT", "gb2312"}};
     ConfigResult r = read_platform_config(lookup);
     ASSERT_TRUE(r.config) << r.error;
     EXPECT_EQ(r.config->frontend, FrontendKind::headless);

@@ -50,7 +50,8 @@ TEST_F(DosTest, TextStreamsTranslateLineEndsBothWays) {
 }
 
 TEST_F(DosTest, TextReadingStopsAtCtrlZAndKeepsLoneCr) {
-    put_file("z.txt", std::string("a\rb\r\nc\x1A" "after"));
+    put_file("z.txt", std::string("a\rb\r\nc\x1A"
+                                  "after"));
     auto s = dos.fopen(path("z.txt"), "rt");
     EXPECT_EQ(read_all(*s), "a\rb\nc");
     EXPECT_TRUE(s->eof());
@@ -73,7 +74,8 @@ TEST_F(DosTest, CrLfSplitAcrossTheStreamBufferIsOneNewline) {
 TEST_F(DosTest, BlockTextReadsAndWritesMatchByteWiseTranslation) {
     std::string text;
     for (size_t i = 0; text.size() < 2 * DosStream::buffer_size + 7; ++i)
-        text += (i % 7 == 0) ? std::string("\n") : std::string(i % 13 + 1, static_cast<char>('a' + i % 26));
+        text += (i % 7 == 0) ? std::string("\n")
+                             : std::string(i % 13 + 1, static_cast<char>('a' + i % 26));
     {
         auto w = dos.fopen(path("block.txt"), "w");
         ASSERT_EQ(w->write(text.data(), 5), 5u);
@@ -85,7 +87,9 @@ TEST_F(DosTest, BlockTextReadsAndWritesMatchByteWiseTranslation) {
     }
     std::string on_disk = file_bytes("block.txt");
     EXPECT_EQ(on_disk, file_bytes("bytes.txt"));
-    put_file("stop.txt", on_disk + "\r\x1A" "after");
+    put_file("stop.txt", on_disk +
+                             "\r\x1A"
+                             "after");
     auto r = dos.fopen(path("stop.txt"), "r");
     std::string got(on_disk.size() + 10, '?');
     size_t n = 0;
@@ -139,7 +143,8 @@ TEST_F(DosTest, ExactNameFirstThenCaseInsensitive) {
     fs::remove(path("hxcard.dbs"));
     dos.fopen(path("hxcard.DBS"), "wb")->puts("new");
     EXPECT_EQ(file_bytes("HXCARD.DBS"), "new");
-    EXPECT_FALSE(fs::exists(path("hxcard.DBS")) && !fs::equivalent(path("hxcard.DBS"), path("HXCARD.DBS")));
+    EXPECT_FALSE(fs::exists(path("hxcard.DBS")) &&
+                 !fs::equivalent(path("hxcard.DBS"), path("HXCARD.DBS")));
     // Directories too, and backslashes as separators.
     fs::create_directory(path("DATA"));
     put_file("DATA/X.DIC", "d");
@@ -327,9 +332,9 @@ TEST_F(DosTest, NthOperationAndRepeatCount) {
     dos.set_critical_error_handler(std::ref(answers));
     dos.add_fault({"n.dat", FaultSpec::Op::write, 10, 2, 2});
     int h = dos.create(path("n.dat"));
-    EXPECT_EQ(dos.write(h, "a", 1), 1);   // 1st: fine
+    EXPECT_EQ(dos.write(h, "a", 1), 1);  // 1st: fine
     EXPECT_EQ(answers.seen.size(), 0u);
-    EXPECT_EQ(dos.write(h, "b", 1), 1);   // 2nd and its first retry fail, second retry works
+    EXPECT_EQ(dos.write(h, "b", 1), 1);  // 2nd and its first retry fail, second retry works
     EXPECT_EQ(answers.seen.size(), 2u);
     dos.close(h);
     EXPECT_EQ(file_bytes("n.dat"), "ab");

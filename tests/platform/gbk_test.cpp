@@ -23,13 +23,13 @@ TEST(Gbk, CharactersAreWalkedFromTheStart) {
     };
     const std::vector<Case> cases = {
         {"ab", {0, 1}},
-        {"\xD6\xEC\xE9\x46\xBB\xF9", {0, 2, 4}},      // 朱镕基: 镕 is E946h, its trail an 'F'
-        {"\x81\x41\x41", {0, 2}},                     // a pair whose trail is 'A', then 'A'
-        {"\x81\x5C\x5C", {0, 2}},                     // a trail byte that is a backslash
-        {"\xB0\xA1\x81", {0, 2}},                     // a lone lead byte at the end
-        {"\x81\x20\x41", {0, 1, 2}},                  // a lead byte before a blank is a byte
-        {"\xFF\x41", {0, 1}},                         // FFh leads nothing
-        {"\x80\x80", {0, 1}},                         // neither is a lead byte
+        {"\xD6\xEC\xE9\x46\xBB\xF9", {0, 2, 4}},  // 朱镕基: 镕 is E946h, its trail an 'F'
+        {"\x81\x41\x41", {0, 2}},                 // a pair whose trail is 'A', then 'A'
+        {"\x81\x5C\x5C", {0, 2}},                 // a trail byte that is a backslash
+        {"\xB0\xA1\x81", {0, 2}},                 // a lone lead byte at the end
+        {"\x81\x20\x41", {0, 1, 2}},              // a lead byte before a blank is a byte
+        {"\xFF\x41", {0, 1}},                     // FFh leads nothing
+        {"\x80\x80", {0, 1}},                     // neither is a lead byte
     };
     for (const Case& c : cases) EXPECT_EQ(starts(c.text), c.starts) << c.text;
 }

@@ -65,53 +65,93 @@ TEST(TermKeys, SequencesOfTheCommonTerminals) {
     };
     const Case cases[] = {
         // Function keys: xterm / VT220 SS3 and CSI forms, rxvt, the Linux console.
-        {"\x1bOP", PcKey::f1, none},       {"\x1bOS", PcKey::f4, none},
-        {"\x1b[11~", PcKey::f1, none},     {"\x1b[14~", PcKey::f4, none},
-        {"\x1b[[A", PcKey::f1, none},      {"\x1b[[E", PcKey::f5, none},
-        {"\x1b[15~", PcKey::f5, none},     {"\x1b[17~", PcKey::f6, none},
-        {"\x1b[21~", PcKey::f10, none},    {"\x1b[23~", PcKey::f11, none},
+        {"\x1bOP", PcKey::f1, none},
+        {"\x1bOS", PcKey::f4, none},
+        {"\x1b[11~", PcKey::f1, none},
+        {"\x1b[14~", PcKey::f4, none},
+        {"\x1b[[A", PcKey::f1, none},
+        {"\x1b[[E", PcKey::f5, none},
+        {"\x1b[15~", PcKey::f5, none},
+        {"\x1b[17~", PcKey::f6, none},
+        {"\x1b[21~", PcKey::f10, none},
+        {"\x1b[23~", PcKey::f11, none},
         {"\x1b[24~", PcKey::f12, none},
         // With modifiers in the parameters.
-        {"\x1b[1;2P", PcKey::f1, shift},   {"\x1b[1;3P", PcKey::f1, alt},
-        {"\x1b[1;5R", PcKey::f3, ctrl},    {"\x1bO5P", PcKey::f1, ctrl},
-        {"\x1b[15;3~", PcKey::f5, alt},    {"\x1b[24;3~", PcKey::f12, alt},
-        {"\x1b[23;2~", PcKey::f11, shift}, {"\x1b[21;7~", PcKey::f10, ctrl_alt},
+        {"\x1b[1;2P", PcKey::f1, shift},
+        {"\x1b[1;3P", PcKey::f1, alt},
+        {"\x1b[1;5R", PcKey::f3, ctrl},
+        {"\x1bO5P", PcKey::f1, ctrl},
+        {"\x1b[15;3~", PcKey::f5, alt},
+        {"\x1b[24;3~", PcKey::f12, alt},
+        {"\x1b[23;2~", PcKey::f11, shift},
+        {"\x1b[21;7~", PcKey::f10, ctrl_alt},
         // rxvt and Linux console shifted function keys, rxvt $ ^ @ finals.
-        {"\x1b[25~", PcKey::f3, shift},    {"\x1b[34~", PcKey::f10, shift},
-        {"\x1b[23$", PcKey::f11, shift},   {"\x1b[11^", PcKey::f1, ctrl},
-        {"\x1b[2^", PcKey::ins, ctrl},     {"\x1b[3@", PcKey::del, ctrl_shift},
+        {"\x1b[25~", PcKey::f3, shift},
+        {"\x1b[34~", PcKey::f10, shift},
+        {"\x1b[23$", PcKey::f11, shift},
+        {"\x1b[11^", PcKey::f1, ctrl},
+        {"\x1b[2^", PcKey::ins, ctrl},
+        {"\x1b[3@", PcKey::del, ctrl_shift},
         // Cursor and editing block, normal and application cursor mode.
-        {"\x1b[A", PcKey::up, none},       {"\x1bOA", PcKey::up, none},
-        {"\x1b[D", PcKey::left, none},     {"\x1b[H", PcKey::home, none},
-        {"\x1bOF", PcKey::end, none},      {"\x1b[1~", PcKey::home, none},
-        {"\x1b[7~", PcKey::home, none},    {"\x1b[8~", PcKey::end, none},
-        {"\x1b[4~", PcKey::end, none},     {"\x1b[2~", PcKey::ins, none},
-        {"\x1b[3~", PcKey::del, none},     {"\x1b[5~", PcKey::pgup, none},
-        {"\x1b[6~", PcKey::pgdn, none},    {"\x1b[1;2A", PcKey::up, shift},
-        {"\x1b[1;5C", PcKey::right, ctrl}, {"\x1b[5;5~", PcKey::pgup, ctrl},
-        {"\x1b[a", PcKey::up, shift},      {"\x1bOd", PcKey::left, ctrl},
+        {"\x1b[A", PcKey::up, none},
+        {"\x1bOA", PcKey::up, none},
+        {"\x1b[D", PcKey::left, none},
+        {"\x1b[H", PcKey::home, none},
+        {"\x1bOF", PcKey::end, none},
+        {"\x1b[1~", PcKey::home, none},
+        {"\x1b[7~", PcKey::home, none},
+        {"\x1b[8~", PcKey::end, none},
+        {"\x1b[4~", PcKey::end, none},
+        {"\x1b[2~", PcKey::ins, none},
+        {"\x1b[3~", PcKey::del, none},
+        {"\x1b[5~", PcKey::pgup, none},
+        {"\x1b[6~", PcKey::pgdn, none},
+        {"\x1b[1;2A", PcKey::up, shift},
+        {"\x1b[1;5C", PcKey::right, ctrl},
+        {"\x1b[5;5~", PcKey::pgup, ctrl},
+        {"\x1b[a", PcKey::up, shift},
+        {"\x1bOd", PcKey::left, ctrl},
         {"\x1b[Z", PcKey::tab, shift},
         // The keypad in application mode: digits carry NumLock on, the centre off.
-        {"\x1bOp", PcKey::kp0, none, 1},   {"\x1bOx", PcKey::kp8, none, 1},
-        {"\x1bOn", PcKey::kp_dot, none, 1}, {"\x1bOE", PcKey::kp5, none, 0},
-        {"\x1b[E", PcKey::kp5, none, 0},   {"\x1bOM", PcKey::kp_enter, none},
-        {"\x1bOk", PcKey::kp_plus, none},  {"\x1bOm", PcKey::kp_minus, none},
-        {"\x1bOj", PcKey::kp_star, none},  {"\x1bOo", PcKey::kp_slash, none},
+        {"\x1bOp", PcKey::kp0, none, 1},
+        {"\x1bOx", PcKey::kp8, none, 1},
+        {"\x1bOn", PcKey::kp_dot, none, 1},
+        {"\x1bOE", PcKey::kp5, none, 0},
+        {"\x1b[E", PcKey::kp5, none, 0},
+        {"\x1bOM", PcKey::kp_enter, none},
+        {"\x1bOk", PcKey::kp_plus, none},
+        {"\x1bOm", PcKey::kp_minus, none},
+        {"\x1bOj", PcKey::kp_star, none},
+        {"\x1bOo", PcKey::kp_slash, none},
         // Alt as an ESC prefix, also before a whole sequence (rxvt).
-        {"\x1bx", PcKey::x, alt},          {"\x1bZ", PcKey::z, alt_shift},
-        {"\x1b" "1", PcKey::d1, alt},      {"\x1b\x7f", PcKey::backspace, alt},
-        {"\x1b\x01", PcKey::a, ctrl_alt},  {"\x1b\x1b[A", PcKey::up, alt},
-        {"\x1b\x1b", PcKey::esc, alt},     {"\x1b\r", PcKey::enter, alt},
+        {"\x1bx", PcKey::x, alt},
+        {"\x1bZ", PcKey::z, alt_shift},
+        {"\x1b"
+         "1",
+         PcKey::d1, alt},
+        {"\x1b\x7f", PcKey::backspace, alt},
+        {"\x1b\x01", PcKey::a, ctrl_alt},
+        {"\x1b\x1b[A", PcKey::up, alt},
+        {"\x1b\x1b", PcKey::esc, alt},
+        {"\x1b\r", PcKey::enter, alt},
         // Keys coded by character (modifyOtherKeys, fixterms).
-        {"\x1b[27;5;13~", PcKey::enter, ctrl}, {"\x1b[27;2;13~", PcKey::enter, shift},
-        {"\x1b[13;5u", PcKey::enter, ctrl},    {"\x1b[105;5u", PcKey::i, ctrl},
+        {"\x1b[27;5;13~", PcKey::enter, ctrl},
+        {"\x1b[27;2;13~", PcKey::enter, shift},
+        {"\x1b[13;5u", PcKey::enter, ctrl},
+        {"\x1b[105;5u", PcKey::i, ctrl},
         // Single bytes.
-        {"\r", PcKey::enter, none},        {"\t", PcKey::tab, none},
-        {"\x7f", PcKey::backspace, none},  {"\x08", PcKey::backspace, ctrl},
-        {"\x03", PcKey::c, ctrl},          {"\x1a", PcKey::z, ctrl},
-        {"\x00", PcKey::space, ctrl},      {"\x1c", PcKey::backslash, ctrl},
-        {"A", PcKey::a, shift},            {"?", PcKey::slash, shift},
-        {" ", PcKey::space, none},         {"~", PcKey::grave, shift},
+        {"\r", PcKey::enter, none},
+        {"\t", PcKey::tab, none},
+        {"\x7f", PcKey::backspace, none},
+        {"\x08", PcKey::backspace, ctrl},
+        {"\x03", PcKey::c, ctrl},
+        {"\x1a", PcKey::z, ctrl},
+        {"\x00", PcKey::space, ctrl},
+        {"\x1c", PcKey::backslash, ctrl},
+        {"A", PcKey::a, shift},
+        {"?", PcKey::slash, shift},
+        {" ", PcKey::space, none},
+        {"~", PcKey::grave, shift},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;
@@ -142,8 +182,8 @@ TEST(TermKeys, LoneEscapeWaitsForTheTimeout) {
 TEST(TermKeys, StreamsOfKeysSplitCorrectly) {
     const auto got = decode_keys("a\x1b[Ab\x1bOPc\x1b[15;5~\x1b\x1b");
     const std::vector<std::string> want{
-        expected(PcKey::a, none),    expected(PcKey::up, none), expected(PcKey::b, none),
-        expected(PcKey::f1, none),   expected(PcKey::c, none),  expected(PcKey::f5, ctrl),
+        expected(PcKey::a, none),  expected(PcKey::up, none), expected(PcKey::b, none),
+        expected(PcKey::f1, none), expected(PcKey::c, none),  expected(PcKey::f5, ctrl),
         expected(PcKey::esc, alt),
     };
     EXPECT_EQ(got, want);
@@ -160,8 +200,9 @@ TEST(TermKeys, BackspaceFollowsTheEraseCharacter) {
 
 TEST(TermKeys, Utf8TextAndGarbage) {
     // Non-ASCII characters come as one text event; invalid bytes are dropped.
-    EXPECT_EQ(decode_keys("\xe4\xb8\xad\xe6\x96\x87x"),
-              (std::vector<std::string>{"text:\xe4\xb8\xad\xe6\x96\x87", expected(PcKey::x, none)}));
+    EXPECT_EQ(
+        decode_keys("\xe4\xb8\xad\xe6\x96\x87x"),
+        (std::vector<std::string>{"text:\xe4\xb8\xad\xe6\x96\x87", expected(PcKey::x, none)}));
     EXPECT_EQ(decode_keys("\xff\xc0\xaf\xed\xa0\x80y"),
               std::vector<std::string>{expected(PcKey::y, none)});
     // An unknown sequence and an overlong one are used up whole, nothing typed.
@@ -182,13 +223,13 @@ TEST(TermMouse, SgrAndX10Reports) {
         int col, row;
     };
     const Case cases[] = {
-        {"\x1b[<0;10;5M", 0, true, false, 9, 4},    // left press
-        {"\x1b[<0;10;5m", 0, false, false, 9, 4},   // left release
-        {"\x1b[<2;1;1M", 2, true, false, 0, 0},     // right press
+        {"\x1b[<0;10;5M", 0, true, false, 9, 4},      // left press
+        {"\x1b[<0;10;5m", 0, false, false, 9, 4},     // left release
+        {"\x1b[<2;1;1M", 2, true, false, 0, 0},       // right press
         {"\x1b[<1;80;25m", 1, false, false, 79, 24},  // middle release
-        {"\x1b[<32;3;4M", 0, true, true, 2, 3},     // drag with left
-        {"\x1b[<16;3;4M", 0, true, false, 2, 3},    // Ctrl+left: still left
-        {"\x1b[M !!", 0, true, false, 0, 0},        // X10 left press at (1,1)
+        {"\x1b[<32;3;4M", 0, true, true, 2, 3},       // drag with left
+        {"\x1b[<16;3;4M", 0, true, false, 2, 3},      // Ctrl+left: still left
+        {"\x1b[M !!", 0, true, false, 0, 0},          // X10 left press at (1,1)
     };
     for (const Case& c : cases) {
         TermEvent ev;
@@ -241,11 +282,14 @@ TEST(AsciiKeys, UsLayout) {
         Mods mods;
     };
     const Case cases[] = {
-        {'a', PcKey::a, none},        {'Z', PcKey::z, shift},       {'0', PcKey::d0, none},
-        {')', PcKey::d0, shift},      {'@', PcKey::d2, shift},      {'-', PcKey::minus, none},
-        {'_', PcKey::minus, shift},   {'"', PcKey::apostrophe, shift}, {'|', PcKey::backslash, shift},
-        {'{', PcKey::lbracket, shift}, {'.', PcKey::period, none},  {'<', PcKey::comma, shift},
-        {'\x1b', PcKey::esc, none},   {'\x1f', PcKey::minus, ctrl}, {'\x1e', PcKey::d6, ctrl},
+        {'a', PcKey::a, none},          {'Z', PcKey::z, shift},
+        {'0', PcKey::d0, none},         {')', PcKey::d0, shift},
+        {'@', PcKey::d2, shift},        {'-', PcKey::minus, none},
+        {'_', PcKey::minus, shift},     {'"', PcKey::apostrophe, shift},
+        {'|', PcKey::backslash, shift}, {'{', PcKey::lbracket, shift},
+        {'.', PcKey::period, none},     {'<', PcKey::comma, shift},
+        {'\x1b', PcKey::esc, none},     {'\x1f', PcKey::minus, ctrl},
+        {'\x1e', PcKey::d6, ctrl},
     };
     for (const Case& c : cases) {
         const auto s = ascii_key(static_cast<uint8_t>(c.ch));
@@ -264,20 +308,34 @@ TEST(SdlKeys, ScanCodesToPcKeys) {
         PcKey key;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, PcKey::esc},       {SDL_SCANCODE_A, PcKey::a},
-        {SDL_SCANCODE_Z, PcKey::z},              {SDL_SCANCODE_1, PcKey::d1},
-        {SDL_SCANCODE_0, PcKey::d0},             {SDL_SCANCODE_F1, PcKey::f1},
-        {SDL_SCANCODE_F10, PcKey::f10},          {SDL_SCANCODE_F11, PcKey::f11},
-        {SDL_SCANCODE_F12, PcKey::f12},          {SDL_SCANCODE_RETURN, PcKey::enter},
-        {SDL_SCANCODE_KP_ENTER, PcKey::kp_enter}, {SDL_SCANCODE_KP_DIVIDE, PcKey::kp_slash},
-        {SDL_SCANCODE_KP_MULTIPLY, PcKey::kp_star}, {SDL_SCANCODE_KP_8, PcKey::kp8},
-        {SDL_SCANCODE_KP_PERIOD, PcKey::kp_dot}, {SDL_SCANCODE_UP, PcKey::up},
-        {SDL_SCANCODE_HOME, PcKey::home},        {SDL_SCANCODE_DELETE, PcKey::del},
-        {SDL_SCANCODE_INSERT, PcKey::ins},       {SDL_SCANCODE_PAGEDOWN, PcKey::pgdn},
-        {SDL_SCANCODE_LCTRL, PcKey::lctrl},      {SDL_SCANCODE_RCTRL, PcKey::rctrl},
-        {SDL_SCANCODE_LALT, PcKey::lalt},        {SDL_SCANCODE_RALT, PcKey::ralt},
-        {SDL_SCANCODE_RSHIFT, PcKey::rshift},    {SDL_SCANCODE_GRAVE, PcKey::grave},
-        {SDL_SCANCODE_NUMLOCKCLEAR, PcKey::numlock}, {SDL_SCANCODE_PAUSE, PcKey::brk},
+        {SDL_SCANCODE_ESCAPE, PcKey::esc},
+        {SDL_SCANCODE_A, PcKey::a},
+        {SDL_SCANCODE_Z, PcKey::z},
+        {SDL_SCANCODE_1, PcKey::d1},
+        {SDL_SCANCODE_0, PcKey::d0},
+        {SDL_SCANCODE_F1, PcKey::f1},
+        {SDL_SCANCODE_F10, PcKey::f10},
+        {SDL_SCANCODE_F11, PcKey::f11},
+        {SDL_SCANCODE_F12, PcKey::f12},
+        {SDL_SCANCODE_RETURN, PcKey::enter},
+        {SDL_SCANCODE_KP_ENTER, PcKey::kp_enter},
+        {SDL_SCANCODE_KP_DIVIDE, PcKey::kp_slash},
+        {SDL_SCANCODE_KP_MULTIPLY, PcKey::kp_star},
+        {SDL_SCANCODE_KP_8, PcKey::kp8},
+        {SDL_SCANCODE_KP_PERIOD, PcKey::kp_dot},
+        {SDL_SCANCODE_UP, PcKey::up},
+        {SDL_SCANCODE_HOME, PcKey::home},
+        {SDL_SCANCODE_DELETE, PcKey::del},
+        {SDL_SCANCODE_INSERT, PcKey::ins},
+        {SDL_SCANCODE_PAGEDOWN, PcKey::pgdn},
+        {SDL_SCANCODE_LCTRL, PcKey::lctrl},
+        {SDL_SCANCODE_RCTRL, PcKey::rctrl},
+        {SDL_SCANCODE_LALT, PcKey::lalt},
+        {SDL_SCANCODE_RALT, PcKey::ralt},
+        {SDL_SCANCODE_RSHIFT, PcKey::rshift},
+        {SDL_SCANCODE_GRAVE, PcKey::grave},
+        {SDL_SCANCODE_NUMLOCKCLEAR, PcKey::numlock},
+        {SDL_SCANCODE_PAUSE, PcKey::brk},
     };
     for (const Case& c : cases) {
         const auto key = sdl_scancode_key(c.sc);

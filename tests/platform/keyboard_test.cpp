@@ -72,13 +72,16 @@ const Case cases[] = {
     {"Ctrl+Space", {p(PcKey::space, ctrl)}, 0x3920, 0x3920},
     {"Alt+2+2+5",
      {dn(PcKey::lalt), p(PcKey::kp2), p(PcKey::kp2), p(PcKey::kp5), up(PcKey::lalt)},
-     0x00E1, 0x00E1},
+     0x00E1,
+     0x00E1},
     {"Alt+0+2+6",
      {dn(PcKey::lalt), p(PcKey::kp0), p(PcKey::kp2), p(PcKey::kp6), up(PcKey::lalt)},
-     0x001A, 0x001A},
+     0x001A,
+     0x001A},
     {"Alt+3+0+0 wraps at 256",
      {dn(PcKey::lalt), p(PcKey::kp3), p(PcKey::kp0), p(PcKey::kp0), up(PcKey::lalt)},
-     0x002C, 0x002C},
+     0x002C,
+     0x002C},
     {"Ctrl+Break", {p(PcKey::brk)}, 0x0000, 0x0000},
     {"right Ctrl held with c", {dn(PcKey::rctrl), p(PcKey::c), up(PcKey::rctrl)}, 0x2E03, 0x2E03},
 };
@@ -117,7 +120,8 @@ TEST(Keyboard, BufferHoldsFifteenWordsAndPointersWrap) {
     Keyboard kb(true);
     EXPECT_EQ(kb.buffer_head(), 0x1E);
     for (int round = 0; round < 3; ++round) {
-        for (uint16_t i = 0; i < 15; ++i) EXPECT_TRUE(kb.put_word(static_cast<uint16_t>(0x100 + i)));
+        for (uint16_t i = 0; i < 15; ++i)
+            EXPECT_TRUE(kb.put_word(static_cast<uint16_t>(0x100 + i)));
         EXPECT_FALSE(kb.put_word(0x999));
         EXPECT_NE(kb.buffer_head(), kb.buffer_tail());
         for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(kb.read(true), 0x100 + i);

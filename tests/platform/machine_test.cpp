@@ -155,12 +155,14 @@ TEST_F(MachineTest, SerialAndPrinterPorts) {
     EXPECT_NE(m->lpt[0]->print_char('x') & PrinterStatus::timeout, 0);
     // Files: bytes appended, ready status.
     m->com[0]->init(0xE3);
-    for (char ch : std::string("atdt123\r")) EXPECT_EQ(m->com[0]->send(static_cast<uint8_t>(ch)) & 0x8000, 0);
+    for (char ch : std::string("atdt123\r"))
+        EXPECT_EQ(m->com[0]->send(static_cast<uint8_t>(ch)) & 0x8000, 0);
     EXPECT_EQ(m->com[0]->params(), 0xE3);
     for (uint8_t b : {0x1B, 0x40, 0x00}) {
         uint8_t s = m->lpt[1]->print_char(b);
         EXPECT_NE(s & PrinterStatus::not_busy, 0);
-        EXPECT_EQ(s & (PrinterStatus::timeout | PrinterStatus::io_error | PrinterStatus::paper_out), 0);
+        EXPECT_EQ(s & (PrinterStatus::timeout | PrinterStatus::io_error | PrinterStatus::paper_out),
+                  0);
     }
     m.reset();
     EXPECT_EQ(slurp(dir + "/modem.out"), "atdt123\r");
@@ -276,7 +278,7 @@ TEST(Clock, MillisecondsUntilATick) {
     EXPECT_EQ(real.ms_until(now - 5, 1000), 0);  // long past
     const int ten = real.ms_until(now + 10, 1000);
     EXPECT_GT(ten, 0);
-    EXPECT_LE(ten, 550);  // ten ticks of 54.9 ms at most, rounded up
+    EXPECT_LE(ten, 550);                            // ten ticks of 54.9 ms at most, rounded up
     EXPECT_EQ(real.ms_until(now + 100, 300), 300);  // cut at the limit
     EXPECT_EQ(real.ms_until(now + 0x80000000u, 300), 0);  // half the count away reads as past
     Clock virtual_clock(true);
@@ -286,22 +288,23 @@ TEST(Clock, MillisecondsUntilATick) {
 TEST(Script, ParsesEveryEvent) {
     Script s;
     std::string error;
-    ASSERT_TRUE(parse_script("# comment\n"
-                             "type Hi there\n"
-                             "key Enter Shift+Up Ctrl+Alt+Esc F11 KpEnter Kp8 a Shift++\n"
-                             "raw B0 a1\n"
-                             "text x\n"
-                             "wait 250\n"
-                             "\n"
-                             "mouse 10 20\n"
-                             "click left\n"
-                             "click right 3 12\n"
-                             "both 4 5\n"
-                             "snapshot main-1\n"
-                             "expect 17 some text\n"
-                             "break\n"
-                             "close\r\n",
-                             s, error))
+    ASSERT_TRUE(
+        parse_script("# comment\n"
+                     "type Hi there\n"
+                     "key Enter Shift+Up Ctrl+Alt+Esc F11 KpEnter Kp8 a Shift++\n"
+                     "raw B0 a1\n"
+                     "text x\n"
+                     "wait 250\n"
+                     "\n"
+                     "mouse 10 20\n"
+                     "click left\n"
+                     "click right 3 12\n"
+                     "both 4 5\n"
+                     "snapshot main-1\n"
+                     "expect 17 some text\n"
+                     "break\n"
+                     "close\r\n",
+                     s, error))
         << error;
     ASSERT_EQ(s.events.size(), 13u);
     EXPECT_EQ(s.events[0].keys.size(), 8u);
@@ -329,10 +332,26 @@ TEST(Script, ParsesEveryEvent) {
 TEST(Script, MalformedLinesNameTheLine) {
     using namespace std::string_view_literals;
     const std::string_view bad[] = {
-        "jump 3",         "key Hyper+a",  "key",          "raw 1G",        "raw 100",
-        "wait",           "wait -1",      "mouse 1",      "click up",      "click left 3",
-        "snapshot ../x",  "snapshot",     "expect x abc", "expect 3",      "break now",
-        "type \xE4\xB8\xAD", "type a\0b"sv,   "text \xFF",     "text \xE4\xB8",  "text \xC0\xAF",
+        "jump 3",
+        "key Hyper+a",
+        "key",
+        "raw 1G",
+        "raw 100",
+        "wait",
+        "wait -1",
+        "mouse 1",
+        "click up",
+        "click left 3",
+        "snapshot ../x",
+        "snapshot",
+        "expect x abc",
+        "expect 3",
+        "break now",
+        "type \xE4\xB8\xAD",
+        "type a\0b"sv,
+        "text \xFF",
+        "text \xE4\xB8",
+        "text \xC0\xAF",
         "text \xED\xA0\x80",
     };
     for (std::string_view line : bad) {

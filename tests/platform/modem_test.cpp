@@ -35,10 +35,8 @@ fs::path dialler(const fs::path& dir, const std::string& status) {
     out << "#!/bin/sh\n";
     if (status == "handler")
         out << "(" << on_end << "echo \"$@\" >> " << calls << "\nsleep 30 & wait) &\n";
-    else if (status == "wait")
-        out << on_end << "echo \"$@\" >> " << calls << "\nsleep 30 & wait\n";
-    else
-        out << "echo \"$@\" >> " << calls << "\nexit " << status << "\n";
+    else if (status == "wait") out << on_end << "echo \"$@\" >> " << calls << "\nsleep 30 & wait\n";
+    else out << "echo \"$@\" >> " << calls << "\nexit " << status << "\n";
     out.close();
     fs::permissions(p, fs::perms::owner_all);
     return p;
@@ -53,7 +51,7 @@ std::string say(HayesModem& m, const std::string& bytes) {
 
 TEST(TelNumber, KeepsWhatATelUriCarries) {
     struct Case {
-        const char* dial, *number;
+        const char *dial, *number;
     } cases[] = {{"9-123", "9123"},
                  {"T +86 (10) 6256-1234", "+861062561234"},
                  // An outside-line prefix before the international form or a
@@ -71,13 +69,13 @@ TEST(TelNumber, KeepsWhatATelUriCarries) {
 TEST(HayesModem, AnswersCommandsAsAModemDoes) {
     HayesModem m({"true"}, "");
     struct Step {
-        const char* in, *out;
+        const char *in, *out;
     } steps[] = {
         {"AT\r", "AT\r\r\nOK\r\n"},
         {"\n", ""},  // the line feed after a command
         {"at e1 v1 l2 m1 x4 &c1 &d2\r", "at e1 v1 l2 m1 x4 &c1 &d2\r\r\nOK\r\n"},
         {"AX\bT\r", "AX\bT\r\r\nOK\r\n"},  // a rub-out
-        {"hello\r", "hello\r"},             // not a command: no answer
+        {"hello\r", "hello\r"},            // not a command: no answer
         {"ATS7=45S7?\r", "ATS7=45S7?\r\r\n045\r\n\r\nOK\r\n"},
         {"ATE2\r", "ATE2\r\r\nERROR\r\n"},
         {"ATY\r", "ATY\r\r\nERROR\r\n"},
@@ -124,17 +122,38 @@ TEST(HayesModem, DialRunsTheCommandAndItsEndGivesTheResult) {
         std::string dial, answer, call, failure;
     } cases[] = {
         {{dialler(dir, "0").string()}, "ATDT9-123\r\n", "ATDT9-123\r\r\nCONNECT\r\n", "9123", ""},
-        {{dialler(dir, "1").string()}, "atdt9-+86-10-1234\r", "atdt9-+86-10-1234\r\r\nNO CARRIER\r\n",
-         "+86101234", "dial-1: exit status 1"},
-        {{dialler(dir, "0").string(), "tel:"}, "ATDP555\r", "ATDP555\r\r\nCONNECT\r\n", "tel:555", ""},
+        {{dialler(dir, "1").string()},
+         "atdt9-+86-10-1234\r",
+         "atdt9-+86-10-1234\r\r\nNO CARRIER\r\n",
+         "+86101234",
+         "dial-1: exit status 1"},
+        {{dialler(dir, "0").string(), "tel:"},
+         "ATDP555\r",
+         "ATDP555\r\r\nCONNECT\r\n",
+         "tel:555",
+         ""},
         {{dialler(dir, "0").string()}, "ATDT123;\r", "ATDT123;\r\r\nOK\r\n", "123", ""},
-        {{dialler(dir, "0").string()}, "ATDW,\r", "ATDW,\r\r\nNO CARRIER\r\n", "", "no number to dial"},
-        {{(dir / "no-such-dialler").string()}, "ATD1\r", "ATD1\r\r\nNO CARRIER\r\n", "",
+        {{dialler(dir, "0").string()},
+         "ATDW,\r",
+         "ATDW,\r\r\nNO CARRIER\r\n",
+         "",
+         "no number to dial"},
+        {{(dir / "no-such-dialler").string()},
+         "ATD1\r",
+         "ATD1\r\r\nNO CARRIER\r\n",
+         "",
          "no-such-dialler: cannot start (No such file or directory)"},
         // A dial that stays in command mode and fails has one result, as
         // every command line has: no OK after its NO CARRIER.
-        {{dialler(dir, "0").string()}, "ATDW;\r", "ATDW;\r\r\nNO CARRIER\r\n", "", "no number to dial"},
-        {{(dir / "no-such-dialler").string()}, "ATD1;\r", "ATD1;\r\r\nNO CARRIER\r\n", "",
+        {{dialler(dir, "0").string()},
+         "ATDW;\r",
+         "ATDW;\r\r\nNO CARRIER\r\n",
+         "",
+         "no number to dial"},
+        {{(dir / "no-such-dialler").string()},
+         "ATD1;\r",
+         "ATD1;\r\r\nNO CARRIER\r\n",
+         "",
          "no-such-dialler: cannot start (No such file or directory)"},
     };
     for (const Case& c : cases) {
@@ -159,12 +178,15 @@ TEST(HayesModem, HangingUpStopsTheDialCommand) {
     for (const std::string how : {"ATH\r", "ATZ\r", "init", "handler"}) {
         fs::remove(dir / "calls");
         std::string error;
-        SerialPort port(make_serial_backend("modem:" + dialler(dir, how == "handler" ? "handler" : "wait").string(), error));
+        SerialPort port(make_serial_backend(
+            "modem:" + dialler(dir, how == "handler" ? "handler" : "wait").string(), error));
         for (char c : std::string("ATD42\r")) port.send(static_cast<uint8_t>(c));
         for (int i = 0; i < 3000 && contents(dir / "calls").empty(); ++i) ::usleep(1000);
         ASSERT_EQ(contents(dir / "calls"), "42\n") << how;
         if (how == "init") port.init(0xE3);
-        else for (char c : how == "handler" ? std::string("ATH\r") : how) port.send(static_cast<uint8_t>(c));
+        else
+            for (char c : how == "handler" ? std::string("ATH\r") : how)
+                port.send(static_cast<uint8_t>(c));
         for (int i = 0; i < 3000 && contents(dir / "calls") == "42\n"; ++i) ::usleep(1000);
         EXPECT_EQ(contents(dir / "calls"), "42\nhung up\n") << how;
         EXPECT_EQ(port.status() & 0x80, 0) << how;  // no carrier

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <time.h>
-#include <unistd.h>
 
 #include "tests/support/test_files.h"
 
@@ -66,7 +66,8 @@ TEST(PrinterPort, PipeGivesEachJobToARunOfTheCommand) {
 
 TEST(PrinterPort, UnreachablePrintersReportPaperOutAndIoError) {
     const auto dir = fresh_dir();
-    for (const std::string& setting : {std::string("pipe:/no/such/program -x"), "device:" + (dir / "lp9").string()}) {
+    for (const std::string& setting :
+         {std::string("pipe:/no/such/program -x"), "device:" + (dir / "lp9").string()}) {
         PrinterPort p = port(setting);
         EXPECT_EQ(p.status() & not_ready, not_ready) << setting;
         EXPECT_NE(p.print_char('x') & PrinterStatus::timeout, 0) << setting;

@@ -74,7 +74,8 @@ void send_job(PrinterPort& p, int sheets) {
 void settle(PrinterPort& p, bool lp = false) {
     for (int i = 0; i < 10000; ++i) {
         const PrinterJobs j = p.jobs();
-        if (j.phase == PrinterJobs::Phase::idle || (lp && j.phase == PrinterJobs::Phase::sending)) return;
+        if (j.phase == PrinterJobs::Phase::idle || (lp && j.phase == PrinterJobs::Phase::sending))
+            return;
         ::usleep(1000);
     }
     ADD_FAILURE() << "the job did not end";
@@ -101,12 +102,9 @@ TEST(PdfPort, EachJobIsAPdfOnThePaperTheSettingsChoose) {
         std::string conf;
         double width, height;
     } cases[] = {
-        {"a4", "letter", conf, 595.276, 841.89},
-        {"Letter", "a4", conf, 612, 792},
-        {nullptr, "A4", no_conf, 595.276, 841.89},
-        {nullptr, "legal", no_conf, 612, 1008},
-        {nullptr, nullptr, conf, 595.276, 841.89},
-        {nullptr, nullptr, no_conf, 612, 792},
+        {"a4", "letter", conf, 595.276, 841.89},   {"Letter", "a4", conf, 612, 792},
+        {nullptr, "A4", no_conf, 595.276, 841.89}, {nullptr, "legal", no_conf, 612, 1008},
+        {nullptr, nullptr, conf, 595.276, 841.89}, {nullptr, nullptr, no_conf, 612, 792},
     };
     for (const Case& c : cases) {
         const PaperSetting paper(c.hxpc, c.papersize, c.conf);
@@ -174,9 +172,15 @@ TEST(PdfPort, ThePrintersImageLiesInsideThePrintableArea) {
         int ink_w;  // dots of ink across the renderer's sheet
     } cases[] = {
         // A column of 24 dots at x = 0, then 100 dots further right on the next sheet.
-        {"left edge", std::string("\x1b@\x1b*\x27\x01\x00\xff\xff\xff\x0c\x1b\\\x64\x00\x1b*\x27\x01\x00\xff\xff\xff\x0c", 24), 0},
+        {"left edge",
+         std::string("\x1b@\x1b*\x27\x01\x00\xff\xff\xff\x0c\x1b\\\x64\x00\x1b*"
+                     "\x27\x01\x00\xff\xff\xff\x0c",
+                     24),
+         0},
         // A line of dots across the whole 8.5-inch sheet, wider than A4's printable area.
-        {"wide", "\x1b@\x1b*\x27" + std::string("\xfa\x05", 2) + std::string(1530 * 3, '\xff') + "\x0c", 1530},
+        {"wide",
+         "\x1b@\x1b*\x27" + std::string("\xfa\x05", 2) + std::string(1530 * 3, '\xff') + "\x0c",
+         1530},
     };
     for (const Case& c : cases) {
         const auto out = dir / c.name;
@@ -227,7 +231,8 @@ TEST(PdfPort, TheTextOfEachLineIsAnInvisibleLayerAtItsPlace) {
     p.end_text();
     send(std::string("\x1bJ\x30", 3));
     p.begin_text("1 Main St");
-    send("\x1b\\" + std::string("\x30\x00", 2) + "\x1b*\x27" + std::string("\x60\x00", 2) + std::string(96 * 3, '\xff') + "\r");
+    send("\x1b\\" + std::string("\x30\x00", 2) + "\x1b*\x27" + std::string("\x60\x00", 2) +
+         std::string(96 * 3, '\xff') + "\r");
     p.end_text();
     send("\x0c");
     p.end_of_job();
@@ -239,9 +244,12 @@ TEST(PdfPort, TheTextOfEachLineIsAnInvisibleLayerAtItsPlace) {
     EXPECT_NE(text.find("1 Main St"), std::string::npos) << text;
     // Its place: the word boxes lie over the dots (72 dpi points; the dots at
     // a quarter inch in, 180 dots an inch).
-    const std::string boxes = hxtest::command_output("pdftotext -bbox '" + files[0].string() + "' -");
+    const std::string boxes =
+        hxtest::command_output("pdftotext -bbox '" + files[0].string() + "' -");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(boxes, m, std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Main)re")))
+    ASSERT_TRUE(std::regex_search(
+        boxes, m,
+        std::regex(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Main)re")))
         << boxes;
     const double x_min = std::stod(m[1]), y_min = std::stod(m[2]), y_max = std::stod(m[4]);
     EXPECT_GT(x_min, 18 + 48 * 0.4);  // right of "1" in the box from 18 + 19.2 pt
@@ -343,12 +351,14 @@ struct RecordingLp {
     RecordingLp() : dir(fresh_dir()), old_path(std::getenv("PATH")) {
         const fs::path lp = dir / "lp";
         const std::string d = dir.string();
-        std::ofstream(lp) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> " << d << "/calls\n"
-                          << "cat > " << d << "/given.pdf\n"
-                          << "echo $$ > " << d << "/pid\n"
-                          << "while [ -e " << d << "/hold ]; do sleep 0.02; done\n"
-                          << "[ -e " << d << "/refuse ] && { echo 'lp: The printer or class does not exist.' >&2; exit 1; }\n"
-                          << "exit 0\n";
+        std::ofstream(lp)
+            << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> " << d << "/calls\n"
+            << "cat > " << d << "/given.pdf\n"
+            << "echo $$ > " << d << "/pid\n"
+            << "while [ -e " << d << "/hold ]; do sleep 0.02; done\n"
+            << "[ -e " << d
+            << "/refuse ] && { echo 'lp: The printer or class does not exist.' >&2; exit 1; }\n"
+            << "exit 0\n";
         fs::permissions(lp, fs::perms::owner_all);
         fs::create_directories(dir / "tmp");
         ::setenv("PATH", (d + ":" + old_path).c_str(), 1);
@@ -384,11 +394,13 @@ TEST(CupsPort, EachJobGoesToLpAsAPdfThatFitsThePage) {
         EXPECT_EQ(p.jobs().delivered, 1u);
         const auto calls = lp.calls();
         const std::vector<std::string> head =
-            setting == "cups" ? std::vector<std::string>{"-o", "fit-to-page", "-t"}
-                              : std::vector<std::string>{"-d", "Office_2", "-o", "fit-to-page", "-t"};
+            setting == "cups"
+                ? std::vector<std::string>{"-o", "fit-to-page", "-t"}
+                : std::vector<std::string>{"-d", "Office_2", "-o", "fit-to-page", "-t"};
         ASSERT_EQ(calls.size(), head.size() + 1) << setting;
         EXPECT_TRUE(std::equal(head.begin(), head.end(), calls.begin())) << setting;
-        EXPECT_TRUE(std::regex_match(calls.back(), std::regex(R"(labels-\d{8}-\d{6})"))) << calls.back();
+        EXPECT_TRUE(std::regex_match(calls.back(), std::regex(R"(labels-\d{8}-\d{6})")))
+            << calls.back();
         EXPECT_TRUE(files_in(lp.dir / "tmp").empty());
         const auto info = hxtest::pdf_info(lp.dir / "given.pdf");
         ASSERT_TRUE(info);

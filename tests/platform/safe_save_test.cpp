@@ -20,12 +20,14 @@ class SafeSaveTest : public DosDirTest {
 protected:
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
     bool save(const std::string& bytes) {
-        const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                             bytes.size());
         const std::span<const uint8_t> pieces[] = {piece};
         return replace_file(dos, path("DATA.DIC"), "DATA.$$$", pieces);
     }
@@ -57,7 +59,8 @@ TEST_F(SafeSaveTest, ALinkPlantedBesideIsNeverWrittenThrough) {
     EXPECT_EQ(file_bytes("victim"), "must stay");
     EXPECT_TRUE(fs::is_symlink(path("DATA.$$$")));
     EXPECT_EQ(file_bytes("DATA.DIC"), "new");
-    EXPECT_EQ(names(), (std::vector<std::string>{"DATA.$$$", "DATA.DIC", "DATA.DIC.$$$", "victim"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"DATA.$$$", "DATA.DIC", "DATA.DIC.$$$", "victim"}));
 }
 
 // Two programs saving at the same moment each fill a file of their own; the name
@@ -90,7 +93,7 @@ TEST_F(SafeSaveTest, KeepsTheModeAndGroupOfTheFileReplaced) {
     const gid_t group = ::geteuid() == 0 ? 4321 : ::getegid();
     ASSERT_EQ(::chown(path("DATA.DIC").c_str(), static_cast<uid_t>(-1), group), 0);
     ASSERT_TRUE(save("new"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path("DATA.DIC").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_gid, group);

@@ -48,16 +48,36 @@ TEST(SdlView, WindowFitsTheUsableDesktopWithItsDecorationsAndIsCentred) {
         WindowPlacement want;
     };
     const Case cases[] = {
-        {"wide desktop with a panel below", {640, 480}, 0, {0, 0, 1920, 1040}, frame,
+        {"wide desktop with a panel below",
+         {640, 480},
+         0,
+         {0, 0, 1920, 1040},
+         frame,
          {2, {320, 53, 1280, 960}}},
-        {"scale 2 just fits without decorations", {640, 480}, 0, {0, 0, 1280, 1024}, none,
+        {"scale 2 just fits without decorations",
+         {640, 480},
+         0,
+         {0, 0, 1280, 1024},
+         none,
          {2, {0, 32, 1280, 960}}},
         {"and not with them", {640, 480}, 0, {0, 0, 1280, 1024}, frame, {1, {320, 285, 640, 480}}},
-        {"panels left and top", {640, 480}, 0, {64, 27, 1856, 1053}, none,
+        {"panels left and top",
+         {640, 480},
+         0,
+         {64, 27, 1856, 1053},
+         none,
          {2, {352, 73, 1280, 960}}},
-        {"a set scale too big: the frame starts at the area's edge", {640, 480}, 2,
-         {0, 0, 1280, 1024}, frame, {2, {4, 45, 1280, 960}}},
-        {"larger than the desktop even at scale 1", {800, 600}, 0, {0, 0, 640, 480}, frame,
+        {"a set scale too big: the frame starts at the area's edge",
+         {640, 480},
+         2,
+         {0, 0, 1280, 1024},
+         frame,
+         {2, {4, 45, 1280, 960}}},
+        {"larger than the desktop even at scale 1",
+         {800, 600},
+         0,
+         {0, 0, 640, 480},
+         frame,
          {1, {4, 30, 800, 600}}},
         {"text mode", {720, 400}, 0, {0, 0, 1280, 1024}, none, {1, {280, 312, 720, 400}}},
     };
@@ -79,7 +99,7 @@ TEST(SdlView, WindowPixelsToPicturePixels) {
         int wx, wy, x, y;
     };
     const Case cases[] = {
-        {320, 60, 0, 0},       {321, 62, 0, 0},       {322, 63, 1, 1},
+        {320, 60, 0, 0},        {321, 62, 0, 0},        {322, 63, 1, 1},
         {1599, 1019, 639, 349}, {1600, 1020, 639, 349},  // the far edge stays inside
         {0, 0, 0, 0},           {5000, 5000, 639, 349},  // outside the picture: clamped
     };

@@ -151,8 +151,11 @@ TEST(SerialPort, HostDeviceFollowsTheInitialiseByte) {
         int baud, bits;
         char parity;
         int stop;
-    } decoded[] = {{0xE3, 9600, 8, 'N', 1}, {0x1A, 110, 7, 'E', 1}, {0xEE, 9600, 7, 'O', 2},
-                   {0x60, 600, 5, 'N', 1}, {0xBB, 2400, 8, 'E', 1}};
+    } decoded[] = {{0xE3, 9600, 8, 'N', 1},
+                   {0x1A, 110, 7, 'E', 1},
+                   {0xEE, 9600, 7, 'O', 2},
+                   {0x60, 600, 5, 'N', 1},
+                   {0xBB, 2400, 8, 'E', 1}};
     for (const Decoded& d : decoded) {
         const LineParams lp = decode_init_byte(d.init);
         EXPECT_EQ(lp.baud, d.baud) << int(d.init);

@@ -134,10 +134,10 @@ TEST(TermColors, DepthFromEnvironmentAndCodes) {
         {0xAA5500, false, ColorDepth::truecolor, "38;2;170;85;0"},
         {0xFFFFFF, true, ColorDepth::truecolor, "48;2;255;255;255"},
         // The PC's standard set lands on the ANSI colour of the same meaning.
-        {0x0000AA, false, ColorDepth::ansi16, "34"},   // blue
-        {0xAA5500, false, ColorDepth::ansi16, "33"},   // brown: ANSI yellow
-        {0x5555FF, true, ColorDepth::ansi16, "104"},   // light blue background
-        {0xFFFF55, false, ColorDepth::ansi16, "93"},   // yellow
+        {0x0000AA, false, ColorDepth::ansi16, "34"},  // blue
+        {0xAA5500, false, ColorDepth::ansi16, "33"},  // brown: ANSI yellow
+        {0x5555FF, true, ColorDepth::ansi16, "104"},  // light blue background
+        {0xFFFF55, false, ColorDepth::ansi16, "93"},  // yellow
         {0x000000, true, ColorDepth::ansi16, "40"},
         // Others go to the nearest: of the ANSI set, or of the 256-colour cube and greys.
         {0xF01010, false, ColorDepth::ansi16, "91"},

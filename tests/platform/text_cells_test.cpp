@@ -36,7 +36,7 @@ TEST(ScreenText, ChineseOnceForTwoCellsWithAsciiAndControlShapes) {
     cells.set_ascii(1, 9, ' ', 7, 0);  // trailing blanks go
     const auto lines = screen_text(cells);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], utf8(U"\u59D3\u540D: A"));  // 姓名: A
+    EXPECT_EQ(lines[0], utf8(U"\u59D3\u540D: A"));                             // 姓名: A
     EXPECT_EQ(lines[1], utf8(U"\u2190\u2192\u25BA\u25C4\u2500\u2302\u263A"));  // ←→►◄─⌂☺
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(cells.at(0, 1).kind, TextCell::Kind::gb_trail);
@@ -48,8 +48,8 @@ TEST(ScreenText, OverdrawnHalvesAndBlankingShowAsBlanks) {
     TextCells cells;
     cells.resize(1, 10);
     put_gb(cells, 0, 0, "中文字");
-    cells.set_ascii(0, 3, 'x', 7, 0);  // over the right half of 文
-    cells.blank(0, 4, 0);              // the left half of 字
+    cells.set_ascii(0, 3, 'x', 7, 0);                     // over the right half of 文
+    cells.blank(0, 4, 0);                                 // the left half of 字
     EXPECT_EQ(screen_text(cells)[0], utf8(U"\u4E2D x"));  // 中 x
     // A lead in the last column has no trail beside it.
     cells.set_gb(0, 9, 0xD6, 0xD0, 7, 0);
@@ -97,8 +97,8 @@ TEST(ScreenText, TextModeFromTextMemory) {
 TEST(ScreenText, CodeConversions) {
     EXPECT_EQ(cp437_to_utf8('a'), "a");
     EXPECT_EQ(cp437_to_utf8(0x00), " ");
-    EXPECT_EQ(cp437_to_utf8(0x18), utf8(U"\u2191"));  // ↑
-    EXPECT_EQ(cp437_to_utf8(0xE1), utf8(U"\u00DF"));  // ß
+    EXPECT_EQ(cp437_to_utf8(0x18), utf8(U"\u2191"));          // ↑
+    EXPECT_EQ(cp437_to_utf8(0xE1), utf8(U"\u00DF"));          // ß
     EXPECT_EQ(gb_char_to_utf8(0xB0, 0xA1), utf8(U"\u554A"));  // 啊
     EXPECT_EQ(gb_char_to_utf8(0xA1, 0xA1), utf8(U"\u3000"));  // 　
     EXPECT_EQ(gb_char_to_utf8(0xAA, 0xA1), utf8(U"\uFFFD"));  // an empty row of the table

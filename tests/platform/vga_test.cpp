@@ -15,12 +15,11 @@ namespace {
 
 using Planes = std::array<uint8_t, 4>;
 
-constexpr uint8_t gc_set_reset = 0, gc_enable_set_reset = 1, gc_data_rotate = 3,
-                  gc_read_map = 4, gc_mode = 5, gc_bit_mask = 8;
+constexpr uint8_t gc_set_reset = 0, gc_enable_set_reset = 1, gc_data_rotate = 3, gc_read_map = 4,
+                  gc_mode = 5, gc_bit_mask = 8;
 
 Planes planes_at(const Vga& vga, uint32_t offset) {
-    return {vga.plane(0)[offset], vga.plane(1)[offset], vga.plane(2)[offset],
-            vga.plane(3)[offset]};
+    return {vga.plane(0)[offset], vga.plane(1)[offset], vga.plane(2)[offset], vga.plane(3)[offset]};
 }
 
 void put_planes(Vga& vga, uint32_t offset, Planes bytes) {
@@ -44,7 +43,8 @@ TEST(VgaWrite, FillWithMapMaskThenComplementGivesTheColourWhateverWasThere) {
         vga.fill(100, 10, 0x00);
         for (uint32_t i = 100; i < 110; ++i) {
             const Planes want = {uint8_t((colour & 1) ? 0xFF : 0), uint8_t((colour & 2) ? 0xFF : 0),
-                                 uint8_t((colour & 4) ? 0xFF : 0), uint8_t((colour & 8) ? 0xFF : 0)};
+                                 uint8_t((colour & 4) ? 0xFF : 0),
+                                 uint8_t((colour & 8) ? 0xFF : 0)};
             EXPECT_EQ(planes_at(vga, i), want) << "colour " << int(colour) << " offset " << i;
         }
         // The bytes around the rectangle stay untouched.
@@ -76,9 +76,11 @@ TEST(VgaWrite, FillsAndBlocksAreTheSameAsOneWriteAfterAnother) {
     for (const Case& c : cases) {
         Vga by_fill = planar_vga(), by_writes = planar_vga(), by_block = planar_vga(),
             by_block_writes = planar_vga(), by_rect = planar_vga(), by_rect_writes = planar_vga();
-        for (Vga* vga : {&by_fill, &by_writes, &by_block, &by_block_writes, &by_rect, &by_rect_writes}) {
+        for (Vga* vga :
+             {&by_fill, &by_writes, &by_block, &by_block_writes, &by_rect, &by_rect_writes}) {
             put_planes(*vga, 7, {0x12, 0x34, 0x56, 0x78});
-            for (uint32_t i = 0xFFF0; i < 0x10000; ++i) put_planes(*vga, i, {0xF0, 0x0F, 0xAA, 0x55});
+            for (uint32_t i = 0xFFF0; i < 0x10000; ++i)
+                put_planes(*vga, i, {0xF0, 0x0F, 0xAA, 0x55});
             for (uint32_t i = 0; i < 0x20; ++i) put_planes(*vga, i + 8, {0x11, 0x22, 0x44, 0x88});
             vga->read(7);  // latches
             vga->set_graphics_register(gc_mode, c.write_mode);
@@ -100,16 +102,20 @@ TEST(VgaWrite, FillsAndBlocksAreTheSameAsOneWriteAfterAnother) {
             // A rectangle of one value, 7 bytes by 5 rows.
             by_rect.fill_block(at + 40, 80, 7, 5, c.value);
             for (uint32_t r = 0; r < 5; ++r)
-                for (uint32_t b = 0; b < 7; ++b) by_rect_writes.write((at + 40 + r * 80 + b) & 0xFFFF, c.value);
+                for (uint32_t b = 0; b < 7; ++b)
+                    by_rect_writes.write((at + 40 + r * 80 + b) & 0xFFFF, c.value);
         }
         for (int p = 0; p < 4; ++p)
             for (uint32_t i = 0; i < Vga::plane_size; ++i) {
                 ASSERT_EQ(by_fill.plane(p)[i], by_writes.plane(p)[i])
-                    << "fill, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                    << "fill, write mode " << int(c.write_mode) << " plane " << p << " offset "
+                    << i;
                 ASSERT_EQ(by_block.plane(p)[i], by_block_writes.plane(p)[i])
-                    << "block, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                    << "block, write mode " << int(c.write_mode) << " plane " << p << " offset "
+                    << i;
                 ASSERT_EQ(by_rect.plane(p)[i], by_rect_writes.plane(p)[i])
-                    << "rectangle, write mode " << int(c.write_mode) << " plane " << p << " offset " << i;
+                    << "rectangle, write mode " << int(c.write_mode) << " plane " << p << " offset "
+                    << i;
             }
     }
 }
@@ -297,8 +303,7 @@ TEST(VgaPicture, PaletteAndDacGiveTheRgbOfEachColour) {
         {15, 0xFF, 0xFFFFFF},  // written as is, the low 6 bits used
         {1, 0x08, 0x000055},   // the dark shade of blue
         {6, 0x06, 0xAAAA00},   // dark yellow
-        {10, 0x12, 0x00FF00},
-        {12, 0x24, 0xFF0000},
+        {10, 0x12, 0x00FF00}, {12, 0x24, 0xFF0000},
     };
     for (const Case& c : cases) {
         vga.set_palette_register(c.colour, c.palette_value);

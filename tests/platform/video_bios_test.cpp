@@ -76,16 +76,11 @@ TEST(VideoBiosModes, SuperVgaCallAcceptsOnlyTheCardsPairs) {
         bool accepted;
     };
     const Case cases[] = {
-        {AdapterKind::vga, 0x4F02, 0x0102, true},
-        {AdapterKind::vga, 0x0029, 0x0000, true},
-        {AdapterKind::vga, 0x4F02, 0x0103, false},
-        {AdapterKind::vga, 0x4F02, 0x0101, false},
-        {AdapterKind::vga, 0x0029, 0x0001, false},
-        {AdapterKind::vga, 0x006A, 0x0000, false},
-        {AdapterKind::vga, 0x0079, 0x0000, false},
-        {AdapterKind::vga, 0x0000, 0x0000, false},
-        {AdapterKind::ega, 0x4F02, 0x0102, false},
-        {AdapterKind::ega, 0x0029, 0x0000, false},
+        {AdapterKind::vga, 0x4F02, 0x0102, true},  {AdapterKind::vga, 0x0029, 0x0000, true},
+        {AdapterKind::vga, 0x4F02, 0x0103, false}, {AdapterKind::vga, 0x4F02, 0x0101, false},
+        {AdapterKind::vga, 0x0029, 0x0001, false}, {AdapterKind::vga, 0x006A, 0x0000, false},
+        {AdapterKind::vga, 0x0079, 0x0000, false}, {AdapterKind::vga, 0x0000, 0x0000, false},
+        {AdapterKind::ega, 0x4F02, 0x0102, false}, {AdapterKind::ega, 0x0029, 0x0000, false},
     };
     for (const Case& c : cases) {
         Vga vga;

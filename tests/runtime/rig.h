@@ -94,7 +94,8 @@ inline std::filesystem::path fresh_dir() {
 
 inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Byte k of glyph i in the synthetic 16-dot font: the index in the first two
@@ -124,8 +125,8 @@ struct Rig {
         config.frontend = pc::FrontendKind::headless;
         config.adapter = options.adapter;
         config.mouse_buttons = options.mouse_buttons;
-        config.keyboard = options.enhanced_keyboard ? pc::KeyboardKind::enhanced
-                                                    : pc::KeyboardKind::basic;
+        config.keyboard =
+            options.enhanced_keyboard ? pc::KeyboardKind::enhanced : pc::KeyboardKind::basic;
         config.dos_memory_kb = options.dos_memory_kb;
         config.text = options.text;
         auto frontend = std::make_unique<TestFrontend>();
@@ -133,8 +134,8 @@ struct Rig {
         machine = std::make_unique<pc::Machine>(config, std::move(frontend));
         settings = hx::builtin_settings;
         sources = hx::directory_font_sources(machine->dos, dir.string(), blocks);
-        io = std::make_unique<hx::Io>(
-            hx::Io{{*machine, settings, font, screen}, input, mouse, ime});
+        io =
+            std::make_unique<hx::Io>(hx::Io{{*machine, settings, font, screen}, input, mouse, ime});
     }
 
     // Schedules an action `after` ticks from now.

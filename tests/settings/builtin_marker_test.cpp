@@ -26,12 +26,14 @@ TEST(BuiltinSettings, MarkerStandsOnceInTheExecutable) {
     for (size_t i = 0; i + 3 <= exe.size(); ++i) {
         if (exe[i] == builtin_settings.settings_marker[0] &&
             exe[i + 1] == builtin_settings.settings_marker[1] &&
-            exe[i + 2] == builtin_settings.settings_marker[2]) ++count;
+            exe[i + 2] == builtin_settings.settings_marker[2])
+            ++count;
     }
     EXPECT_EQ(count, 1u);
     const int64_t at = find_settings_record(exe.data(), exe.size());
     ASSERT_GE(at, 0);
-    EXPECT_EQ(0, std::memcmp(exe.data() + at, record_bytes(builtin_settings), settings_record_size));
+    EXPECT_EQ(0,
+              std::memcmp(exe.data() + at, record_bytes(builtin_settings), settings_record_size));
 }
 
 }  // namespace

@@ -13,18 +13,41 @@ struct Checked {
     size_t offset;
     uint8_t high;  // the largest value of its choices (the smallest is 0)
 };
-#define FIELD(f, high) Checked{#f, offsetof(SettingsRecord, f), high}
+#define FIELD(f, high) \
+    Checked { #f, offsetof(SettingsRecord, f), high }
 const Checked checked[] = {
-    FIELD(screen_background, 15), FIELD(input_line_background, 15), FIELD(error_message_color, 15),
-    FIELD(message_color, 15), FIELD(separator_color, 15), FIELD(bottom_line_color, 15),
-    FIELD(cursor_color, 15), FIELD(font_memory, 2), FIELD(input_method, 5), FIELD(paper_feed, 1),
-    FIELD(double_strike, 1), FIELD(printer_port, 3), FIELD(keyboard_country, 3),
-    FIELD(driver.printer_class, 2), FIELD(driver.printer_subclass, 2), FIELD(vga_25_lines, 1),
-    FIELD(super_vga, 1), FIELD(hide_mouse_typing, 1), FIELD(mono_monitor, 1),
-    FIELD(dynamic_order, 1), FIELD(pure_chinese, 1), FIELD(fanti, 1), FIELD(beep_on_error, 1),
-    FIELD(auto_save_dictionaries, 1), FIELD(dark_background, 1), FIELD(blinking_cursor, 1),
-    FIELD(enhanced_keyboard, 1), FIELD(no_auto_lianxiang, 1), FIELD(pinyin_no_tone, 1),
-    FIELD(pinyin_tolerance, 1), FIELD(continuous_pinyin, 1), FIELD(pinyin_symbols_ext_ascii, 1),
+    FIELD(screen_background, 15),
+    FIELD(input_line_background, 15),
+    FIELD(error_message_color, 15),
+    FIELD(message_color, 15),
+    FIELD(separator_color, 15),
+    FIELD(bottom_line_color, 15),
+    FIELD(cursor_color, 15),
+    FIELD(font_memory, 2),
+    FIELD(input_method, 5),
+    FIELD(paper_feed, 1),
+    FIELD(double_strike, 1),
+    FIELD(printer_port, 3),
+    FIELD(keyboard_country, 3),
+    FIELD(driver.printer_class, 2),
+    FIELD(driver.printer_subclass, 2),
+    FIELD(vga_25_lines, 1),
+    FIELD(super_vga, 1),
+    FIELD(hide_mouse_typing, 1),
+    FIELD(mono_monitor, 1),
+    FIELD(dynamic_order, 1),
+    FIELD(pure_chinese, 1),
+    FIELD(fanti, 1),
+    FIELD(beep_on_error, 1),
+    FIELD(auto_save_dictionaries, 1),
+    FIELD(dark_background, 1),
+    FIELD(blinking_cursor, 1),
+    FIELD(enhanced_keyboard, 1),
+    FIELD(no_auto_lianxiang, 1),
+    FIELD(pinyin_no_tone, 1),
+    FIELD(pinyin_tolerance, 1),
+    FIELD(continuous_pinyin, 1),
+    FIELD(pinyin_symbols_ext_ascii, 1),
 };
 #undef FIELD
 

@@ -1,6 +1,7 @@
 // A front-end for tests: one scripted step per poll of the program once the
-// keys of the previous steps have been taken, one virtual tick per idle poll. When the steps run out it types a 0xFF byte, so a reader
-// that waits for more than the test planned ends with a code the test rejects.
+// keys of the previous steps have been taken, one virtual tick per idle poll. When the steps run
+// out it types a 0xFF byte, so a reader that waits for more than the test planned ends with a code
+// the test rejects.
 #pragma once
 
 #include <deque>

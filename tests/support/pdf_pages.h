@@ -38,9 +38,11 @@ inline std::optional<PdfInfo> pdf_info(const std::filesystem::path& pdf) {
     PdfInfo info;
     bool pages = false, size = false;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Pages:", 0) == 0) pages = std::sscanf(line.c_str(), "Pages: %d", &info.pages) == 1;
+        if (line.rfind("Pages:", 0) == 0)
+            pages = std::sscanf(line.c_str(), "Pages: %d", &info.pages) == 1;
         if (line.rfind("Page size:", 0) == 0)
-            size = std::sscanf(line.c_str(), "Page size: %lf x %lf", &info.width_pt, &info.height_pt) == 2;
+            size = std::sscanf(line.c_str(), "Page size: %lf x %lf", &info.width_pt,
+                               &info.height_pt) == 2;
     }
     if (!pages || !size) return std::nullopt;
     return info;
@@ -54,8 +56,8 @@ struct GreyPage {
 inline std::optional<GreyPage> pdf_page(const std::filesystem::path& pdf, int number, int dpi) {
     const auto prefix = pdf.parent_path() / ("page-" + std::to_string(number));
     const std::string n = std::to_string(number);
-    if (std::system(("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " '" +
-                     pdf.string() + "' '" + prefix.string() + "'")
+    if (std::system(("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + n + " -l " +
+                     n + " '" + pdf.string() + "' '" + prefix.string() + "'")
                         .c_str()) != 0)
         return std::nullopt;
     std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
@@ -66,7 +68,8 @@ inline std::optional<GreyPage> pdf_page(const std::filesystem::path& pdf, int nu
     in.get();
     if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0) return std::nullopt;
     page.grey.assign(std::istreambuf_iterator<char>(in), {});
-    if (page.grey.size() != static_cast<size_t>(page.width) * static_cast<size_t>(page.height)) return std::nullopt;
+    if (page.grey.size() != static_cast<size_t>(page.width) * static_cast<size_t>(page.height))
+        return std::nullopt;
     return page;
 }
 
@@ -82,14 +85,16 @@ inline long differing_pixels(const GreyPage& drawn, const printrender::Page& dot
 // The renderer's dots against a drawn page they were placed on, moved by
 // (dx, dy) pixels: the pixels that differ, over the whole drawn page (ink
 // anywhere else counts as well).
-inline long differing_pixels_placed(const GreyPage& drawn, const printrender::Page& dots, int dx, int dy) {
+inline long differing_pixels_placed(const GreyPage& drawn, const printrender::Page& dots, int dx,
+                                    int dy) {
     long n = 0;
     for (int y = 0; y < drawn.height; ++y)
         for (int x = 0; x < drawn.width; ++x) {
             const int sx = x - dx, sy = y - dy;
-            const bool ink = sx >= 0 && sy >= 0 && sx < dots.width && sy < dots.height && dots.at(sx, sy) != 0;
-            n += drawn.grey[static_cast<size_t>(y) * static_cast<size_t>(drawn.width) + static_cast<size_t>(x)] !=
-                 (ink ? 0 : 255);
+            const bool ink =
+                sx >= 0 && sy >= 0 && sx < dots.width && sy < dots.height && dots.at(sx, sy) != 0;
+            n += drawn.grey[static_cast<size_t>(y) * static_cast<size_t>(drawn.width) +
+                            static_cast<size_t>(x)] != (ink ? 0 : 255);
         }
     return n;
 }
@@ -102,7 +107,8 @@ inline InkBox ink_box(const GreyPage& page) {
     InkBox b;
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x) {
-            if (page.grey[static_cast<size_t>(y) * static_cast<size_t>(page.width) + static_cast<size_t>(x)] > 127)
+            if (page.grey[static_cast<size_t>(y) * static_cast<size_t>(page.width) +
+                          static_cast<size_t>(x)] > 127)
                 continue;
             if (b.x1 < 0) b = {x, y, x + 1, y + 1};
             b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);

@@ -89,7 +89,8 @@ bool write_file(const std::string& path, const std::string& bytes) {
 
 int make_books(long cards, const std::string& dir) {
     CardMaker maker;
-    std::string dbs, abook = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n";
+    std::string dbs,
+        abook = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n";
     dbs.reserve(static_cast<size_t>(cards) * 160);
     abook.reserve(static_cast<size_t>(cards) * 230);
     // abook's fields for ours: the company goes to nick, the third address line
@@ -106,9 +107,9 @@ int make_books(long cards, const std::string& dir) {
         for (int f = 9; f < 11; ++f)
             if (!v[static_cast<size_t>(f)].empty()) notes += " " + v[static_cast<size_t>(f)];
         const std::pair<const char*, const std::string*> keys[] = {
-            {"name", &v[0]},   {"email", &v[5]}, {"address", &v[2]}, {"address2", &v[3]},
-            {"city", &v[4]},   {"phone", &v[7]}, {"fax", &v[6]},     {"nick", &v[1]},
-            {"notes", &notes},
+            {"name", &v[0]},     {"email", &v[5]}, {"address", &v[2]},
+            {"address2", &v[3]}, {"city", &v[4]},  {"phone", &v[7]},
+            {"fax", &v[6]},      {"nick", &v[1]},  {"notes", &notes},
         };
         abook += "[" + std::to_string(i) + "]\n";
         for (const auto& [key, value] : keys) {
@@ -142,7 +143,8 @@ void store_value(std::array<char, field_bytes>& out, const char* p, size_t n) {
     if (n > field_bytes - 1) {
         n = 0;
         while (n < field_bytes - 1) {
-            const bool pair = static_cast<uint8_t>(p[n]) >= 0xA1 && static_cast<uint8_t>(p[n + 1]) >= 0xA1;
+            const bool pair =
+                static_cast<uint8_t>(p[n]) >= 0xA1 && static_cast<uint8_t>(p[n + 1]) >= 0xA1;
             if (pair && n + 2 > field_bytes - 1) break;
             n += pair ? 2 : 1;
         }
@@ -154,14 +156,15 @@ void store_value(std::array<char, field_bytes>& out, const char* p, size_t n) {
 int floor_load(const std::string& path) {
     const double start = now_seconds();
     const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st{};
+    struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
         std::perror(path.c_str());
         return 1;
     }
     const auto size = static_cast<size_t>(st.st_size);
-    const char* data = size ? static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0))
-                            : nullptr;
+    const char* data =
+        size ? static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0))
+             : nullptr;
     if (size && data == MAP_FAILED) {
         std::perror("mmap");
         return 1;
@@ -177,7 +180,8 @@ int floor_load(const std::string& path) {
     Card card;
     int field = 0;
     while (p < last) {
-        const auto* open_quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(last - p)));
+        const auto* open_quote =
+            static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(last - p)));
         if (!open_quote) break;
         const auto* close_quote = static_cast<const char*>(
             std::memchr(open_quote + 1, '"', static_cast<size_t>(last - open_quote - 1)));

@@ -25,13 +25,15 @@ struct Bench {
         char dir_template[] = "/tmp/hxbenchXXXXXX";
         dir = mkdtemp(dir_template);
         std::vector<uint8_t> font_bytes(82 * 94 * 32);
-        for (size_t i = 0; i < font_bytes.size(); ++i) font_bytes[i] = static_cast<uint8_t>(i * 37 >> 3);
+        for (size_t i = 0; i < font_bytes.size(); ++i)
+            font_bytes[i] = static_cast<uint8_t>(i * 37 >> 3);
         std::FILE* f = std::fopen((dir + "/CCLIB.16").c_str(), "wb");
         std::fwrite(font_bytes.data(), 1, font_bytes.size(), f);
         std::fclose(f);
         // The GBK extension beside it, as large as the built one.
         font_bytes.resize(font::gbk_ext_glyphs * font::glyph16_bytes);
-        for (size_t i = 0; i < font_bytes.size(); ++i) font_bytes[i] = static_cast<uint8_t>(i * 41 >> 3);
+        for (size_t i = 0; i < font_bytes.size(); ++i)
+            font_bytes[i] = static_cast<uint8_t>(i * 41 >> 3);
         f = std::fopen((dir + "/GBKEXT.16").c_str(), "wb");
         std::fwrite(font_bytes.data(), 1, font_bytes.size(), f);
         std::fclose(f);
@@ -87,7 +89,8 @@ void BM_AddressBookRedraw(benchmark::State& state) {
     const int label_rows[] = {3, 4, 5, 9, 10, 11, 13};
     const int field_rows[] = {3, 4, 5, 6, 7, 9, 10, 11, 13, 14, 15};
     const char* field = "北京市海淀区中关村大街二十七号 Zhongguancun 27";
-    const char* buttons[] = {"上一个", "下一个", "查找", "增加", "删除", "打印", "拨号", "存盘退出", "放弃退出"};
+    const char* buttons[] = {"上一个", "下一个", "查找",     "增加",    "删除",
+                             "打印",   "拨号",   "存盘退出", "放弃退出"};
     for (auto _ : state) {
         hx::framed_panel(d, 0, 0, 19 * p, 80, 1);
         hx::framed_panel(d, 0, 62, 19 * p, 18, 7);
@@ -114,14 +117,16 @@ void fetch_glyphs(benchmark::State& state, CodeOf code_of) {
 }
 
 void BM_GlyphFetch(benchmark::State& state) {
-    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0xB0 + i % 39) << 8 | (0xA1 + i % 94)); });
+    fetch_glyphs(
+        state, [](int i) { return static_cast<uint16_t>((0xB0 + i % 39) << 8 | (0xA1 + i % 94)); });
 }
 BENCHMARK(BM_GlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
 
 // GBK characters beyond GB2312 (lead bytes 81h-A0h), read from GBKEXT.16 one
 // by one whether the cache of the GB2312 font is on or not.
 void BM_GbkGlyphFetch(benchmark::State& state) {
-    fetch_glyphs(state, [](int i) { return static_cast<uint16_t>((0x81 + i % 32) << 8 | (0x40 + i % 63)); });
+    fetch_glyphs(
+        state, [](int i) { return static_cast<uint16_t>((0x81 + i % 32) << 8 | (0x40 + i % 63)); });
 }
 BENCHMARK(BM_GbkGlyphFetch)->Arg(1)->Arg(0)->ArgName("cache");
 

@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(dir / "HXSDK.CFG", std::ios::binary);
         const auto& header = hx::settings_file_header();
-        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(hx::record_bytes(settings)), hx::settings_record_size);
+        out.write(reinterpret_cast<const char*>(header.data()),
+                  static_cast<std::streamsize>(header.size()));
+        out.write(reinterpret_cast<const char*>(hx::record_bytes(settings)),
+                  hx::settings_record_size);
     }
 
     winsize size{};
@@ -152,7 +154,8 @@ int main(int argc, char** argv) {
         for (const double a : autosaves)
             if (at[i] >= a - 1 && at[i] <= a + 5) near = std::max(near, waits[i]);
     std::printf("keys: %zu, median %.2f ms, p99 %.2f ms, worst %.1f ms\n", waits.size(),
-                percentile(waits, 0.5) * 1e3, percentile(waits, 0.99) * 1e3, percentile(waits, 1.0) * 1e3);
+                percentile(waits, 0.5) * 1e3, percentile(waits, 0.99) * 1e3,
+                percentile(waits, 1.0) * 1e3);
     std::printf("autosaves seen: %zu", autosaves.size());
     for (const double a : autosaves) std::printf(" (at %.1f s)", a);
     std::printf("; worst key from 1 s before to 5 s after one: %.1f ms\n", near * 1e3);

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
     if (!hx::screen_start_video(io, 6, sources) ||
         hx::font_open(font, machine.dos, settings, sources) < 0) {
-        std::fprintf(stderr, "bench_methods: CCLIB.16 and ascii.16 are needed in %s\n", data.c_str());
+        std::fprintf(stderr, "bench_methods: CCLIB.16 and ascii.16 are needed in %s\n",
+                     data.c_str());
         return 1;
     }
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     std::array<char, 96> text{};
     ctx.field = hx::FieldState{text.data(), 0, 0, 5, 10, 50, 15, 1};
     if (hx::imode_switch(ctx, 4, static_cast<uint8_t>(letter)) != 4) {
-        std::fprintf(stderr, "bench_methods: hxinput%c.dic does not load from %s\n", letter, data.c_str());
+        std::fprintf(stderr, "bench_methods: hxinput%c.dic does not load from %s\n", letter,
+                     data.c_str());
         return 1;
     }
     const uint8_t low = methods.table.table.header.key_low;
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf("table %c: %zu first keys, longest list %zu characters\n", letter, times.size(), listed);
+    std::printf("table %c: %zu first keys, longest list %zu characters\n", letter, times.size(),
+                listed);
     std::printf("per key: median %.2f us  p99 %.2f us  worst %.2f us\n",
                 static_cast<double>(times[times.size() / 2]) / 1e3,
                 static_cast<double>(times[times.size() * 99 / 100]) / 1e3,

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     const std::string data = HX_PROGRAM_DIR;
 
     const std::string kind = argc > 3 ? argv[3] : "mixed";
-    const std::vector<bench::StreamKey> stream = bench::load_stream(streams, kind, count, "bench_pinyin");
+    const std::vector<bench::StreamKey> stream =
+        bench::load_stream(streams, kind, count, "bench_pinyin");
     if (stream.empty()) return 1;
 
     // The dictionaries as start-up takes them (with hxwords.dic and hxpygbk.dic).
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pinyin_file, assoc_file, tolerance_file;
     std::vector<uint8_t> shared(dict::kSharedBufferSize), block(dict::kAssocBlockSize);
     if (!read_file(data + "/korinpy.dic", pinyin_file, dict::kSharedBufferSize) ||
-        !read_file(data + "/korinlx.dic", assoc_file, dict::kAssocIndexSize + dict::kAssocDataMax)) {
-        std::fprintf(stderr, "bench_pinyin: korinpy.dic and korinlx.dic are needed in %s\n", data.c_str());
+        !read_file(data + "/korinlx.dic", assoc_file,
+                   dict::kAssocIndexSize + dict::kAssocDataMax)) {
+        std::fprintf(stderr, "bench_pinyin: korinpy.dic and korinlx.dic are needed in %s\n",
+                     data.c_str());
         return 1;
     }
     std::copy(pinyin_file.begin(), pinyin_file.end(), shared.begin());
@@ -189,7 +192,8 @@ int main(int argc, char** argv) {
     hx::Io io{{machine, settings, font, screen}, input, mouse, ime};
     if (!hx::screen_start_video(io, 6, sources) ||
         hx::font_open(font, machine.dos, settings, sources) < 0) {
-        std::fprintf(stderr, "bench_pinyin: CCLIB.16 and ascii.16 are needed in %s\n", data.c_str());
+        std::fprintf(stderr, "bench_pinyin: CCLIB.16 and ascii.16 are needed in %s\n",
+                     data.c_str());
         return 1;
     }
 

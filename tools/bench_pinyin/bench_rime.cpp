@@ -24,9 +24,7 @@ namespace {
 constexpr int keysym_backspace = 0xFF08;
 constexpr int keysym_escape = 0xFF1B;
 
-int keysym_of(char c) {
-    return c == '\b' ? keysym_backspace : static_cast<unsigned char>(c);
-}
+int keysym_of(char c) { return c == '\b' ? keysym_backspace : static_cast<unsigned char>(c); }
 
 // The work of a front-end after each key: the commit, if any, and the page.
 // Returns the number of candidates on the page, so nothing is optimised away.
@@ -61,7 +59,8 @@ int main(int argc, char** argv) {
     const std::string streams = argc > 1 && argv[1][0] ? argv[1] : HX_SOURCE_DIR "/../shared/bench";
     const size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
     const std::string kind = argc > 3 ? argv[3] : "mixed";
-    const std::vector<bench::StreamKey> keys = bench::load_stream(streams, kind, count, "bench_rime");
+    const std::vector<bench::StreamKey> keys =
+        bench::load_stream(streams, kind, count, "bench_rime");
     if (keys.empty()) return 1;
 
     namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/snapshot.h"
-#include "platform/video_bios.h"
 #include "platform/vga.h"
+#include "platform/video_bios.h"
 
 namespace {
 

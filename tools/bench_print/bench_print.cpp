@@ -58,8 +58,8 @@ struct Run {
 };
 
 Run print_labels(const std::string& program_dir, const std::string& driver, int labels, bool pdf,
-               std::string* stream = nullptr, printrender::Language* language = nullptr,
-               printrender::PaperSize* paper = nullptr) {
+                 std::string* stream = nullptr, printrender::Language* language = nullptr,
+                 printrender::PaperSize* paper = nullptr) {
     char dir_template[] = "/tmp/hxbenchprintXXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string out = dir + "/labels.prn";
@@ -128,19 +128,23 @@ Run print_labels(const std::string& program_dir, const std::string& driver, int 
     machine.lpt[0]->finish_jobs(0);
     const double took = seconds() - start;
     if (pdf)
-        std::printf("  %-9s the program's part %.2f s, then %.2f s in the background; longest look for input "
-                    "meanwhile %.3f ms\n",
-                    driver.c_str(), ended - start, seconds() - ended, longest_look * 1e3);
+        std::printf(
+            "  %-9s the program's part %.2f s, then %.2f s in the background; longest look for "
+            "input "
+            "meanwhile %.3f ms\n",
+            driver.c_str(), ended - start, seconds() - ended, longest_look * 1e3);
     if (stream != nullptr) {
         std::ifstream in(out, std::ios::binary);
         stream->assign(std::istreambuf_iterator<char>(in), {});
         const hx::PrinterDriver& d = settings.driver;
         *language = printrender::language_of_driver(d.printer_class, d.printer_subclass);
-        *paper = printrender::paper_of_driver(d.printer_class, d.printer_subclass, d.paper_length, d.top_margin * 30);
+        *paper = printrender::paper_of_driver(d.printer_class, d.printer_subclass, d.paper_length,
+                                              d.top_margin * 30);
     }
     hx::font_close(font);
     uintmax_t size = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) size += std::filesystem::file_size(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        size += std::filesystem::file_size(e.path());
     std::filesystem::remove_all(dir);
     return {took, size};
 }
@@ -154,7 +158,8 @@ public:
         const size_t row = (static_cast<size_t>(page.width) + 7) / 8;
         bits_.assign(row * static_cast<size_t>(page.height), 0);
         for (int y = 0; y < page.height; ++y) {
-            const uint8_t* d = page.dots.data() + static_cast<size_t>(y) * static_cast<size_t>(page.width);
+            const uint8_t* d =
+                page.dots.data() + static_cast<size_t>(y) * static_cast<size_t>(page.width);
             uint8_t* o = bits_.data() + static_cast<size_t>(y) * row;
             int x = 0;
             for (; x + 8 <= page.width; x += 8) {
@@ -170,18 +175,23 @@ public:
         compress2(packed_.data(), &n, bits_.data(), static_cast<uLong>(bits_.size()), 1);
         const double w = page.width * 72.0 / dpi, h = page.height * 72.0 / dpi;
         char head[256];
-        std::snprintf(head, sizeof head,
-                      "%d 0 obj\n<< /Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true "
-                      "/BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode /Length %lu >>\nstream\n",
-                      ++objects_, page.width, page.height, static_cast<unsigned long>(n));
+        std::snprintf(
+            head, sizeof head,
+            "%d 0 obj\n<< /Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true "
+            "/BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode /Length %lu >>\nstream\n",
+            ++objects_, page.width, page.height, static_cast<unsigned long>(n));
         put(head);
         out_.append(reinterpret_cast<const char*>(packed_.data()), n);
-        std::snprintf(head, sizeof head, "\nendstream\nendobj\n%d 0 obj\n<< /Length 40 >>\nstream\nq %.2f 0 0 %.2f 0 0 cm /I Do Q\nendstream\nendobj\n",
+        std::snprintf(head, sizeof head,
+                      "\nendstream\nendobj\n%d 0 obj\n<< /Length 40 >>\nstream\nq %.2f 0 0 %.2f 0 "
+                      "0 cm /I Do Q\nendstream\nendobj\n",
                       ++objects_, w, h);
         put(head);
         const int contents = objects_++;
-        std::snprintf(head, sizeof head, "%d 0 obj\n<< /Type /Page /MediaBox [0 0 %.2f %.2f] /Contents %d 0 R >>\nendobj\n",
-                      objects_, w, h, contents);
+        std::snprintf(
+            head, sizeof head,
+            "%d 0 obj\n<< /Type /Page /MediaBox [0 0 %.2f %.2f] /Contents %d 0 R >>\nendobj\n",
+            objects_, w, h, contents);
         put(head);
         if (out_.size() > (1u << 20)) flush();
     }
@@ -203,13 +213,16 @@ private:
 };
 
 void compare_writers(const std::string& program_dir, int labels) {
-    std::printf("%d labels of 9 lines: the printed stream drawn into pages only / our PDF / a lean PDF\n", labels);
+    std::printf(
+        "%d labels of 9 lines: the printed stream drawn into pages only / our PDF / a lean PDF\n",
+        labels);
     for (const char* driver : {"epsonfx", "epsonlq", "laserjet"}) {
         std::string stream;
         printrender::Language language{};
         printrender::PaperSize paper;
         print_labels(program_dir, driver, labels, false, &stream, &language, &paper);
-        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(stream.data()),
+                                             stream.size());
         const int dpi = printrender::language_dpi(language);
         char path[] = "/tmp/hxbenchpdfXXXXXX";
         const int fd = ::mkstemp(path);
@@ -223,7 +236,8 @@ void compare_writers(const std::string& program_dir, int labels) {
         t = seconds();
         {
             printrender::PdfPages ours(fd, {595.276, 841.89});
-            printrender::render_pages(bytes, language, paper, [&](printrender::Page& p) { ours.add(p, dpi); });
+            printrender::render_pages(bytes, language, paper,
+                                      [&](printrender::Page& p) { ours.add(p, dpi); });
             ours.finish();
         }
         const double ours_s = seconds() - t;
@@ -233,15 +247,19 @@ void compare_writers(const std::string& program_dir, int labels) {
         t = seconds();
         {
             LeanPdf lean(fd);
-            printrender::render_pages(bytes, language, paper, [&](printrender::Page& p) { lean.add(p, dpi); });
+            printrender::render_pages(bytes, language, paper,
+                                      [&](printrender::Page& p) { lean.add(p, dpi); });
             lean.finish();
         }
         const double lean_s = seconds() - t;
         const off_t lean_size = ::lseek(fd, 0, SEEK_END);
         ::close(fd);
-        std::printf("  %-9s %5d pages  %6.2f s / %6.2f s / %6.2f s  (%.2fx; writing alone %.2fx)  %5.1f / %5.1f MB\n",
-                    driver, pages, render, ours_s, lean_s, ours_s / lean_s, (ours_s - render) / (lean_s - render),
-                    static_cast<double>(ours_size) / 1e6, static_cast<double>(lean_size) / 1e6);
+        std::printf(
+            "  %-9s %5d pages  %6.2f s / %6.2f s / %6.2f s  (%.2fx; writing alone %.2fx)  %5.1f / "
+            "%5.1f MB\n",
+            driver, pages, render, ours_s, lean_s, ours_s / lean_s,
+            (ours_s - render) / (lean_s - render), static_cast<double>(ours_size) / 1e6,
+            static_cast<double>(lean_size) / 1e6);
     }
 }
 

@@ -9,9 +9,9 @@
 namespace tools {
 
 struct PsfFont {
-  unsigned height = 0;                         // bytes per glyph (8 pixels wide)
-  std::vector<std::uint8_t> glyphs;            // glyph count x height
-  std::unordered_map<char32_t, unsigned> index;  // Unicode -> glyph number
+    unsigned height = 0;                           // bytes per glyph (8 pixels wide)
+    std::vector<std::uint8_t> glyphs;              // glyph count x height
+    std::unordered_map<char32_t, unsigned> index;  // Unicode -> glyph number
 };
 
 PsfFont read_psf1(const std::string& path);

@@ -9,10 +9,10 @@
 namespace tools {
 
 struct RimeEntry {
-  std::string text;  // UTF-8
-  std::string code;
-  double weight = 0;
-  bool has_weight = false;  // the line gave a weight (a "0%" is a weight too)
+    std::string text;  // UTF-8
+    std::string code;
+    double weight = 0;
+    bool has_weight = false;  // the line gave a weight (a "0%" is a weight too)
 };
 
 // Stops the builder, naming the line, on an entry line it cannot read.

@@ -17,8 +17,8 @@ namespace tools {
 void set_program_name(const char* argv0);
 
 struct SourceFile {
-  std::string path;
-  std::string bytes;  // unpacked content
+    std::string path;
+    std::string bytes;  // unpacked content
 };
 
 // Reads a file; ".bz2" and ".gz" files are unpacked. Stops the builder when
@@ -28,16 +28,16 @@ SourceFile read_source(const std::string& path);
 // Walks the lines of a source: each call gives the next line without its line
 // end (LF or CR LF) and its 1-based number.
 class LineReader {
- public:
-  explicit LineReader(const SourceFile& source) : source_(source) {}
-  bool next(std::string_view& line);
-  std::size_t line_number() const { return line_; }
-  [[noreturn]] void fail(const std::string& message) const;
+public:
+    explicit LineReader(const SourceFile& source) : source_(source) {}
+    bool next(std::string_view& line);
+    std::size_t line_number() const { return line_; }
+    [[noreturn]] void fail(const std::string& message) const;
 
- private:
-  const SourceFile& source_;
-  std::size_t pos_ = 0;
-  std::size_t line_ = 0;
+private:
+    const SourceFile& source_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 0;
 };
 
 // Splits on one separator character.

@@ -9,8 +9,8 @@
 namespace tools {
 
 struct HexGlyph {
-  bool wide = false;                 // 16 pixels wide, else 8
-  std::array<std::uint8_t, 32> rows{};  // wide: 2 bytes a row; narrow: 1 byte a row (first 16)
+    bool wide = false;                    // 16 pixels wide, else 8
+    std::array<std::uint8_t, 32> rows{};  // wide: 2 bytes a row; narrow: 1 byte a row (first 16)
 };
 
 using HexFont = std::unordered_map<char32_t, HexGlyph>;

@@ -16,7 +16,8 @@ using UnihanFields = std::map<std::string, std::map<char32_t, std::string>, std:
 
 // Reads the wanted fields of one Unihan file; stops the builder, naming the
 // line, on a line that is not of that form.
-void read_unihan(const std::string& path, std::initializer_list<std::string_view> fields, UnihanFields& out);
+void read_unihan(const std::string& path, std::initializer_list<std::string_view> fields,
+                 UnihanFields& out);
 
 }  // namespace tools
 

@@ -13,8 +13,8 @@
 namespace tools {
 
 struct WordLine {
-  std::vector<std::string> fields;  // at least one
-  std::size_t line = 0;             // 1-based, for messages
+    std::vector<std::string> fields;  // at least one
+    std::size_t line = 0;             // 1-based, for messages
 };
 
 // Stops the builder, naming the line, on text that is not UTF-8.
@@ -22,7 +22,8 @@ std::vector<WordLine> read_word_list(const std::string& path);
 
 // Every field of a word list as the GB2312 bytes of a word of at least
 // min_chars hanzi; stops the builder, naming the line, on any other field.
-std::set<std::string> read_word_set(const GbTable& gb, const std::string& path, std::size_t min_chars);
+std::set<std::string> read_word_set(const GbTable& gb, const std::string& path,
+                                    std::size_t min_chars);
 
 // The GB2312 bytes of a text of GB2312 hanzi (rows B0h-F7h); empty when any
 // character is something else.

@@ -86,7 +86,8 @@ int listen_on(const std::string& where, std::string& shown) {
     std::string host = where.substr(0, colon);
     const std::string port = where.substr(colon + 1);
     if (!is_port_number(port)) return -1;
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -110,9 +111,10 @@ int listen_on(const std::string& where, std::string& shown) {
     socklen_t len = sizeof bound;
     char name[NI_MAXHOST], serv[NI_MAXSERV];
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) == 0 &&
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&bound), len, name, sizeof name, serv, sizeof serv,
-                      NI_NUMERICHOST | NI_NUMERICSERV) == 0)
-        shown = (bound.ss_family == AF_INET6 ? "[" + std::string(name) + "]" : std::string(name)) + ":" + serv;
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&bound), len, name, sizeof name, serv,
+                      sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+        shown = (bound.ss_family == AF_INET6 ? "[" + std::string(name) + "]" : std::string(name)) +
+                ":" + serv;
     return fd;
 }
 
@@ -158,7 +160,8 @@ int main(int argc, char** argv) {
     if (!log.empty()) {
         std::FILE* f = std::fopen(log.c_str(), "a");
         if (f == nullptr) {
-            std::fprintf(stderr, "hxmodem: cannot write the log %s: %s\n", log.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "hxmodem: cannot write the log %s: %s\n", log.c_str(),
+                         std::strerror(errno));
             return 2;
         }
         std::fclose(f);

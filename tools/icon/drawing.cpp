@@ -72,7 +72,8 @@ bool inside(const Shape& s, double px, double py) {
         for (size_t i = 0, j = s.points.size() - 1; i < s.points.size(); j = i++) {
             const Point& a = s.points[i];
             const Point& b = s.points[j];
-            if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x) in = !in;
+            if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
+                in = !in;
         }
         return in;
     }
@@ -121,12 +122,14 @@ std::optional<Drawing> parse_drawing(std::string_view text, ParseError& error) {
         };
         if (w[0] == "canvas") {
             if (d.canvas != 0) return fail("a second canvas line");
-            if (w.size() != 2 || !parse_value(w[1], d.canvas) || d.canvas < 1 || d.canvas > max_canvas)
+            if (w.size() != 2 || !parse_value(w[1], d.canvas) || d.canvas < 1 ||
+                d.canvas > max_canvas)
                 return fail("canvas takes one size from 1 to " + number(max_canvas));
             continue;
         }
         if (d.canvas == 0) return fail("the drawing must begin with its canvas line");
-        if (d.shapes.size() == max_shapes) return fail("more than " + std::to_string(max_shapes) + " shapes");
+        if (d.shapes.size() == max_shapes)
+            return fail("more than " + std::to_string(max_shapes) + " shapes");
         Shape s;
         if (w[0] == "rect") {
             s.kind = ShapeKind::rect;
@@ -189,7 +192,9 @@ std::vector<uint32_t> render(const Drawing& drawing, int size) {
             }
             const double n = grid * grid;
             r /= n, g /= n, b /= n, a /= n;
-            auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            auto byte = [](double v) {
+                return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            };
             const uint32_t alpha = byte(a);
             uint32_t rgb = 0;
             if (a > 0) rgb = byte(r / a) << 16 | byte(g / a) << 8 | byte(b / a);
@@ -202,14 +207,14 @@ std::vector<uint32_t> render(const Drawing& drawing, int size) {
 
 std::string to_svg(const Drawing& drawing) {
     const std::string c = number(drawing.canvas);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + c + "\" height=\"" + c +
-                      "\" viewBox=\"0 0 " + c + " " + c + "\">\n";
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + c + "\" height=\"" +
+                      c + "\" viewBox=\"0 0 " + c + " " + c + "\">\n";
     for (const Shape& s : drawing.shapes) {
         switch (s.kind) {
         case ShapeKind::rect:
             svg += "  <rect x=\"" + number(s.x) + "\" y=\"" + number(s.y) + "\" width=\"" +
-                   number(s.width) + "\" height=\"" + number(s.height) + "\" rx=\"" + number(s.radius) +
-                   "\" " + svg_colour(s.colour) + "/>\n";
+                   number(s.width) + "\" height=\"" + number(s.height) + "\" rx=\"" +
+                   number(s.radius) + "\" " + svg_colour(s.colour) + "/>\n";
             break;
         case ShapeKind::circle:
             svg += "  <circle cx=\"" + number(s.x) + "\" cy=\"" + number(s.y) + "\" r=\"" +
@@ -221,8 +226,8 @@ std::string to_svg(const Drawing& drawing) {
                 if (!points.empty()) points += ' ';
                 points += number(p.x) + "," + number(p.y);
             }
-            svg += "  <polygon points=\"" + points + "\" fill-rule=\"evenodd\" " + svg_colour(s.colour) +
-                   "/>\n";
+            svg += "  <polygon points=\"" + points + "\" fill-rule=\"evenodd\" " +
+                   svg_colour(s.colour) + "/>\n";
             break;
         }
         }

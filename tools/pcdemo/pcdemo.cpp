@@ -40,11 +40,14 @@ void draw_char(pc::Machine& m, int row, int col, uint8_t ch, uint8_t fg) {
 
 void draw_line(pc::Machine& m, int row, const std::string& text, uint8_t fg) {
     for (int c = 0; c < cols; ++c) {
-        uint8_t ch = static_cast<size_t>(c) < text.size() ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : uint8_t{' '};
+        uint8_t ch = static_cast<size_t>(c) < text.size()
+                         ? static_cast<uint8_t>(text[static_cast<size_t>(c)])
+                         : uint8_t{' '};
         if (ch == ' ') {
             int top = m.cells.row_top(row);
             m.vga.set_map_mask(0x0F);
-            for (int y = 0; y < 16; ++y) m.vga.write(static_cast<uint32_t>((top + y) * cols + c), 0);
+            for (int y = 0; y < 16; ++y)
+                m.vga.write(static_cast<uint32_t>((top + y) * cols + c), 0);
             m.cells.blank(row, c, 0);
         } else {
             draw_char(m, row, c, ch, fg);
@@ -138,7 +141,8 @@ struct Demo {
                 return true;
             }
             if (d.count > 0) {
-                say(std::string("CLICK ") + names[b] + " " + std::to_string(d.x) + " " + std::to_string(d.y));
+                say(std::string("CLICK ") + names[b] + " " + std::to_string(d.x) + " " +
+                    std::to_string(d.y));
                 any = true;
             }
         }

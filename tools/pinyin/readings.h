@@ -8,9 +8,9 @@
 namespace tools {
 
 struct Syllable {
-  std::uint8_t key = 0;         // 0x80 + initial
-  std::uint8_t final_tone = 0;  // final * 5 + tone
-  auto operator<=>(const Syllable&) const = default;
+    std::uint8_t key = 0;         // 0x80 + initial
+    std::uint8_t final_tone = 0;  // final * 5 + tone
+    auto operator<=>(const Syllable&) const = default;
 };
 
 // One reading with its tone mark (none: the neutral tone 5); nothing for a
@@ -22,7 +22,7 @@ std::optional<Syllable> syllable_of_letters(std::string letters, int tone);
 
 // The syllable without its tone: what a toneless entry lists together.
 inline std::uint16_t toneless_of(Syllable s) {
-  return static_cast<std::uint16_t>(s.key << 8 | (s.final_tone - 1) / 5);
+    return static_cast<std::uint16_t>(s.key << 8 | (s.final_tone - 1) / 5);
 }
 
 // The reading without its tone, u-umlaut written v ("lv", "nve"), the way a

@@ -18,20 +18,21 @@ inline constexpr int kPickStep = 11;        // what one pick adds to a count
 inline constexpr int kPicksToFirstPage = 3;
 
 struct SeedMember {
-  int number = 0;     // level-1 character number
-  double count = 0;   // its count in this list's reading
+    int number = 0;    // level-1 character number
+    double count = 0;  // its count in this list's reading
 };
 
 struct SeedResult {
-  std::vector<std::uint16_t> counts;  // per level-1 character number
-  std::size_t orders_given_up = 0;    // neighbours in a list whose order clashed with another list
-  std::size_t pages_too_far = 0;      // lists where three picks do not reach the first page
+    std::vector<std::uint16_t> counts;  // per level-1 character number
+    std::size_t orders_given_up = 0;  // neighbours in a list whose order clashed with another list
+    std::size_t pages_too_far = 0;    // lists where three picks do not reach the first page
 };
 
 // lists: the level-1 characters of every toneless list, in the order the
 // list is to show them. weight: per level-1 number, the character's overall
 // frequency, which orders characters that share no list (the lists of an
 // initial typed alone).
-SeedResult seed_use_counts(const std::vector<std::vector<SeedMember>>& lists, const std::vector<double>& weight);
+SeedResult seed_use_counts(const std::vector<std::vector<SeedMember>>& lists,
+                           const std::vector<double>& weight);
 
 }  // namespace tools

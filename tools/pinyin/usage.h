@@ -23,24 +23,25 @@
 namespace tools {
 
 struct ReadingCount {
-  Syllable syllable;
-  double count = 0;  // how often the character is read so, on kHanyuPinlu's scale
+    Syllable syllable;
+    double count = 0;  // how often the character is read so, on kHanyuPinlu's scale
 };
 
 struct CharacterUse {
-  std::uint16_t gb = 0;
-  char32_t c = 0;
-  std::vector<ReadingCount> readings;  // in present-day use, most used first; never empty
-  double total = 0;                    // all its readings
+    std::uint16_t gb = 0;
+    char32_t c = 0;
+    std::vector<ReadingCount> readings;  // in present-day use, most used first; never empty
+    double total = 0;                    // all its readings
 };
 
 struct UsageSources {
-  const UnihanFields* readings = nullptr;  // kHanyuPinlu kTGHZ2013 kMandarin kXHC1983 kHanyuPinyin
-  const UnihanFields* variants = nullptr;  // kSimplifiedVariant
-  const std::vector<RimeEntry>* luna = nullptr;
-  const std::vector<RimeEntry>* essay = nullptr;
-  std::string readings_path;  // for messages
-  std::string variants_path;
+    const UnihanFields* readings =
+        nullptr;  // kHanyuPinlu kTGHZ2013 kMandarin kXHC1983 kHanyuPinyin
+    const UnihanFields* variants = nullptr;  // kSimplifiedVariant
+    const std::vector<RimeEntry>* luna = nullptr;
+    const std::vector<RimeEntry>* essay = nullptr;
+    std::string readings_path;  // for messages
+    std::string variants_path;
 };
 
 // A reading stays when it has at least this share of the character's uses,

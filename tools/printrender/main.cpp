@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/printrender/pdf_pages.h"
+#include "platform/printrender/printrender.h"
 #include "platform/snapshot.h"
 #include "runtime/print/driver_file.h"
-#include "platform/printrender/printrender.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ is replaced).
 Exit codes: 0 everything was drawn; 3 commands the renderer does not know were
 listed on standard error with their byte offset; 2 bad use, or a file that
 cannot be read or written.
-)", stdout);
+)",
+               stdout);
     return 0;
 }
 
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
             const std::string path = argv[++i];
             print::DriverBlock block{};
             if (!read_file(path, bytes) || print::install_driver_block(bytes, block) < 0) {
-                std::fprintf(stderr, "printrender: %s is not a printer driver file\n", path.c_str());
+                std::fprintf(stderr, "printrender: %s is not a printer driver file\n",
+                             path.c_str());
                 return 2;
             }
             const uint8_t cls = block[print::field::printer_class.offset];
@@ -148,16 +150,18 @@ int main(int argc, char** argv) {
     const int dpi = printrender::language_dpi(*language);
     bool written = true;
     int number = 0;
-    const printrender::Summary r = printrender::render_pages(stream, *language, paper, [&](printrender::Page& page) {
-        ++number;
-        if (pdf_fd >= 0) document.add(page, dpi);
-        if (files.size() < 2 || !written) return;
-        const std::string name = files[1] + "-" + std::to_string(number) + ".png";
-        written = pc::write_png(name, printrender::page_pixels(page), page.width, page.height);
-        if (written) std::printf("%s\n", name.c_str());
-        else std::fprintf(stderr, "printrender: cannot write %s\n", name.c_str());
-    });
-    for (const std::string& p : r.problems) std::fprintf(stderr, "%s: %s\n", files[0].c_str(), p.c_str());
+    const printrender::Summary r =
+        printrender::render_pages(stream, *language, paper, [&](printrender::Page& page) {
+            ++number;
+            if (pdf_fd >= 0) document.add(page, dpi);
+            if (files.size() < 2 || !written) return;
+            const std::string name = files[1] + "-" + std::to_string(number) + ".png";
+            written = pc::write_png(name, printrender::page_pixels(page), page.width, page.height);
+            if (written) std::printf("%s\n", name.c_str());
+            else std::fprintf(stderr, "printrender: cannot write %s\n", name.c_str());
+        });
+    for (const std::string& p : r.problems)
+        std::fprintf(stderr, "%s: %s\n", files[0].c_str(), p.c_str());
     if (pdf_fd >= 0) {
         const bool ok = document.finish();
         if (::close(pdf_fd) != 0 || !ok) {

@@ -6,22 +6,22 @@
 #include <cstring>
 
 int main() {
-  const char* adapter = std::getenv("HXPC_ADAPTER");
-  if (adapter == nullptr || *adapter == '\0') adapter = "vga";
-  std::puts("WHICHVGA - display adapter detection");
-  if (std::strcmp(adapter, "vga") == 0) {
-    std::puts("Display adapter: VGA colour, Super VGA chip set Tseng Labs ET3000 / ET4000");
-    std::puts("800x600 16 colours: INT 10h AX=0x0029 BX=0x0000");
-    std::puts("The card also has a VESA BIOS: INT 10h AX=0x4F02 BX=0x0102");
-  } else if (std::strcmp(adapter, "vga-mono") == 0) {
-    std::puts("Display adapter: VGA with a monochrome monitor, no Super VGA modes");
-  } else if (std::strcmp(adapter, "ega") == 0) {
-    std::puts("Display adapter: EGA colour, no Super VGA modes");
-  } else if (std::strcmp(adapter, "ega-mono") == 0) {
-    std::puts("Display adapter: EGA with a monochrome monitor, no Super VGA modes");
-  } else {
-    std::puts("Display adapter: unknown");
-    return 1;
-  }
-  return 0;
+    const char* adapter = std::getenv("HXPC_ADAPTER");
+    if (adapter == nullptr || *adapter == '\0') adapter = "vga";
+    std::puts("WHICHVGA - display adapter detection");
+    if (std::strcmp(adapter, "vga") == 0) {
+        std::puts("Display adapter: VGA colour, Super VGA chip set Tseng Labs ET3000 / ET4000");
+        std::puts("800x600 16 colours: INT 10h AX=0x0029 BX=0x0000");
+        std::puts("The card also has a VESA BIOS: INT 10h AX=0x4F02 BX=0x0102");
+    } else if (std::strcmp(adapter, "vga-mono") == 0) {
+        std::puts("Display adapter: VGA with a monochrome monitor, no Super VGA modes");
+    } else if (std::strcmp(adapter, "ega") == 0) {
+        std::puts("Display adapter: EGA colour, no Super VGA modes");
+    } else if (std::strcmp(adapter, "ega-mono") == 0) {
+        std::puts("Display adapter: EGA with a monochrome monitor, no Super VGA modes");
+    } else {
+        std::puts("Display adapter: unknown");
+        return 1;
+    }
+    return 0;
 }

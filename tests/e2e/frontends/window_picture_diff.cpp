@@ -40,7 +40,8 @@ int shift_of(uint32_t mask) {
 // ZPixmap dumps of 24-bit true colour at 32 bits a pixel, as Xvfb gives them.
 bool read_xwd(const std::string& path, Picture& out) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     uint32_t f[25];
     for (size_t i = 0; i < 25; ++i)
         if (!be32(b, i * 4, f[i])) return false;
@@ -66,7 +67,8 @@ bool read_xwd(const std::string& path, Picture& out) {
                                                 static_cast<uint32_t>(b[p + 2]) << 8 | b[p + 3];
             const uint32_t r = (v & red) >> shift_of(red), g = (v & green) >> shift_of(green),
                            bl = (v & blue) >> shift_of(blue);
-            out.rgb[static_cast<size_t>(y) * width + x] = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (bl & 0xFF);
+            out.rgb[static_cast<size_t>(y) * width + x] =
+                (r & 0xFF) << 16 | (g & 0xFF) << 8 | (bl & 0xFF);
         }
     }
     return true;
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int scale = window.width / picture.width;
-    if (scale < 1 || window.width != picture.width * scale || window.height != picture.height * scale) {
+    if (scale < 1 || window.width != picture.width * scale ||
+        window.height != picture.height * scale) {
         std::fprintf(stderr, "the window (%dx%d) is not the picture (%dx%d) at a whole scale\n",
                      window.width, window.height, picture.width, picture.height);
         return 2;
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
     long differ = 0;
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x)
-            if (window.rgb[static_cast<size_t>(y) * static_cast<size_t>(window.width) + static_cast<size_t>(x)] !=
+            if (window.rgb[static_cast<size_t>(y) * static_cast<size_t>(window.width) +
+                           static_cast<size_t>(x)] !=
                 picture.rgb[static_cast<size_t>(y / scale) * static_cast<size_t>(picture.width) +
                             static_cast<size_t>(x / scale)])
                 ++differ;

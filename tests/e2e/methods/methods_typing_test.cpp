@@ -49,7 +49,8 @@ TEST(MethodsTyping, AWordAddedWithAltF11IsOfferedAfterARestart) {
 key Alt+F11
 wait 40
 key Esc Esc
-)"), o);
+)"),
+                                    o);
     ASSERT_EQ(first.code, 0) << first.stderr_text;
     const std::string saved = first.file("korinlx.dic");
     ASSERT_FALSE(saved.empty());
@@ -66,7 +67,8 @@ snapshot offered
 key Esc Esc
 wait 5
 key Esc Esc
-)"), next);
+)"),
+                                next);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     const std::vector<std::string> rows = r.snapshot_rows("offered");
     ASSERT_FALSE(rows.empty());

@@ -128,7 +128,8 @@ click left 15 70
     const std::string dbs = r.file("HXCARD.DBS");
     ASSERT_GE(dbs.size(), 3u);
     const auto lead = static_cast<uint8_t>(dbs[1]), trail = static_cast<uint8_t>(dbs[2]);
-    ASSERT_TRUE(lead >= 0x81 && !(lead >= 0xA1 && trail >= 0xA1)) << dbs;  // a GBK character outside GB2312
+    ASSERT_TRUE(lead >= 0x81 && !(lead >= 0xA1 && trail >= 0xA1))
+        << dbs;  // a GBK character outside GB2312
     dict::GbkPinyin shipped, saved;
     const std::string before = read_file(fs::path(HX_PROGRAM_DIR) / "hxpygbk.dic");
     const std::string after = r.file("hxpygbk.dic");

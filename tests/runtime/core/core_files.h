@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/dos.h"
@@ -46,7 +46,9 @@ public:
         bytes << in.rdbuf();
         return bytes.str();
     }
-    bool exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
+    bool exists(const std::string& relative) const {
+        return std::filesystem::exists(root_ / relative);
+    }
 
     pc::Keyboard keyboard{true};
     pc::Dos dos{keyboard, 640};

@@ -61,18 +61,23 @@ TEST(PathFile, KeysInFileOrderWithoutCase) {
         {"tab and CR end the value", "HXZK=/f\tx\nHXNET=/n\r\n", {"/f", "/p", "/n"}},
         {"byte from 80h up ends the value", "HXZK=/f\xB0\xA1x\n", {"/f", "/p", "/p"}},
         {"leading blank hides the key", " HXZK=/f\n", {"/p", "/p", "/p"}},
-        {"empty values change nothing", "HXZK=/f\nHXDIC=/d\nHXNET=/n\nHXZK=\nHXDIC=\r\nHXNET= x\n",
+        {"empty values change nothing",
+         "HXZK=/f\nHXDIC=/d\nHXNET=/n\nHXZK=\nHXDIC=\r\nHXNET= x\n",
          {"/f", "/d", "/n"}},
         {"other lines ignored", "[paths]\n;HXZK=/x\nHXZKX=/y\n", {"/p", "/p", "/p"}},
         {"no final line end", "HXNET=/n", {"/p", "/p", "/n"}},
         // A value may be as long as a host path.
         {"value of a host path's length", "HXDIC=" + longest + "\n", {"/p", longest, longest}},
         // A longer line comes in pieces, each read as a line of its own.
-        {"long line comes in pieces", std::string(path_file_line_bytes, 'x') + "HXZK=/f\n",
+        {"long line comes in pieces",
+         std::string(path_file_line_bytes, 'x') + "HXZK=/f\n",
          {"/f", "/p", "/p"}},
-        {"value cut at the piece", "HXZK=/" + std::string(path_file_line_bytes, 'f') + "\n",
+        {"value cut at the piece",
+         "HXZK=/" + std::string(path_file_line_bytes, 'f') + "\n",
          {"/" + std::string(path_file_line_bytes - 6, 'f'), "/p", "/p"}},
-        {"a zero byte ends the piece", std::string("HXZK=/f\0x\nHXNET=/n\n", 19), {"/f", "/p", "/n"}},
+        {"a zero byte ends the piece",
+         std::string("HXZK=/f\0x\nHXNET=/n\n", 19),
+         {"/f", "/p", "/n"}},
     };
     for (const Case& c : cases) {
         Directories dirs;
@@ -117,9 +122,15 @@ TEST(Environment, AfterThePathFileInItsOrder) {
     };
     const Case cases[] = {
         {"none set", nullptr, nullptr, nullptr, {"/file-font", "/file-dic", "/file-dic"}},
-        {"HXNET and HXDIC: HXNET is read last", nullptr, "/env-dic", "/env-net",
+        {"HXNET and HXDIC: HXNET is read last",
+         nullptr,
+         "/env-dic",
+         "/env-net",
          {"/file-font", "/env-dic", "/env-net"}},
-        {"HXDIC alone sets both", nullptr, "/env-dic\\", nullptr,
+        {"HXDIC alone sets both",
+         nullptr,
+         "/env-dic\\",
+         nullptr,
          {"/file-font", "/env-dic", "/env-dic"}},
         {"HXZK", "/env-font/", nullptr, nullptr, {"/env-font", "/file-dic", "/file-dic"}},
         {"one trailing separator only", "/root//", nullptr, "/", {"/root/", "/file-dic", ""}},
@@ -157,7 +168,8 @@ TEST(UserDataDirectory, TakesTheNetworkDirectoryWhenNothingNamesIt) {
         {"installed, an empty HXNET names nothing", true, nullptr, nullptr, "", "data", "home",
          "data/hxcard"},
         {"installed, a path file", true, "HXZK=/f\r\n", nullptr, nullptr, "data", "home", "prog"},
-        {"the user's own program directory", false, nullptr, nullptr, nullptr, "data", "home", "prog"},
+        {"the user's own program directory", false, nullptr, nullptr, nullptr, "data", "home",
+         "prog"},
     };
     for (const Case& c : cases) {
         TreeDirectory tree;
@@ -169,7 +181,8 @@ TEST(UserDataDirectory, TakesTheNetworkDirectoryWhenNothingNamesIt) {
         };
         const std::string data_home = under(c.data_home), home = under(c.home);
         ScopedEnv dic("HXDIC", c.dic), net("HXNET", c.net),
-            xdg("XDG_DATA_HOME", c.data_home ? data_home.c_str() : nullptr), h("HOME", home.c_str());
+            xdg("XDG_DATA_HOME", c.data_home ? data_home.c_str() : nullptr),
+            h("HOME", home.c_str());
         tree.dos.set_program_installed(c.installed);
         Directories dirs;
         set_program_directory(dirs, tree.path("prog/hxcard"));

@@ -28,25 +28,25 @@ TEST(GlyphPlace, IndexAndCachePlaceOfCodes) {
     const Case cases[] = {
         {0xA1A1, 0, 0, 0},
         {0xA1FE, 93, 0, 93 * 32},
-        {0xA2A1, 94, -1, 94 * 32},            // zone A2h is not cached
-        {0xA3B0, 203, 0, 3008 + 15 * 32},     // full-width "0"
+        {0xA2A1, 94, -1, 94 * 32},         // zone A2h is not cached
+        {0xA3B0, 203, 0, 3008 + 15 * 32},  // full-width "0"
         {0xA8C5, 694, 0, 6016},
         {0xA9FE, 845, 0, 6016 + 151 * 32},
-        {0xAFA1, 846, -1, 27072},             // zone AFh follows zone A9h in the file
-        {0xB0A1, 940, 0, 10880},              // file offset 30080
+        {0xAFA1, 846, -1, 27072},  // zone AFh follows zone A9h in the file
+        {0xB0A1, 940, 0, 10880},   // file offset 30080
         {0xB0A2, 941, 0, 10912},
         {0xC5A1, 2914, 1, 2914 * 32 - 19200 - 65536},
         {0xD7FA, 4695, 1, 65504},
         {0xD7FB, 4696, -1, 150272},
         {0xF7FE, 7707, -1, 7707 * 32},
-        {0xABC0, 84, 0, 84 * 32},             // zones AAh-AEh stand in as A1F5h
+        {0xABC0, 84, 0, 84 * 32},  // zones AAh-AEh stand in as A1F5h
         {0xAEA1, 84, 0, 84 * 32},
-        {0x3021, 940, 0, 10880},              // stored form: the top bits are set first
+        {0x3021, 940, 0, 10880},  // stored form: the top bits are set first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
-        int32_t index = hx::glyph_index(static_cast<uint8_t>(c.code >> 8),
-                                        static_cast<uint8_t>(c.code & 0xFF));
+        int32_t index =
+            hx::glyph_index(static_cast<uint8_t>(c.code >> 8), static_cast<uint8_t>(c.code & 0xFF));
         EXPECT_EQ(index, c.index);
         hx::GlyphPlace place = hx::cache_place(index);
         EXPECT_EQ(place.block, c.block);
@@ -71,7 +71,8 @@ TEST(GlyphFetch, CacheAndFileGiveTheFileGlyphs) {
             auto first = static_cast<uint8_t>(code >> 8);
             auto second = static_cast<uint8_t>(code & 0xFF);
             const uint8_t* g = hx::fetch_chinese_glyph(rig.font, first, second);
-            EXPECT_EQ(bytes_of(g), file_glyph(static_cast<uint32_t>(hx::glyph_index(first, second))));
+            EXPECT_EQ(bytes_of(g),
+                      file_glyph(static_cast<uint32_t>(hx::glyph_index(first, second))));
         }
         // Any code of zone ABh is drawn with the hollow square's glyph.
         EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xAB, 0xC3)), file_glyph(84));
@@ -127,21 +128,26 @@ TEST(GlyphFetch, ShortOrHostileFontsGiveBlankGlyphs) {
 // GBK codes beyond GB2312, by the extension's places: the five name characters
 // 镕 喆 堃 玥 昇, both ends of the extension, and GBK's additions inside the
 // GB2312 square.
-constexpr uint16_t gbk_codes[] = {0xE946, 0x86B4, 0x88D2, 0xAB68, 0x954E, 0x8140, 0xFEA0, 0xA2A1, 0xA8C0};
+constexpr uint16_t gbk_codes[] = {0xE946, 0x86B4, 0x88D2, 0xAB68, 0x954E,
+                                  0x8140, 0xFEA0, 0xA2A1, 0xA8C0};
 
 std::vector<uint8_t> fetched(hx::FontState& font, uint16_t code) {
-    return bytes_of(hx::fetch_chinese_glyph(font, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
+    return bytes_of(
+        hx::fetch_chinese_glyph(font, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
 }
 uint32_t ext_place(uint16_t code) {
-    return static_cast<uint32_t>(font::gbk_ext_number(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
+    return static_cast<uint32_t>(
+        font::gbk_ext_number(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
 }
 
 TEST(GlyphFetch, GbkCodesComeFromTheExtensionOfTheFace) {
     for (bool cache : {true, false}) {
         SCOPED_TRACE(cache ? "cache on" : "cache off");
         Rig rig;
-        hxtest::write_file(rig.dir / "GBKEXT.16", hxtest::synthetic_font(font::gbk_ext_glyphs, 0x33));
-        hxtest::write_file(rig.dir / "GBKEXTF.16", hxtest::synthetic_font(font::gbk_ext_glyphs, 0x66));
+        hxtest::write_file(rig.dir / "GBKEXT.16",
+                           hxtest::synthetic_font(font::gbk_ext_glyphs, 0x33));
+        hxtest::write_file(rig.dir / "GBKEXTF.16",
+                           hxtest::synthetic_font(font::gbk_ext_glyphs, 0x66));
         hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
         rig.open_font(82 * 94, cache);
         auto check = [&](uint8_t ext_salt, uint8_t gb_salt) {
@@ -156,9 +162,13 @@ TEST(GlyphFetch, GbkCodesComeFromTheExtensionOfTheFace) {
         };
         check(0x33, 0);
         auto quiet = [](const char*) {};
-        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}), 0);
+        ASSERT_GE(
+            hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}),
+            0);
         check(0x66, 0x55);
-        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}), 0);
+        ASSERT_GE(
+            hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, quiet, [] {}),
+            0);
         check(0x33, 0);
         hx::font_close(rig.font);
         EXPECT_EQ(rig.font.ext_handle, -1);
@@ -184,14 +194,18 @@ TEST(GlyphFetch, MissingOrShortExtensionShowsTheHollowSquare) {
     // The traditional face without an extension of its own takes the simplified
     // one; past its end, the traditional font's hollow square.
     hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
-    ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
+    ASSERT_GE(hx::font_switch(
+                  rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
+              0);
     EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(0, 0x33));
     EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84, 0x55));
     EXPECT_EQ(fetched(rig.font, 0xB0A1), file_glyph(940, 0x55));
 
     // No extension at all.
     std::filesystem::remove(rig.dir / "GBKEXT.16");
-    ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}), 0);
+    ASSERT_GE(hx::font_switch(
+                  rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
+              0);
     EXPECT_EQ(rig.font.ext_handle, -1);
     EXPECT_EQ(fetched(rig.font, font::gbk_ext_code(0)), file_glyph(84));
     EXPECT_EQ(fetched(rig.font, 0xE946), file_glyph(84));
@@ -217,7 +231,8 @@ TEST(FontSwitch, ToAMissingOrPresentTraditionalFont) {
     auto show = [&](const char* m) { shown = m; };
     auto redraw = [&] { ++redraws; };
 
-    EXPECT_EQ(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, show, redraw), -1);
+    EXPECT_EQ(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, show, redraw),
+              -1);
     EXPECT_EQ(shown, "字库 CCLIBF 不存在");
     EXPECT_EQ(rig.settings.fanti, 0);
     EXPECT_EQ(rig.font.handle, simplified);
@@ -225,7 +240,8 @@ TEST(FontSwitch, ToAMissingOrPresentTraditionalFont) {
     EXPECT_EQ(bytes_of(hx::fetch_chinese_glyph(rig.font, 0xB0, 0xA1)), file_glyph(940));
 
     hxtest::write_file(rig.dir / "CCLIBF.16", hxtest::synthetic_font(82 * 94, 0x55));
-    EXPECT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, show, redraw), 0);
+    EXPECT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, show, redraw),
+              0);
     EXPECT_EQ(rig.settings.fanti, 1);
     EXPECT_NE(rig.font.handle, simplified);
     EXPECT_EQ(redraws, 1);
@@ -250,7 +266,8 @@ TEST(AsciiGlyph, BiosTablesAndAscii16) {
     // Three codes take the shapes of others.
     const std::pair<uint8_t, uint8_t> moved[] = {{0x9E, 0xE1}, {0x16, 0xF8}, {0x7F, 0x20}};
     for (auto [code, shape] : moved)
-        EXPECT_EQ(std::memcmp(hx::fetch_ascii_glyph(rig.font, code) + 2, table + shape * 14, 14), 0);
+        EXPECT_EQ(std::memcmp(hx::fetch_ascii_glyph(rig.font, code) + 2, table + shape * 14, 14),
+                  0);
 
     rig.start_video(6);  // 16-row BIOS glyphs, taken in place
     EXPECT_EQ(hx::fetch_ascii_glyph(rig.font, 'A'),

@@ -11,10 +11,8 @@ TEST(ScreenGeometry, RowsOfEveryType) {
         int type, columns, pitch, bottom, row1_y, bottom_y, height;
     };
     const Case cases[] = {
-        {3, 80, 18, 18, 19, 18 * 18 + 5, 350},
-        {4, 80, 18, 18, 19, 18 * 18 + 5, 350},
-        {5, 80, 19, 24, 20, 24 * 19 + 5, 480},
-        {6, 80, 19, 24, 20, 24 * 19 + 5, 480},
+        {3, 80, 18, 18, 19, 18 * 18 + 5, 350},  {4, 80, 18, 18, 19, 18 * 18 + 5, 350},
+        {5, 80, 19, 24, 20, 24 * 19 + 5, 480},  {6, 80, 19, 24, 20, 24 * 19 + 5, 480},
         {7, 100, 19, 30, 20, 30 * 19 + 8, 600},
     };
     for (const Case& c : cases) {
@@ -100,7 +98,8 @@ TEST(Drawing, CharactersInTwoColourPairs) {
             for (int x = 0; x < 24; ++x) {
                 bool set = x < 16 ? (chinese[r * 2 + x / 8] >> (7 - x % 8)) & 1
                                   : (ascii[r] >> (7 - x % 8)) & 1;
-                ASSERT_EQ(rig.pixel(col * 8 + x, y + r), set ? p.fg : p.bg) << "row " << r << " x " << x;
+                ASSERT_EQ(rig.pixel(col * 8 + x, y + r), set ? p.fg : p.bg)
+                    << "row " << r << " x " << x;
             }
         }
         const pc::TextCell& lead = rig.machine->cells.at(row, col);
@@ -135,14 +134,19 @@ TEST(Drawing, TextWrapsAndSplitsBytes) {
     EXPECT_EQ(cells.at(7, 1).ch, ' ');
     // A GBK trail byte that looks like ASCII is half of its character, and
     // the letter after it is a letter: 镕 (E946h) then "F".
-    hx::screen_draw_text(*rig.io, "\xD6\xEC\xE9\x46" "F", 10, 0);
+    hx::screen_draw_text(*rig.io,
+                         "\xD6\xEC\xE9\x46"
+                         "F",
+                         10, 0);
     EXPECT_EQ(cells.at(10, 2).kind, Kind::gb_lead);
     EXPECT_EQ(cells.at(10, 2).ch, 0xE9);
     EXPECT_EQ(cells.at(10, 3).kind, Kind::gb_trail);
     EXPECT_EQ(cells.at(10, 3).ch, 0x46);
     EXPECT_EQ(cells.at(10, 4).kind, Kind::ascii);
     EXPECT_EQ(cells.at(10, 4).ch, 'F');
-    EXPECT_EQ(pc::screen_text(cells)[10], "\xE6\x9C\xB1\xE9\x95\x95" "F");  // 朱镕F
+    EXPECT_EQ(pc::screen_text(cells)[10],
+              "\xE6\x9C\xB1\xE9\x95\x95"
+              "F");  // 朱镕F
     // The ideographic space as two arrows when the marker mode asks for it.
     rig.settings.space_marker_mode = 3;
     hx::screen_draw_text(*rig.io, "　", 8, 0);

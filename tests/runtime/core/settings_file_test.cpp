@@ -54,7 +54,9 @@ TEST(SettingsFile, ShortFileKeepsTheBuiltInTail) {
         const char* what;
         size_t file_bytes;
     };
-    const Case cases[] = {{"part of the record", 64 + 100}, {"header only", 64}, {"part of the header", 10},
+    const Case cases[] = {{"part of the record", 64 + 100},
+                          {"header only", 64},
+                          {"part of the header", 10},
                           {"empty", 0}};
     // 1 is a value every checked field of the first 100 bytes allows.
     for (const Case& c : cases) {

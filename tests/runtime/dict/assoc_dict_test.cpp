@@ -54,8 +54,8 @@ std::vector<uint8_t> build(const std::vector<std::string>& words) {
     return image;
 }
 
-const std::vector<std::string> kWords = {"中华人民", "中国", "啊呀", "中华", "中文", "座位",
-                                         "中国人"};
+const std::vector<std::string> kWords = {"中华人民", "中国", "啊呀",  "中华",
+                                         "中文",     "座位", "中国人"};
 
 TEST(AssocDictionary, BuildLoadAndFind) {
     Assoc d;
@@ -65,10 +65,10 @@ TEST(AssocDictionary, BuildLoadAndFind) {
     // Two-character words first in their given order, then the longer ones.
     EXPECT_EQ(d.words("中"), stored("国华文") + marked("华人民") + marked("国人"));
     EXPECT_EQ(d.words(stored("中")), d.words("中"));  // with or without bit 7
-    EXPECT_EQ(d.words("啊"), stored("呀"));            // only pairs: no marked byte
-    EXPECT_EQ(d.words("座"), stored("位"));            // number 3754 ends at the end word
-    EXPECT_EQ(d.words("国"), "");                      // equal starts: none
-    EXPECT_EQ(d.words("，"), "");                      // not level 1
+    EXPECT_EQ(d.words("啊"), stored("呀"));           // only pairs: no marked byte
+    EXPECT_EQ(d.words("座"), stored("位"));           // number 3754 ends at the end word
+    EXPECT_EQ(d.words("国"), "");                     // equal starts: none
+    EXPECT_EQ(d.words("，"), "");                     // not level 1
     EXPECT_EQ(d.words("\xD8\xA1"), "");
     EXPECT_EQ(d.a.data_length, file.size() - dict::kAssocIndexSize);
 
@@ -128,10 +128,10 @@ TEST(AssocEdits, AddAndRemoveWords) {
     Assoc d;
     ASSERT_EQ(d.load(build(kWords)), 0);
     const uint32_t length = d.a.data_length;
-    EXPECT_EQ(d.edit(+1, "中心"), AssocEdit::done);          // a pair goes first
-    EXPECT_EQ(d.edit(+1, "中央银行"), AssocEdit::done);      // before the other longer words
-    EXPECT_EQ(d.words("中"), stored("心国华文") + marked("央银行") + marked("华人民") +
-                                 marked("国人"));
+    EXPECT_EQ(d.edit(+1, "中心"), AssocEdit::done);      // a pair goes first
+    EXPECT_EQ(d.edit(+1, "中央银行"), AssocEdit::done);  // before the other longer words
+    EXPECT_EQ(d.words("中"),
+              stored("心国华文") + marked("央银行") + marked("华人民") + marked("国人"));
     EXPECT_EQ(d.words("座"), stored("位"));  // later characters moved along
     EXPECT_EQ(d.words("啊"), stored("呀"));  // earlier ones untouched
     EXPECT_EQ(d.a.data_length, length + 2 + 6);
@@ -160,7 +160,7 @@ TEST(AssocEdits, StopBelowTheLimitAndSurviveARoundTrip) {
     dict::store_u16(file.data() + dict::kAssocHeaderSize + 2 * 3755, 65496 / 2);
     dict::store_u16(file.data() + dict::kAssocHeaderSize + 2 * 3754, 0);
     ASSERT_EQ(d.load(file), 0);
-    EXPECT_EQ(d.edit(+1, "中华"), AssocEdit::done);  // 65498
+    EXPECT_EQ(d.edit(+1, "中华"), AssocEdit::done);     // 65498
     EXPECT_EQ(d.edit(+1, "中国"), AssocEdit::no_room);  // would reach 65500
     EXPECT_EQ(d.a.data_length, 65498u);
 
@@ -184,10 +184,12 @@ TEST(AssocEdits, WordFromTypedRun) {
         {"中", false, ""},
         {"中国", true, stored("国")},
         {"中华人民", true, marked("华人民")},
-        {"中国a人", true, stored("国")},          // the rest ends at the first ASCII byte
-        {"中国\xB0" "a", true, stored("国")},     // whole characters only
+        {"中国a人", true, stored("国")},  // the rest ends at the first ASCII byte
+        {"中国\xB0"
+         "a",
+         true, stored("国")},                                // whole characters only
         {forty_one, true, marked(forty_one.substr(2, 80))},  // key and 40 characters
-        {"，中国", false, marked("中国")},         // key not level 1
+        {"，中国", false, marked("中国")},                   // key not level 1
         {"", false, ""},
     };
     for (const auto& c : cases) {
@@ -218,8 +220,7 @@ TEST(AssocWriter, RefusesInvalidWords) {
     const std::vector<std::vector<std::string>> bad = {
         {"中"}, {"，中"}, {"\xD8\xA1中"}, {"中a"}, {"中国\xB0"}};
     for (const auto& words : bad) {
-        EXPECT_FALSE(dict::build_association_dictionary(header, words, image, error))
-            << words[0];
+        EXPECT_FALSE(dict::build_association_dictionary(header, words, image, error)) << words[0];
     }
     // 32800 two-character words: 65600 bytes of data.
     std::vector<std::string> many(16400, "中华");

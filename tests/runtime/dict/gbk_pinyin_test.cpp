@@ -74,7 +74,8 @@ TEST(GbkPinyin, DamagedFilesAreRefused) {
     }
     std::string error;
     std::vector<uint8_t> out;
-    EXPECT_FALSE(dict::build_gbk_pinyin({{dict::key_byte(19), 20, "\xD3\xD0"}}, out, error));  // GB2312
+    EXPECT_FALSE(
+        dict::build_gbk_pinyin({{dict::key_byte(19), 20, "\xD3\xD0"}}, out, error));  // GB2312
 }
 
 }  // namespace

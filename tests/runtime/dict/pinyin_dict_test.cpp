@@ -14,8 +14,8 @@
 namespace {
 
 using dict::EditResult;
-using dict::key_byte;
 using dict::final_tone_byte;
+using dict::key_byte;
 
 // GB2312 text (literals are GB2312) to the stored form, bit 7 of every byte cleared.
 std::string stored(std::string_view gb) {
@@ -43,12 +43,12 @@ std::string group(const dict::PinyinDictionary& d, int initial, int fin) {
 
 std::vector<dict::PinyinEntry> small_entries() {
     return {
-        {key_byte(0), final_tone_byte(0, 1), stored("啊阿")},        // first real entry
+        {key_byte(0), final_tone_byte(0, 1), stored("啊阿")},  // first real entry
         {key_byte(25), final_tone_byte(20, 1), stored("中钟")},
         {key_byte(25), final_tone_byte(20, 3), stored("种")},
         {key_byte(25), final_tone_byte(20, 4), stored("重中")},
         {key_byte(25), final_tone_byte(26, 1), stored("庄")},
-        {key_byte(26), final_tone_byte(0, 1), stored("，。")},       // last real entry
+        {key_byte(26), final_tone_byte(0, 1), stored("，。")},  // last real entry
     };
 }
 
@@ -97,9 +97,12 @@ TEST(PinyinDictionary, LookupsOverBuiltImage) {
     EXPECT_EQ(syllable(l.d, 25, final_tone_byte(20, 4)), stored("重中"));
     const struct {
         int initial, final_tone;
-    } missing[] = {{25, final_tone_byte(20, 2)}, {24, final_tone_byte(20, 1)},
-                   {0, final_tone_byte(0, 2)},   {26, final_tone_byte(0, 2)},
-                   {-1, 1},                      {0x7F, 0xFF}};
+    } missing[] = {{25, final_tone_byte(20, 2)},
+                   {24, final_tone_byte(20, 1)},
+                   {0, final_tone_byte(0, 2)},
+                   {26, final_tone_byte(0, 2)},
+                   {-1, 1},
+                   {0x7F, 0xFF}};
     for (const auto& m : missing) {
         n = 99;
         EXPECT_EQ(dict::find_syllable(l.d, m.initial, m.final_tone, n), nullptr);
@@ -132,8 +135,8 @@ TEST(PinyinDictionary, ListReadings) {
     EXPECT_EQ(dict::list_readings(l.d, first, second, false, small), 7u);
     EXPECT_STREQ(small, "zhong1 ");
     const std::string none = stored("国");
-    EXPECT_EQ(dict::list_readings(l.d, static_cast<uint8_t>(none[0]),
-                                  static_cast<uint8_t>(none[1]), false, out),
+    EXPECT_EQ(dict::list_readings(l.d, static_cast<uint8_t>(none[0]), static_cast<uint8_t>(none[1]),
+                                  false, out),
               0u);
     EXPECT_STREQ(out, "");
 }
@@ -190,8 +193,7 @@ TEST(PinyinScramble, SaveScramblesAndLoadsBack) {
         ASSERT_EQ(back.load(file, 0x77), 0);
         EXPECT_EQ(back.buffer[62], 0x77);  // stamped from the tick count
         EXPECT_TRUE(std::equal(plain.begin() + 64, plain.end(), back.buffer.begin() + 64));
-        EXPECT_EQ(syllable(back.d, 25, final_tone_byte(26, 1)),
-                  stored("庄"));
+        EXPECT_EQ(syllable(back.d, 25, final_tone_byte(26, 1)), stored("庄"));
     }
 }
 
@@ -353,10 +355,10 @@ TEST_F(SortFixture, ListsSortedAgainFollowTheCountsAsTheyStand) {
     };
     const std::vector<Round> rounds = {
         {{{"中", 30}, {"国", 10}, {"人", 20}}, ""},
-        {{}, "国"},            // 国 rises to 21, past 人
-        {{}, "国"},            // again: 32, past 中
-        {{{"国", 10}}, ""},    // back to the first round's counts
-        {{{"啊", 40}}, ""},    // a character of the first list only
+        {{}, "国"},          // 国 rises to 21, past 人
+        {{}, "国"},          // again: 32, past 中
+        {{{"国", 10}}, ""},  // back to the first round's counts
+        {{{"啊", 40}}, ""},  // a character of the first list only
     };
     for (size_t r = 0; r < rounds.size(); ++r) {
         for (const auto& [c, v] : rounds[r].counts) set_count(l.d, c, v);
@@ -368,8 +370,8 @@ TEST_F(SortFixture, ListsSortedAgainFollowTheCountsAsTheyStand) {
         for (const std::string& list : lists) {
             for (bool in_place : {false, true}) {
                 std::string mine = list, theirs = list;
-                std::span<uint8_t> a = dict::sort_by_use(l.d, reinterpret_cast<uint8_t*>(mine.data()),
-                                                         mine.size(), in_place);
+                std::span<uint8_t> a = dict::sort_by_use(
+                    l.d, reinterpret_cast<uint8_t*>(mine.data()), mine.size(), in_place);
                 std::span<uint8_t> b = dict::sort_by_use(
                     fresh.d, reinterpret_cast<uint8_t*>(theirs.data()), theirs.size(), in_place);
                 EXPECT_EQ(view(a.data(), a.size()), view(b.data(), b.size()))
@@ -412,8 +414,7 @@ TEST(PinyinEdits, AddAndRemoveCharacters) {
     // To an existing syllable: at the end of its list.
     EXPECT_EQ(dict::pinyin_add_character(l.d, key_byte(25), final_tone_byte(20, 3), g0, g1),
               EditResult::done);
-    EXPECT_EQ(syllable(l.d, 25, final_tone_byte(20, 3)),
-              stored("种国"));
+    EXPECT_EQ(syllable(l.d, 25, final_tone_byte(20, 3)), stored("种国"));
     EXPECT_EQ(syllable(l.d, 25, final_tone_byte(26, 1)), stored("庄"));
     EXPECT_EQ(l.d.length, length + 2);
     EXPECT_EQ(dict::pinyin_add_character(l.d, key_byte(25), final_tone_byte(20, 3), g0, g1),
@@ -423,8 +424,8 @@ TEST(PinyinEdits, AddAndRemoveCharacters) {
     // two initials, one between two tones of an initial.
     const struct {
         int initial, final_tone;
-    } fresh[] = {{26, final_tone_byte(37, 5)}, {10, final_tone_byte(25, 1)},
-                 {25, final_tone_byte(20, 2)}};
+    } fresh[] = {
+        {26, final_tone_byte(37, 5)}, {10, final_tone_byte(25, 1)}, {25, final_tone_byte(20, 2)}};
     uint32_t entries = l.d.entry_count;
     for (const auto& f : fresh) {
         SCOPED_TRACE(f.initial);
@@ -483,13 +484,13 @@ TEST(PinyinWriter, RefusesBadEntriesAndOversizedImages) {
     std::vector<uint8_t> image;
     std::string error;
     const std::vector<std::vector<dict::PinyinEntry>> bad = {
-        {{key_byte(5), 6, "\x30\x21"}, {key_byte(5), 6, "\x30\x22"}},   // repeated
-        {{key_byte(6), 6, "\x30\x21"}, {key_byte(5), 6, "\x30\x22"}},   // out of order
-        {{key_byte(27), 6, "\x30\x21"}},                                 // no such initial
-        {{key_byte(5), 0, "\x30\x21"}},                                  // final-tone 0
-        {{key_byte(5), 191, "\x30\x21"}},                                // final 38
-        {{key_byte(5), 6, "\x30"}},                                      // half a character
-        {{key_byte(5), 6, "\xB0\xA1"}},                                  // not stored form
+        {{key_byte(5), 6, "\x30\x21"}, {key_byte(5), 6, "\x30\x22"}},      // repeated
+        {{key_byte(6), 6, "\x30\x21"}, {key_byte(5), 6, "\x30\x22"}},      // out of order
+        {{key_byte(27), 6, "\x30\x21"}},                                   // no such initial
+        {{key_byte(5), 0, "\x30\x21"}},                                    // final-tone 0
+        {{key_byte(5), 191, "\x30\x21"}},                                  // final 38
+        {{key_byte(5), 6, "\x30"}},                                        // half a character
+        {{key_byte(5), 6, "\xB0\xA1"}},                                    // not stored form
         {{key_byte(5), 6, std::string(dict::kSharedBufferSize, '\x21')}},  // too large
     };
     for (size_t i = 0; i < bad.size(); ++i) {

@@ -36,8 +36,8 @@ TEST(CodeTable, KeyDigitsPerKind) {
         uint8_t kind;
         char key;
         int digit;
-    } cases[] = {{0, 'a', 0},  {0, 'z', 25}, {1, '0', 0},  {1, '9', 9},  {2, '0', 0},
-                 {2, '9', 9},  {2, 'A', 17}, {2, 'a', 17}, {2, 'Z', 42}, {2, 'z', 42}};
+    } cases[] = {{0, 'a', 0}, {0, 'z', 25}, {1, '0', 0},  {1, '9', 9},  {2, '0', 0},
+                 {2, '9', 9}, {2, 'A', 17}, {2, 'a', 17}, {2, 'Z', 42}, {2, 'z', 42}};
     for (const auto& c : cases) {
         EXPECT_EQ(dict::key_digit(c.kind, c.key), c.digit) << int(c.kind) << c.key;
     }
@@ -85,8 +85,8 @@ TEST(CodeTable, MultiplierRule) {
 TEST(CodeTable, CodesRoundTripAndPrefixesAreRanges) {
     const dict::CodeTableHeader h = letters_header();
     const std::vector<dict::TableCode> codes = {
-        {0xB0, 0xA1, "a"}, {0xB0, 0xA2, "abcd"}, {0xB0, 0xA3, "zzzz"}, {0xB1, 0xFE, "ab"},
-        {0xB0, 0xA3, "b"},  // a second code: the first one stays
+        {0xB0, 0xA1, "a"},  {0xB0, 0xA2, "abcd"}, {0xB0, 0xA3, "zzzz"},
+        {0xB1, 0xFE, "ab"}, {0xB0, 0xA3, "b"},  // a second code: the first one stays
     };
     const std::vector<uint8_t> image = build_table(h, codes);
     EXPECT_EQ(image.size(), 108u + 2 * 376);
@@ -99,9 +99,9 @@ TEST(CodeTable, CodesRoundTripAndPrefixesAreRanges) {
         EXPECT_EQ(code, dict::code_value(h, codes[i].keys));
         EXPECT_EQ(dict::keys_of_code(t, code).view(), codes[i].keys);
     }
-    EXPECT_EQ(dict::code_of(t, 16, 4), 0u);    // no code given
-    EXPECT_EQ(dict::code_of(t, 15, 1), 0u);    // row before the table
-    EXPECT_EQ(dict::code_of(t, 18, 1), 0u);    // row after it
+    EXPECT_EQ(dict::code_of(t, 16, 4), 0u);  // no code given
+    EXPECT_EQ(dict::code_of(t, 15, 1), 0u);  // row before the table
+    EXPECT_EQ(dict::code_of(t, 18, 1), 0u);  // row after it
     EXPECT_EQ(dict::code_of(t, 16, 0), 0u);
     EXPECT_EQ(dict::code_of(t, 16, 95), 0u);
     EXPECT_EQ(dict::keys_of_code(t, 0).length, 0);
@@ -217,7 +217,11 @@ TEST(PhraseFile, BucketHash) {
 
 TEST(PhraseFile, FindsExactKeysOnly) {
     const std::vector<uint8_t> file = build_phrases({
-        {"ab", "中国"}, {"abc", "中文"}, {"ab", "中华"}, {"b", "不"}, {"zz99", "一二"},
+        {"ab", "中国"},
+        {"abc", "中文"},
+        {"ab", "中华"},
+        {"b", "不"},
+        {"zz99", "一二"},
     });
     dict::SpanPhraseSource src(file);
     std::array<uint8_t, dict::kBucketScratchBytes> scratch{};
@@ -228,8 +232,8 @@ TEST(PhraseFile, FindsExactKeysOnly) {
     };
     EXPECT_EQ(find("ab"), "中国中华");  // same keys: both, in file order
     EXPECT_EQ(find("abc"), "中文");
-    EXPECT_EQ(find("abcd"), "");       // longer than any record's keys
-    EXPECT_EQ(find("a"), "");          // no prefix matching
+    EXPECT_EQ(find("abcd"), "");  // longer than any record's keys
+    EXPECT_EQ(find("a"), "");     // no prefix matching
     EXPECT_EQ(find("b"), "不");
     EXPECT_EQ(find("zz99"), "一二");
     EXPECT_EQ(find(""), "");
@@ -246,7 +250,7 @@ TEST(PhraseFile, HostileBucketsAreSkipped) {
     const struct {
         const char* what;
         int64_t start_delta, end_delta;  // added to the bucket's start and end values
-        size_t resize;                    // 0: keep the file
+        size_t resize;                   // 0: keep the file
     } cases[] = {
         {"start below the bias", -static_cast<int64_t>(dict::kPhraseOffsetBias) - 1, 0, 0},
         {"end before start", 0, -7, 0},
@@ -277,7 +281,7 @@ TEST(PhraseFile, HostileBucketsAreSkipped) {
 
 TEST(PhraseFile, RecordsWithoutWordsOrWithStrayBytes) {
     // Built by hand: a record without a word, a record cut by the bucket's end.
-    std::vector<uint8_t> bucket = {'a' - 47, 'b' - 47, 0,     'a' - 47, 'b' - 47,
+    std::vector<uint8_t> bucket = {'a' - 47, 'b' - 47, 0,    'a' - 47, 'b' - 47,
                                    0xD6,     0xD0,     0xB9, 0xFA};
     std::array<uint8_t, 100> out{};
     EXPECT_EQ(dict::find_phrases_in_bucket(bucket, "ab", out), 4u);
@@ -288,7 +292,11 @@ TEST(PhraseFile, WriterRefusals) {
     std::vector<uint8_t> image;
     std::string error;
     const std::vector<dict::PhraseRecord> bad[] = {
-        {{"a!", "中"}}, {{"a{", "中"}}, {{"", "中"}}, {{"ab", ""}}, {{"ab", "中x"}},
+        {{"a!", "中"}},
+        {{"a{", "中"}},
+        {{"", "中"}},
+        {{"ab", ""}},
+        {{"ab", "中x"}},
         std::vector<dict::PhraseRecord>(1000, {"ab", "中国"}),  // 7000 bytes in one bucket
     };
     for (const auto& records : bad) {

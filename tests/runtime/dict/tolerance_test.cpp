@@ -32,10 +32,10 @@ dict::TolerancePairs load(const std::string& text) {
 
 TEST(Tolerance, TokenClasses) {
     const std::pair<const char*, int> cases[] = {
-        {"an", 2},  {"ang", 3},  {"a", 0},    {"e", 5},    {"o", 19},      {"i", 9},
-        {"uu", 31}, {"on", 37},  {"z", -24},  {"zh", -25}, {"zhang", -25}, {"chang", -7},
-        {"h", -11}, {"sh", -21}, {"s", -20},  {"v", -26},  {"y", -2},      {"ax", 0},
-        {"ex", -1}, {"ix", -99}, {"u", 22},   {"ux", -99}, {"", -99},
+        {"an", 2},  {"ang", 3},  {"a", 0},   {"e", 5},    {"o", 19},      {"i", 9},
+        {"uu", 31}, {"on", 37},  {"z", -24}, {"zh", -25}, {"zhang", -25}, {"chang", -7},
+        {"h", -11}, {"sh", -21}, {"s", -20}, {"v", -26},  {"y", -2},      {"ax", 0},
+        {"ex", -1}, {"ix", -99}, {"u", 22},  {"ux", -99}, {"", -99},
     };
     for (const auto& [token, cls] : cases) {
         EXPECT_EQ(dict::tolerance_class(token), cls) << token;
@@ -52,13 +52,13 @@ TEST(Tolerance, Lines) {
         {"an z\n", {}, {}},
         {"zh z ch\n", {{25, 24}, {25, 7}}, {}},
         {"zh,z;ch\n", {{25, 24}, {25, 7}}, {}},   // any non-letter separates
-        {" zh z\n1zh z\n#zh z\nZh z\n", {}, {}},   // lines not starting with a-z
-        {"\nz zh", {{24, 25}}, {}},                // last line without a line end
+        {" zh z\n1zh z\n#zh z\nZh z\n", {}, {}},  // lines not starting with a-z
+        {"\nz zh", {{24, 25}}, {}},               // last line without a line end
         {"z zh\r\nn l\r\n", {{24, 25}, {16, 14}}, {}},
-        {"z ix zh\n", {{24, 25}}, {}},             // an unknown token pairs with nothing
+        {"z ix zh\n", {{24, 25}}, {}},  // an unknown token pairs with nothing
         {"ix z zh\n", {}, {}},
         {"in ing\ning in\n", {}, {{15, 16}, {16, 15}}},  // one-way pairs, one per line
-        {"ax an\n", {}, {{0, 2}}},                 // a token beginning with a is the final a
+        {"ax an\n", {}, {{0, 2}}},                       // a token beginning with a is the final a
         {"z\n", {}, {}},
         {"", {}, {}},
     };

@@ -41,15 +41,18 @@ TEST(WordFacts, WordsAreFoundWithTheirWeightsAndReadings) {
         const char* word;
         bool known;
         int weight;
-    } cases[] = {{"中国", true, 150}, {"中国人", true, 90}, {"中", true, 200}, {"寄给", true, 40},
-                 {"给予", true, 60},  {"中华", false, 0},  {"国", false, 0},  {"中国人民", false, 0}};
+    } cases[] = {{"中国", true, 150}, {"中国人", true, 90},  {"中", true, 200},
+                 {"寄给", true, 40},  {"给予", true, 60},    {"中华", false, 0},
+                 {"国", false, 0},    {"中国人民", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         std::string stored = c.word;
         for (char& ch : stored) ch = static_cast<char>(ch & 0x7F);
         stored[0] = static_cast<char>(stored[0] | 0x80);  // a word mark is no part of the word
         dict::WordFact w;
-        ASSERT_EQ(dict::find_word_fact(f, reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), w), c.known);
+        ASSERT_EQ(dict::find_word_fact(f, reinterpret_cast<const uint8_t*>(stored.data()),
+                                       stored.size(), w),
+                  c.known);
         if (c.known) {
             EXPECT_EQ(w.weight, c.weight);
         }
@@ -60,7 +63,7 @@ TEST(WordFacts, WordsAreFoundWithTheirWeightsAndReadings) {
     EXPECT_FALSE(dict::word_reads(w, 1, dict::key_byte(12), 9));  // not ji
     EXPECT_TRUE(dict::word_reads(w, 1, dict::key_byte(10), -1));  // an initial alone
     ASSERT_TRUE(dict::find_word_fact(f, reinterpret_cast<const uint8_t*>("给予"), 4, w));
-    EXPECT_TRUE(dict::word_reads(w, 0, dict::key_byte(12), 9));   // both readings
+    EXPECT_TRUE(dict::word_reads(w, 0, dict::key_byte(12), 9));  // both readings
     EXPECT_TRUE(dict::word_reads(w, 0, dict::key_byte(10), 6));
 }
 
@@ -76,14 +79,14 @@ TEST(WordFacts, DamagedFilesAreRefused) {
         size_t offset;
         uint8_t value;
     } damages[] = {
-        {0, 'X'},          // magic
-        {8, 0xFF},         // more records than the bytes hold
-        {12, 9},           // a word of nine characters
-        {12, 0},           // of none
-        {14, 5},           // five readings
-        {15, 0x41},        // a character outside GB2312
-        {19, 0x10},        // a key byte below 80h
-        {20, 38},          // a final past the last
+        {0, 'X'},    // magic
+        {8, 0xFF},   // more records than the bytes hold
+        {12, 9},     // a word of nine characters
+        {12, 0},     // of none
+        {14, 5},     // five readings
+        {15, 0x41},  // a character outside GB2312
+        {19, 0x10},  // a key byte below 80h
+        {20, 38},    // a final past the last
     };
     for (const Damage& d : damages) {
         std::vector<uint8_t> bad = good;

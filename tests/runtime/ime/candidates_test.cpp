@@ -103,7 +103,7 @@ TEST(CandPage, WordsEndThePageBeforeTheRightEnd) {
     ListRig rig;
     std::vector<uint8_t> list = chars(gb("中"));
     const std::string long_word = gb("中华人民共和国中央人民政府国务院办公厅秘书局文件处理中心");
-    add_word(list, long_word);  // label 1 is always drawn, cut before column 70
+    add_word(list, long_word);       // label 1 is always drawn, cut before column 70
     add_word(list, gb("中国人民"));  // no room left: the next page
     rig.show(list);
     EXPECT_EQ(rig.ime.label_count, 2);
@@ -137,7 +137,8 @@ TEST(CandPick, KeysToEntriesAndMissingEntriesBeep) {
         uint16_t key;
         int offset;
     };
-    const Case cases[] = {{' ', 0}, {'1', 2}, {'2', 4}, {'3', 6}, {'4', 10}, {'5', -1}, {'0', -1}, {'x', -1}};
+    const Case cases[] = {{' ', 0},  {'1', 2},  {'2', 4},  {'3', 6},
+                          {'4', 10}, {'5', -1}, {'0', -1}, {'x', -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(hx::cand_pick(rig.ctx, c.key), c.offset);
@@ -178,7 +179,8 @@ TEST(CandSelect, IntoTheFieldThenAssociationOrClose) {
     };
     using E = hx::EntryState;
     const Case cases[] = {
-        {"one character starts association", E::candidates, false, ' ', gb("的"), 1, E::association},
+        {"one character starts association", E::candidates, false, ' ', gb("的"), 1,
+         E::association},
         {"a word closes the entry", E::candidates, false, '1', gb("中国"), 0, E::none},
         {"from an association list", E::association, false, ' ', gb("的"), 0, E::none},
         {"flagged keeps the list", E::words, true, '1', gb("中国"), 0, E::delivered},
@@ -241,9 +243,8 @@ TEST(CandClickKey, ColumnsToKeys) {
         uint16_t key;
     };
     // Labels at 16, 20, ... 56; the page ends at 60; "<" at 13 and ">" at 14.
-    const Case cases[] = {{16, ' '}, {19, ' '}, {20, '1'}, {23, '1'}, {55, '9'},
-                          {56, '0'}, {59, '0'}, {60, 0},   {13, ','}, {14, '.'},
-                          {15, 0},   {8, 0}};
+    const Case cases[] = {{16, ' '}, {19, ' '}, {20, '1'}, {23, '1'}, {55, '9'}, {56, '0'},
+                          {59, '0'}, {60, 0},   {13, ','}, {14, '.'}, {15, 0},   {8, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
         EXPECT_EQ(hx::cand_click_key(rig.ctx, c.column), c.key);
@@ -272,7 +273,7 @@ TEST(CandPage, LabelColumnFollowsTheTypedKeys) {
     };
     using E = hx::EntryState;
     const Case cases[] = {
-        {1, E::candidates, 6, 16}, {1, E::candidates, 9, 18},  {1, E::words, 12, 21},
+        {1, E::candidates, 6, 16},   {1, E::candidates, 9, 18}, {1, E::words, 12, 21},
         {1, E::association, 12, 16}, {5, E::candidates, 9, 19},
     };
     for (const Case& c : cases) {

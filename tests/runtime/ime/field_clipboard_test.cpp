@@ -60,8 +60,10 @@ TEST(FieldClipboard, ShiftInsPastesAtTheCursorAsTypedTextWouldGoIn) {
         {"at the cursor", utf8(u8"x中y"), "ab", 20, 1, "ax" + zhong + "yb", 5, 0},
         {"line ends become spaces, the last is left out", "one\r\ntwo\nthree\r\n", "", 20, 0,
          "one two three", 13, 0},
-        {"tabs become spaces, other controls are left out", "a\tb\x01\x7f" "c", "", 20, 0,
-         "a bc", 4, 0},
+        {"tabs become spaces, other controls are left out",
+         "a\tb\x01\x7f"
+         "c",
+         "", 20, 0, "a bc", 4, 0},
         {"whole characters while they fit", utf8(u8"中文x"), "ab", 5, -1, "ab" + zhong, 4, 1},
         {"a full field takes nothing", "x", "abcd", 4, -1, "abcd", 4, 1},
         {"an empty clipboard", "", "ab", 20, -1, "ab", 2, 0},
@@ -101,7 +103,8 @@ TEST(FieldClipboard, CharactersGbkLacksAreNotedOnTheBarUntilTheNextKey) {
         EXPECT_EQ(rig.bar(), utf8(u8"有 2 个字符不在 GBK 中，已略去"));
     });
     rig.at(8, [](pc::Machine& m) { m.keyboard.press(K::x, {}); });
-    rig.at(12, [&rig](pc::Machine&) { EXPECT_EQ(rig.bar().find(utf8(u8"略去")), std::string::npos); });
+    rig.at(12,
+           [&rig](pc::Machine&) { EXPECT_EQ(rig.bar().find(utf8(u8"略去")), std::string::npos); });
     enter_at(rig, 14);
     EXPECT_EQ(rig.edit("", 20).text, gb("中文") + "x");
 

@@ -17,12 +17,12 @@ TEST(CodeMethods, WholeCodesAndWhatIsRefused) {
         bool quwei_label;
     } cases[] = {
         {2, "b0a1", gb("啊"), 0, false},
-        {2, "1601", gb("啊"), 0, true},    // a first digit makes it a QuWei code
+        {2, "1601", gb("啊"), 0, true},  // a first digit makes it a QuWei code
         {2, "d6d0", gb("中"), 0, false},
-        {2, "b03", "3", 0, false},         // a third key below 4 starts no trail byte: text
-        {2, "A", "A", 0, false},           // upper case is text
-        {2, "a07f", "", 1, false},         // 7Fh is no trail byte
-        {2, "ff40", "", 1, false},         // FFh is no lead byte
+        {2, "b03", "3", 0, false},  // a third key below 4 starts no trail byte: text
+        {2, "A", "A", 0, false},    // upper case is text
+        {2, "a07f", "", 1, false},  // 7Fh is no trail byte
+        {2, "ff40", "", 1, false},  // FFh is no lead byte
         // GBK codes: a trail byte from 40h (镕 E946h, 玥 AB68h), and a lead
         // byte below A1h, whose first digit would begin a QuWei code: a hex
         // letter after it makes it GuoBiao (喆 86B4h, 堃 88D2h, 昇 954Eh).
@@ -35,14 +35,14 @@ TEST(CodeMethods, WholeCodesAndWhatIsRefused) {
         // Four digits from 8 on that name no QuWei code of a GB2312 row.
         {2, "9540", "\x95\x40", 0, true},
         {2, "8840", "\x88\x40", 0, true},
-        {2, "8199", "\x81\x99", 0, true},  // column 99: no QuWei code
+        {2, "8199", "\x81\x99", 0, true},      // column 99: no QuWei code
         {2, "8101", gb("\xF1\xA1"), 0, true},  // row 81 of GB2312 stays QuWei
         {2, "1601", gb("啊"), 0, true},
-        {3, "86b4", "b", 0, true},         // the QuWei method itself takes digits only
+        {3, "86b4", "b", 0, true},  // the QuWei method itself takes digits only
         {3, "1601", gb("啊"), 0, true},
         {3, "5448", gb("中"), 0, true},
-        {3, "9501", "", 1, true},          // no row 95
-        {3, "1600", "", 1, true},          // no column 0
+        {3, "9501", "", 1, true},  // no row 95
+        {3, "1600", "", 1, true},  // no column 0
         {3, "x", "x", 0, true},
     };
     for (const Case& c : cases) {

@@ -70,7 +70,8 @@ struct ImeRig : Rig {
             case pc::TextCell::Kind::blank: out += ' '; break;
             case pc::TextCell::Kind::ascii: out += pc::cp437_to_utf8(cell.ch); break;
             case pc::TextCell::Kind::gb_lead:
-                if (c + 1 < cells.cols()) out += pc::gb_char_to_utf8(cell.ch, cells.at(r, c + 1).ch);
+                if (c + 1 < cells.cols())
+                    out += pc::gb_char_to_utf8(cell.ch, cells.at(r, c + 1).ch);
                 break;
             case pc::TextCell::Kind::gb_trail: break;
             }
@@ -163,8 +164,8 @@ struct ImeRig : Rig {
         buffer.fill(0);
         std::copy(text.begin(), text.end(), buffer.begin());
         e.cursor = cursor;
-        e.result = hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor,
-                                  full_width_quote);
+        e.result =
+            hx::field_edit(ctx, buffer.data(), row, 10, width, 15, 1, e.cursor, full_width_quote);
         e.text = buffer.data();
         return e;
     }

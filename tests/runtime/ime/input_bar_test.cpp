@@ -41,10 +41,10 @@ struct MethodsRig : ImeRig {
     std::vector<std::string> seen;
 };
 
-const std::string table_line_1 = utf8(
-    u8"请选择： A五划 B五笔 C仓颉 D电报 E双拼 F全拼 G音意 H首尾 I粤语 J简易 K简仓 →");
-const std::string table_line_2 = utf8(
-    u8"请选择： L日语 N用户词典 Q钱码 S四角 Yale耶鲁 Wade-Giles威翟   A-Z用户定义 →");
+const std::string table_line_1 =
+    utf8(u8"请选择： A五划 B五笔 C仓颉 D电报 E双拼 F全拼 G音意 H首尾 I粤语 J简易 K简仓 →");
+const std::string table_line_2 =
+    utf8(u8"请选择： L日语 N用户词典 Q钱码 S四角 Yale耶鲁 Wade-Giles威翟   A-Z用户定义 →");
 const std::string zhuyin_line =
     utf8(u8"注音方式： Veldor-天鹤  Eten-倚天式  KuoChiao-国乔式  (N/E/K/Esc) ?");
 
@@ -208,9 +208,9 @@ TEST(ImodeKey, RoutesKeysToTheMethodOrTheField) {
         int method;
         uint16_t key;
         bool raw;
-        uint16_t reply;      // of the method handler
+        uint16_t reply;  // of the method handler
         bool to_handler;
-        std::string field;   // the field's text afterwards (it starts as "ab", cursor at 2)
+        std::string field;  // the field's text afterwards (it starts as "ab", cursor at 2)
         uint16_t result;
     };
     const Case cases[] = {
@@ -237,7 +237,8 @@ TEST(ImodeKey, RoutesKeysToTheMethodOrTheField) {
         rig.ctx.field.cursor = 2;
         rig.ctx.field.width = 10;
         EXPECT_EQ(hx::imode_key(rig.ctx, c.key), c.result);
-        EXPECT_EQ(rig.handled, c.to_handler ? std::vector<uint16_t>{c.key} : std::vector<uint16_t>{});
+        EXPECT_EQ(rig.handled,
+                  c.to_handler ? std::vector<uint16_t>{c.key} : std::vector<uint16_t>{});
         EXPECT_EQ(std::string(text.data()), c.field);
     }
 }
@@ -279,12 +280,9 @@ TEST(SettingsDialog, LettersToggleTheirSwitches) {
     rig.answer({K::t, K::l, K::x, K::f, K::d, K::esc});
     hx::imode_settings_dialog(rig.ctx);
     ASSERT_EQ(rig.seen.size(), 6u);
-    EXPECT_EQ(rig.seen[0],
-              utf8(u8"输入设置：[*]T_带调 [ ]L_联想 [ ]F_容错/模糊 [*]D_整句连拼 ?"));
-    EXPECT_EQ(rig.seen[2],
-              utf8(u8"输入设置：[ ]T_带调 [*]L_联想 [ ]F_容错/模糊 [*]D_整句连拼 ?"));
-    EXPECT_EQ(rig.seen[5],
-              utf8(u8"输入设置：[ ]T_带调 [*]L_联想 [*]F_容错/模糊 [ ]D_整句连拼 ?"));
+    EXPECT_EQ(rig.seen[0], utf8(u8"输入设置：[*]T_带调 [ ]L_联想 [ ]F_容错/模糊 [*]D_整句连拼 ?"));
+    EXPECT_EQ(rig.seen[2], utf8(u8"输入设置：[ ]T_带调 [*]L_联想 [ ]F_容错/模糊 [*]D_整句连拼 ?"));
+    EXPECT_EQ(rig.seen[5], utf8(u8"输入设置：[ ]T_带调 [*]L_联想 [*]F_容错/模糊 [ ]D_整句连拼 ?"));
     EXPECT_EQ(rig.settings.pinyin_no_tone, 1);
     EXPECT_EQ(rig.settings.no_auto_lianxiang, 0);
     EXPECT_EQ(rig.settings.pinyin_tolerance, 1);

@@ -26,7 +26,8 @@ struct MethodsRig : PinyinRig {
     // scheduled from now.
     void script(const std::string& text) {
         std::vector<std::pair<pc::PcKey, pc::KeyMods>> list;
-        for (char c : text) list.push_back(c == '\n' ? std::pair{pc::PcKey::enter, pc::KeyMods{}} : key_for(c));
+        for (char c : text)
+            list.push_back(c == '\n' ? std::pair{pc::PcKey::enter, pc::KeyMods{}} : key_for(c));
         ImeRig::keys(list);
     }
 

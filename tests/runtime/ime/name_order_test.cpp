@@ -36,11 +36,12 @@ TEST(NameOrder, SurnamesAndPlaces) {
         {"张", NamePlace::after_surname},
         {"张小", NamePlace::after_surname},
         {"欧阳", NamePlace::after_surname},
-        {"长", NamePlace::elsewhere},     // no surname
+        {"长", NamePlace::elsewhere},  // no surname
         {"Li ", NamePlace::elsewhere},
         {"张三丰李四王五", NamePlace::elsewhere},  // no longer one name
     };
-    for (const auto& [before, place] : places) EXPECT_EQ(hx::names::name_place(before), place) << before;
+    for (const auto& [before, place] : places)
+        EXPECT_EQ(hx::names::name_place(before), place) << before;
 }
 
 TEST(NameOrder, ListsLeadWithNames) {
@@ -53,7 +54,7 @@ TEST(NameOrder, ListsLeadWithNames) {
     const Case cases[] = {
         {"长张章掌", NamePlace::start, "zhang", "张长章掌"},
         {"里理李力", NamePlace::start, "li", "李里理力"},
-        {"强墙抢", NamePlace::start, "qiang", "强墙抢"},            // no surname: as it was
+        {"强墙抢", NamePlace::start, "qiang", "强墙抢"},             // no surname: as it was
         {"名明命鸣", NamePlace::after_surname, "ming", "明鸣名命"},  // 明 commoner in names than 鸣
         {"名明命鸣", NamePlace::elsewhere, "ming", "名明命鸣"},
     };
@@ -79,9 +80,9 @@ TEST(NameOrder, WholeNames) {
         {{"zhang", "san"}, "张三"},
         {{"ou", "yang", "na"}, "欧阳娜"},
         {{"wang", "xiao", "ming"}, "王小明"},
-        {{"li", "neng"}, "李能"},        // no given-name character: the syllable's first
-        {{"qiang", "san"}, ""},          // the first syllable is no surname
-        {{"zhang", "zzz"}, ""},          // a syllable without characters
+        {{"li", "neng"}, "李能"},  // no given-name character: the syllable's first
+        {{"qiang", "san"}, ""},    // the first syllable is no surname
+        {{"zhang", "zzz"}, ""},    // a syllable without characters
         {{"zhang"}, ""},
     };
     for (const auto& [syllables, name] : cases)

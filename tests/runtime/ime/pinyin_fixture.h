@@ -38,26 +38,21 @@ struct FixtureSyllable {
 // zh 25, v 26; finals a 0, an 2, en 7, i 9, ian 11, ong 20, ua 23, uang 26, uo 30.
 inline const std::vector<FixtureSyllable>& fixture_syllables() {
     static const std::vector<FixtureSyllable> list = {
-        {0, 2, 1, "安"},       {0, 2, 4, "按案"},
-        {10, 30, 2, "国"},     {10, 30, 3, "果"},     {10, 30, 4, "过"},
-        {11, 23, 1, "花"},     {11, 23, 2, "华滑"},   {11, 23, 4, "画话"},
-        {15, 0, 1, "妈"},      {15, 0, 2, "麻"},      {15, 0, 3, "马"},  {15, 0, 5, "吗"},
-        {19, 7, 2, "人仁"},
-        {23, 9, 1, "西希"},    {23, 9, 3, "洗"},
-        {23, 11, 1, "先鲜"},   {23, 11, 4, "现线"},
-        {24, 9, 4, "字自"},    {24, 20, 1, "宗"},     {24, 20, 4, "纵"},
-        {25, 9, 1, "知之"},
-        {25, 20, 1, "中钟终"}, {25, 20, 3, "种肿"},   {25, 20, 4, "重众中"},
-        {25, 26, 1, "装庄"},   {25, 26, 4, "撞"},
-        {26, 0, 1, "，。！"},
+        {0, 2, 1, "安"},     {0, 2, 4, "按案"},     {10, 30, 2, "国"},    {10, 30, 3, "果"},
+        {10, 30, 4, "过"},   {11, 23, 1, "花"},     {11, 23, 2, "华滑"},  {11, 23, 4, "画话"},
+        {15, 0, 1, "妈"},    {15, 0, 2, "麻"},      {15, 0, 3, "马"},     {15, 0, 5, "吗"},
+        {19, 7, 2, "人仁"},  {23, 9, 1, "西希"},    {23, 9, 3, "洗"},     {23, 11, 1, "先鲜"},
+        {23, 11, 4, "现线"}, {24, 9, 4, "字自"},    {24, 20, 1, "宗"},    {24, 20, 4, "纵"},
+        {25, 9, 1, "知之"},  {25, 20, 1, "中钟终"}, {25, 20, 3, "种肿"},  {25, 20, 4, "重众中"},
+        {25, 26, 1, "装庄"}, {25, 26, 4, "撞"},     {26, 0, 1, "，。！"},
     };
     return list;
 }
 
 inline const std::vector<std::string>& fixture_words() {
     static const std::vector<std::string> list = {
-        "中国", "中华", "中心", "中国人", "中华人民", "国家", "西安", "安全",
-        "马上", "先生", "字典", "华人",
+        "中国", "中华", "中心", "中国人", "中华人民", "国家",
+        "西安", "安全", "马上", "先生",   "字典",     "华人",
     };
     return list;
 }
@@ -79,8 +74,8 @@ struct PinyinRig : ImeRig {
     void build_dictionaries() {
         std::vector<dict::PinyinEntry> entries;
         for (const FixtureSyllable& s : fixture_syllables())
-            entries.push_back({dict::key_byte(s.initial), dict::final_tone_byte(s.fin, s.tone),
-                               stored(s.chars)});
+            entries.push_back(
+                {dict::key_byte(s.initial), dict::final_tone_byte(s.fin, s.tone), stored(s.chars)});
         std::vector<uint16_t> counts(3755, 0);
         counts[static_cast<size_t>(level1("中"))] = 500;
         counts[static_cast<size_t>(level1("重"))] = 300;
@@ -93,12 +88,13 @@ struct PinyinRig : ImeRig {
         EXPECT_TRUE(dict::build_pinyin_dictionary(header, counts, entries, image, error)) << error;
         std::copy(image.begin(), image.end(), pinyin_buffer.begin());
         dicts.pinyin.buffer = {pinyin_buffer.data(), pinyin_buffer.size()};
-        EXPECT_EQ(dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(image.size()), 0), 0);
+        EXPECT_EQ(dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(image.size()), 0),
+                  0);
 
         std::array<uint8_t, dict::kAssocHeaderSize> assoc_header{};
         std::vector<uint8_t> assoc_image;
-        EXPECT_TRUE(dict::build_association_dictionary(assoc_header, fixture_words(),
-                                                       assoc_image, error))
+        EXPECT_TRUE(
+            dict::build_association_dictionary(assoc_header, fixture_words(), assoc_image, error))
             << error;
         dicts.assoc.block = {assoc_block.data(), assoc_block.size()};
         EXPECT_EQ(dict::assoc_load_image(dicts.assoc, assoc_image), 0);
@@ -106,7 +102,8 @@ struct PinyinRig : ImeRig {
 
     // Keys as the field editor hands them to the method ("\b" is Backspace).
     void keys(const std::string& typed) {
-        for (char c : typed) hx::imode_key(ctx, c == '\b' ? uint16_t{136} : static_cast<uint16_t>(c));
+        for (char c : typed)
+            hx::imode_key(ctx, c == '\b' ? uint16_t{136} : static_cast<uint16_t>(c));
     }
     // A digit chosen with ALT (the candidate selection flag) or on the keypad.
     void alt_digit(char d) {
@@ -127,19 +124,23 @@ struct PinyinRig : ImeRig {
         for (int at = 0; at < length;) {
             const int next = hx::cand_next_entry(ime.candidates, length, at);
             std::string e;
-            for (int i = at; i < next; ++i) e.push_back(static_cast<char>(ime.candidates[i] | 0x80));
+            for (int i = at; i < next; ++i)
+                e.push_back(static_cast<char>(ime.candidates[i] | 0x80));
             out.push_back(e);
             at = next;
         }
         return out;
     }
-    std::string field() const { return std::string(field_text.data(), static_cast<size_t>(ctx.field.length)); }
+    std::string field() const {
+        return std::string(field_text.data(), static_cast<size_t>(ctx.field.length));
+    }
     int state() const { return static_cast<int>(ime.entry_state); }
 
     // The dictionary's own characters of a syllable, as GB2312 text.
     std::string syllable(int initial, int fin, int tone) const {
         size_t n = 0;
-        const uint8_t* p = dict::find_syllable(dicts.pinyin, initial, dict::final_tone_byte(fin, tone), n);
+        const uint8_t* p =
+            dict::find_syllable(dicts.pinyin, initial, dict::final_tone_byte(fin, tone), n);
         std::string s;
         for (size_t i = 0; p && i < n; ++i) s.push_back(static_cast<char>(p[i] | 0x80));
         return s;

@@ -19,12 +19,10 @@ TEST(PinyinLists, SyllableBoundary) {
     } cases[] = {
         {"gg", 5, true},  {"uu", 3, false},  // a doubled letter, but never u
         {"er", 1, false}, {"er", 3, true},   // er only where the e begins a syllable
-        {"lv", 1, false}, {"nv", 1, false}, {"lv", 2, true}, {"gv", 1, true},  // v for u-umlaut
-        {"na", 1, false}, {"gu", 5, false},  // vowels continue
-        {"zh", 1, false}, {"ch", 1, false}, {"sh", 1, false}, {"gh", 4, true},
-        {"an", 2, false}, {"vn", 2, false}, {"gn", 5, true},
-        {"ng", 4, false}, {"ag", 2, true},
-        {"ob", 3, true},
+        {"lv", 1, false}, {"nv", 1, false}, {"lv", 2, true},  {"gv", 1, true},  // v for u-umlaut
+        {"na", 1, false}, {"gu", 5, false},                                     // vowels continue
+        {"zh", 1, false}, {"ch", 1, false}, {"sh", 1, false}, {"gh", 4, true}, {"an", 2, false},
+        {"vn", 2, false}, {"gn", 5, true},  {"ng", 4, false}, {"ag", 2, true}, {"ob", 3, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hx::begins_syllable(static_cast<uint8_t>(c.keys[0]),
@@ -37,7 +35,8 @@ TEST(PinyinLists, SyllableBoundary) {
 // The splits as text ("ke'neng"), in the order given.
 std::vector<std::string> splits_of(const std::string& keys) {
     std::array<hx::KeySplit, hx::pinyin_max_splits> out{};
-    const size_t n = hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out);
+    const size_t n =
+        hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out);
     std::vector<std::string> texts;
     for (size_t i = 0; i < n; ++i) {
         std::string t;
@@ -63,8 +62,8 @@ TEST(PinyinLists, SplitsOfTypedKeys) {
     } cases[] = {
         {"keneng", {"ken'eng", "ke'neng"}, nullptr},
         {"xinan", {"xin'an", "xi'nan"}, "xina'n"},
-        {"dier", {"di'er"}, nullptr},          // die'r cuts off an initial alone: later
-        {"xi'an", {"xi'an"}, "xian"},          // a typed apostrophe always cuts
+        {"dier", {"di'er"}, nullptr},  // die'r cuts off an initial alone: later
+        {"xi'an", {"xi'an"}, "xian"},  // a typed apostrophe always cuts
         {"zhongguoren", {"zhong'guo'ren"}, nullptr},
         {"lvxing", {"lv'xing"}, nullptr},
         {"sange", {"sang'e", "san'ge"}, nullptr},
@@ -72,7 +71,9 @@ TEST(PinyinLists, SplitsOfTypedKeys) {
     for (const Case& c : cases) {
         const std::vector<std::string> got = splits_of(c.keys);
         ASSERT_GE(got.size(), c.first.size()) << c.keys;
-        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.first.size())), c.first)
+        EXPECT_EQ(std::vector<std::string>(
+                      got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
+                  c.first)
             << c.keys;
         if (c.absent) {
             EXPECT_EQ(std::find(got.begin(), got.end(), c.absent), got.end()) << c.keys;
@@ -126,7 +127,8 @@ TEST(PinyinLists, PairAreaStopsPastItsLimit) {
     std::vector<std::string> words;
     std::string base;
     for (int n = 0; n < 300; ++n) {
-        const char first[3] = {static_cast<char>(0xB0 + n / 94), static_cast<char>(0xA1 + n % 94), 0};
+        const char first[3] = {static_cast<char>(0xB0 + n / 94), static_cast<char>(0xA1 + n % 94),
+                               0};
         words.push_back(std::string(first) + "中");
         base += stored(first);
     }
@@ -143,8 +145,8 @@ TEST(PinyinLists, PairAreaStopsPastItsLimit) {
     const std::string zhong = stored("中");
     second.add(static_cast<uint8_t>(zhong[0]), static_cast<uint8_t>(zhong[1]));
     std::array<uint8_t, hx::pinyin_pair_bytes> out{};
-    const size_t n = hx::form_pairs(a, reinterpret_cast<const uint8_t*>(base.data()), base.size(),
-                                    second, out);
+    const size_t n =
+        hx::form_pairs(a, reinterpret_cast<const uint8_t*>(base.data()), base.size(), second, out);
     EXPECT_EQ(n, 992u);  // the last word began at 988, the first past 990 is refused
     for (size_t at = 0; at < n; at += 4) {
         EXPECT_GE(out[at], 0x80);
@@ -181,8 +183,8 @@ TEST(PinyinLists, PairAreaStopsPastItsLimit) {
     ASSERT_EQ(dict::word_facts_load(facts, facts_image), 0);
     for (const auto& [fin, kept] : {std::pair{7, true}, std::pair{9, false}}) {  // ren, ri
         const hx::TypedSyllable typed = hx::typed_syllable(dict::TolerancePairs{}, 19, fin, 0);
-        const size_t k = hx::narrow_words(reinterpret_cast<const uint8_t*>(three.data()), three.size(), 4,
-                                          next, narrowed, &facts, &typed);
+        const size_t k = hx::narrow_words(reinterpret_cast<const uint8_t*>(three.data()),
+                                          three.size(), 4, next, narrowed, &facts, &typed);
         // 中国人 is unknown to these facts: it matches any reading.
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrowed.data()), k),
                   word("中国人") + (kept ? word("中华人民") : std::string()))
@@ -221,7 +223,8 @@ TEST(PinyinLists, ToleranceListIsCutAtItsSize) {
     const auto list = hx::gather_syllable(d, pairs, 24, 20, 1, work);
     ASSERT_EQ(list.size(), 2000u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()), 20), few);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()) + 20, 1980), many.substr(0, 1980));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()) + 20, 1980),
+              many.substr(0, 1980));
     // Without tolerance, the group itself.
     EXPECT_EQ(hx::gather_syllable(d, pairs, 24, 20, 0, work).size(), 20u);
 }

@@ -43,8 +43,8 @@ TEST(PinyinMethod, SyllableBoundaries) {
         Words shown;
     } cases[] = {
         {"xian", 3, {"先", "鲜", "现", "线"}},  // a and n never begin a syllable
-        {"xi'an", 4, {"西安"}},                  // the apostrophe does
-        {"zhongguo", 4, {"中国", "中国人"}},     // g after g begins one
+        {"xi'an", 4, {"西安"}},                 // the apostrophe does
+        {"zhongguo", 4, {"中国", "中国人"}},    // g after g begins one
         {"zhongguoren", 5, {"中国人"}},
         {"zhonghua", 4, {"中华", "中华人民"}},
     };
@@ -117,10 +117,8 @@ TEST(PinyinMethod, DigitIsAToneOrASelection) {
         r.settings.no_auto_lianxiang = 1;
         r.keys("ma");
         EXPECT_EQ(r.shown(), (Words{"妈", "麻", "马", "吗"}));
-        if (c.keypad)
-            r.keypad_digit('2');
-        else
-            r.keys("2");
+        if (c.keypad) r.keypad_digit('2');
+        else r.keys("2");
         EXPECT_EQ(r.field(), gb(c.field)) << c.tone_entry << c.keypad;
         EXPECT_EQ(r.state(), c.state) << c.tone_entry << c.keypad;
         if (c.state != 0) {
@@ -283,11 +281,11 @@ TEST(PinyinMethod, TolerancePairs) {
         std::set<std::string> shown;
     } cases[] = {
         {0, "zi", {"字", "自"}},
-        {1, "zi", {"字", "自", "知", "之"}},           // z also finds zh
+        {1, "zi", {"字", "自", "知", "之"}},                    // z also finds zh
         {1, "xi", {"西", "希", "洗", "先", "鲜", "现", "线"}},  // i also finds ian
-        {2, "xi", {"西", "希", "洗"}},                 // above 1: no final pairs
+        {2, "xi", {"西", "希", "洗"}},                          // above 1: no final pairs
         {2, "zi", {"字", "自", "知", "之"}},
-        {1, "zhi", {"知", "之"}},                      // pairs are one-way
+        {1, "zhi", {"知", "之"}},  // pairs are one-way
     };
     for (const Case& c : cases) {
         PinyinRig r;
@@ -320,15 +318,15 @@ TEST(PinyinMethod, WhatTheMethodMadeOfAKey) {
         R result;
     } cases[] = {
         {"", 'z', R::accepted()},
-        {"", '5', R::to_field('5')},        // no letters: a digit is text
-        {"zhong", '-', R::to_field('-')},   // not a PinYin key
-        {"zhong", '1', R::accepted()},      // a tone
-        {"zhong", '0', R::rejected()},      // no tone: the prompt
+        {"", '5', R::to_field('5')},       // no letters: a digit is text
+        {"zhong", '-', R::to_field('-')},  // not a PinYin key
+        {"zhong", '1', R::accepted()},     // a tone
+        {"zhong", '0', R::rejected()},     // no tone: the prompt
         {"zhong", '7', R::rejected()},
-        {"xi'", '\'', R::rejected()},      // a second apostrophe
-        {"zhong1", '4', R::rejected()},     // the tone list has no fourth entry
-        {"zhong1", '2', R::accepted()},     // selects 钟
-        {"xx", 'x', R::accepted()},         // found nothing: the keys stay
+        {"xi'", '\'', R::rejected()},    // a second apostrophe
+        {"zhong1", '4', R::rejected()},  // the tone list has no fourth entry
+        {"zhong1", '2', R::accepted()},  // selects 钟
+        {"xx", 'x', R::accepted()},      // found nothing: the keys stay
     };
     for (const Case& c : cases) {
         PinyinRig r;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TableSpec letters_table(uint8_t mode) {
     TableSpec s;
     s.mode = mode;
-    s.codes = {{gb("啊"), "aaaa"}, {gb("中"), "khk"}, {gb("国"), "lgyi"}, {gb("果"), "jsi"},
+    s.codes = {{gb("啊"), "aaaa"}, {gb("中"), "khk"},  {gb("国"), "lgyi"}, {gb("果"), "jsi"},
                {gb("安"), "pvf"},  {gb("西"), "sghg"}, {gb("马"), "cnng"}, {gb("人"), "w"},
                {gb("过"), "fpi"},  {gb("花"), "aw"},   {gb("华"), "wxf"}};
     for (const char* c : {"按", "案", "麻", "妈", "吗"}) s.codes.push_back({gb(c), "bbbb"});
@@ -70,7 +70,7 @@ TEST(TableMethod, ModeZeroPrefixListsAndTakesBackAKeyThatFindsNothing) {
     EXPECT_EQ(r.ime.key_count, 1);
     r.keys("w");
     EXPECT_EQ(r.shown(), (Words{"花"}));
-    r.keys("1");  // a main-keyboard digit selects in a letters table
+    r.keys("1");                   // a main-keyboard digit selects in a letters table
     EXPECT_EQ(r.take_tones(), 1);  // ...and there is no second entry
     r.keys(" ");
     EXPECT_EQ(r.field(), gb("花"));
@@ -85,7 +85,8 @@ TEST(TableMethod, OneKeyPrefixListsAtMostFourHundred) {
     TableSpec s;
     s.mode = 0;
     for (int c = 0; c < 94 * 5; ++c)
-        s.codes.push_back({bytes({0xB0 + c / 94, 0xA1 + c % 94}), "k" + std::string(1, static_cast<char>('a' + c % 26)) + "a"});
+        s.codes.push_back({bytes({0xB0 + c / 94, 0xA1 + c % 94}),
+                           "k" + std::string(1, static_cast<char>('a' + c % 26)) + "a"});
     write_file(r.dir / "hxinputt.dic", table_image(s));
     r.switch_to(4, 'T');
     r.keys("k");
@@ -133,7 +134,9 @@ TEST(TableMethod, SwitchingHandsTheSharedBufferOver) {
     const fs::path saved = r.dir / "korinpy.dic";
     r.keys("zhong ");  // a use count to hand over
     const size_t at = 2 * static_cast<size_t>(level1("中"));
-    const auto count = [&] { return r.dicts.pinyin.use_counts[at] | r.dicts.pinyin.use_counts[at + 1] << 8; };
+    const auto count = [&] {
+        return r.dicts.pinyin.use_counts[at] | r.dicts.pinyin.use_counts[at + 1] << 8;
+    };
     const int before = count();
 
     r.switch_to(4, 'A');  // PinYin to a table: the dictionary is saved first
@@ -151,13 +154,15 @@ TEST(TableMethod, SwitchingHandsTheSharedBufferOver) {
     MethodsRig fresh;
     write_file(fresh.dir / "hxinputa.dic", table_image(letters_table(0)));
     fresh.keys("zhong ");
-    const int counted = fresh.dicts.pinyin.use_counts[at] | fresh.dicts.pinyin.use_counts[at + 1] << 8;
+    const int counted = fresh.dicts.pinyin.use_counts[at] | fresh.dicts.pinyin.use_counts[at + 1]
+                                                                << 8;
     fresh.switch_to(4, 'A');
     fresh.keys("a ");
     fresh.switch_to(1);
     ASSERT_EQ(fresh.dicts.pinyin.active_table, 0);
     EXPECT_FALSE(fresh.ime.table_loaded);
-    EXPECT_EQ(fresh.dicts.pinyin.use_counts[at] | fresh.dicts.pinyin.use_counts[at + 1] << 8, counted);
+    EXPECT_EQ(fresh.dicts.pinyin.use_counts[at] | fresh.dicts.pinyin.use_counts[at + 1] << 8,
+              counted);
     fresh.ctx.field.length = 0;
     fresh.ctx.field.cursor = 0;
     fresh.keys("zhong1");
@@ -202,8 +207,10 @@ TEST(TableMethod, DamagedPhraseFilesFindNothing) {
     outside[4 * b + 3] = 0x7F;
     std::vector<uint8_t> large = good;  // a bucket of more than 6000 bytes
     const uint32_t end = (large[4 * b + 4] | large[4 * b + 5] << 8 | large[4 * b + 6] << 16 |
-                          static_cast<uint32_t>(large[4 * b + 7]) << 24) + 7000;
-    for (int i = 0; i < 4; ++i) large[4 * b + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(end >> (8 * i));
+                          static_cast<uint32_t>(large[4 * b + 7]) << 24) +
+                         7000;
+    for (int i = 0; i < 4; ++i)
+        large[4 * b + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(end >> (8 * i));
     const std::vector<std::vector<uint8_t>> cases = {
         std::vector<uint8_t>(good.begin(), good.begin() + 100),  // the bucket table cut
         std::vector<uint8_t>(good.begin(), good.end() - 3),      // the bucket cut

@@ -29,13 +29,13 @@ TEST(WordMaintenance, AssociationWords) {
         Words words;  // of 中 afterwards
         int beeps;
     } cases[] = {
-        {"中文", 1, {"文", "国", "华", "心", "国人", "华人民"}, 0},   // two characters go first
+        {"中文", 1, {"文", "国", "华", "心", "国人", "华人民"}, 0},      // two characters go first
         {"中国家", 1, {"国", "华", "心", "国家", "国人", "华人民"}, 0},  // before the longer words
-        {"中国", 1, {"国", "华", "心", "国人", "华人民"}, 1},          // already there
+        {"中国", 1, {"国", "华", "心", "国人", "华人民"}, 1},            // already there
         {"中国", -1, {"华", "心", "国人", "华人民"}, 0},
         {"中华人民", -1, {"国", "华", "心", "国人"}, 0},
-        {"中文字", -1, {"国", "华", "心", "国人", "华人民"}, 1},       // not there
-        {"abc中", 1, {"国", "华", "心", "国人", "华人民"}, 0},         // one character: nothing
+        {"中文字", -1, {"国", "华", "心", "国人", "华人民"}, 1},  // not there
+        {"abc中", 1, {"国", "华", "心", "国人", "华人民"}, 0},    // one character: nothing
     };
     for (const Case& c : cases) {
         WordRig r;
@@ -80,7 +80,7 @@ TEST(WordMaintenance, PinyinDialogAsksUntilTheAnswerIsASyllableWithATone) {
         {"b0a1\nan\n", gb("安")},
         {"b0a1\nan6\n", gb("安")},
         {"b0a1\nqx1\n", gb("安")},
-        {"a0a1\n", gb("安")},        // no GB code: asked again
+        {"a0a1\n", gb("安")},  // no GB code: asked again
         {"b0a1\nan\nan6\nAN1\n", gb("安啊")},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,12 @@ TEST(WordMaintenance, PinyinDialogPromptsEndOnlyOnEnterOrEscape) {
     // A key that ends an edit elsewhere (Tab, Up, ALT+F11 ...) leaves both
     // prompts open with the answer kept; the character is still added.
     const std::pair<pc::PcKey, pc::KeyMods> ending[] = {
-        {pc::PcKey::tab, {}},        {pc::PcKey::up, {}},  {pc::PcKey::f11, {.alt = true}},
-        {pc::PcKey::tab, {.shift = true}}, {pc::PcKey::pgdn, {}}, {pc::PcKey::f5, {}},
+        {pc::PcKey::tab, {}},
+        {pc::PcKey::up, {}},
+        {pc::PcKey::f11, {.alt = true}},
+        {pc::PcKey::tab, {.shift = true}},
+        {pc::PcKey::pgdn, {}},
+        {pc::PcKey::f5, {}},
     };
     for (const auto& key : ending) {
         SCOPED_TRACE(static_cast<int>(key.first));
@@ -111,8 +115,9 @@ TEST(WordMaintenance, PinyinDialogPromptsEndOnlyOnEnterOrEscape) {
         r.field_is("ab");
         std::vector<std::pair<pc::PcKey, pc::KeyMods>> keys;
         const auto type = [&](const std::string& text) {
-            for (char c : text) keys.push_back(c == '\n' ? std::pair{pc::PcKey::enter, pc::KeyMods{}}
-                                                         : ImeRig::key_for(c));
+            for (char c : text)
+                keys.push_back(c == '\n' ? std::pair{pc::PcKey::enter, pc::KeyMods{}}
+                                         : ImeRig::key_for(c));
         };
         type("b0");
         keys.push_back(key);

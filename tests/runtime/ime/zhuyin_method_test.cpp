@@ -10,7 +10,8 @@ namespace {
 
 std::string symbols(std::initializer_list<int> indexes) {
     std::string s;
-    for (int i : indexes) s += std::string(hx::zhuyin_symbols.substr(static_cast<size_t>(2 * i), 2));
+    for (int i : indexes)
+        s += std::string(hx::zhuyin_symbols.substr(static_cast<size_t>(2 * i), 2));
     return s;
 }
 
@@ -40,13 +41,13 @@ TEST(Zhuyin, KeysByLayout) {
         int beeps;
         Words shown;
     } cases[] = {
-        {'E', "5", "5", 0, {}},                        // a tone with no entry is text
-        {'E', "ma5", "", 0, {"吗"}},                    // ...and the neutral tone after a syllable
+        {'E', "5", "5", 0, {}},       // a tone with no entry is text
+        {'E', "ma5", "", 0, {"吗"}},  // ...and the neutral tone after a syllable
         {'E', ",x-1", "", 0, {"中", "钟", "终"}},
-        {'E', "6", "", 1, {}},                          // no layout key
-        {'K', "a8=", "", 0, {"妈"}},                    // KuoChiao: ㄇ ㄚ, tone 1 is "="
+        {'E', "6", "", 1, {}},        // no layout key
+        {'K', "a8=", "", 0, {"妈"}},  // KuoChiao: ㄇ ㄚ, tone 1 is "="
         {'K', "a87", "", 0, {"吗"}},
-        {'K', "1", "", 0, {}},                          // ㄅ: no b syllable here
+        {'K', "1", "", 0, {}},  // ㄅ: no b syllable here
         {'N', ",u-1", "", 0, {"中", "钟", "终"}},
         {'E', "ma6", "", 1, {"妈", "麻", "马", "吗"}},  // beeps, the list stays
     };
@@ -103,9 +104,9 @@ TEST(Zhuyin, SelectionSecondSyllableAndBackspace) {
     MethodsRig r;
     r.settings.no_auto_lianxiang = 1;
     r.switch_to(5, 'E');
-    r.keys(",x-");           // ㄓㄨㄥ
+    r.keys(",x-");  // ㄓㄨㄥ
     EXPECT_EQ(r.state(), 3);
-    r.keys("vxo");           // ㄍ begins the second syllable: ㄍㄨㄛ
+    r.keys("vxo");  // ㄍ begins the second syllable: ㄍㄨㄛ
     EXPECT_EQ(r.state(), 4);
     EXPECT_EQ(r.shown(), (Words{"中国", "中国人"}));
     r.keys("\b\b\b");
@@ -124,7 +125,8 @@ TEST(Zhuyin, ReadingsAreZhuyin) {
     char out[64] = {0};
     const int n = r.ctx.methods[5]->reading(0xB9, 0xFA, out, sizeof out);  // 国
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), gb("ㄍㄨㄛ/  "));  // the tone mark and a blank
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)),
+              gb("ㄍㄨㄛ/  "));  // the tone mark and a blank
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ TEST(KeyCodes, EveryKindOfKey) {
 TEST(KeyCodes, KeypadDigitsWithNumLock) {
     Rig rig;
     rig.machine->keyboard.set_num_lock(true);
-    for (auto [key, code] : {std::pair{PcKey::kp8, '8'}, std::pair{PcKey::kp0, '0'},
-                             std::pair{PcKey::kp_dot, '.'}}) {
+    for (auto [key, code] :
+         {std::pair{PcKey::kp8, '8'}, std::pair{PcKey::kp0, '0'}, std::pair{PcKey::kp_dot, '.'}}) {
         EXPECT_EQ(read_one(rig, key), code);
         EXPECT_TRUE(rig.input.keypad_digit);
     }
@@ -152,9 +152,7 @@ TEST(KeyCodes, EmergencyMessageIsStoredWithTopBits) {
 TEST(EmergencyExitDeathTest, CallbackShutdownAndCode99) {
     Rig rig;
     const auto marks = rig.dir / "marks";
-    auto mark = [marks](const char* what) {
-        std::ofstream(marks, std::ios::app) << what << "\n";
-    };
+    auto mark = [marks](const char* what) { std::ofstream(marks, std::ios::app) << what << "\n"; };
     hx::input_set_break_callback(*rig.io, [&](hx::BreakCall call) {
         mark(call == hx::BreakCall::ending ? "callback" : "callback at the wrong time");
     });
@@ -200,8 +198,8 @@ TEST(PeriodicJobs, CursorBlinksEveryFourTicks) {
         seen.push_back(rig.screen.cursor_shown);
         rig.machine->clock.advance(1);
     }
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true, true, true, true,
-                                       false, false, false, false}));
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true, true, true, true, false,
+                                       false, false, false}));
 }
 
 TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
@@ -237,7 +235,8 @@ TEST(PeriodicJobs, IdleSleepEndsByTheNextJob) {
         in.last_blink_tick = c.last_blink;
         in.last_input_tick = c.last_input;
         in.wait_end = c.wait_end;
-        EXPECT_EQ(hx::next_job_tick(in, s, c.now, c.mouse_row, c.mouse_col, 80, c.host_blinks), c.wake)
+        EXPECT_EQ(hx::next_job_tick(in, s, c.now, c.mouse_row, c.mouse_col, 80, c.host_blinks),
+                  c.wake)
             << c.what;
     }
 }
@@ -253,7 +252,9 @@ struct BarRig : Rig {
             ime.key_count = 0;
         };
         input.hooks.imode_switch = [this](int m) { switches.push_back(m); };
-        input.hooks.cand_click_key = [](int column) { return static_cast<uint16_t>('0' + column % 10); };
+        input.hooks.cand_click_key = [](int column) {
+            return static_cast<uint16_t>('0' + column % 10);
+        };
     }
     void click(uint32_t after, int button, int x, int y) {
         at(after, [=](pc::Machine& m) {
@@ -345,7 +346,7 @@ TEST(GetKey, EscapeAndAltDigitsWithAndWithoutAnEntry) {
     EXPECT_TRUE(rig.ime.candidate_selection_flag);
     rig.key(0, PcKey::d0, {.alt = true});
     EXPECT_EQ(hx::input_get_key(*rig.io), '0');
-    rig.key(0, PcKey::esc);  // cancels the entry, not delivered
+    rig.key(0, PcKey::esc);                // cancels the entry, not delivered
     rig.key(1, PcKey::d5, {.alt = true});  // no entry now: dropped
     rig.key(2, PcKey::esc);
     EXPECT_EQ(hx::input_get_key(*rig.io), 27);

@@ -30,10 +30,8 @@ TEST(MouseClicks, SinglesDoublesAndMixedButtons) {
         uint16_t codes[2];
     };
     const Case cases[] = {
-        {"left 5 ticks apart", 0, 0, 5, {297, 299}},
-        {"left 7 ticks apart", 0, 0, 7, {297, 299}},
-        {"left 8 ticks apart", 0, 0, 8, {297, 297}},
-        {"right 3 ticks apart", 1, 1, 3, {298, 300}},
+        {"left 5 ticks apart", 0, 0, 5, {297, 299}}, {"left 7 ticks apart", 0, 0, 7, {297, 299}},
+        {"left 8 ticks apart", 0, 0, 8, {297, 297}}, {"right 3 ticks apart", 1, 1, 3, {298, 300}},
         {"left then right", 0, 1, 2, {297, 298}},
     };
     for (const Case& c : cases) {
@@ -152,7 +150,8 @@ struct OwnRig : Rig {
     }
     bool plane_equal_before(uint32_t from, uint32_t to) const {
         for (int p = 0; p < 4; ++p)
-            if (std::memcmp(before[p].data() + from, machine->vga.plane(p) + from, to - from)) return false;
+            if (std::memcmp(before[p].data() + from, machine->vga.plane(p) + from, to - from))
+                return false;
         return true;
     }
     std::array<std::array<uint8_t, 60000>, 4> before;

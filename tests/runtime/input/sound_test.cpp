@@ -9,7 +9,10 @@ using hxtest::Rig;
 
 TEST(Speaker, DivisorsOf1193280) {
     const std::pair<uint32_t, uint16_t> cases[] = {
-        {400, 2983}, {1000, 1193}, {200, 5966}, {500, 2386},
+        {400, 2983},
+        {1000, 1193},
+        {200, 5966},
+        {500, 2386},
         {18, static_cast<uint16_t>(66293 & 0xFFFF)},  // only the low 16 bits fit
         {0, 0},
     };
@@ -65,7 +68,8 @@ struct SaverRig : Rig {
     explicit SaverRig(pc::AdapterKind adapter = pc::AdapterKind::vga) : Rig({.adapter = adapter}) {
         settings.screen_saver_minutes = 3;
         settings.screen_background = 1;
-        start_video_with_mouse(adapter == pc::AdapterKind::vga ? 6 : 3);  // no 480-line modes on an EGA
+        start_video_with_mouse(adapter == pc::AdapterKind::vga ? 6
+                                                               : 3);  // no 480-line modes on an EGA
         screen.detected_adapter = adapter == pc::AdapterKind::vga ? 6 : 3;
         input.last_input_tick = now();
     }
@@ -86,8 +90,8 @@ TEST(ScreenSaver, DarkensAfterTheIdleMinutesAndWakesOnAKey) {
     rig.at(3400, [](pc::Machine& m) { m.keyboard.press(pc::PcKey::a, {}); });
     rig.look(3402);
     EXPECT_EQ(hx::input_wait_ticks(*rig.io, 3500), 0);  // the waking key is used up
-    EXPECT_EQ(rig.seen, (std::vector<std::pair<uint32_t, bool>>{{3260, false}, {3300, true},
-                                                                 {3402, false}}));
+    EXPECT_EQ(rig.seen,
+              (std::vector<std::pair<uint32_t, bool>>{{3260, false}, {3300, true}, {3402, false}}));
     EXPECT_EQ(rig.machine->vga.dac(63), (std::array<uint8_t, 3>{63, 63, 63}));
 }
 
@@ -122,7 +126,8 @@ TEST(ScreenSaver, HotCornerNoSaveCornersAndSmallMoves) {
         rig.look(c.look_at + 7);
         // When the screen was not dark, the key ends a wait: wait on.
         const uint32_t end = rig.now() + c.look_at + 10;
-        while (rig.now() < end) hx::input_wait_ticks(*rig.io, static_cast<int32_t>(end - rig.now()));
+        while (rig.now() < end)
+            hx::input_wait_ticks(*rig.io, static_cast<int32_t>(end - rig.now()));
         ASSERT_EQ(rig.seen.size(), 3u);
         EXPECT_EQ(rig.seen[0].second, c.dark);
         EXPECT_EQ(rig.seen[1].second, c.dark);
@@ -156,8 +161,7 @@ TEST(ScreenSaver, OtherAdaptersLoadTheDimmedPalette) {
     });
     rig.at(55, [](pc::Machine& m) { m.keyboard.press(pc::PcKey::a, {}); });
     hx::input_wait_ticks(*rig.io, 60);
-    for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ(during[i], rig.screen.palettes.dimmed[i] & 0x3F) << i;
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(during[i], rig.screen.palettes.dimmed[i] & 0x3F) << i;
     EXPECT_EQ(rig.machine->vga.palette_register(1), 0x01);
 }
 

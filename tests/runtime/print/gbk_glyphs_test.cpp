@@ -20,10 +20,12 @@ Glyph24 synthetic24(uint32_t g, uint8_t salt) {
     return out;
 }
 uint32_t ext_place(uint16_t code) {
-    return static_cast<uint32_t>(font::gbk_ext_number(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
+    return static_cast<uint32_t>(
+        font::gbk_ext_number(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)));
 }
 Glyph24 glyph24(PrintRig& rig, uint16_t code) {
-    return hx::print_glyph24(rig.printer, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
+    return hx::print_glyph24(rig.printer, static_cast<uint8_t>(code >> 8),
+                             static_cast<uint8_t>(code));
 }
 
 // 镕 喆 堃 玥 昇, and the last place of the extension.
@@ -38,10 +40,13 @@ TEST(PrintGlyph24, GbkCodesComeFromTheExtensionOfTheFace) {
         bool fanti;
         int salt;  // the extension the glyphs come from (-1: none, the square)
     } cases[] = {
-        {true, true, false, 5}, {true, true, true, 9},
+        {true, true, false, 5},
+        {true, true, true, 9},
         // Only one of the two: it serves both faces.
-        {true, false, true, 5}, {false, true, false, 9},
-        {false, false, false, -1}, {false, false, true, -1},
+        {true, false, true, 5},
+        {false, true, false, 9},
+        {false, false, false, -1},
+        {false, false, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.simplified << c.traditional << c.fanti);
@@ -63,16 +68,18 @@ TEST(PrintGlyph24, GbkCodesComeFromTheExtensionOfTheFace) {
         const uint8_t gb_salt = c.fanti ? 1 : 0;
         for (uint16_t code : names) {
             SCOPED_TRACE(testing::Message() << std::hex << code);
-            EXPECT_EQ(glyph24(rig, code), c.salt < 0 ? synthetic24(square24, gb_salt)
-                                                     : synthetic24(ext_place(code), static_cast<uint8_t>(c.salt)));
+            EXPECT_EQ(glyph24(rig, code),
+                      c.salt < 0 ? synthetic24(square24, gb_salt)
+                                 : synthetic24(ext_place(code), static_cast<uint8_t>(c.salt)));
         }
         EXPECT_EQ(glyph24(rig, 0xD6D0), synthetic24(zhong24, gb_salt));
         // 镕 printed through the text: its glyph is in the stream.
         ASSERT_EQ(hx::print_text(rig.printer, "\xE9\x46"), 0);
         EXPECT_EQ(hx::print_end(rig.printer), 0);
         const auto out = rig.printed();
-        const Glyph24 want = c.salt < 0 ? synthetic24(square24, gb_salt)
-                                        : synthetic24(ext_place(0xE946), static_cast<uint8_t>(c.salt));
+        const Glyph24 want = c.salt < 0
+                                 ? synthetic24(square24, gb_salt)
+                                 : synthetic24(ext_place(0xE946), static_cast<uint8_t>(c.salt));
         EXPECT_NE(std::search(out.begin(), out.end(), want.begin(), want.end()), out.end());
     }
 }
@@ -85,13 +92,15 @@ TEST(PrintGlyph24, ShortExtensionGivesTheHollowSquarePastItsEnd) {
     std::vector<uint8_t> ext(100 * font::glyph24_bytes + 36);
     for (uint32_t g = 0; g <= 100; ++g) {
         const Glyph24 glyph = synthetic24(g, 5);
-        for (uint32_t k = 0; k < glyph.size() && g * 72 + k < ext.size(); ++k) ext[g * 72 + k] = glyph[k];
+        for (uint32_t k = 0; k < glyph.size() && g * 72 + k < ext.size(); ++k)
+            ext[g * 72 + k] = glyph[k];
     }
     hxtest::write_file(rig.dir / "gbkext.24", ext);
     ASSERT_EQ(hx::print_begin(rig.printer), 0);
     EXPECT_EQ(glyph24(rig, font::gbk_ext_code(99)), synthetic24(99, 5));
     EXPECT_EQ(glyph24(rig, font::gbk_ext_code(100)), synthetic24(square24, 0));  // half a glyph
-    for (uint16_t code : names) EXPECT_EQ(glyph24(rig, code), synthetic24(square24, 0)) << std::hex << code;
+    for (uint16_t code : names)
+        EXPECT_EQ(glyph24(rig, code), synthetic24(square24, 0)) << std::hex << code;
     EXPECT_EQ(glyph24(rig, font::gbk_ext_code(0)), synthetic24(0, 5));
     EXPECT_EQ(hx::print_end(rig.printer), 0);
 }
@@ -103,15 +112,16 @@ int ink(const uint8_t* glyph, size_t bytes) {
     return n;
 }
 std::vector<uint8_t> glyph16(hx::FontState& font, uint16_t code) {
-    const uint8_t* g = hx::fetch_chinese_glyph(font, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
+    const uint8_t* g =
+        hx::fetch_chinese_glyph(font, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
     return std::vector<uint8_t>(g, g + 32);
 }
 
 TEST(BuiltFonts, EveryGbkCodeHasAGlyphAtBothSizesInBothFaces) {
     PrintRig rig;
     rig.use_shipped_driver("epsonlq");
-    for (const char* f : {"CCLIB.16", "CCLIBF.16", "GBKEXT.16", "GBKEXTF.16", "ascii.24", "cclib.24", "cclibf.24",
-                          "gbkext.24", "gbkextf.24"})
+    for (const char* f : {"CCLIB.16", "CCLIBF.16", "GBKEXT.16", "GBKEXTF.16", "ascii.24",
+                          "cclib.24", "cclibf.24", "gbkext.24", "gbkextf.24"})
         std::filesystem::copy_file(std::filesystem::path(HX_PROGRAM_DIR) / f, rig.dir / f,
                                    std::filesystem::copy_options::overwrite_existing);
     // The built fonts in place of the rig's synthetic one, opened afresh.
@@ -126,13 +136,13 @@ TEST(BuiltFonts, EveryGbkCodeHasAGlyphAtBothSizesInBothFaces) {
         Kind kind;
         bool traditional_differs;  // the traditional face shows another form
     } cases[] = {
-        {0xE946, name, true},   // 镕, traditional 鎔
-        {0x86B4, name, false},  // 喆
-        {0x88D2, name, false},  // 堃
-        {0xAB68, name, false},  // 玥
-        {0x954E, name, false},  // 昇
-        {0x845A, name, false},  // 刏 (UMing lacks it: the 24-dot glyph is Unifont's, enlarged)
-        {0xA2A1, name, false},  // ⅰ, GBK's inside the GB2312 square
+        {0xE946, name, true},     // 镕, traditional 鎔
+        {0x86B4, name, false},    // 喆
+        {0x88D2, name, false},    // 堃
+        {0xAB68, name, false},    // 玥
+        {0x954E, name, false},    // 昇
+        {0x845A, name, false},    // 刏 (UMing lacks it: the 24-dot glyph is Unifont's, enlarged)
+        {0xA2A1, name, false},    // ⅰ, GBK's inside the GB2312 square
         {0xD6D0, gb2312, false},  // 中
         {0xB9FA, gb2312, true},   // 国, traditional 國
         {0xA140, unassigned, false},  // a user-defined code
@@ -141,8 +151,10 @@ TEST(BuiltFonts, EveryGbkCodeHasAGlyphAtBothSizesInBothFaces) {
     for (bool fanti : {false, true}) {
         SCOPED_TRACE(fanti ? "traditional" : "simplified");
         if (fanti) {
-            ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources,
-                                      [](const char*) {}, [] {}), 0);
+            ASSERT_GE(hx::font_switch(
+                          rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {},
+                          [] {}),
+                      0);
         }
         const std::vector<uint8_t> square16 = glyph16(rig.font, 0xA1F5);
         ASSERT_EQ(hx::print_begin(rig.printer), 0);
@@ -164,11 +176,15 @@ TEST(BuiltFonts, EveryGbkCodeHasAGlyphAtBothSizesInBothFaces) {
         if (c.kind == unassigned) continue;
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         const std::vector<uint8_t> traditional = glyph16(rig.font, c.code);
-        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
-                  0);
+        ASSERT_GE(
+            hx::font_switch(
+                rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
+            0);
         const std::vector<uint8_t> simplified = glyph16(rig.font, c.code);
-        ASSERT_GE(hx::font_switch(rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
-                  0);
+        ASSERT_GE(
+            hx::font_switch(
+                rig.font, rig.machine->dos, rig.settings, rig.sources, [](const char*) {}, [] {}),
+            0);
         EXPECT_EQ(traditional != simplified, c.traditional_differs);
     }
 }

@@ -21,7 +21,9 @@ struct NinePinJob : PrintRig {
         EXPECT_EQ(hx::print_set_margins(printer, 0, 0, 0, 0, 6), 0);
         begin_bytes = printed().size();
     }
-    std::vector<NinePinCommand> commands() { return hxtest::parse_nine_pin(printed(), begin_bytes); }
+    std::vector<NinePinCommand> commands() {
+        return hxtest::parse_nine_pin(printed(), begin_bytes);
+    }
     size_t begin_bytes = 0;
 };
 
@@ -58,19 +60,23 @@ TEST(PrintText, LayoutOfWordsChineseAndBackslashes) {
         std::string text;
         std::vector<int> graphics;
     } cases[] = {
-        {std::string(45, 'a'), {320, 320, 40, 40}},                     // cut at the longest word
-        {std::string(38, 'a') + " bbb", {312, 312, 24, 24}},            // a word that does not fit moves
-        {std::string(39, 'a') + " bb", {320, 320, 16, 16}},             // the line ends at the edge
-        {twenty + "，", {336, 336}},                                     // the comma stays, past the edge
+        {std::string(45, 'a'), {320, 320, 40, 40}},           // cut at the longest word
+        {std::string(38, 'a') + " bbb", {312, 312, 24, 24}},  // a word that does not fit moves
+        {std::string(39, 'a') + " bb", {320, 320, 16, 16}},   // the line ends at the edge
+        {twenty + "，", {336, 336}},                          // the comma stays, past the edge
         {twenty + "。", {336, 336}},
-        {twenty_one, {320, 320, 16, 16}},                               // a character does not
-        {"a \\\\b", {32, 32}},                                           // two backslashes print one
+        {twenty_one, {320, 320, 16, 16}},  // a character does not
+        {"a \\\\b", {32, 32}},             // two backslashes print one
         {"a \\b", {32, 32}},
         // GBK characters are characters whatever their bytes: 喆 (86B4h, its
         // lead byte below A1h) fills the line, so the letter after it wraps;
         // 乗 (815Ch) is no backslash; 20 of 镕 (E946h) fill the line.
-        {nineteen + "\x86\xB4" "a", {320, 320, 8, 8}},
-        {nineteen + "\x81\x5C" "\\", {320, 320, 8, 8}},
+        {nineteen + "\x86\xB4"
+                    "a",
+         {320, 320, 8, 8}},
+        {nineteen + "\x81\x5C"
+                    "\\",
+         {320, 320, 8, 8}},
         {twenty_rong, {320, 320}},
         {twenty_rong + "\xE9\x46", {320, 320, 16, 16}},
     };
@@ -152,8 +158,8 @@ TEST(FlushLine, DoubleStrikePrintsEachBandTwiceOneDotLower) {
     auto cmds = rig.commands();
     std::vector<std::pair<char, int>> seq;
     for (const auto& c : cmds) seq.emplace_back(c.kind, c.value);
-    const std::vector<std::pair<char, int>> want = {{'K', 8}, {'J', 1},  {'K', 8}, {'J', 23},
-                                                    {'K', 8}, {'J', 1},  {'K', 8}, {'J', 30}};
+    const std::vector<std::pair<char, int>> want = {{'K', 8}, {'J', 1}, {'K', 8}, {'J', 23},
+                                                    {'K', 8}, {'J', 1}, {'K', 8}, {'J', 30}};
     EXPECT_EQ(seq, want);
     EXPECT_EQ(cmds[0].data, cmds[2].data);
     EXPECT_EQ(cmds[4].data, cmds[6].data);
@@ -212,11 +218,9 @@ TEST(PrintBegin, TwentyFourDotFontsAndFanti) {
         int result;
         uint8_t salt;  // of the glyph printed for 中
     } cases[] = {
-        {true, true, false, false, 0, 0},   // no traditional font: fine without fanti
-        {true, false, true, true, 0, 1},
-        {true, true, true, true, 0, 1},
-        {true, true, false, true, -1, 0},
-        {true, false, true, false, -1, 0},
+        {true, true, false, false, 0, 0},  // no traditional font: fine without fanti
+        {true, false, true, true, 0, 1},   {true, true, true, true, 0, 1},
+        {true, true, false, true, -1, 0},  {true, false, true, false, -1, 0},
         {false, true, true, false, -1, 0},
     };
     for (const Case& c : cases) {

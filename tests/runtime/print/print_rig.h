@@ -38,7 +38,8 @@ struct PrintRig : Rig {
 
     void use_port(const std::string& setting) {
         std::string error;
-        machine->lpt[0] = std::make_unique<pc::PrinterPort>(pc::make_printer_backend(setting, error));
+        machine->lpt[0] =
+            std::make_unique<pc::PrinterPort>(pc::make_printer_backend(setting, error));
     }
     void use_backend(std::unique_ptr<pc::PrinterBackend> backend) {
         machine->lpt[0] = std::make_unique<pc::PrinterPort>(std::move(backend));
@@ -110,8 +111,9 @@ inline std::vector<NinePinCommand> parse_nine_pin(const std::vector<uint8_t>& s,
             const int n = s[i + 2] | s[i + 3] << 8;
             i += 4;
             const size_t end = std::min(s.size(), i + static_cast<size_t>(n));
-            out.push_back({'K', n, std::vector<uint8_t>(s.begin() + static_cast<long>(i),
-                                                        s.begin() + static_cast<long>(end))});
+            out.push_back({'K', n,
+                           std::vector<uint8_t>(s.begin() + static_cast<long>(i),
+                                                s.begin() + static_cast<long>(end))});
             i = end;
         } else if (s[i] == 0x1B && i + 1 < s.size() && s[i + 1] == '@') {
             i += 2;

@@ -53,12 +53,15 @@ TEST(FramedPanel, WhiteOrBlackFrameOnePixelInside) {
         EXPECT_EQ(rig.pixel(left + 10, y + h), 0);
         if (colour >= 0) {
             // Two white columns at each side.
-            for (int x : {left, left + 1, right - 1, right}) EXPECT_EQ(rig.pixel(x, y + 10), 15) << x;
+            for (int x : {left, left + 1, right - 1, right})
+                EXPECT_EQ(rig.pixel(x, y + 10), 15) << x;
             for (int x : {left + 2, right - 2}) EXPECT_EQ(rig.pixel(x, y + 10), face) << x;
         } else {
             // Black pixels 1 and 2 of the first column, 5 and 6 of the last.
-            for (int x : {left + 1, left + 2, right - 2, right - 1}) EXPECT_EQ(rig.pixel(x, y + 10), 0) << x;
-            for (int x : {left, left + 3, right - 3, right}) EXPECT_EQ(rig.pixel(x, y + 10), face) << x;
+            for (int x : {left + 1, left + 2, right - 2, right - 1})
+                EXPECT_EQ(rig.pixel(x, y + 10), 0) << x;
+            for (int x : {left, left + 3, right - 3, right})
+                EXPECT_EQ(rig.pixel(x, y + 10), face) << x;
         }
     }
 }
@@ -173,8 +176,8 @@ TEST(PushButton, EveryStateMatchesItsGoldenPicture) {
         ASSERT_EQ(gw, w);
         ASSERT_EQ(gh, h);
         for (size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(got[i], want[i]) << "pixel " << i % static_cast<size_t>(w) << ","
-                                       << i / static_cast<size_t>(w);
+            ASSERT_EQ(got[i], want[i])
+                << "pixel " << i % static_cast<size_t>(w) << "," << i / static_cast<size_t>(w);
     }
 }
 
@@ -189,13 +192,13 @@ TEST(PushButton, GeometryOfThePlainRaisedButton) {
         int x, y, colour;
     };
     const Pixel pixels[] = {
-        {x0 + 1, f - 6, 0}, {x1 - 1, f - 6, 0}, {x0, f - 6, 1},   // outer top line
-        {x0, f - 5, 0},     {x0, f + 22, 0},    {x1, f + 10, 0},  // outer sides
-        {x0 + 5, f + 23, 0},                                      // outer bottom line
-        {x0 + 2, f - 4, 15}, {x1 - 3, f - 4, 15}, {x1 - 2, f - 4, 8},
-        {x0 + 2, f + 20, 15}, {x0 + 2, f + 21, 8}, {x1 - 2, f + 21, 8},
-        {x0 + 1, f - 5, 15}, {x0 + 1, f + 21, 15}, {x1 - 1, f + 22, 8}, {x0 + 1, f + 22, 8},
-        {x0 + 3, f - 3, 7}, {x1 - 3, f + 19, 7}, {x0 + 3, f + 20, 7},
+        {x0 + 1, f - 6, 0},  {x1 - 1, f - 6, 0},  {x0, f - 6, 1},   // outer top line
+        {x0, f - 5, 0},      {x0, f + 22, 0},     {x1, f + 10, 0},  // outer sides
+        {x0 + 5, f + 23, 0},                                        // outer bottom line
+        {x0 + 2, f - 4, 15}, {x1 - 3, f - 4, 15}, {x1 - 2, f - 4, 8},  {x0 + 2, f + 20, 15},
+        {x0 + 2, f + 21, 8}, {x1 - 2, f + 21, 8}, {x0 + 1, f - 5, 15}, {x0 + 1, f + 21, 15},
+        {x1 - 1, f + 22, 8}, {x0 + 1, f + 22, 8}, {x0 + 3, f - 3, 7},  {x1 - 3, f + 19, 7},
+        {x0 + 3, f + 20, 7},
     };
     for (const Pixel& p : pixels) EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }

@@ -60,8 +60,8 @@ TEST(BarMessage, ShortPauseAndImmediateModes) {
     };
     const Case cases[] = {
         {0, 2 + 20, 1, 0, true, 14},  // error colour, a 2-tick beep, 20 ticks; redrawn later
-        {-2, 30, 0, 1, false, 10},  // 30 ticks, then the bar again
-        {-1, 0, 0, 0, true, 10},    // at once; the message stays
+        {-2, 30, 0, 1, false, 10},    // 30 ticks, then the bar again
+        {-1, 0, 0, 0, true, 10},      // at once; the message stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

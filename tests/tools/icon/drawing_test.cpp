@@ -46,7 +46,8 @@ TEST(IconDrawing, RefusesWhatItCannotDraw) {
         icon::ParseError error;
         EXPECT_FALSE(icon::parse_drawing(c.text, error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
-        EXPECT_NE(error.message.find(c.message), std::string::npos) << c.text << ": " << error.message;
+        EXPECT_NE(error.message.find(c.message), std::string::npos)
+            << c.text << ": " << error.message;
     }
     std::string many = "canvas 8\n";
     for (size_t i = 0; i <= icon::max_shapes; ++i) many += "circle 4 4 1 #000000\n";
@@ -57,7 +58,8 @@ TEST(IconDrawing, RefusesWhatItCannotDraw) {
 
 TEST(IconDrawing, ShapesScaleWithTheSize) {
     // The left half red, a triangle's corner blue over it in the top left.
-    const icon::Drawing d = parse("canvas 4\r\nrect 0 0 2 4 0 #ff0000\npolygon #0000ff 0 0 1 0 0 1\n");
+    const icon::Drawing d =
+        parse("canvas 4\r\nrect 0 0 2 4 0 #ff0000\npolygon #0000ff 0 0 1 0 0 1\n");
     for (int size : {4, 8, 32}) {
         const std::vector<uint32_t> p = icon::render(d, size);
         ASSERT_EQ(p.size(), static_cast<size_t>(size * size));
@@ -76,7 +78,7 @@ TEST(IconDrawing, ShapesScaleWithTheSize) {
 TEST(IconDrawing, EdgesAndCornersAreSmoothAndColoursBlend) {
     const icon::Drawing d = parse(
         "canvas 4\n"
-        "rect 0 0 1.5 4 0 #ffffff\n"     // covers half of the second column
+        "rect 0 0 1.5 4 0 #ffffff\n"  // covers half of the second column
         "rect 2 2 2 2 0 #ff0000\n"
         "rect 2 2 2 2 0 #0000ff80\n");  // half blue over red
     const std::vector<uint32_t> p = icon::render(d, 4);
@@ -85,7 +87,8 @@ TEST(IconDrawing, EdgesAndCornersAreSmoothAndColoursBlend) {
     EXPECT_EQ(rgb(p[1]), 0xFFFFFFu);  // straight colour: still white
     // A square rounded into a circle: its corner pixel partly covered, the
     // pixels by its middle fully.
-    const std::vector<uint32_t> round = icon::render(parse("canvas 4\nrect 0 0 4 4 2 #00ff00\n"), 4);
+    const std::vector<uint32_t> round =
+        icon::render(parse("canvas 4\nrect 0 0 4 4 2 #00ff00\n"), 4);
     EXPECT_GT(alpha(round[0]), 0u);
     EXPECT_LT(alpha(round[0]), 128u);
     EXPECT_EQ(round[4 + 1], 0xFF00FF00u);
@@ -98,11 +101,13 @@ TEST(IconDrawing, EdgesAndCornersAreSmoothAndColoursBlend) {
 }
 
 TEST(IconDrawing, SvgHoldsTheSameShapes) {
-    const std::string svg = icon::to_svg(
-        parse("canvas 16\nrect 1 2 3 4 1.5 #102030\ncircle 8 8 2 #ffffff80\npolygon #000000 0 0 4 0 0 4\n"));
+    const std::string svg =
+        icon::to_svg(parse("canvas 16\nrect 1 2 3 4 1.5 #102030\ncircle 8 8 2 #ffffff80\npolygon "
+                           "#000000 0 0 4 0 0 4\n"));
     EXPECT_NE(svg.find("viewBox=\"0 0 16 16\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find("<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" rx=\"1.5\" fill=\"#102030\"/>"),
-              std::string::npos)
+    EXPECT_NE(
+        svg.find("<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" rx=\"1.5\" fill=\"#102030\"/>"),
+        std::string::npos)
         << svg;
     EXPECT_NE(svg.find("<circle cx=\"8\" cy=\"8\" r=\"2\" fill=\"#ffffff\" fill-opacity=\"0.50"),
               std::string::npos)
@@ -117,8 +122,8 @@ TEST(IconDrawing, TheShippedDrawingHasAGroundAndAFigure) {
     const icon::Drawing d = parse(text.str());
     ASSERT_FALSE(d.shapes.empty());
     const std::vector<uint32_t> p = icon::render(d, 16);
-    EXPECT_EQ(alpha(p[0]), 0u);                 // a transparent corner
-    EXPECT_EQ(alpha(p[8 * 16 + 8]), 255u);      // an opaque middle
+    EXPECT_EQ(alpha(p[0]), 0u);             // a transparent corner
+    EXPECT_EQ(alpha(p[8 * 16 + 8]), 255u);  // an opaque middle
 }
 
 }  // namespace

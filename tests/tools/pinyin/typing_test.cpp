@@ -21,7 +21,8 @@ namespace {
 // (to measure other dictionaries with the same typist).
 std::vector<uint8_t> read_program_file(const std::string& name) {
     const char* other = std::getenv("HX_TYPIST_DATA");
-    std::ifstream in(std::string(other && *other ? other : HX_PROGRAM_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(other && *other ? other : HX_PROGRAM_DIR) + "/" + name,
+                     std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -33,7 +34,8 @@ struct BuiltRig : PinyinRig {
         const std::vector<uint8_t> words = read_program_file("hxwords.dic");
         std::fill(pinyin_buffer.begin(), pinyin_buffer.end(), 0);
         std::copy(pinyin.begin(), pinyin.end(), pinyin_buffer.begin());
-        EXPECT_EQ(dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(pinyin.size()), 0), 0);
+        EXPECT_EQ(dict::pinyin_take_loaded(dicts.pinyin, static_cast<uint32_t>(pinyin.size()), 0),
+                  0);
         EXPECT_EQ(dict::assoc_load_image(dicts.assoc, lx), 0);
         if (!std::getenv("HX_TYPIST_DATA")) {
             EXPECT_EQ(dict::word_facts_load(dicts.words, words), 0);
@@ -127,7 +129,8 @@ TEST(Typing, ContextNeverPutsAWordAheadOfAFarCommonerCharacter) {
         const char* picked;  // keys that put the character into the field
         const char* keys;
         const char* first;
-    } cases[] = {{"bu ", "shi", "是"}, {"de ", "shi", "是"}, {"bu ", "yao", "要"}, {"wo ", "men", "们"}};
+    } cases[] = {
+        {"bu ", "shi", "是"}, {"de ", "shi", "是"}, {"bu ", "yao", "要"}, {"wo ", "men", "们"}};
     for (const Case& c : cases) {
         BuiltRig r;
         r.keys(c.picked);
@@ -140,35 +143,48 @@ TEST(Typing, WordsOfTheIssuesFaults) {
     constexpr size_t page = 11;
     struct Case {
         const char* keys;
-        const char* word;   // offered: first, or on the first page
+        const char* word;  // offered: first, or on the first page
         bool first;
         const char* after;  // a word that must come after it, or not at all
     } cases[] = {
         // A later syllable er.
-        {"di'er", "第二", true, nullptr}, {"dier", "第二", true, nullptr},
-        {"ran'er", "然而", true, nullptr}, {"shi'er", "十二", false, nullptr},
-        {"nver", "女儿", true, nullptr}, {"conger", "从而", true, nullptr},
+        {"di'er", "第二", true, nullptr},
+        {"dier", "第二", true, nullptr},
+        {"ran'er", "然而", true, nullptr},
+        {"shi'er", "十二", false, nullptr},
+        {"nver", "女儿", true, nullptr},
+        {"conger", "从而", true, nullptr},
         {"yiner", "因而", false, nullptr},
         // Splits other than the greedy one.
-        {"buneng", "不能", true, nullptr}, {"keneng", "可能", true, nullptr},
-        {"quanguo", "全国", true, nullptr}, {"zhineng", "智能", false, nullptr},
-        {"meinian", "每年", true, nullptr}, {"sange", "三个", true, nullptr},
+        {"buneng", "不能", true, nullptr},
+        {"keneng", "可能", true, nullptr},
+        {"quanguo", "全国", true, nullptr},
+        {"zhineng", "智能", false, nullptr},
+        {"meinian", "每年", true, nullptr},
+        {"sange", "三个", true, nullptr},
         {"xinan", "西南", true, nullptr},
         // An unfinished syllable is not cut: zo goes on to zou, not z'o'u.
-        {"zou", "走", true, nullptr}, {"zoulu", "走路", true, nullptr},
+        {"zou", "走", true, nullptr},
+        {"zoulu", "走路", true, nullptr},
         // Words the old word list lacked.
-        {"bushi", "不是", true, "不时"}, {"buyao", "不要", true, nullptr},
-        {"youren", "有人", true, nullptr}, {"sannian", "三年", true, nullptr},
-        {"zuozai", "坐在", false, nullptr}, {"jiaoda", "较大", false, nullptr},
+        {"bushi", "不是", true, "不时"},
+        {"buyao", "不要", true, nullptr},
+        {"youren", "有人", true, nullptr},
+        {"sannian", "三年", true, nullptr},
+        {"zuozai", "坐在", false, nullptr},
+        {"jiaoda", "较大", false, nullptr},
         {"bianshi", "便是", false, nullptr},
         // The word's own frequency, not its first character's.
-        {"yijing", "已经", true, "一经"}, {"jishu", "技术", false, "级数"},
-        {"zhongyao", "重要", true, "中药"}, {"wenhua", "文化", true, "问话"},
+        {"yijing", "已经", true, "一经"},
+        {"jishu", "技术", false, "级数"},
+        {"zhongyao", "重要", true, "中药"},
+        {"wenhua", "文化", true, "问话"},
         {"shijie", "世界", false, "时节"},
         // Its own reading: 寄给 is ji gei.
         {"jiji", "积极", true, nullptr},
         // v for u-umlaut.
-        {"nvren", "女人", true, nullptr}, {"lvxing", "旅行", true, nullptr},
+        {"nvren", "女人", true, nullptr},
+        {"lvxing", "旅行", true, nullptr},
         {"lveduo", "掠夺", true, nullptr},
     };
     BuiltRig r;
@@ -204,7 +220,8 @@ TEST(Typing, VStandsForUUmlautAfterLAndN) {
     struct Case {
         const char* keys;
         const char* offered;
-    } cases[] = {{"lv", "绿"}, {"lv", "律"}, {"nv", "女"}, {"lve", "略"}, {"nve", "虐"}, {"luu", "律"}};
+    } cases[] = {{"lv", "绿"},  {"lv", "律"},  {"nv", "女"},
+                 {"lve", "略"}, {"nve", "虐"}, {"luu", "律"}};
     BuiltRig r;
     for (const Case& c : cases) {
         r.fresh();
@@ -229,7 +246,8 @@ Words gbk_shown(const PinyinRig& r) {
         if (hx::cand_gbk_entry(ime.candidates + at, next - at, lead, trail)) {
             e = {static_cast<char>(lead), static_cast<char>(trail)};
         } else {
-            for (int i = at; i < next; ++i) e.push_back(static_cast<char>(ime.candidates[i] | 0x80));
+            for (int i = at; i < next; ++i)
+                e.push_back(static_cast<char>(ime.candidates[i] | 0x80));
         }
         out.push_back(e);
         at = next;
@@ -245,8 +263,8 @@ bool pick_gbk(PinyinRig& r, uint8_t want_lead, uint8_t want_trail) {
              at = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at), ++k) {
             uint8_t lead = 0, trail = 0;
             const int next = hx::cand_next_entry(r.ime.candidates, r.ime.candidate_length, at);
-            if (hx::cand_gbk_entry(r.ime.candidates + at, next - at, lead, trail) && lead == want_lead &&
-                trail == want_trail) {
+            if (hx::cand_gbk_entry(r.ime.candidates + at, next - at, lead, trail) &&
+                lead == want_lead && trail == want_trail) {
                 r.keypad_digit(k == 0 ? ' ' : k == 10 ? '0' : static_cast<char>('0' + k));
                 return true;
             }
@@ -285,11 +303,14 @@ TEST(Typing, GbkCharactersFollowEveryGb2312CharacterOfTheirSyllable) {
     r.keys("rong");
     const std::string rong = pc::utf8_to_gb(utf8(u8"镕"));
     ASSERT_EQ(rong, "\xE9\x46");
-    const std::vector<uint8_t> counts(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end());
+    const std::vector<uint8_t> counts(r.dicts.pinyin.use_counts.begin(),
+                                      r.dicts.pinyin.use_counts.end());
     ASSERT_TRUE(pick_gbk(r, 0xE9, 0x46));
     EXPECT_EQ(r.field(), rong);
     EXPECT_NE(r.state(), static_cast<int>(hx::EntryState::association));
-    EXPECT_EQ(std::vector<uint8_t>(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end()), counts);
+    EXPECT_EQ(
+        std::vector<uint8_t>(r.dicts.pinyin.use_counts.begin(), r.dicts.pinyin.use_counts.end()),
+        counts);
     // The second GBK character of rong, picked, leads them from then on,
     // right after the GB2312 ones, and the file is to be written back.
     r.fresh();
@@ -369,9 +390,9 @@ TEST(Typing, CommonWordsOfTwoSyllablesTypedWhole) {
 // costs the fewest keys a character, among picking from the association list
 // on show, and typing the full PinYin of the next one to four characters (a
 // word of hxwords.dic, or a character by any of its readings; a word also by
-// the initials of its syllables), with an apostrophe between syllables only where the letters alone do not find it;
-// the keys count the letters, the page keys and the key that picks. Picks
-// teach the lists as a user's do. Punctuation is left out.
+// the initials of its syllables), with an apostrophe between syllables only where the letters alone
+// do not find it; the keys count the letters, the page keys and the key that picks. Picks teach the
+// lists as a user's do. Punctuation is left out.
 struct Typist {
     BuiltRig r;
     size_t keys = 0, characters = 0;
@@ -402,10 +423,14 @@ struct Typist {
             ++presses;
         }
         int index = 0;
-        for (int at = ime.page_first; at < offset; at = hx::cand_next_entry(ime.candidates, ime.candidate_length, at))
+        for (int at = ime.page_first; at < offset;
+             at = hx::cand_next_entry(ime.candidates, ime.candidate_length, at))
             ++index;
         if (index > 10) return -1;
-        if (pick) r.keys(std::string(1, index == 0 ? ' ' : index == 10 ? '0' : static_cast<char>('0' + index)));
+        if (pick)
+            r.keys(std::string(1, index == 0    ? ' '
+                                  : index == 10 ? '0'
+                                                : static_cast<char>('0' + index)));
         return presses + 1;
     }
 
@@ -421,26 +446,30 @@ struct Typist {
         };
         if (n == 1) {
             char buffer[160];
-            const size_t len = dict::list_readings(r.dicts.pinyin, static_cast<uint8_t>(chunk[0] & 0x7F),
-                                                   static_cast<uint8_t>(chunk[1] & 0x7F), false, buffer);
+            const size_t len =
+                dict::list_readings(r.dicts.pinyin, static_cast<uint8_t>(chunk[0] & 0x7F),
+                                    static_cast<uint8_t>(chunk[1] & 0x7F), false, buffer);
             std::string_view all(buffer, len);
             while (!all.empty()) {
                 const size_t sp = all.find(' ');
                 const std::string t = toneless(all.substr(0, sp));
-                if (!t.empty() && std::none_of(out.begin(), out.end(), [&](const auto& o) { return o[0] == t; }))
+                if (!t.empty() &&
+                    std::none_of(out.begin(), out.end(), [&](const auto& o) { return o[0] == t; }))
                     out.push_back({t});
                 all = sp == std::string_view::npos ? std::string_view() : all.substr(sp + 1);
             }
             return out;
         }
         dict::WordFact f;
-        if (!dict::find_word_fact(known, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), f))
+        if (!dict::find_word_fact(known, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                  chunk.size(), f))
             return out;
         for (size_t k = 0; k < f.readings; ++k) {
             std::vector<std::string> syllables;
             for (size_t c = 0; c < n; ++c) {
                 const uint8_t* sy = f.syllables + 2 * (k * n + c);
-                syllables.push_back(toneless(dict::spell_pinyin(sy[0], dict::final_tone_byte(sy[1], 1)).view()));
+                syllables.push_back(
+                    toneless(dict::spell_pinyin(sy[0], dict::final_tone_byte(sy[1], 1)).view()));
             }
             out.push_back(syllables);
         }
@@ -513,7 +542,8 @@ struct Typist {
                 int c = -1;
                 // The association list goes when typing begins: its cost was
                 // taken above, and is taken again only if chosen.
-                const std::string k = from_association && best_rate <= 1.0 ? std::string() : typed_way(chunk, c);
+                const std::string k =
+                    from_association && best_rate <= 1.0 ? std::string() : typed_way(chunk, c);
                 if (c > 0 && static_cast<double>(c) / static_cast<double>(n) < best_rate) {
                     best_rate = static_cast<double>(c) / static_cast<double>(n);
                     best_length = n;
@@ -571,10 +601,11 @@ TEST(Typing, APresentDayTextInFewKeysACharacter) {
         t.type(text);
         ASSERT_EQ(t.characters * 2, text.size());
         rate = static_cast<double>(t.keys) / static_cast<double>(t.characters);
-        std::cout << "present-day text, " << (by_initials ? "full PinYin or a word's initials: " : "full PinYin: ")
-                  << t.characters << " characters in " << t.keys << " keys, " << rate << " a character; "
-                  << t.association_picks << " picks from the association list, " << t.typed_picks
-                  << " typed\n";
+        std::cout << "present-day text, "
+                  << (by_initials ? "full PinYin or a word's initials: " : "full PinYin: ")
+                  << t.characters << " characters in " << t.keys << " keys, " << rate
+                  << " a character; " << t.association_picks << " picks from the association list, "
+                  << t.typed_picks << " typed\n";
     }
     EXPECT_LE(rate, 2.6);
 }

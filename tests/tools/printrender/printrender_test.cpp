@@ -11,8 +11,8 @@ using printrender::Language;
 // 中 in the first cell of line 0, and in the second cell of line 1.
 struct Label {
     printrender::Rendering page;
-    int cell_dots;  // columns of a Chinese character
-    int line_dots;  // the dots a line moves the paper
+    int cell_dots;    // columns of a Chinese character
+    int line_dots;    // the dots a line moves the paper
     int line_height;  // dots a line of glyphs covers
     int top;          // where the first line is (page printers place it absolutely)
 };
@@ -33,7 +33,8 @@ Label print_label(const char* driver) {
     const auto bytes = rig.printed();
     const auto& d = rig.settings.driver;
     Label l;
-    l.page = printrender::render_stream(bytes, printrender::language_of_driver(d.printer_class, d.printer_subclass));
+    l.page = printrender::render_stream(
+        bytes, printrender::language_of_driver(d.printer_class, d.printer_subclass));
     const bool nine = d.printer_class == 0;
     l.cell_dots = nine ? 16 : 24;
     l.line_dots = nine ? 23 + 6 + 24 : 6 + 24;
@@ -62,17 +63,19 @@ TEST(PrintRender, LabelGlyphsLandInTheirCells) {
     struct Case {
         const char* driver;
         Language language;
-    } cases[] = {{"epsonfx", Language::escp9},    {"epsonlq", Language::escp24},
-                 {"ibmx24", Language::ibm24},     {"toshiba", Language::toshiba24},
+    } cases[] = {{"epsonfx", Language::escp9},
+                 {"epsonlq", Language::escp24},
+                 {"ibmx24", Language::ibm24},
+                 {"toshiba", Language::toshiba24},
                  {"laserjet", Language::pcl}};
     for (const Case& c : cases) {
         const Label l = print_label(c.driver);
         ASSERT_EQ(l.page.pages.size(), 1u) << c.driver;
         for (const auto& problem : l.page.problems) ADD_FAILURE() << c.driver << ": " << problem;
         const int w = l.cell_dots, h = l.line_height, y0 = l.top, y1 = l.top + l.line_dots;
-        const long cells[2][2] = {{ink(l, c.language, 0, w, y0, y0 + h), ink(l, c.language, w, 2 * w, y0, y0 + h)},
-                                  {ink(l, c.language, 0, w, y1, y1 + h),
-                                   ink(l, c.language, w, 2 * w, y1, y1 + h)}};
+        const long cells[2][2] = {
+            {ink(l, c.language, 0, w, y0, y0 + h), ink(l, c.language, w, 2 * w, y0, y0 + h)},
+            {ink(l, c.language, 0, w, y1, y1 + h), ink(l, c.language, w, 2 * w, y1, y1 + h)}};
         EXPECT_GT(cells[0][0], 20) << c.driver;
         EXPECT_EQ(cells[0][1], 0) << c.driver;
         EXPECT_EQ(cells[1][0], 0) << c.driver;
@@ -83,7 +86,9 @@ TEST(PrintRender, LabelGlyphsLandInTheirCells) {
         long total = 0, in_cells = 0;
         const auto& page = l.page.pages[0];
         for (uint8_t dot : page.dots) total += dot;
-        const double sx = c.language == Language::escp9 ? 216.0 / 60.0 : c.language == Language::pcl ? 2 : 1;
+        const double sx = c.language == Language::escp9 ? 216.0 / 60.0
+                          : c.language == Language::pcl ? 2
+                                                        : 1;
         const int sy = c.language == Language::pcl ? 2 : 1;
         for (int y = 0; y < page.height; ++y)
             for (int x = 0; x < static_cast<int>(2 * w * sx) && x < page.width; ++x)
@@ -108,15 +113,20 @@ TEST(PrintRender, PdfOfASavedStreamOnTheDriversSheet) {
     const std::string program = std::string(HX_PROGRAM_DIR) + "/printrender";
     const std::string driver = std::string(HX_PROGRAM_DIR) + "/epsonfx.drv";
     const auto pdf = rig.dir / "job.pdf";
-    EXPECT_EQ(std::system((program + " --driver " + driver + " --pdf " + pdf.string() + " " + stream.string()).c_str()), 0);
+    EXPECT_EQ(std::system((program + " --driver " + driver + " --pdf " + pdf.string() + " " +
+                           stream.string())
+                              .c_str()),
+              0);
     const auto info = hxtest::pdf_info(pdf);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pages, 1);
     EXPECT_DOUBLE_EQ(info->width_pt, 612);
     EXPECT_DOUBLE_EQ(info->height_pt, 800);  // 80 lines of 30 dots of 1/216 inch
     const auto& d = rig.settings.driver;
-    const auto rendering = printrender::render_stream(
-        bytes, Language::escp9, printrender::paper_of_driver(d.printer_class, d.printer_subclass, d.paper_length, d.top_margin * 30));
+    const auto rendering =
+        printrender::render_stream(bytes, Language::escp9,
+                                   printrender::paper_of_driver(d.printer_class, d.printer_subclass,
+                                                                d.paper_length, d.top_margin * 30));
     ASSERT_EQ(rendering.pages.size(), 1u);
     const auto drawn = hxtest::pdf_page(pdf, 1, 216);
     ASSERT_TRUE(drawn);
@@ -131,7 +141,8 @@ TEST(PrintRender, PdfOfASavedStreamOnTheDriversSheet) {
             }
     EXPECT_GE(first_ink, 180);
     EXPECT_LT(first_ink, 180 + 24);
-    EXPECT_NE(std::system((program + " --language pcl " + stream.string() + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(
+        std::system((program + " --language pcl " + stream.string() + " 2>/dev/null").c_str()), 0);
 }
 
 TEST(PrintRender, UnknownCommandsAreReportedWithTheirOffset) {
@@ -145,11 +156,15 @@ TEST(PrintRender, UnknownCommandsAreReportedWithTheirOffset) {
         std::vector<uint8_t> stream;
         std::string report;
     } cases[] = {
-        {Language::escp24, bytes({0x1B, '@', 0x1B, 'q', 1}), "offset 2: unknown command ESC 71h (q)"},
+        {Language::escp24, bytes({0x1B, '@', 0x1B, 'q', 1}),
+         "offset 2: unknown command ESC 71h (q)"},
         {Language::escp9, bytes({'\r', 'H', 'i', 0x1B, 'J', 5}), "offset 1: 2 text bytes"},
-        {Language::escp24, bytes({0x1B, '*', 99, 1, 0, 7, 7, 7}), "offset 0: unknown graphics mode ESC * 99"},
-        {Language::ibm24, bytes({0x18, 0x1B, '[', 'g', 4, 0, 12, 1, 2, 3}), "offset 1: unknown graphics mode ESC [ g 12"},
-        {Language::toshiba24, bytes({0x1B, 'H', '@', '@', 'Z'}), "offset 0: ESC H without a three-character number"},
+        {Language::escp24, bytes({0x1B, '*', 99, 1, 0, 7, 7, 7}),
+         "offset 0: unknown graphics mode ESC * 99"},
+        {Language::ibm24, bytes({0x18, 0x1B, '[', 'g', 4, 0, 12, 1, 2, 3}),
+         "offset 1: unknown graphics mode ESC [ g 12"},
+        {Language::toshiba24, bytes({0x1B, 'H', '@', '@', 'Z'}),
+         "offset 0: ESC H without a three-character number"},
         {Language::pcl, bytes({0x1B, '&', 'l', '2', 'A'}), "offset 0: unknown command ESC &l2A"},
         {Language::pcl, bytes({0x1B, '*', 'b', '9', 'W', 1}), "offset 0: raster row cut short"},
         {Language::escp9, bytes({0x07}), "offset 0: unknown control byte 07h"},
@@ -160,15 +175,16 @@ TEST(PrintRender, UnknownCommandsAreReportedWithTheirOffset) {
         EXPECT_EQ(r.problems[0].rfind(c.report, 0), 0u) << r.problems[0];
     }
     // Known commands report nothing.
-    EXPECT_TRUE(printrender::render_stream(bytes({0x1B, '@', 0x1B, 'J', 40, '\r', 0x0C}), Language::escp24)
-                    .problems.empty());
+    EXPECT_TRUE(
+        printrender::render_stream(bytes({0x1B, '@', 0x1B, 'J', 40, '\r', 0x0C}), Language::escp24)
+            .problems.empty());
 }
 
 TEST(PrintRender, PastTheFootOfThePageAndFormFeedStartNewPages) {
     // 24-pin, 2-inch pages: one column of dots at 1.5 inch, then 0.75 inch lower.
-    std::vector<uint8_t> s = {0x1B, 'J', 180, 0x1B, 'J', 90, 0x1B, '*', 39, 1, 0, 0x80, 0, 0,
-                              0x1B, 'J', 135, 0x1B, '*', 39, 1, 0, 0x80, 0, 0, 0x0C,
-                              0x1B, '*', 39, 1, 0, 0x80, 0, 0};
+    std::vector<uint8_t> s = {0x1B, 'J',  180,  0x1B, 'J', 90,   0x1B, '*',  39, 1, 0,    0x80,
+                              0,    0,    0x1B, 'J',  135, 0x1B, '*',  39,   1,  0, 0x80, 0,
+                              0,    0x0C, 0x1B, '*',  39,  1,    0,    0x80, 0,  0};
     const auto r = printrender::render_stream(s, Language::escp24, {8.5, 2.0});
     ASSERT_EQ(r.pages.size(), 3u);
     EXPECT_EQ(r.pages[0].at(0, 270), 1);
