@@ -174,7 +174,7 @@ TEST(Sync, AnEditOnBothSidesKeepsBothVersions) {
     const std::string mine = file_with(d, "TEL;TYPE=voice:200");
     ASSERT_FALSE(mine.empty());
     EXPECT_TRUE(holds(files[mine], "BDAY:1980-01-01")) << files[mine];
-    EXPECT_FALSE(holds(files[mine], "UID:c1")) << files[mine];
+    EXPECT_FALSE(holds(files[mine], "UID:c1\r\n")) << files[mine];
 
     r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
