@@ -732,6 +732,57 @@ TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictRe
     EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
 }
 
+// A vdirsyncer ended by a signal was started: it is named with its signal,
+// and the round is a failed one, as when vdirsyncer fails: what vdirsyncer
+// brought comes in, and what it was to send is not taken as sent.
+TEST(Sync, AVdirsyncerEndedByASignalIsAFailedRoundThatNamesTheSignal) {
+    struct Case {
+        const char* signal;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"KILL", "vdirsyncer sync was started and ended by signal 9 (SIGKILL)"},
+        {"TERM", "vdirsyncer sync was started and ended by signal 15 (SIGTERM)"},
+    };
+    for (const Case& c : cases) {
+        const SyncDirs d = sync_dirs();
+        const fs::path bin = d.vdir.parent_path() / "bin";
+        fs::create_directories(bin);
+        // Brings the server's card, then ends by the signal $SIG.
+        write_file(bin / "vdirsyncer",
+                   "#!/bin/sh\n"
+                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                   "[ -n \"$SIG\" ] && kill -\"$SIG\" $$\n"
+                   "exit 0\n");
+        fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+        const fs::path given = d.vdir.parent_path() / "server-bob.vcf";
+        write_file(given, vcard({"UID:server-bob", "FN:Bob"}));
+        std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                                  {"VDIR", d.vdir.string()},
+                                                  {"GIVE", given.string()},
+                                                  {"SIG", c.signal}};
+        write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
+
+        Outcome r = sync(d, {"--vdirsyncer"}, env);
+        EXPECT_EQ(r.code, 2) << c.signal;
+        EXPECT_TRUE(holds(r.err, c.said)) << r.err;
+        EXPECT_FALSE(holds(r.err, "could not be started")) << r.err;
+        EXPECT_TRUE(holds(r.err,
+                          "the cards here and the vdir are synced; the server gets and "
+                          "gives the rest at the next sync"))
+            << r.err;
+        EXPECT_EQ(cards_of(d), lines({{"Amy"}, {"Bob"}})) << c.signal;
+        // Amy's .vcf waits marked as not yet taken by vdirsyncer.
+        EXPECT_TRUE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
+
+        env.erase("SIG");
+        env.erase("GIVE");
+        r = sync(d, {"--vdirsyncer"}, env);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
+    }
+}
+
 TEST(Sync, DryRunAndBadArguments) {
     const SyncDirs d = sync_dirs();
     write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
