@@ -410,7 +410,8 @@ bool Sync::remove_vcf(const Item& item) {
 
 void Sync::report_notes(const Item& item, const book::CardFields& card) {
     for (const FieldNote& note : item.field_notes)
-        result_.notes.push_back(item.file.name + ":" + std::to_string(item.card.read.line) + ": " +
+        result_.notes.push_back(item.file.name + ":" +
+                                std::to_string(item.card.read.line_of(note.field)) + ": " +
                                 name_of(card) + ": " + field_label(note.field) + ": " + note.text);
 }
 

@@ -444,8 +444,9 @@ TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"张三", "天鹤", "", "", "", "", "", "1"}}));
-    EXPECT_TRUE(holds(r.out, "t.vcf:1: "))
-        << r.out;                              // the notes of an import, with the file and line
+    // The notes of an import, with the file and the line of each property.
+    EXPECT_TRUE(holds(r.out, u8s(u8"t.vcf:4: 张三: name: "))) << r.out;
+    EXPECT_TRUE(holds(r.out, u8s(u8"t.vcf:6: 张三: company: "))) << r.out;
     const std::string left_out = u8s(u8"𠀋");  // outside the macros, whose texts are GB2312
     EXPECT_TRUE(holds(r.out, left_out)) << r.out;
     // Not edited here: the .vcf stays as it was, sync after sync.
@@ -781,6 +782,29 @@ TEST(Sync, AVdirsyncerEndedByASignalIsAFailedRoundThatNamesTheSignal) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_FALSE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
     }
+}
+
+// A note on a field names the line its property starts on, past folded
+// lines, quoted-printable lines that go on, and a folded property itself.
+TEST(Sync, ANoteOnAFieldNamesTheLineItsPropertyStartsOn) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.vdir / "f.vcf",
+               "BEGIN:VCARD\r\n"                                             // 1
+               "VERSION:2.1\r\n"                                             // 2
+               "UID:f\r\n"                                                   // 3
+               "NOTE;ENCODING=QUOTED-PRINTABLE:a note that goes=\r\n"        // 4
+               " on=\r\n"                                                    // 5
+               "over three lines\r\n"                                        // 6
+               "X-FOLDED:a value\r\n"                                        // 7
+               " folded\r\n"                                                 // 8
+               "FN:Amy\xF0\x9F\x98\x80 Wong\r\n"                             // 9
+               "EMAIL:amy@exa\r\n"                                           // 10
+               " mple.com.a.very.long.domain.example.org.and.more.more\r\n"  // 11
+               "END:VCARD\r\n");
+    const Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "f.vcf:9: Amy Wong: name: left out")) << r.out;
+    EXPECT_TRUE(holds(r.out, "f.vcf:10: Amy Wong: e-mail: cut at 50 bytes")) << r.out;
 }
 
 TEST(Sync, DryRunAndBadArguments) {
