@@ -120,6 +120,47 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     }
 }
 
+// abook's csv has no header and five cells a record: name, e-mail
+// addresses, telephone, notes, nickname. A file of other rows keeps the
+// HXCARD.DBS order.
+TEST(CsvCard, ReadsTheFiveCellsOfAbooksCsv) {
+    CardValues full;
+    at(full, Field::name) = "Full Person";
+    at(full, Field::email) = "a@example.com";
+    at(full, Field::telephone) = "111";
+    at(full, Field::note1) = "note here";
+    at(full, Field::note2) = "second";
+    CardValues bare;
+    at(bare, Field::name) = "Bob";
+    at(bare, Field::telephone) = "555";
+    CardValues dbs_order;
+    at(dbs_order, Field::name) = "Bob";
+    at(dbs_order, Field::company) = "Acme";
+    at(dbs_order, Field::address1) = "555";
+    struct Case {
+        const char* what;
+        std::string text;
+        CardValues first;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {"every cell",
+         "\"Full Person\",\"a@example.com,b@example.com\",\"111\",\"note here\nsecond\",\"fp\"\n"
+         "\"Bob\",\"\",\"555\",\"\",\"\"\n",
+         full, "1 another e-mail address, not stored: b@example.com|1 not stored: Nickname: fp|"},
+        {"no e-mail at all", "\"Bob\",\"\",\"555\",\"\",\"\"\n", bare, ""},
+        {"a second cell that is no address", "Bob,Acme,555,,\nAmy,a@example.com,1,,\n", dbs_order,
+         ""},
+        {"a record of other cells", "Bob,Acme,555,,\nAmy,,,,,,,,,,\n", dbs_order, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
+        ASSERT_FALSE(cards.empty()) << c.what;
+        EXPECT_EQ(cards[0].values, c.first) << c.what;
+        EXPECT_EQ(notes_of(cards[0]), c.notes) << c.what;
+    }
+}
+
 // Chinese headers: hxcard's own labels (地址 and 备注 three times for the
 // three lines, or numbered, with or without the colon hxcard shows) and the
 // Chinese Thunderbird's and Outlook's; the header row is never a card.
