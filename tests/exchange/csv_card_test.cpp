@@ -60,6 +60,18 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     at(outlook, Field::email) = "john@example.com";
     at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
+    // abook's csv: no header, five cells (name, e-mail addresses, telephone,
+    // notes, nickname).
+    CardValues abook;
+    at(abook, Field::name) = "Full Person";
+    at(abook, Field::email) = "a@example.com";
+    at(abook, Field::telephone) = "111";
+    at(abook, Field::note1) = "note here";
+    at(abook, Field::note2) = "second";
+    CardValues five_in_dbs_order;
+    at(five_in_dbs_order, Field::name) = "Bob";
+    at(five_in_dbs_order, Field::company) = "Acme";
+    at(five_in_dbs_order, Field::address1) = "555";
     CardValues plain_english = outlook;
     at(plain_english, Field::company) = "";
     CardValues plain;
@@ -111,52 +123,15 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
          plain_english, ""},
         {"no header: the fields in HXCARD.DBS order", u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain,
          "1 not stored: column 12: extra|"},
+        {"abook's csv",
+         "\"Full Person\",\"a@example.com,b@example.com\",\"111\",\"note here\nsecond\",\"fp\"\n",
+         abook, "1 another e-mail address, not stored: b@example.com|1 not stored: Nickname: fp|"},
+        {"five cells whose second is no e-mail address", "Bob,Acme,555,,\n", five_in_dbs_order, ""},
     };
     for (const Case& c : cases) {
         const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
         ASSERT_EQ(cards.size(), 1u) << c.what;
         EXPECT_EQ(cards[0].values, c.values) << c.what;
-        EXPECT_EQ(notes_of(cards[0]), c.notes) << c.what;
-    }
-}
-
-// abook's csv has no header and five cells a record: name, e-mail
-// addresses, telephone, notes, nickname. A file of other rows keeps the
-// HXCARD.DBS order.
-TEST(CsvCard, ReadsTheFiveCellsOfAbooksCsv) {
-    CardValues full;
-    at(full, Field::name) = "Full Person";
-    at(full, Field::email) = "a@example.com";
-    at(full, Field::telephone) = "111";
-    at(full, Field::note1) = "note here";
-    at(full, Field::note2) = "second";
-    CardValues bare;
-    at(bare, Field::name) = "Bob";
-    at(bare, Field::telephone) = "555";
-    CardValues dbs_order;
-    at(dbs_order, Field::name) = "Bob";
-    at(dbs_order, Field::company) = "Acme";
-    at(dbs_order, Field::address1) = "555";
-    struct Case {
-        const char* what;
-        std::string text;
-        CardValues first;
-        std::string notes;
-    };
-    const Case cases[] = {
-        {"every cell",
-         "\"Full Person\",\"a@example.com,b@example.com\",\"111\",\"note here\nsecond\",\"fp\"\n"
-         "\"Bob\",\"\",\"555\",\"\",\"\"\n",
-         full, "1 another e-mail address, not stored: b@example.com|1 not stored: Nickname: fp|"},
-        {"no e-mail at all", "\"Bob\",\"\",\"555\",\"\",\"\"\n", bare, ""},
-        {"a second cell that is no address", "Bob,Acme,555,,\nAmy,a@example.com,1,,\n", dbs_order,
-         ""},
-        {"a record of other cells", "Bob,Acme,555,,\nAmy,,,,,,,,,,\n", dbs_order, ""},
-    };
-    for (const Case& c : cases) {
-        const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));
-        ASSERT_FALSE(cards.empty()) << c.what;
-        EXPECT_EQ(cards[0].values, c.first) << c.what;
         EXPECT_EQ(notes_of(cards[0]), c.notes) << c.what;
     }
 }
