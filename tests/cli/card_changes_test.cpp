@@ -115,6 +115,8 @@ TEST(CardChanges, AddAndAddEmailAddOnceAndSayWhatIsThere) {
          u8s(u8"張→张")},
         {{"add"}, "", 2, "add needs a field"},
         {{"add", "Name"}, "", 2, "takes its fields as options"},
+        // A value typed in a GBK terminal is no UTF-8: refused, not stored without it.
+        {{"add", "--name", "\xCD\xF5\xCE\xE5"}, "", 2, "--name: the value is no UTF-8 text"},
         {{"add-email"},
          "From: =?GB2312?B?zfXO5Q==?= <Zhao@Example.com>\nSubject: x\n\nbody",
          0,
