@@ -280,6 +280,8 @@ struct Round {
                 } else {
                     put_back(moved);
                     said += again;
+                    // A second run that did not end by itself is what is told.
+                    if (second_end.how != pc::Dos::ProgramEnd::How::exited) end = second_end;
                 }
             }
         }

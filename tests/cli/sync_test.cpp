@@ -782,6 +782,24 @@ TEST(Sync, AVdirsyncerEndedByASignalIsAFailedRoundThatNamesTheSignal) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_FALSE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
     }
+
+    // The run again without a file vdirsyncer could not send, ended by a
+    // signal: the signal is told, and the file put back.
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    fs::create_directories(bin);
+    write_file(bin / "vdirsyncer",
+               "#!/bin/sh\n"
+               "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
+               "kill -KILL $$\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    const std::string two = vcard({"UID:x1", "FN:X1"}) + vcard({"UID:x2", "FN:X2"});
+    write_file(d.vdir / "two.vcf", two);
+    const Outcome r = sync(d, {"--vdirsyncer"},
+                           {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"VDIR", d.vdir.string()}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "ended by signal 9 (SIGKILL)")) << r.err;
+    EXPECT_EQ(read_file(d.vdir / "two.vcf"), two);
 }
 
 // A note on a field names the line its property starts on, past folded
