@@ -295,6 +295,18 @@ void delete_card(MainScreen& s) {
     show_message(s, "");
 }
 
+namespace {
+
+// A failed autosave of cards that are just what HXCARD.DBS holds loses
+// nothing: the message line says again what the load found (a read-only
+// card directory) rather than a failure.
+void autosave_failed(MainScreen& s) {
+    show_message(s, s.store.matches_database(s.rt.pc.dos) ? s.store.load_notice().c_str()
+                                                          : autosave_failed_text);
+}
+
+}  // namespace
+
 void autosave(MainScreen& s, hx::BreakCall call) {
     pc::Dos& dos = s.rt.pc.dos;
     if (call != hx::BreakCall::ending && s.store.start_background_save(dos)) {
@@ -305,7 +317,7 @@ void autosave(MainScreen& s, hx::BreakCall call) {
         if (s.rt.pc.clock.is_virtual()) autosave_poll(s, true);
         return;
     }
-    if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+    if (!s.store.autosave(dos)) autosave_failed(s);
 }
 
 void autosave_poll(MainScreen& s, bool wait) {
@@ -324,7 +336,7 @@ void autosave_poll(MainScreen& s, bool wait) {
         }
         return;
     case CardStore::BackgroundSave::failed:
-        if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
+        if (!s.store.autosave(dos)) autosave_failed(s);
         return;
     }
 }
@@ -362,7 +374,10 @@ hx::ItemReply activated(MainScreen& s, int item) {
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
             return result_redraw;
         }
-        // A failed save stays in the program: nothing is lost.
+        // Cards that are what HXCARD.DBS holds have nothing to lose: the end
+        // of the run says the file was not rewritten. A failed save of any
+        // others stays in the program: nothing is lost.
+        if (s.store.matches_database(s.rt.pc.dos)) return result_end;
         show_message(s, save_failed_text);
         return result_redraw;
     case item_dial: dial_number(s); return result_redraw;
