@@ -30,7 +30,8 @@ void keep_unsaved_cards(pc::Machine& machine, book::CardStore& store) {
     pc::Dos& dos = machine.dos;
     if (store.matches_database(dos)) {
         machine.say_at_exit(
-            "hxcard: the cards were not changed; HXCARD.DBS could not be rewritten, nothing is lost");
+            "hxcard: the cards were not changed; HXCARD.DBS could not be rewritten, nothing is "
+            "lost");
         return;
     }
     std::vector<std::string> places{""};

@@ -295,18 +295,6 @@ void delete_card(MainScreen& s) {
     show_message(s, "");
 }
 
-namespace {
-
-// A failed autosave of cards that are just what HXCARD.DBS holds loses
-// nothing: the message line says again what the load found (a read-only
-// card directory) rather than a failure.
-void autosave_failed(MainScreen& s) {
-    show_message(s, s.store.matches_database(s.rt.pc.dos) ? s.store.load_notice().c_str()
-                                                          : autosave_failed_text);
-}
-
-}  // namespace
-
 void autosave(MainScreen& s, hx::BreakCall call) {
     pc::Dos& dos = s.rt.pc.dos;
     if (call != hx::BreakCall::ending && s.store.start_background_save(dos)) {
@@ -317,7 +305,7 @@ void autosave(MainScreen& s, hx::BreakCall call) {
         if (s.rt.pc.clock.is_virtual()) autosave_poll(s, true);
         return;
     }
-    if (!s.store.autosave(dos)) autosave_failed(s);
+    if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
 }
 
 void autosave_poll(MainScreen& s, bool wait) {
@@ -336,7 +324,7 @@ void autosave_poll(MainScreen& s, bool wait) {
         }
         return;
     case CardStore::BackgroundSave::failed:
-        if (!s.store.autosave(dos)) autosave_failed(s);
+        if (!s.store.autosave(dos)) show_message(s, autosave_failed_text);
         return;
     }
 }

@@ -557,8 +557,7 @@ TEST(CardStoreSave, MatchesTheDatabaseOnlyWhileItHoldsTheCards) {
     };
     const Case cases[] = {
         {"nothing done", true, [](CardStore&, CardDirectory&) {}, true},
-        {"moves and the same text stored",
-         true,
+        {"moves and the same text stored", true,
          [](CardStore& s, CardDirectory&) {
              s.last();
              s.previous();
@@ -567,15 +566,13 @@ TEST(CardStoreSave, MatchesTheDatabaseOnlyWhileItHoldsTheCards) {
          true},
         {"a field changed", true,
          [](CardStore& s, CardDirectory&) { s.set_field(s.head(), Field::note1, "x"); }, false},
-        {"a field changed and back",
-         true,
+        {"a field changed and back", true,
          [](CardStore& s, CardDirectory&) {
              s.set_field(s.head(), Field::name, "x");
              s.set_field(s.head(), Field::name, "a");
          },
          false},
-        {"a card added", true, [](CardStore& s, CardDirectory&) { s.insert(blank_card()); },
-         false},
+        {"a card added", true, [](CardStore& s, CardDirectory&) { s.insert(blank_card()); }, false},
         {"a card deleted", true, [](CardStore& s, CardDirectory&) { s.delete_card(s.head()); },
          false},
         {"cards merged", true,
@@ -592,15 +589,13 @@ TEST(CardStoreSave, MatchesTheDatabaseOnlyWhileItHoldsTheCards) {
         {"the file removed", true,
          [](CardStore&, CardDirectory& d) { std::filesystem::remove(d.path() / "HXCARD.DBS"); },
          false},
-        {"a change saved",
-         true,
+        {"a change saved", true,
          [](CardStore& s, CardDirectory& d) {
              s.set_field(s.head(), Field::note1, "x");
              ASSERT_TRUE(s.save(d.dos));
          },
          true},
-        {"a change that did not save",
-         true,
+        {"a change that did not save", true,
          [](CardStore& s, CardDirectory& d) {
              s.set_field(s.head(), Field::note1, "x");
              pc::FaultSpec fault;
@@ -611,16 +606,14 @@ TEST(CardStoreSave, MatchesTheDatabaseOnlyWhileItHoldsTheCards) {
              d.dos.set_faults({});
          },
          false},
-        {"a change saved in the background",
-         true,
+        {"a change saved in the background", true,
          [](CardStore& s, CardDirectory& d) {
              s.set_field(s.head(), Field::note1, "x");
              ASSERT_TRUE(s.start_background_save(d.dos));
              ASSERT_EQ(s.finish_background_save(d.dos, true), CardStore::BackgroundSave::saved);
          },
          true},
-        {"a change while the background save runs",
-         true,
+        {"a change while the background save runs", true,
          [](CardStore& s, CardDirectory& d) {
              ASSERT_TRUE(s.start_background_save(d.dos));
              s.set_field(s.head(), Field::note1, "x");

@@ -424,8 +424,7 @@ TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
          "key PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault "
          "(Retry/Abort)?\ntype a\nwait 5\n",
          "HXCARD.$DB:create:10:1:0", 0, 0, false},
-        {"changed by another program", "key PgUp\nwait 100000000\n", never_saved, SIGTERM, 1,
-         true},
+        {"changed by another program", "key PgUp\nwait 100000000\n", never_saved, SIGTERM, 1, true},
     };
     const std::string theirs = three_cards + dbs_line({"Dave", "Docks"});
     for (const Case& c : cases) {
@@ -460,8 +459,7 @@ TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
         }
         for (const char* copy : {"HXCARD.001", "data/hxcard/HXCARD.001", "tmp/HXCARD.001"})
             EXPECT_FALSE(r.has(copy)) << c.how << ": " << copy;
-        EXPECT_EQ(r.stderr_text, "hxcard: " + std::string(said) + ", nothing is lost\n")
-            << c.how;
+        EXPECT_EQ(r.stderr_text, "hxcard: " + std::string(said) + ", nothing is lost\n") << c.how;
     }
 }
 

@@ -419,20 +419,34 @@ wait 5
 }
 
 TEST(Hxcard, CriticalErrorAbortedWhileTheMediumStaysBadEnds) {
-    Options o;
-    o.cards = three_cards;
-    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:0:1:0";
-    const Result r = run_hxcard(u8s(u8R"(click left 15 70
+    const std::string edited =
+        dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"});
+    for (const bool edit : {true, false}) {
+        Options o;
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = "HXCARD.$DB:create:0:1:0";
+        const Result r =
+            run_hxcard(std::string(edit ? "type ine\nkey PgUp\n" : "") + u8s(u8R"(click left 15 70
 wait 10
 expect 24 DOS Critical Error: Disk is write protected, please unprotect it (Retry/Abort)?
 type A
 wait 5
 )"),
-                                o);
-    // Nothing could be saved: the status says so, and the cards are kept aside.
-    ASSERT_EQ(r.code, 1) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
-    EXPECT_EQ(r.file("HXCARD.001"), three_cards);
+                       o);
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards) << edit;
+        if (edit) {
+            // Nothing could be saved: the status says so, and the cards are kept aside.
+            EXPECT_EQ(r.code, 1) << r.stderr_text;
+            EXPECT_EQ(r.file("HXCARD.001"), edited);
+        } else {
+            // Cards that are what HXCARD.DBS holds lose nothing: a book on a
+            // write-protected disk is only looked at.
+            EXPECT_EQ(r.code, 0) << r.stderr_text;
+            EXPECT_FALSE(r.has("HXCARD.001"));
+            EXPECT_NE(r.stderr_text.find("the cards were not changed"), std::string::npos)
+                << r.stderr_text;
+        }
+    }
 }
 
 TEST(Hxcard, ClosingTheWindowStoresAndSaves) {
