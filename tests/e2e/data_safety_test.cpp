@@ -417,14 +417,15 @@ TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
     };
     const Case cases[] = {
         {"window closed", "key PgUp\nclose\n", never_saved, 0, 0, false},
-        {"SIGTERM", "key PgUp\nwait 100000000\n", never_saved, SIGTERM, 0, false},
+        {"SIGTERM", "key PgUp\nsnapshot up\nwait 100000000\n", never_saved, SIGTERM, 0, false},
         {"save and exit", "key PgUp\nclick left 15 70\n", never_saved, 0, 0, false},
         {"emergency exit", "key PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99, false},
         {"abort at a critical error",
          "key PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault "
          "(Retry/Abort)?\ntype a\nwait 5\n",
          "HXCARD.$DB:create:10:1:0", 0, 0, false},
-        {"changed by another program", "key PgUp\nwait 100000000\n", never_saved, SIGTERM, 1, true},
+        {"changed by another program", "key PgUp\nsnapshot up\nwait 100000000\n", never_saved,
+         SIGTERM, 1, true},
     };
     const std::string theirs = three_cards + dbs_line({"Dave", "Docks"});
     for (const Case& c : cases) {
@@ -438,10 +439,9 @@ TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
         o.prepare = [](const fs::path& d) { fs::create_directories(d / "tmp"); };
         if (c.signal != 0) {
             o.alongside = [&](pid_t pid, const fs::path& d) {
-                // The script waits once the screen is up.
-                for (int tries = 0; tries < 3000 && !fs::exists(d / "HXCARD.LCK"); ++tries)
+                // The script waits once the cards are read and on the screen.
+                for (int tries = 0; tries < 3000 && !fs::exists(d / "up.txt"); ++tries)
                     usleep(10000);
-                usleep(300000);
                 if (c.changed_elsewhere) write_file(d / "HXCARD.DBS", theirs);
                 ::kill(pid, c.signal);
             };
