@@ -2,6 +2,7 @@
 // beside the files, private modes, damaged reads, other programs on the same
 // card directory.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -460,6 +461,45 @@ TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
         for (const char* copy : {"HXCARD.001", "data/hxcard/HXCARD.001", "tmp/HXCARD.001"})
             EXPECT_FALSE(r.has(copy)) << c.how << ": " << copy;
         EXPECT_EQ(r.stderr_text, "hxcard: " + std::string(said) + ", nothing is lost\n") << c.how;
+    }
+}
+
+// The same in a card directory that really is read-only to the user (root's,
+// the run as nobody): no lock, no side file, no HXCARD.DBS can be written.
+// Looking loses nothing and ends with 0; an edit goes to the emergency copy.
+TEST(DataSafety, ABookInAReadOnlyDirectoryCanBeLookedAt) {
+    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/sbin/runuser"))
+        GTEST_SKIP() << "no user nobody to show a read-only directory with";
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", three_cards);
+    write_file(dir / "HXSDK.CFG", settings_file(test_settings()));
+    // hxcard as nobody, through a script of root's; only tmp/ is nobody's.
+    write_file(dir / "as-nobody", "#!/bin/sh\nexec /usr/sbin/runuser -u nobody -- " +
+                                      std::string(HX_PROGRAM_DIR) + "/hxcard\n");
+    ::chmod((dir / "as-nobody").c_str(), 0755);
+    fs::create_directories(dir / "tmp");
+    ::chmod((dir / "tmp").c_str(), 0777);
+    ::chmod(dir.c_str(), 0755);
+    for (const bool edit : {false, true}) {
+        fs::remove(dir / "tmp" / "HXCARD.001");
+        write_file(dir / "script.txt", edit ? "type ine\nclose\n" : "key PgUp\nclose\n");
+        const int code = run_headless_in(
+            dir, (dir / "as-nobody").string(), "script.txt",
+            {"HOME=" + (dir / "tmp").string(), "XDG_DATA_HOME=" + (dir / "none").string(),
+             "TMPDIR=" + (dir / "tmp").string()},
+            "", "stderr.txt");
+        const std::string said = read_file(dir / "stderr.txt");
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), three_cards);
+        if (edit) {
+            EXPECT_EQ(code, 1) << said;
+            EXPECT_EQ(read_file(dir / "tmp" / "HXCARD.001"), three_cards_edited) << said;
+        } else {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_FALSE(fs::exists(dir / "tmp" / "HXCARD.001"));
+            EXPECT_EQ(said,
+                      "hxcard: the cards were not changed; HXCARD.DBS could not be rewritten, "
+                      "nothing is lost\n");
+        }
     }
 }
 
