@@ -71,9 +71,11 @@ results=$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P 4 sh -c '
     *) printf "E %s\n%s\n" "$1" "$out" ;;
   esac' "$clang_format")
 
-if printf '%s\n' "$results" | grep -q '^E '; then
+# (Read from a here-string: in a pipe under pipefail, grep -q ending at the
+# first match would fail the writer that still has lines to give.)
+if grep -q '^E ' <<<"$results"; then
   echo "check_format: $clang_format could not check:" >&2
-  printf '%s\n' "$results" | grep -v '^U ' >&2
+  grep -v '^U ' <<<"$results" >&2
   exit 2
 fi
 

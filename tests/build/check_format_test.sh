@@ -21,7 +21,9 @@ fail() {
   failures=$((failures + 1))
 }
 # expect STATUS OUTPUT_PATTERN CHECK_ARGS...: the check's exit status, and a
-# line of what it printed matching the pattern (grep -E).
+# line of what it printed matching the pattern (grep -E). Outputs are searched
+# as here-strings: piped under pipefail, a grep -q that ends at its match
+# would fail the pipe.
 expect() {
   local want=$1 pattern=$2
   shift 2
@@ -29,7 +31,7 @@ expect() {
   out=$("$check" "$@" 2>&1)
   status=$?
   [ "$status" = "$want" ] || fail "check_format $* exited $status, not $want: $out"
-  printf '%s\n' "$out" | grep -Eq -- "$pattern" || fail "check_format $* did not say /$pattern/: $out"
+  grep -Eq -- "$pattern" <<<"$out" || fail "check_format $* did not say /$pattern/: $out"
 }
 
 # The house style: access modifiers at the class's column, case labels at
@@ -92,9 +94,9 @@ printf 'int   y ;\n' > "$work/mixed/bad one.h"
 printf 'not C++\n' > "$work/mixed/notes.txt"
 out=$("$check" "$work/mixed/good.cpp" "$work/mixed/bad one.h" "$work/mixed/notes.txt" 2>&1)
 [ $? = 1 ] || fail "an unformatted file did not fail the check: $out"
-printf '%s\n' "$out" | grep -q "1 of 2 files are not formatted" || fail "not 1 of 2: $out"
-printf '%s\n' "$out" | grep -q "good.cpp" && fail "the formatted file was named: $out"
-command=$(printf '%s\n' "$out" | sed -n '/^Format them with:/{n;p}')
+grep -q "1 of 2 files are not formatted" <<<"$out" || fail "not 1 of 2: $out"
+grep -q "good.cpp" <<<"$out" && fail "the formatted file was named: $out"
+command=$(sed -n '/^Format them with:/{n;p}' <<<"$out")
 [ -n "$command" ] || fail "no command given: $out"
 (eval "$command") || fail "the command given failed: $command"
 expect 0 "2 files formatted" "$work/mixed/good.cpp" "$work/mixed/bad one.h"

@@ -1,6 +1,7 @@
 # Sourced by the scripts that sync card directories through a real Radicale:
-# a server on 127.0.0.1 (a free port, a temporary storage, the user "card" with
-# a random password) and a vdirsyncer configuration per card directory.
+# a server on 127.0.0.1 (a port the system picks, a temporary storage, the user
+# "card" with a random password) and a vdirsyncer configuration per card
+# directory.
 #
 #   work=$(mktemp -d); clean_up_at_exit   Radicale stopped and $work removed however
 #                                the script ends
@@ -19,18 +20,17 @@ radicale_pid=
 radicale_python=
 
 start_radicale() {
-  local work=$1 python=$2 port attempt
+  local work=$1 python=$2 port= end
   radicale_python=$python
   export CARDDAV_PASSWORD_FILE="$work/password"
   (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' > "$CARDDAV_PASSWORD_FILE")
   (umask 077 && printf 'card:%s\n' "$(cat "$CARDDAV_PASSWORD_FILE")" > "$work/users")
-  # A free port may be taken by another program before Radicale binds it: then
-  # another one.
-  for attempt in 1 2 3; do
-    port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    cat > "$work/radicale.conf" <<CONF
+  # Radicale binds a port the system picks (port 0) and names it in its log
+  # (level info), so that no other program can take the port between its
+  # choice and the bind.
+  cat > "$work/radicale.conf" <<CONF
 [server]
-hosts = 127.0.0.1:$port
+hosts = 127.0.0.1:0
 [auth]
 type = htpasswd
 htpasswd_filename = $work/users
@@ -38,19 +38,23 @@ htpasswd_encryption = plain
 [storage]
 filesystem_folder = $work/storage
 [logging]
-level = warning
+level = info
 CONF
-    radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
-    radicale_pid=$!
-    if "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" "$radicale_pid"; then
-      user_url="http://127.0.0.1:$port/card/"
-      book="${user_url}contacts/"
-      "$python" "$radicale_cards_py" addressbook "$book"
-      return
-    fi
-    stop_radicale
+  radicale --config "$work/radicale.conf" > "$work/radicale.log" 2>&1 &
+  radicale_pid=$!
+  # A deadline for a server that never gets ready; a loaded machine can take
+  # seconds to start one.
+  end=$(($(date +%s) + 60))
+  while ! grep -q 'Radicale server ready' "$work/radicale.log"; do
+    kill -0 "$radicale_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ] || { stop_radicale; return 1; }
+    sleep 0.05
   done
-  return 1
+  port=$(sed -n "s/.*Listening on '\\[127\\.0\\.0\\.1\\]:\\([0-9]*\\)'.*/\\1/p;T;q" "$work/radicale.log")
+  [ -n "$port" ] || { stop_radicale; return 1; }
+  "$python" "$radicale_cards_py" wait "http://127.0.0.1:$port/" "$radicale_pid" || { stop_radicale; return 1; }
+  user_url="http://127.0.0.1:$port/card/"
+  book="${user_url}contacts/"
+  "$python" "$radicale_cards_py" addressbook "$book"
 }
 
 upload_book() {

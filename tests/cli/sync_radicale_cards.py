@@ -1,6 +1,6 @@
 """What the round with Radicale looks at, one card a line as "name|telephone|notes".
 
-  sync_radicale_cards.py wait URL [PID]     until the server answers (at most 10 s,
+  sync_radicale_cards.py wait URL [PID]     until the server answers (at most 60 s,
                                             and only while process PID runs)
   sync_radicale_cards.py addressbook URL    makes the address book (MKCOL)
   sync_radicale_cards.py put URL FILE       stores a vCard as a phone would (PUT)
@@ -32,7 +32,12 @@ import xml.etree.ElementTree as ET
 import vobject
 
 
-def request(method, url, body=None, headers=None, timeout=10):
+# A deadline for the server that never answers: a loaded machine (the tests
+# run side by side, some under sanitizers) can keep Radicale's answer seconds.
+ANSWER_SECONDS = 60
+
+
+def request(method, url, body=None, headers=None, timeout=ANSWER_SECONDS):
     with open(os.environ["CARDDAV_PASSWORD_FILE"], encoding="utf-8") as f:
         password = f.read().strip()
     token = base64.b64encode(("card:" + password).encode()).decode()
@@ -86,18 +91,20 @@ def main():
     what, target = sys.argv[1], sys.argv[2]
     if what == "wait":
         server = int(sys.argv[3]) if len(sys.argv) > 3 else 0
-        for _ in range(100):
+        deadline = time.monotonic() + ANSWER_SECONDS
+        while time.monotonic() < deadline:
             if server:
                 try:
                     os.kill(server, 0)
                 except ProcessLookupError:
                     return 1  # the server ended (its port was taken, say)
             try:
-                request("PROPFIND", target, None, {"Depth": "0"})
+                request("PROPFIND", target, None, {"Depth": "0"},
+                        timeout=max(1, deadline - time.monotonic()))
                 return 0
             except urllib.error.HTTPError:
                 return 0  # it answers
-            except (urllib.error.URLError, ConnectionError):
+            except (urllib.error.URLError, ConnectionError, TimeoutError):
                 time.sleep(0.1)
         return 1
     if what == "addressbook":
@@ -119,7 +126,7 @@ def main():
         # The server parses and stores every card before it answers: 10,000
         # cards (3 MB) took 48 s on a busy disk.
         request("PUT", target, book, {"Content-Type": "text/vcard; charset=utf-8", "If-None-Match": "*"},
-                timeout=30 + len(book) // 20000)
+                timeout=ANSWER_SECONDS + len(book) // 20000)
     elif what == "server":
         print("\n".join(server_lines(target)))
     elif what == "list":

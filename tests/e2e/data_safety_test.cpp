@@ -356,7 +356,8 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
     };
     const Case cases[] = {
         {"window closed", "type ine\nclose\n", never_saved, 0, 1, "HXCARD.001"},
-        {"SIGTERM", "type ine\nwait 100000000\n", never_saved, SIGTERM, 1, "HXCARD.001"},
+        {"SIGTERM", "type ine\nsnapshot typed\nwait 100000000\n", never_saved, SIGTERM, 1,
+         "HXCARD.001"},
         {"emergency exit", "type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99,
          "HXCARD.001"},
         {"abort at a critical error",
@@ -377,7 +378,7 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
         o.env["HXPC_FAULT"] = c.fault;
         o.prepare = [](const fs::path& dir) { fs::create_directories(dir / "tmp"); };
         o.signal = c.signal;
-        o.signal_after_ms = 400;
+        o.signal_once = "typed.txt";
         const fs::path dir = fresh_dir();
         o.env["XDG_DATA_HOME"] = (dir / "data").string();
         o.env["TMPDIR"] = (dir / "tmp").string();

@@ -96,9 +96,12 @@ struct Options {
     std::string cards;           // HXCARD.DBS; empty: no file
     bool write_cards = false;
     std::map<std::string, std::string> env;  // more HXPC_ settings
-    // Sent to the program this many milliseconds after it started (0: none).
+    // Sent to the program (0: none) this many milliseconds after it started,
+    // or, when `signal_once` names a file, once the program has made it in its
+    // directory: a snapshot its script takes where the signal is to find it.
     int signal = 0;
     int signal_after_ms = 0;
+    std::string signal_once;
     // Run a copy of the program from a directory of its own that holds only
     // these data files of the program directory (and nothing else).
     bool own_program = false;
@@ -236,7 +239,13 @@ inline Result run_hxcard(const std::string& script, const Options& o = {}) {
     std::thread peer;
     if (o.peer) peer = std::thread([&] { o.peer(r.dir, ended); });
     if (o.signal != 0) {
-        usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
+        if (o.signal_once.empty()) {
+            usleep(static_cast<useconds_t>(o.signal_after_ms) * 1000u);
+        } else {
+            // A deadline for a program that never gets there (the test fails then).
+            for (int i = 0; i < 6000 && !fs::exists(r.dir / o.signal_once) && !has_ended(pid); ++i)
+                usleep(10000);
+        }
         kill(pid, o.signal);
     }
     if (o.alongside) o.alongside(pid, r.dir);

@@ -499,9 +499,9 @@ TEST_P(SignalTest, StoresAndSaves) {
     Options o;
     o.cards = three_cards;
     o.signal = GetParam();
-    o.signal_after_ms = 400;
+    o.signal_once = "typed.txt";
     // The wait keeps the program polling until the signal comes.
-    const Result r = run_hxcard("type ine\nwait 100000000\n", o);
+    const Result r = run_hxcard("type ine\nsnapshot typed\nwait 100000000\n", o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
     EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
                                         dbs_line({"Caroline", "Cogs"}));

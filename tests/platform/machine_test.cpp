@@ -276,9 +276,10 @@ TEST(Clock, MillisecondsUntilATick) {
     const uint32_t now = real.ticks();
     EXPECT_EQ(real.ms_until(now, 1000), 0);      // the tick has begun
     EXPECT_EQ(real.ms_until(now - 5, 1000), 0);  // long past
-    const int ten = real.ms_until(now + 10, 1000);
-    EXPECT_GT(ten, 0);
-    EXPECT_LE(ten, 550);                            // ten ticks of 54.9 ms at most, rounded up
+    // A hundred ticks ahead: still ahead when the test is held up for seconds.
+    const int hundred = real.ms_until(now + 100, 10000);
+    EXPECT_GT(hundred, 0);
+    EXPECT_LE(hundred, 5493);                       // 100 ticks of 54.9 ms at most, rounded up
     EXPECT_EQ(real.ms_until(now + 100, 300), 300);  // cut at the limit
     EXPECT_EQ(real.ms_until(now + 0x80000000u, 300), 0);  // half the count away reads as past
     Clock virtual_clock(true);

@@ -8,7 +8,30 @@ if ! command -v tmux >/dev/null; then
 fi
 work=$(mktemp -d)
 sock=${SOCK_PREFIX:-hx-tmux}-$$
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# True once process PID is gone (or only a zombie is left of it); false after
+# MS milliseconds (default 30 s).
+gone() {
+    local end=$(($(now_ms) + ${2:-30000})) state
+    for (( ; ; )); do
+        state=$(ps -o stat= -p "$1" 2>/dev/null)
+        case "$state" in "" | Z*) return 0 ;; esac
+        [ "$(now_ms)" -ge "$end" ] && return 1
+        sleep 0.01
+    done
+}
+# At the end, the programs still running in the test's terminals (the
+# children of the panes' shells) are asked to end (SIGTERM, killed if they do
+# not) and waited for before the server goes: a program ending on a hang-up
+# may still save into $work while it is removed, and the hang-up's SIGCONT can
+# hold a sanitizer build's leak check at exit for ever, spinning.
 cleanup() {
+    local pane pid pids=()
+    for pane in $(tmux -L "$sock" list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+        pids+=($(pgrep -P "$pane"))
+    done
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do gone "$pid" || kill -KILL "$pid" 2>/dev/null; done
     tmux -L "$sock" kill-server 2>/dev/null
     rm -rf "$work"
 }
@@ -21,10 +44,11 @@ fail() {
     screen
     exit 1
 }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Waits until the screen shows the text (fixed string); false after 10 s.
+# Waits until the screen shows the text (fixed string); false after MS
+# milliseconds (default 30 s: the deadline is for a program that never shows
+# it, and a loaded machine can take seconds).
 wait_for() {
-    local end=$(($(now_ms) + ${2:-10000}))
+    local end=$(($(now_ms) + ${2:-30000}))
     until screen | grep -qF -- "$1"; do
         [ "$(now_ms)" -ge "$end" ] && return 1
         sleep 0.003
@@ -34,5 +58,6 @@ wait_for() {
 # session does not ask the dying one.
 new_server() {
     tmux -L "$sock" kill-server 2>/dev/null
-    for _ in $(seq 200); do tmux -L "$sock" has-session 2>/dev/null || break; sleep 0.01; done
+    local end=$(($(now_ms) + 30000))
+    while tmux -L "$sock" has-session 2>/dev/null && [ "$(now_ms)" -lt "$end" ]; do sleep 0.01; done
 }

@@ -18,11 +18,14 @@ mkdir -p "$work/win" "$work/headless"
 printf "$cards" >"$work/win/HXCARD.DBS"
 printf "$cards" >"$work/headless/HXCARD.DBS"
 
-# The headless picture of the first screen, to compare the window with.
-printf 'snapshot first\nclose\n' >"$work/headless/script"
+# The headless pictures of the first screen and of the new card the click on
+# "增加纪录" gives after the name was typed, to compare the window with.
+printf 'snapshot first\nkey Alt+F6\ntype ine\nclick left 7 70\nsnapshot added\nclose\n' \
+    >"$work/headless/script"
 (cd "$work/headless" && HXNET="$work/headless" HXPC_FRONTEND=headless HXPC_SCRIPT=script \
     HXPC_OUT="$work/headless" "$hxcard" >/dev/null 2>&1)
-[ -s "$work/headless/first.png" ] || fail "the headless run wrote no snapshot"
+[ -s "$work/headless/first.png" ] && [ -s "$work/headless/added.png" ] ||
+    fail "the headless run wrote no snapshot"
 
 cd "$work/win" || fail "no work directory"
 HXNET="$work/win" HXPC_FRONTEND=sdl HXPC_SCALE=2 SDL_AUDIODRIVER=dummy \
@@ -54,20 +57,24 @@ wait_change() {
         sleep 0.002
     done
 }
-# The window's picture compared with the headless snapshot: only the text
-# cursor (blinking, so it may stand in the other phase: 8x2 pixels, 64 at
-# scale 2) and the tip of the mouse pointer, which the driver keeps at the
-# picture's corner nearest the X pointer, may differ.
-differing=
-for _ in $(seq 20); do
-    xwd -id "$win" -silent >"$work/window.xwd" 2>/dev/null
-    out=$("$diff_tool" "$work/window.xwd" "$work/headless/first.png" 2>&1) || { sleep 0.05; continue; }
-    differing=$(echo "$out" | awk '{print $3}')
-    [ "$differing" -le 100 ] && break
-    sleep 0.1
-done
-[ -n "$differing" ] && [ "$differing" -le 100 ] ||
-    fail "the window does not show the headless picture (${out:-no picture})"
+# Waits until the window shows the headless picture $1: only the text cursor
+# (blinking, so it may stand in the other phase: 8x2 pixels, 64 at scale 2)
+# and the tip of the mouse pointer, which the driver keeps at the picture's
+# corner nearest the X pointer, may differ. False after 30 s; $out tells the
+# last comparison.
+shows() {
+    local end=$(($(now_ms) + 30000)) differing
+    for (( ; ; )); do
+        xwd -id "$win" -silent >"$work/window.xwd" 2>/dev/null
+        if out=$("$diff_tool" "$work/window.xwd" "$1" 2>&1); then
+            differing=$(echo "$out" | awk '{print $3}')
+            [ "$differing" -le 100 ] && return 0
+        fi
+        [ "$(now_ms)" -ge "$end" ] && return 1
+        sleep 0.05
+    done
+}
+shows "$work/headless/first.png" || fail "the window does not show the headless picture (${out:-no picture})"
 echo "ok: the window shows the headless snapshot at scale 2 ($out)"
 
 # The Latin name goes in through the ASCII method (ALT+F6).
@@ -90,7 +97,11 @@ done
 # VGA screen has 25 rows of 19 pixels.
 cell() { echo $((($2 * 8 + 4) * 2)) $((($1 * 19 + 9) * 2)); }
 # Clicks of one button less than 7 ticks apart would be a double click.
+# The second click waits until the first was taken (the new card is shown,
+# the pointer out of the window again), then as long as a double click lasts.
 xdotool mousemove --window "$win" $(cell 7 70) click 1
+xdotool mousemove 1279 1023
+shows "$work/headless/added.png" || fail "the click on 增加纪录 gave no new card (${out:-no picture})"
 sleep 0.5
 xdotool mousemove --window "$win" $(cell 3 20) click 1
 sleep 0.5

@@ -35,8 +35,10 @@ click() {
 printf '"Carol","Cogs","","","","","","","","",""\r\n' >"$work/HXCARD.DBS"
 start "$hxcard"
 wait_for "『天 鹤』 通 讯 录" || fail "hxcard did not show its title"
+# The terminal is painted as the program draws: the rest of the screen may
+# come after the title.
 for label in "姓名：Carol" "公司：Cogs" "地址：" "EMAIL:" "电话：" "存盘退出" "增加纪录" "1/1"; do
-    screen | grep -qF -- "$label" || fail "the main screen lacks \"$label\""
+    wait_for "$label" || fail "the main screen lacks \"$label\""
 done
 echo "ok: the main screen"
 
@@ -58,8 +60,8 @@ echo "ok: typed text reaches the name field"
 
 # Ctrl+Ins: the field onto the terminal's clipboard, as UTF-8.
 tmux -L "$sock" send-keys C-IC
-for _ in $(seq 300); do
-    [ "$(tmux -L "$sock" show-buffer 2>/dev/null)" = "Caroline Smith" ] && break
+end=$(($(now_ms) + 30000))
+until [ "$(tmux -L "$sock" show-buffer 2>/dev/null)" = "Caroline Smith" ] || [ "$(now_ms)" -ge "$end" ]; do
     sleep 0.01
 done
 [ "$(tmux -L "$sock" show-buffer 2>/dev/null)" = "Caroline Smith" ] ||
@@ -82,15 +84,9 @@ tmux -L "$sock" send-keys M-F5
 wait_for "拼音" || fail "ALT+F5 did not switch the input bar to PinYin"
 tmux -L "$sock" send-keys -l zhong
 tmux -L "$sock" send-keys Space
-address=
-for _ in $(seq 300); do
-    if screen | grep -qF "地址：中"; then address=中; break; fi
-    sleep 0.01
-done
-case "$address" in
-    中) echo "ok: PinYin zhong + Space gives 中" ;;
-    *) fail "zhong + Space showed nothing in the address field" ;;
-esac
+wait_for "地址：中" || fail "zhong + Space showed nothing in the address field"
+address=中
+echo "ok: PinYin zhong + Space gives 中"
 
 # A click on "存盘退出" (row 15, column 70) saves and ends.
 click 15 70
@@ -109,7 +105,7 @@ tmux -L "$sock" send-keys -l "$(basename "$hxcard")"
 tmux -L "$sock" send-keys Enter
 wait_for "Enter your option:" || fail "no main menu"
 for line in "C - Color settings" "V - Video and keyboard" "S - Save and quit" "Q - Quit without save"; do
-    screen | grep -qF -- "$line" || fail "the menu lacks \"$line\""
+    wait_for "$line" || fail "the menu lacks \"$line\""
 done
 tmux -L "$sock" send-keys q
 wait_for "EXIT=1" || fail "Q did not end hxsdkcfg with code 1"

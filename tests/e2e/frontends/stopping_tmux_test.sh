@@ -20,27 +20,18 @@ open(sys.argv[2], 'wb').write(b'HX'.ljust(62) + b'\r\n' + data[at:at + 944])
 PY
 before=$(md5sum <"$work/HXSDK.CFG")
 
-# Starts hxsdkcfg (through the wrapper word in $2, if any) in a fresh terminal;
-# its process id goes to $work/pid.
+# Starts hxsdkcfg (through the words in $1, if any: settings for env, a
+# wrapper) in a fresh terminal; its process id goes to $work/pid.
 start() {
     new_server
     rm -f "$work/pid"
     tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 35 \
         "cd $work && env HXPC_FRONTEND=term TERM=xterm-256color HXNET=$work $1 sh -c 'echo \$\$ >pid; exec $hxsdkcfg'; \
          echo EXIT=\$?; sleep 60"
-    for _ in $(seq 500); do [ -s "$work/pid" ] && break; sleep 0.01; done
+    local end=$(($(now_ms) + 30000))
+    until [ -s "$work/pid" ] || [ "$(now_ms)" -ge "$end" ]; do sleep 0.01; done
     [ -s "$work/pid" ] || fail "hxsdkcfg did not start"
     wait_for "Enter your option:" || fail "no main menu"
-}
-# True once the process is gone (or only a zombie is left of it).
-gone() {
-    local pid=$1
-    for _ in $(seq 1000); do
-        state=$(ps -o stat= -p "$pid" 2>/dev/null)
-        case "$state" in ""|Z*) return 0 ;; esac
-        sleep 0.01
-    done
-    return 1
 }
 check_nothing_written() {
     [ "$(md5sum <"$work/HXSDK.CFG")" = "$before" ] || fail "$1 changed HXSDK.CFG"
@@ -80,8 +71,14 @@ wait_for "EXIT=1" || fail "Ctrl-C at a number prompt did not end hxsdkcfg with 1
 check_nothing_written Ctrl-C
 echo "ok: Ctrl-C at a number prompt"
 
+# The hang-up brings a SIGCONT after the SIGHUP. In a sanitizer build the leak
+# check at exit stops the program with SIGSTOP to look at it; the SIGCONT can
+# take that stop away, and the check then waits for ever, spinning. With no
+# terminal left, the leak check's report and exit code cannot be seen here
+# anyway: it is off for these two (the other cases keep it).
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for wrapper in "" "setsid"; do
-    start "$wrapper"
+    start "$no_leak_check $wrapper"
     line_prompt
     pid=$(cat "$work/pid")
     tmux -L "$sock" kill-server

@@ -23,9 +23,9 @@ read -r width height < <(xdotool getwindowgeometry "$win" | awk '/Geometry/ {spl
 [ "$width" = 1280 ] && [ "$height" = 960 ] || fail "window is ${width}x${height}, not 640x480 at scale 2"
 
 shot() { xwd -id "$win" -silent 2>/dev/null | md5sum; }
-# Waits until the window's picture differs from the one given; false after 10 s.
+# Waits until the window's picture differs from the one given; false after 30 s.
 wait_change() {
-    local end=$(($(now_ms) + 10000))
+    local end=$(($(now_ms) + 30000))
     while [ "$(shot)" = "$1" ]; do
         [ "$(now_ms)" -ge "$end" ] && return 1
         sleep 0.002
@@ -57,17 +57,24 @@ done
 
 # Ctrl+F5: the picture as PNG in the current directory, nothing typed.
 xdotool key ctrl+F5
-for _ in $(seq 250); do ls "$work"/screen-*.png >/dev/null 2>&1 && break; sleep 0.02; done
+end=$(($(now_ms) + 30000))
+until ls "$work"/screen-*.png >/dev/null 2>&1 || [ "$(now_ms)" -ge "$end" ]; do sleep 0.02; done
 png=$(ls "$work"/screen-*.png 2>/dev/null | head -1)
 [ -n "$png" ] || fail "Ctrl+F5 wrote no screenshot"
 
-# The keypad with NumLock on and off, Ctrl+Break, the mouse.
-xdotool key KP_8 && expected+=("KEY 4838")
-xdotool key ctrl+Pause && expected+=("BREAK")
-xdotool mousemove --window "$win" 168 176 click 1 && expected+=("CLICK L 84 88")
-sleep 0.3
-xdotool mousemove --window "$win" 328 240 click 3 && expected+=("CLICK R 164 120")
-sleep 0.3
+# The keypad with NumLock on and off, Ctrl+Break, the mouse; a key or click
+# shows a line once the program took it, which is waited for.
+# EVENT...: xdotool EVENT..., then the wait for the picture to change.
+taken() {
+    local before
+    before=$(shot)
+    xdotool "$@"
+    wait_change "$before" || fail "xdotool $* changed nothing on the screen"
+}
+taken key KP_8 && expected+=("KEY 4838")
+taken key ctrl+Pause && expected+=("BREAK")
+taken mousemove --window "$win" 168 176 click 1 && expected+=("CLICK L 84 88")
+taken mousemove --window "$win" 328 240 click 3 && expected+=("CLICK R 164 120")
 xdotool mousemove --window "$win" 400 400 mousedown 1 mousedown 3
 sleep 0.3
 xdotool mouseup 1 mouseup 3  # "BOTH", checked below
