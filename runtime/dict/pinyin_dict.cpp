@@ -76,7 +76,39 @@ bool set_layout(PinyinDictionary& d, uint32_t length) {
         if (s < previous || s > char_count) return false;
         previous = s;
     }
+    d.index_ordered = true;
+    for (uint32_t i = 1; i + 1 < n && d.index_ordered; ++i) {
+        const Entry a = entry_at(d, i - 1), b = entry_at(d, i);
+        d.index_ordered = a.key < b.key || (a.key == b.key && a.final_tone <= b.final_tone);
+    }
     return true;
+}
+
+// The first real entry at or after `from` that is not before (k, f) in the
+// order `before` gives, as a walk from `from` finds it. An ordered index is
+// searched by halves (every entry before the answer is before (k, f), every
+// one after it is not); any other is walked.
+template <typename Before>
+uint32_t first_not_before(const PinyinDictionary& d, uint32_t from, Before before) {
+    uint32_t hi = real_entries(d);
+    if (!d.index_ordered) {
+        while (from < hi && before(entry_at(d, from))) ++from;
+        return from;
+    }
+    while (from < hi) {
+        const uint32_t mid = from + (hi - from) / 2;
+        if (before(entry_at(d, mid))) from = mid + 1;
+        else hi = mid;
+    }
+    return from;
+}
+
+// The walk of find_syllable: the entry of (k, f), or the first entry after
+// where it would be.
+uint32_t seek_entry(const PinyinDictionary& d, uint8_t k, uint8_t f) {
+    const uint32_t j = first_not_before(d, 0, [k](const Entry& e) { return e.key < k; });
+    return first_not_before(d, j,
+                            [k, f](const Entry& e) { return e.key == k && e.final_tone < f; });
 }
 
 }  // namespace
@@ -282,11 +314,8 @@ const uint8_t* find_syllable(const PinyinDictionary& d, int initial, int final_t
     }
     const uint8_t k = key_byte(initial);
     const uint8_t f = static_cast<uint8_t>(final_tone);
-    const uint32_t last = real_entries(d);
-    uint32_t i = 0;
-    while (i < last && entry_at(d, i).key < k) ++i;
-    while (i < last && entry_at(d, i).key == k && entry_at(d, i).final_tone < f) ++i;
-    if (i >= last) return nullptr;
+    const uint32_t i = seek_entry(d, k, f);
+    if (i >= real_entries(d)) return nullptr;
     const Entry e = entry_at(d, i);
     if (e.key != k || e.final_tone != f) return nullptr;
     return run(d, i, i + 1, byte_length);
@@ -297,19 +326,14 @@ const uint8_t* find_initial_group(const PinyinDictionary& d, int initial, int fi
     byte_length = 0;
     if (!lookups_ready(d) || initial < 0 || initial > 0x7F) return nullptr;
     const uint8_t k = key_byte(initial);
-    const uint32_t last = real_entries(d);
-    uint32_t i = 0;
-    while (i < last && entry_at(d, i).key < k) ++i;
+    uint32_t i = first_not_before(d, 0, [k](const Entry& e) { return e.key < k; });
     if (fin >= 0) {
-        while (i < last && entry_at(d, i).key == k && final_of(entry_at(d, i).final_tone) < fin) {
-            ++i;
-        }
+        i = first_not_before(
+            d, i, [k, fin](const Entry& e) { return e.key == k && final_of(e.final_tone) < fin; });
     }
-    uint32_t j = i;
-    while (j < last && entry_at(d, j).key == k &&
-           (fin < 0 || final_of(entry_at(d, j).final_tone) == fin)) {
-        ++j;
-    }
+    const uint32_t j = first_not_before(d, i, [k, fin](const Entry& e) {
+        return e.key == k && (fin < 0 || final_of(e.final_tone) == fin);
+    });
     if (j == i) return nullptr;
     return run(d, i, j, byte_length);
 }
@@ -356,15 +380,6 @@ void close_gap(PinyinDictionary& d, uint32_t offset, uint32_t count) {
     uint8_t* b = d.buffer.data();
     std::memmove(b + offset, b + offset + count, d.length - offset - count);
     d.length -= count;
-}
-
-// The walk of find_syllable: the entry, or the first entry after where it would be.
-uint32_t seek_entry(const PinyinDictionary& d, uint8_t k, uint8_t f) {
-    const uint32_t last = real_entries(d);
-    uint32_t j = 0;
-    while (j < last && entry_at(d, j).key < k) ++j;
-    while (j < last && entry_at(d, j).key == k && entry_at(d, j).final_tone < f) ++j;
-    return j;
 }
 
 bool entry_matches(const PinyinDictionary& d, uint32_t j, uint8_t k, uint8_t f) {

@@ -87,6 +87,9 @@ struct PinyinDictionary {
     std::span<uint8_t> use_counts;
     char active_table = 0;  // 0: PinYin in the buffer, else 'A'-'Z'
     bool plain = false;     // the buffer holds a checked, unscrambled dictionary
+    // The index is in ascending (key, final_tone) order, as the builder writes
+    // it and an added syllable keeps it: lookups search it by halves.
+    bool index_ordered = false;
     bool pinyin_unavailable = false;
     bool association_unavailable = false;
     std::array<uint16_t, kSortWeightCount> weights{};
