@@ -140,9 +140,12 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
 
 namespace {
 
-// The sorted characters of one typed syllable, copied into out; its length.
-size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tolerance,
-                       bool& initial_only, int& initial, int& fin, std::span<uint8_t> out) {
+// The characters of one typed syllable, copied into out, sorted by use when
+// their order counts (the first syllable's list) and not when they are only
+// asked whether they hold a character (a later syllable's); their length.
+size_t syllable_chars(const CutLists& lists, std::string_view letters, int tolerance,
+                      bool& initial_only, int& initial, int& fin, std::span<uint8_t> out,
+                      bool by_use) {
     const int parsed = dict::parse_pinyin(letters, initial, fin);
     if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) return 0;
     initial_only = parsed == 1;
@@ -153,8 +156,8 @@ size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tole
     if (found.size() < 2) return 0;
     const size_t n = std::min({found.size(), dict::kSortCopyBytes, out.size()}) & ~size_t{1};
     std::memcpy(out.data(), found.data(), n);
-    const std::span<uint8_t> sorted = dict::sort_by_use(lists.pinyin, out.data(), n, true);
-    return sorted.size();
+    if (by_use) dict::sort_by_use(lists.pinyin, out.data(), n, true);
+    return n;
 }
 
 }  // namespace
@@ -177,8 +180,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     bool initial_only = false;
     TypedSyllable typed[2];
     int initial = 0, fin = 0;
-    size_t n =
-        sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t n = syllable_chars(lists, syllables[0], lists.tolerance, initial_only, initial, fin,
+                              sorted, true);
     if (n < 2) return -1;
     typed[0] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet seen;
@@ -187,8 +190,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     dict::WordFact f;
     if (count == 1) return dict::find_word_fact(lists.words, display.data(), 2, f) ? f.weight : 0;
 
-    size_t m =
-        sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t m = syllable_chars(lists, syllables[1], lists.tolerance, initial_only, initial, fin,
+                              sorted, false);
     if (m < 2) return -1;
     typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet next;
@@ -200,8 +203,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     const uint8_t* list = pairs.data();
     const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
     for (size_t c = 2; c < count && words > 0; ++c) {
-        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin,
-                            sorted);
+        m = syllable_chars(lists, syllables[c], narrow_tolerance, initial_only, initial, fin,
+                           sorted, false);
         if (m < 2) return -1;
         next.clear();
         next.add_list(sorted.data(), m);
