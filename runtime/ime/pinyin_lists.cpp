@@ -365,12 +365,10 @@ uint8_t weight_of(const dict::WordFacts& words, const uint8_t* word, size_t leng
     return length && dict::find_word_fact(words, word, length, f) ? f.weight : 0;
 }
 
-// Is the word read with the typed syllables (as far as they go)?
-bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
-    dict::WordFact f;
-    if (!facts.first || !facts.second || !length ||
-        !dict::find_word_fact(*facts.words, word, length, f))
-        return true;
+// Is the word the facts know read with the typed syllables (as far as they
+// go)?
+bool read_as_typed(const PairFacts& facts, const dict::WordFact& f) {
+    if (!facts.first || !facts.second) return true;
     const TypedSyllable* typed[2] = {facts.first, facts.second};
     for (size_t r = 0; r < f.readings; ++r) {
         bool all = true;
@@ -384,16 +382,16 @@ bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
 }
 
 struct Formed {
-    uint16_t offset = 0;
-    uint16_t length = 0;
-    uint8_t weight = 0;
+    uint16_t offset;
+    uint16_t length;
+    uint8_t weight;
 };
 
 // Orders the formed words by weight, keeping the order of equal weights.
 void order_by_weight(std::span<uint8_t> out, size_t n, std::span<Formed> formed, size_t count) {
     std::stable_sort(formed.begin(), formed.begin() + static_cast<std::ptrdiff_t>(count),
                      [](const Formed& a, const Formed& b) { return a.weight > b.weight; });
-    std::array<uint8_t, pinyin_pair_bytes> copy{};
+    std::array<uint8_t, pinyin_pair_bytes> copy;  // written before read
     const size_t bytes = std::min(n, copy.size());
     std::memcpy(copy.data(), out.data(), bytes);
     size_t at = 0;
@@ -409,7 +407,7 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                   const CharSet& second, std::span<uint8_t> out, const PairFacts& facts) {
     const size_t cap = std::min(out.size(), pinyin_pair_bytes);
     const bool weighed = facts.words && facts.words->available;
-    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed{};
+    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed;  // written before read
     size_t formed_count = 0;
     uint8_t word[2 * dict::kWordFactsMaxChars];
     size_t n = 0;
@@ -431,10 +429,15 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                 continue;
             }
             if (q - p >= 2 && second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
-                const size_t wl = weighed ? word_of(x0, x1, words + p, q - p, word) : 0;
-                if (weighed && !read_as_typed(facts, word, wl)) {
-                    p = q;
-                    continue;
+                dict::WordFact f;
+                bool known = false;
+                if (weighed) {
+                    const size_t wl = word_of(x0, x1, words + p, q - p, word);
+                    known = wl && dict::find_word_fact(*facts.words, word, wl, f);
+                    if (known && !read_as_typed(facts, f)) {
+                        p = q;
+                        continue;
+                    }
                 }
                 if (n > pinyin_pair_stop || n + 2 > cap) break;
                 const size_t start = n;
@@ -443,7 +446,7 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                 for (size_t k = p; k < q && n < cap; ++k)
                     out[n++] = static_cast<uint8_t>(words[k] & 0x7F);
                 if (weighed && formed_count < formed.size()) {
-                    uint8_t w = weight_of(*facts.words, word, wl);
+                    uint8_t w = known ? f.weight : 0;
                     // What a pick moved to the front of its group weighs as
                     // the word it moved ahead of.
                     const size_t r = next_entry(words, length, q);
