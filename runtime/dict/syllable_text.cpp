@@ -61,8 +61,9 @@ const std::string_view kZhuyinToneMarks = "- / \xA1\xA6\\ \xA1\xA4";
 namespace {
 
 int find_final(const char* text) {
+    const std::string_view wanted(text);
     for (int i = 0; i < kFinalCount; ++i) {
-        if (kFinals[static_cast<size_t>(i)] == text) return i;
+        if (kFinals[static_cast<size_t>(i)] == wanted) return i;
     }
     return -1;
 }

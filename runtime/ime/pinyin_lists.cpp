@@ -87,10 +87,14 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
     auto whole = [&](std::string_view ini, std::string_view fin) {
         if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size())
             return false;
+        // Does the initial and the final begin with the letters?
+        const size_t in_initial = std::min(letters.size(), ini.size());
+        if (letters.substr(0, in_initial) != ini.substr(0, in_initial) ||
+            letters.substr(in_initial) != fin.substr(0, letters.size() - in_initial))
+            return false;
         size_t n = 0;
         for (char c : ini) spelling[n++] = c;
         for (char c : fin) spelling[n++] = c;
-        if (std::string_view(spelling, n).substr(0, letters.size()) != letters) return false;
         int initial = 0, fin_index = 0;
         if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0)
             return false;
