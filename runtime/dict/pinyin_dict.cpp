@@ -250,6 +250,19 @@ void weigh(const PinyinDictionary& d, const uint8_t* chars, size_t count, uint16
     }
 }
 
+// FNV-1a over the bytes, eight at a time.
+uint64_t list_hash(const uint8_t* bytes, size_t length) {
+    uint64_t h = 0xcbf29ce484222325u;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x100000001b3u;
+    }
+    for (; i < length; ++i) h = (h ^ bytes[i]) * 0x100000001b3u;
+    return h ^ (h >> 32);
+}
+
 // Sorts the first count characters of chars by use, through the memo of
 // lists sorted before.
 void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
@@ -262,30 +275,35 @@ void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
         for (SortMemo::Slot& slot : memo.slots) slot.checked = false;
     }
     ++memo.clock;
-    SortMemo::Slot* oldest = &memo.slots[0];
-    for (SortMemo::Slot& slot : memo.slots) {
-        if (slot.last_used < oldest->last_used) oldest = &slot;
-        if (slot.count != count || std::memcmp(slot.input.data(), chars, bytes) != 0) continue;
-        if (!slot.checked) {
+    const uint64_t hash = list_hash(chars, bytes);
+    SortMemo::Slot* const set = memo.slots.data() + (hash % SortMemo::kSets) * SortMemo::kWays;
+    SortMemo::Slot* oldest = set;
+    for (SortMemo::Slot* slot = set; slot < set + SortMemo::kWays; ++slot) {
+        if (slot->last_used < oldest->last_used) oldest = slot;
+        if (slot->count != count || slot->hash != hash ||
+            std::memcmp(slot->input.data(), chars, bytes) != 0)
+            continue;
+        if (!slot->checked) {
             weigh(d, chars, count, d.weights.data());
-            if (std::memcmp(slot.weights.data(), d.weights.data(), count * 2) != 0) {
+            if (std::memcmp(slot->weights.data(), d.weights.data(), count * 2) != 0) {
                 // The same characters now weigh differently: sort them afresh.
-                oldest = &slot;
+                oldest = slot;
                 break;
             }
-            slot.checked = true;
+            slot->checked = true;
         }
-        std::memcpy(chars, slot.output.data(), bytes);
-        slot.last_used = memo.clock;
+        std::memcpy(chars, slot->output.data(), bytes);
+        slot->last_used = memo.clock;
         return;
     }
     SortMemo::Slot& slot = *oldest;
-    std::memcpy(slot.input.data(), chars, bytes);
+    slot.input.assign(chars, chars + bytes);
     weigh(d, chars, count, d.weights.data());
-    std::memcpy(slot.weights.data(), d.weights.data(), count * 2);
+    slot.weights.assign(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count));
     UseSorter{d.weights.data(), chars}.sort(0, count - 1);
-    std::memcpy(slot.output.data(), chars, bytes);
+    slot.output.assign(chars, chars + bytes);
     slot.count = static_cast<uint16_t>(count);
+    slot.hash = hash;
     slot.checked = true;
     slot.last_used = memo.clock;
 }

@@ -58,21 +58,25 @@ void pinyin_scramble(std::span<uint8_t> image);
 // whose characters and weights are those of a kept one takes the kept order
 // instead of being sorted again. The weights are checked against the use
 // counts as they stand at each call: a slot counts as checked only while the
-// counts equal the copy taken when it was last checked.
+// counts equal the copy taken when it was last checked. A list is kept in one
+// of a few slots chosen by a hash of its characters (the least recently used
+// of them gives way).
 struct SortMemo {
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSets = 64;
+    static constexpr size_t kWays = 4;
     struct Slot {
         uint16_t count = 0;    // characters weighed; 0: the slot is empty
         bool checked = false;  // weights known to match the counts copy
         uint32_t last_used = 0;
-        std::array<uint8_t, kSortCopyBytes> input{};       // the characters as given
-        std::array<uint16_t, kSortWeightCount> weights{};  // their weights, in that order
-        std::array<uint8_t, kSortCopyBytes> output{};      // the sorted characters
+        uint64_t hash = 0;              // of the characters as given
+        std::vector<uint8_t> input;     // the characters as given
+        std::vector<uint16_t> weights;  // their weights, in that order
+        std::vector<uint8_t> output;    // the sorted characters
     };
     std::array<uint8_t, kUseCountBytes> counts{};  // the use counts the checks were made on
     bool counts_taken = false;
     uint32_t clock = 0;
-    std::array<Slot, kSlots> slots{};
+    std::array<Slot, kSets * kWays> slots{};
 };
 
 struct PinyinDictionary {
