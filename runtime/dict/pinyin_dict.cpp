@@ -263,6 +263,17 @@ uint64_t list_hash(const uint8_t* bytes, size_t length) {
     return h ^ (h >> 32);
 }
 
+// Do the weights `now` of a sorted list compare among themselves as the
+// weights `kept` it was sorted by (which never rise)? Then every comparison
+// the sort makes comes out as it did, and so does its order. Neighbours
+// suffice: they are a chain.
+bool same_order(const uint16_t* kept, const uint16_t* now, size_t count) {
+    for (size_t k = 0; k + 1 < count; ++k) {
+        if ((kept[k] == kept[k + 1]) != (now[k] == now[k + 1]) || now[k] < now[k + 1]) return false;
+    }
+    return true;
+}
+
 // Sorts the first count characters of chars by use, through the memo of
 // lists sorted before.
 void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
@@ -284,12 +295,14 @@ void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
             std::memcmp(slot->input.data(), chars, bytes) != 0)
             continue;
         if (!slot->checked) {
-            weigh(d, chars, count, d.weights.data());
-            if (std::memcmp(slot->weights.data(), d.weights.data(), count * 2) != 0) {
-                // The same characters now weigh differently: sort them afresh.
+            weigh(d, slot->output.data(), count, d.weights.data());
+            if (!same_order(slot->weights.data(), d.weights.data(), count)) {
+                // The same characters now compare otherwise: sort them afresh.
                 oldest = slot;
                 break;
             }
+            std::copy(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count),
+                      slot->weights.begin());
             slot->checked = true;
         }
         std::memcpy(chars, slot->output.data(), bytes);
@@ -299,9 +312,10 @@ void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
     SortMemo::Slot& slot = *oldest;
     slot.input.assign(chars, chars + bytes);
     weigh(d, chars, count, d.weights.data());
-    slot.weights.assign(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count));
     UseSorter{d.weights.data(), chars}.sort(0, count - 1);
     slot.output.assign(chars, chars + bytes);
+    // The sort moved the weights with their characters.
+    slot.weights.assign(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count));
     slot.count = static_cast<uint16_t>(count);
     slot.hash = hash;
     slot.checked = true;

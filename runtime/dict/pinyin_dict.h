@@ -56,11 +56,13 @@ void pinyin_scramble(std::span<uint8_t> image);
 // characters given and their weights, and typing meets the same lists again
 // and again (every word that begins with zh looks up the zh group), so a list
 // whose characters and weights are those of a kept one takes the kept order
-// instead of being sorted again. The weights are checked against the use
-// counts as they stand at each call: a slot counts as checked only while the
-// counts equal the copy taken when it was last checked. A list is kept in one
-// of a few slots chosen by a hash of its characters (the least recently used
-// of them gives way).
+// instead of being sorted again. The sort's moves depend on nothing but how
+// the weights compare, so new weights that compare among themselves as the
+// kept ones did (a count that rose past none of the others) give the kept
+// order too. The weights are checked against the use counts as they stand at
+// each call: a slot counts as checked only while the counts equal the copy
+// taken when it was last checked. A list is kept in one of a few slots chosen
+// by a hash of its characters (the least recently used of them gives way).
 struct SortMemo {
     static constexpr size_t kSets = 64;
     static constexpr size_t kWays = 4;
@@ -70,7 +72,7 @@ struct SortMemo {
         uint32_t last_used = 0;
         uint64_t hash = 0;              // of the characters as given
         std::vector<uint8_t> input;     // the characters as given
-        std::vector<uint16_t> weights;  // their weights, in that order
+        std::vector<uint16_t> weights;  // the weights of the sorted characters
         std::vector<uint8_t> output;    // the sorted characters
     };
     std::array<uint8_t, kUseCountBytes> counts{};  // the use counts the checks were made on
