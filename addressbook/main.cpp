@@ -21,11 +21,19 @@
 
 namespace {
 
-// The last save of the run failed: the cards go to an emergency copy (in the
+// The last save of the run failed. Cards that are just what HXCARD.DBS holds
+// lose nothing (a book looked at on a read-only disk): one line says so and
+// the run ends as it would have. Any others go to an emergency copy (in the
 // card directory, else the user's data directory, else the temporary
 // directory), standard error says where, and the exit status tells.
 void keep_unsaved_cards(pc::Machine& machine, book::CardStore& store) {
     pc::Dos& dos = machine.dos;
+    if (store.matches_database(dos)) {
+        machine.say_at_exit(
+            "hxcard: the cards were not changed; HXCARD.DBS could not be rewritten, nothing is "
+            "lost");
+        return;
+    }
     std::vector<std::string> places{""};
     if (const std::string user = pc::user_data_directory(dos);
         !user.empty() && pc::make_directories(user))

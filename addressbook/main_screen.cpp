@@ -362,7 +362,10 @@ hx::ItemReply activated(MainScreen& s, int item) {
             show_message(s, save_note_message(s.store.last_save_notes().front()).c_str());
             return result_redraw;
         }
-        // A failed save stays in the program: nothing is lost.
+        // Cards that are what HXCARD.DBS holds have nothing to lose: the end
+        // of the run says the file was not rewritten. A failed save of any
+        // others stays in the program: nothing is lost.
+        if (s.store.matches_database(s.rt.pc.dos)) return result_end;
         show_message(s, save_failed_text);
         return result_redraw;
     case item_dial: dial_number(s); return result_redraw;

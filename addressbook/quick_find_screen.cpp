@@ -132,6 +132,11 @@ void quick_find(MainScreen& s) {
                 pending_lead = lead_refused = false;
             }
             break;
+        case hx::key::ctrl_backspace:
+            // As in the fields: everything typed goes.
+            query.clear();
+            pending_lead = lead_refused = false;
+            break;
         default: {
             // Letters, digits and signs as typed; a character (pasted, or from
             // the desktop's input method) as its two bytes, whole or not at all.

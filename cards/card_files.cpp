@@ -382,6 +382,7 @@ void CardStore::load(pc::Dos& dos, const RecordDecoder& decoder, Purpose purpose
     load_notice_ = load_notice_text(stamp_, short_of_memory, count_, lock_);
 
     if (count_ == 0) insert(blank_card());
+    changes_on_disk_ = changes_;
 }
 
 bool CardStore::build_list(Staging& staging) {
@@ -550,9 +551,16 @@ bool CardStore::save(pc::Dos& dos) {
     saving_ = true;
     // Another program held the cards at the load, or still does: HXCARD.DBS is
     // theirs until they end.
-    const bool saved = lock_.acquire(dos) ? write_files(dos) : save_beside(dos);
+    const bool locked = lock_.acquire(dos);
+    const bool saved = locked ? write_files(dos) : save_beside(dos);
     saving_ = false;
+    if (saved && locked) changes_on_disk_ = changes_;
     return saved;
+}
+
+bool CardStore::matches_database(pc::Dos& dos) const {
+    return changes_ == changes_on_disk_ && stamp_.whole &&
+           unchanged_since(dos, database_file_name, stamp_);
 }
 
 bool CardStore::start_background_save(pc::Dos& dos) {
@@ -566,6 +574,8 @@ bool CardStore::start_background_save(pc::Dos& dos) {
     // they are settled here, before the copy is made.
     const bool locked = lock_.acquire(dos);
     if (!locked && side_file_.empty()) side_file_ = reserve_beside(dos);
+    // A save beside leaves HXCARD.DBS as it is.
+    changes_in_copy_ = locked ? changes_ : changes_on_disk_;
     return job_.start(dos, [this, &dos, locked](std::string& report) {
         const bool saved = locked ? write_files(dos, true) : save_beside(dos);
         report = save_state();
@@ -591,6 +601,7 @@ CardStore::BackgroundSave CardStore::finish_background_save(pc::Dos& dos, bool w
         }
     }
     const bool saved = outcome->succeeded && taken;
+    if (saved) changes_on_disk_ = changes_in_copy_;
     // A save asked for meanwhile (a failed one is done again by the caller,
     // and a caller that waits saves next itself).
     if (std::exchange(save_again_, false) && saved && !wait) start_background_save(dos);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/safe_save.h"
 
@@ -80,13 +81,33 @@ bool CardLock::acquire(pc::Dos& dos) {
     if (held()) return true;
     refusal_ = Refusal::none;
     why_.clear();
-    const int handle = dos.open_or_create(lock_file_name);
+    int handle = -1;
+    bool locked = false;
+    // A program that leaves nothing behind removes the lock file it made
+    // while it holds the lock (release_removing): a lock got on a file no
+    // longer under the name excludes nobody, so the name is opened again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        handle = dos.open_or_create(lock_file_name);
+        if (handle < 0) {
+            refusal_ = Refusal::unusable;
+            why_ = unusable_lock(dos);
+            return false;
+        }
+        locked = dos.lock(handle);
+        if (!locked) break;
+        const std::optional<pc::FileInfo> mine = dos.file_info(handle);
+        const std::optional<pc::FileInfo> named = dos.file_info(lock_file_name);
+        if (mine && named && mine->device == named->device && mine->inode == named->inode) break;
+        dos.close(handle);
+        handle = -1;
+        locked = false;
+    }
     if (handle < 0) {
         refusal_ = Refusal::unusable;
-        why_ = unusable_lock(dos);
+        why_ = "HXCARD.LCK keeps being replaced";
         return false;
     }
-    if (!dos.lock(handle)) {
+    if (!locked) {
         // The holder wrote who it is.
         char text[128] = {};
         const int32_t got = dos.read(handle, text, sizeof text - 1);
@@ -141,6 +162,12 @@ void CardLock::release() {
     if (!held()) return;
     dos_->close(handle_);
     handle_ = -1;
+}
+
+void CardLock::release_removing() {
+    if (!held()) return;
+    dos_->remove(lock_file_name);
+    release();
 }
 
 void ContentHash::add(const void* data, size_t size) {

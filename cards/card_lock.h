@@ -25,9 +25,11 @@ inline constexpr const char* backup_temp_label = "HXCARD.$BK";
 
 // The advisory lock on HXCARD.LCK: the programs that take it exclude each
 // other, and a program that cannot get it leaves HXCARD.DBS alone. The lock
-// file is made when missing and never removed (removing it would let two
-// programs each lock a file of that name). Held until release or the end of
-// the process.
+// file is made when missing and stays, except that a program that wrote
+// nothing may remove it while it holds the lock (release_removing); acquire
+// then sees that the file it locked is no longer the one under the name, so
+// two programs never each lock a file of that name. Held until release or
+// the end of the process.
 class CardLock {
 public:
     CardLock() = default;
@@ -41,6 +43,9 @@ public:
     bool acquire(pc::Dos& dos);
     bool held() const { return handle_ >= 0; }
     void release();
+    // Removes HXCARD.LCK, then lets the lock go: for a program that leaves
+    // nothing behind in the card directory.
+    void release_removing();
     // For a program that only looks (a dry run) and makes nothing: takes the
     // lock when its file is there (as acquire); else notes, as a refusal,
     // whether the lock file could not be made.

@@ -91,6 +91,7 @@ bool CardStore::set_fields(Card* card, const CardFields& image) {
                      ? const_cast<char*>(now.text_)
                      : arena_->text(lengths.total);
     if (text == nullptr) return false;
+    ++changes_;
     pack(image, lengths, text);
     now.text_ = text;
     std::memcpy(now.length_, lengths.length, sizeof lengths.length);
@@ -208,6 +209,7 @@ Card* CardStore::insert(const CardFields& image) {
         }
     }
     link_before(card, before);
+    ++changes_;
     current_ = card;
     if (before == nullptr) {
         position_card_ = card;
@@ -243,6 +245,7 @@ size_t CardStore::merge(std::span<const CardFields> cards) {
                 before = before->next;
         }
         link_before(card, before);
+        ++changes_;
         ++added;
         current_ = card;
     }
@@ -256,6 +259,7 @@ int CardStore::delete_card(Card* card) {
     // The head's successor, the last card's predecessor, else the successor.
     current_ = card->next != nullptr ? card->next : card->previous;
     unlink(card);
+    ++changes_;
     arena_->free_card(card);
     position_card_ = nullptr;
     return 1;

@@ -180,6 +180,13 @@ public:
     // first of `directories` where one can be written ("" stands for the card
     // directory). The host path of that file, or "" when none could be.
     std::string save_emergency_copy(pc::Dos& dos, std::span<const std::string> directories);
+    // Whether the cards held are exactly what HXCARD.DBS holds: none added,
+    // changed or deleted since the load, or since the last save that wrote
+    // the file, which was read whole and has not changed on the disk since
+    // (no file then and none now counts, for the blank card of an empty
+    // book). A save that fails then loses nothing: a book on a read-only
+    // disk is only being looked at.
+    bool matches_database(pc::Dos& dos) const;
     // Whether this store holds the card directory's lock (taken by load, or by
     // a later save once the other program has let it go).
     bool holds_lock() const { return lock_.held(); }
@@ -283,6 +290,12 @@ private:
     bool saving_ = false;  // a save runs here now (a break inside it starts none)
     pc::BackgroundJob job_;
     bool save_again_ = false;  // a background save was asked for while one was at work
+    // Counts every change of the cards (an insert, a merge, a card's text made
+    // different, a delete); the count HXCARD.DBS holds, by the load or the
+    // last save that wrote it; the count a background save is writing.
+    uint64_t changes_ = 0;
+    uint64_t changes_on_disk_ = 0;
+    uint64_t changes_in_copy_ = 0;
 };
 
 // The notice of a load (see CardStore::load_notice).

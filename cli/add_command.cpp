@@ -12,6 +12,7 @@
 #include "cli/mail_sender.h"
 #include "exchange/card_mapping.h"
 #include "exchange/unicode.h"
+#include "platform/encoding.h"
 
 namespace cli {
 namespace {
@@ -63,6 +64,15 @@ int add_command(const Context&, const std::vector<std::string>& args) {
                  parsed.operands.front());
         return exit_bad_input;
     }
+    // The values are UTF-8, as the terminal's text is: one that is not (typed
+    // in a GBK terminal) would lose its characters on the way in.
+    for (const auto& [option, value] : parsed.options)
+        if (!pc::utf8_well_formed(value)) {
+            complain("--" + option +
+                     ": the value is no UTF-8 text (a terminal in another encoding?); nothing "
+                     "was added");
+            return exit_bad_input;
+        }
     exchange::CardValues values;
     using F = book::Field;
     const auto take = [&](const char* option, F field) {

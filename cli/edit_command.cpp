@@ -136,7 +136,9 @@ Edited read_back(const std::string& path) {
         edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
     for (const exchange::SourceNote& note : in.notes)
         edited.notes += "line " + std::to_string(note.line) + ": " + note.text + "\n";
-    edited.notes += field_notes_text(card_label(card), notes);
+    for (const exchange::FieldNote& note : notes)
+        edited.notes += "line " + std::to_string(in.line_of(note.field)) + ": " +
+                        field_notes_text(card_label(card), {note});
     edited.card = card;
     return edited;
 }

@@ -209,7 +209,7 @@ int import_command(const Context& context, const std::vector<std::string>& args)
                 for (const exchange::SourceNote& note : in.notes)
                     report += place(name, note.line) + label + ": " + note.text + "\n";
                 for (const exchange::FieldNote& note : field_notes)
-                    report += place(name, in.line) + label + ": " +
+                    report += place(name, in.line_of(note.field)) + label + ": " +
                               exchange::field_label(note.field) + ": " + note.text + "\n";
                 if (book::is_blank(card)) {
                     report += place(name, in.line) + "a card with nothing to store, left out\n";

@@ -87,6 +87,7 @@ void move_lines(exchange::ReadCards& cards, long by) {
     for (exchange::SourceNote& p : cards.problems) p.line = moved(p.line);
     for (exchange::IncomingCard& c : cards.cards) {
         c.line = moved(c.line);
+        for (size_t& line : c.field_lines) line = moved(line);
         for (exchange::SourceNote& n : c.notes) n.line = moved(n.line);
     }
 }

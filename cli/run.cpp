@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cards/card_lock.h"
 #include "cli/arguments.h"
+#include "cli/card_directory.h"
 #include "cli/commands.h"
 #include "platform/gbk.h"
 #include "platform/program_path.h"
@@ -148,15 +151,29 @@ int run(int argc, char** argv) {
         complain("cannot use the card directory " + directory + ": " + std::strerror(errno));
         return exit_bad_input;
     }
-    // The commands that write the card files say when anybody may write there.
-    for (const Command* writer :
+    bool writer = false;
+    for (const Command* w :
          {&import_entry, &sync_entry, &add_entry, &add_email_entry, &edit_entry, &delete_entry})
-        if (chosen == writer) {
-            if (const std::string warning = pc::open_directory_warning("card directory", ".");
-                !warning.empty())
-                complain(warning);
-        }
-    return chosen->run(context, rest);
+        writer = writer || chosen == w;
+    if (!writer) return chosen->run(context, rest);
+    // The commands that write the card files say when anybody may write there.
+    if (const std::string warning = pc::open_directory_warning("card directory", ".");
+        !warning.empty())
+        complain(warning);
+    // A writing command that did not succeed leaves no lock file of its own:
+    // the directory is as it was (the lock file of a command that did its
+    // work stays, as hxcard's does).
+    struct stat before {};
+    const bool lock_file_there = ::lstat(book::lock_file_name, &before) == 0;
+    const int code = chosen->run(context, rest);
+    struct stat after {};
+    if (code != exit_done && !lock_file_there && ::lstat(book::lock_file_name, &after) == 0 &&
+        S_ISREG(after.st_mode)) {
+        CardDos card_dos;
+        book::CardLock lock;
+        if (lock.acquire(card_dos.dos)) lock.release_removing();
+    }
+    return code;
 }
 
 }  // namespace cli

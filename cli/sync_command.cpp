@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -45,10 +46,9 @@ std::string count_of(size_t n, const char* one, const char* many) {
 }
 
 // vdirsyncer sync, started without a shell; its messages go to standard
-// error, and the last of them are kept in `said` to be looked into. Its exit
-// status, -1 when it could not be started.
-int run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config,
-                   const std::vector<std::string>& pairs, std::string& said) {
+// error, and the last of them are kept in `said` to be looked into.
+pc::Dos::ProgramEnd run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config,
+                                   const std::vector<std::string>& pairs, std::string& said) {
     std::vector<std::string> args;
     if (config) {
         args.push_back("--config");
@@ -58,17 +58,32 @@ int run_vdirsyncer(pc::Dos& dos, const std::optional<std::string>& config,
     args.insert(args.end(), pairs.begin(), pairs.end());
     said.clear();
     constexpr size_t kept_bytes = 1 << 16;
-    const int status = dos.exec("vdirsyncer", args, [&said](const char* bytes, size_t count) {
+    return dos.run_program("vdirsyncer", args, [&said](const char* bytes, size_t count) {
         std::fwrite(bytes, 1, count, stderr);
         said.append(bytes, count);
         if (said.size() > 2 * kept_bytes) said.erase(0, said.size() - kept_bytes);
     });
-    return status;
 }
 
-std::string vdirsyncer_failed(int status) {
-    return status < 0 ? "vdirsyncer sync could not be started"
-                      : "vdirsyncer sync failed (exit code " + std::to_string(status) + ")";
+bool succeeded(const pc::Dos::ProgramEnd& end) {
+    return end.how == pc::Dos::ProgramEnd::How::exited && end.number == 0;
+}
+
+std::string vdirsyncer_failed(const pc::Dos::ProgramEnd& end) {
+    using How = pc::Dos::ProgramEnd::How;
+    switch (end.how) {
+    case How::not_started: break;
+    case How::exited:
+        return "vdirsyncer sync failed (exit code " + std::to_string(end.number) + ")";
+    case How::signalled: {
+        const char* name = ::sigabbrev_np(end.number);
+        return "vdirsyncer sync was started and ended by signal " + std::to_string(end.number) +
+               (name != nullptr ? " (SIG" + std::string(name) + ")" : std::string());
+    }
+    case How::ended_here: return "vdirsyncer sync was ended, since hxcardctl was asked to end";
+    case How::lost: return "vdirsyncer sync was started, and how it ended is not known";
+    }
+    return "vdirsyncer sync could not be started";
 }
 
 // Whether a failed write left the change undone: the changes here (and
@@ -241,16 +256,18 @@ struct Round {
         if (!sync(options, false, &first)) return false;
         const std::optional<uint64_t> before = exchange::vdir_stamp(vdir);
         std::string said;
-        int status = run_vdirsyncer(card_dos.dos, config, pairs, said);
+        pc::Dos::ProgramEnd end = run_vdirsyncer(card_dos.dos, config, pairs, said);
         // A .vcf put into the vdir from outside that this sync cannot read
         // (two cards in one file, a text, a card with no text) is what a
         // server refuses: moved aside, vdirsyncer runs again without it.
-        if (status > 0 && !first.new_left_alone.empty()) {
+        if (end.how == pc::Dos::ProgramEnd::How::exited && end.number > 0 &&
+            !first.new_left_alone.empty()) {
             const auto moved = set_aside(vdir, first.new_left_alone);
             if (!moved.empty()) {
                 std::string again;
-                const int second_status = run_vdirsyncer(card_dos.dos, config, pairs, again);
-                if (second_status == 0) {
+                const pc::Dos::ProgramEnd second_end =
+                    run_vdirsyncer(card_dos.dos, config, pairs, again);
+                if (succeeded(second_end)) {
                     for (const auto& [from, to] : moved)
                         afterwards += std::filesystem::path(from).filename().string() +
                                       " cannot be synced (see above), and vdirsyncer could not "
@@ -259,15 +276,17 @@ struct Round {
                                       to +
                                       " (hxcardctl import reads its cards); vdirsyncer sync "
                                       "then ran again without it\n";
-                    status = 0;
+                    end = second_end;
                 } else {
                     put_back(moved);
                     said += again;
+                    // A second run that did not end by itself is what is told.
+                    if (second_end.how != pc::Dos::ProgramEnd::How::exited) end = second_end;
                 }
             }
         }
-        vdirsyncer_done = status == 0;
-        if (!vdirsyncer_done) complain(vdirsyncer_failed(status));
+        vdirsyncer_done = succeeded(end);
+        if (!vdirsyncer_done) complain(vdirsyncer_failed(end));
         // A pair without conflict resolution stops at a card changed on both
         // sides: the .vcf this sync wrote is put back as it was, so that
         // vdirsyncer brings the server's version, and both are kept then.

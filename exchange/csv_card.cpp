@@ -557,6 +557,50 @@ IncomingCard card_from_plain_row(const CsvRecord& row) {
     return in;
 }
 
+// Whether the text is one e-mail address or several separated by commas,
+// as abook keeps them.
+bool email_list(std::string_view text) {
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find(',', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view address = text.substr(at, end - at);
+        const size_t sign = address.find('@');
+        if (sign == 0 || sign == std::string_view::npos || sign + 1 == address.size() ||
+            address.find_first_of(" \t@", sign + 1) != std::string_view::npos ||
+            address.find_first_of(" \t") != std::string_view::npos)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// abook writes its "csv" without a header, five cells a record: the name,
+// the e-mail addresses (separated by commas), the telephone, the notes and
+// the nickname. No file in HXCARD.DBS order has five cells a record.
+bool abook_rows(const CsvText& csv) {
+    for (const CsvRecord& row : csv.records)
+        if (row.cells.size() != 5 || (!row.cells[1].empty() && !email_list(row.cells[1])))
+            return false;
+    return true;
+}
+
+IncomingCard card_from_abook_row(const CsvRecord& row) {
+    IncomingCard in;
+    in.line = row.line;
+    value(in.values, Field::name) = row.cells[0];
+    const std::string& emails = row.cells[1];
+    const size_t comma = emails.find(',');
+    value(in.values, Field::email) = emails.substr(0, comma);
+    if (comma != std::string::npos)
+        in.notes.push_back(
+            {row.line, "another e-mail address, not stored: " + emails.substr(comma + 1)});
+    value(in.values, Field::telephone) = row.cells[2];
+    set_note_lines(in.values, split_lines(row.cells[3]));
+    if (!row.cells[4].empty())
+        in.notes.push_back({row.line, "not stored: Nickname: " + row.cells[4]});
+    return in;
+}
+
 }  // namespace
 
 void append_csv_header(std::string& out, CsvColumns columns) {
@@ -628,10 +672,12 @@ std::vector<IncomingCard> cards_from_csv(const CsvText& csv) {
         if (columns.back().role != Role::none) header = true;
     }
     number_repeated_lines(columns);
+    const bool abook = !header && abook_rows(csv);
     for (size_t r = header ? 1 : 0; r < csv.records.size(); ++r) {
         const CsvRecord& row = csv.records[r];
-        cards.push_back(header ? card_from_row(row, columns, first.cells)
-                               : card_from_plain_row(row));
+        cards.push_back(header  ? card_from_row(row, columns, first.cells)
+                        : abook ? card_from_abook_row(row)
+                                : card_from_plain_row(row));
     }
     return cards;
 }

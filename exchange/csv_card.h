@@ -21,8 +21,10 @@ void append_csv_card(std::string& out, const CardValues& values, CsvColumns colu
 
 // The cards of a parsed file. The first record is a header when one of its
 // cells names a column these readers know (any letter case); without one, the
-// cells are the eleven fields in HXCARD.DBS order. Cells no field takes are
-// named in notes with their column.
+// cells are the eleven fields in HXCARD.DBS order, or abook's five (name,
+// e-mail addresses, telephone, notes, nickname) when every record has five
+// cells and the second holds e-mail addresses or nothing. Cells no field
+// takes are named in notes with their column.
 std::vector<IncomingCard> cards_from_csv(const CsvText& csv);
 
 }  // namespace exchange

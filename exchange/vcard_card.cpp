@@ -327,7 +327,10 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
 
     std::vector<size_t> adrs, labels, emails, tels, faxes, notes;
     std::string formatted, family, given, skipped;
-    size_t fn_index = 0, n_index = 0;
+    size_t fn_index = 0, n_index = 0, skipped_line = 0;
+    const auto from = [&](Field field, size_t index) {
+        in.field_lines[static_cast<size_t>(field)] = card.properties[index].line;
+    };
     bool has_fn = false, has_n = false;
     const auto text_of = [&](const VcardProperty& p) {
         size_t unreadable = 0;
@@ -362,6 +365,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
                 std::string joined;
                 for (const std::string& part : parts) joined = join_words({joined, part});
                 value(in.values, Field::company) = joined;
+                from(Field::company, i);
                 in.owned.push_back(i);
             } else {
                 in.notes.push_back({p.line, "a second ORG, not stored: " + unescape(text_of(p))});
@@ -378,15 +382,18 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
             notes.push_back(i);
         } else if (!structural(p.name)) {
             if (!skipped.empty()) skipped += ", ";
+            else skipped_line = p.line;
             skipped += p.name;
         }
     }
 
     if (has_fn && !formatted.empty()) {
         value(in.values, Field::name) = formatted;
+        from(Field::name, fn_index);
         in.owned.push_back(fn_index);
     } else {
         value(in.values, Field::name) = join_name(family, given);
+        if (has_n) from(Field::name, n_index);
         if (has_fn) in.owned.push_back(fn_index);
     }
     if (has_n) in.owned.push_back(n_index);
@@ -402,6 +409,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     if (!adrs.empty()) {
         const size_t pick = chosen(card, adrs);
         set_address_lines(in.values, address_text(pick));
+        for (const Field f : {Field::address1, Field::address2, Field::address3}) from(f, pick);
         in.owned.push_back(pick);
         for (const size_t i : adrs) {
             if (i == pick) continue;
@@ -414,6 +422,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     } else if (!labels.empty()) {
         const size_t pick = chosen(card, labels);
         set_address_lines(in.values, split_lines(unescape(text_of(card.properties[pick]))));
+        for (const Field f : {Field::address1, Field::address2, Field::address3}) from(f, pick);
         in.owned.push_back(pick);
     }
 
@@ -426,6 +435,7 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
                 text = telephone_text(card.properties[i], std::move(text));
             if (i == pick) {
                 value(in.values, field) = std::move(text);
+                from(field, i);
                 in.owned.push_back(i);
             } else {
                 in.notes.push_back(
@@ -437,14 +447,26 @@ IncomingCard card_from_vcard(const Vcard& card, const std::string& file_encoding
     pick_one(tels, Field::telephone, "another telephone number");
     pick_one(faxes, Field::fax, "another fax number");
 
+    // The note lines are the lines of the NOTE values one after another: each
+    // note line is told by the NOTE its text starts in.
     std::string note_text;
+    size_t note_line = 0;
+    constexpr size_t first_note = static_cast<size_t>(Field::note1);
     for (const size_t i : notes) {
         if (!note_text.empty()) note_text += '\n';
-        note_text += unescape(text_of(card.properties[i]));
+        const std::string text = unescape(text_of(card.properties[i]));
+        for (size_t at = 0; note_line < 3; ++note_line) {
+            in.field_lines[first_note + note_line] = card.properties[i].line;
+            at = text.find('\n', at);
+            if (at == std::string::npos) break;
+            ++at;
+        }
+        ++note_line;
+        note_text += text;
         in.owned.push_back(i);
     }
     set_note_lines(in.values, split_lines(note_text));
-    if (!skipped.empty()) in.notes.push_back({card.begin_line, "not stored: " + skipped});
+    if (!skipped.empty()) in.notes.push_back({skipped_line, "not stored: " + skipped});
     std::stable_sort(in.notes.begin(), in.notes.end(),
                      [](const SourceNote& a, const SourceNote& b) { return a.line < b.line; });
     std::sort(in.owned.begin(), in.owned.end());

@@ -26,6 +26,15 @@ struct IncomingCard {
     std::string uid;  // the vCard's UID, empty when it has none (or it is a CSV row)
     // What values without a CHARSET of their own are read as (see value_utf8).
     std::string file_encoding;
+    // The line each field's value starts on: of the property that gave it
+    // (its first line, when it is folded); 0 for the card's own line.
+    std::array<size_t, book::card_field_count> field_lines{};
+
+    // The line a remark about the field names.
+    size_t line_of(book::Field field) const {
+        const size_t at = field_lines[static_cast<size_t>(field)];
+        return at != 0 ? at : line;
+    }
 };
 
 // A parsed vCard as a card's values. FN gives the name, else N; ORG the

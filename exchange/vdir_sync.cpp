@@ -314,7 +314,9 @@ bool Sync::read_vdir() {
 // fill, or a card directory in the wrong place, than a book emptied on purpose.
 bool Sync::check_sides() {
     if (state_.entries.empty() || options_.force_delete) return true;
-    const std::string synced = std::to_string(state_.entries.size()) + " cards were synced with it";
+    const size_t count = state_.entries.size();
+    const std::string synced =
+        std::to_string(count) + (count == 1 ? " card was" : " cards were") + " synced with it";
     if (items_.empty()) {
         result_.refused =
             "the vdir " + vdir_ + " holds no card, but " + synced +
@@ -410,7 +412,8 @@ bool Sync::remove_vcf(const Item& item) {
 
 void Sync::report_notes(const Item& item, const book::CardFields& card) {
     for (const FieldNote& note : item.field_notes)
-        result_.notes.push_back(item.file.name + ":" + std::to_string(item.card.read.line) + ": " +
+        result_.notes.push_back(item.file.name + ":" +
+                                std::to_string(item.card.read.line_of(note.field)) + ": " +
                                 name_of(card) + ": " + field_label(note.field) + ": " + note.text);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
 
@@ -20,6 +21,27 @@ const char* host_lookup(const char* name) { return std::getenv(name); }
 
 std::string bad_value(const char* name, const std::string& value, const char* allowed) {
     return std::string(name) + "=\"" + value + "\" is not a valid value; allowed: " + allowed;
+}
+
+// The programs change into the card or program directory as they start, so a
+// relative path given in a setting is named here from the directory the
+// program was started in, as a user who typed it means it.
+std::string from_start(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code error;
+    const std::filesystem::path start = std::filesystem::current_path(error);
+    if (error) return path;
+    return path == "." ? start.string() : (start / path).string();
+}
+
+// The path of a port's `file:`, `device:` or `pdf:` back-end, named from the
+// start; other back-ends (a command, a host and port) are kept as written.
+std::string port_from_start(const std::string& setting) {
+    for (const char* prefix : {"file:", "device:", "pdf:"}) {
+        const size_t n = std::strlen(prefix);
+        if (setting.compare(0, n, prefix) == 0) return prefix + from_start(setting.substr(n));
+    }
+    return setting;
 }
 
 bool parse_unsigned(const std::string& text, unsigned long max, unsigned long& out) {
@@ -136,6 +158,14 @@ ConfigResult read_platform_config(const char* (*lookup)(const char* name)) {
                 "OP open, create, read, write, close, rename or any, KIND 0-12, fail or kill");
         c.fault = v;
     }
+    c.script = from_start(c.script);
+    c.out_dir = from_start(c.out_dir);
+    c.screen_file = from_start(c.screen_file);
+    c.sound_log = from_start(c.sound_log);
+    c.modem_log = from_start(c.modem_log);
+    c.latency_log = from_start(c.latency_log);
+    for (std::string& port : c.com) port = port_from_start(port);
+    for (std::string& port : c.lpt) port = port_from_start(port);
     result.config = std::move(c);
     return result;
 }

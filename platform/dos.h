@@ -330,11 +330,18 @@ public:
 
     // --- running a program (AH=4Bh) without a shell ----------------------------------
     // The program's standard output and error are passed to output (the console).
-    // Returns its exit status, or -1 when it cannot be started.
     // program is run directly (a name without "/" is looked up in PATH), with
     // argv[0] = program and args after it; standard input is /dev/null. When the
     // program is asked to end meanwhile (SIGTERM, SIGHUP) the one it runs is
-    // ended and the result is -1.
+    // ended (ended_here); lost: it ran, and how it ended cannot be learnt.
+    struct ProgramEnd {
+        enum class How : uint8_t { not_started, exited, signalled, ended_here, lost };
+        How how = How::not_started;
+        int number = 0;  // exited: the exit status; signalled: the signal
+    };
+    ProgramEnd run_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::function<void(const char* bytes, size_t count)>& output);
+    // The same, for the exit status alone: -1 when it did not exit by itself.
     int exec(const std::string& program, const std::vector<std::string>& args,
              const std::function<void(const char* bytes, size_t count)>& output);
 

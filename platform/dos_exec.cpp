@@ -20,15 +20,17 @@ namespace pc {
 
 // --- running a program ----------------------------------------------------------------
 
-int Dos::exec(const std::string& program, const std::vector<std::string>& args,
-              const std::function<void(const char* bytes, size_t count)>& output) {
+Dos::ProgramEnd Dos::run_program(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::function<void(const char* bytes, size_t count)>& output) {
     check_break();
+    ProgramEnd end;
     std::string path =
         program.find('/') == std::string::npos && program.find('\\') == std::string::npos
             ? program
             : resolve(program);
     int pipe_fd[2];
-    if (::pipe2(pipe_fd, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(pipe_fd, O_CLOEXEC) != 0) return end;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -48,7 +50,7 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     ::close(pipe_fd[1]);
     if (rc != 0) {
         ::close(pipe_fd[0]);
-        return -1;
+        return end;
     }
     char buf[4096];
     for (;;) {
@@ -59,7 +61,8 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
             ::close(pipe_fd[0]);
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            return -1;
+            end.how = ProgramEnd::How::ended_here;
+            return end;
         }
         pollfd pf{pipe_fd[0], POLLIN, 0};
         if (::poll(&pf, 1, 100) <= 0) continue;
@@ -71,10 +74,25 @@ int Dos::exec(const std::string& program, const std::vector<std::string>& args,
     ::close(pipe_fd[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            end.how = ProgramEnd::How::lost;
+            return end;
+        }
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return -1;
+    if (WIFEXITED(status)) {
+        end.how = ProgramEnd::How::exited;
+        end.number = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.how = ProgramEnd::How::signalled;
+        end.number = WTERMSIG(status);
+    }
+    return end;
+}
+
+int Dos::exec(const std::string& program, const std::vector<std::string>& args,
+              const std::function<void(const char* bytes, size_t count)>& output) {
+    const ProgramEnd end = run_program(program, args, output);
+    return end.how == ProgramEnd::How::exited ? end.number : -1;
 }
 
 }  // namespace pc

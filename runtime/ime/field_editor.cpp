@@ -121,8 +121,14 @@ void show_reading(ImeContext& ctx) {
         const MethodHandler* h = ctx.methods[static_cast<size_t>(m)];
         if (!gbk::is_gb2312(first, second)) {
             // A GBK character outside GB2312 has no QuWei code and no entry
-            // in the methods' tables: its GuoBiao code is what it has.
-            n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
+            // in the methods' tables: the PinYin, QuWei and ZhuYin methods
+            // give its readings from hxpygbk.dic; without one its GuoBiao
+            // code is what it has.
+            if (h && m != static_cast<int>(InputMethod::table)) {
+                n = h->reading(first, second, code, static_cast<int>(sizeof code));
+                code[sizeof code - 1] = 0;
+            }
+            if (n < 1) n = std::snprintf(code, sizeof code, "%02x%02x", first, second);
         } else if (m == static_cast<int>(InputMethod::guobiao)) {
             // GuoBiao's code is the field editor's own display.
             if (ime.quwei_code)

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "runtime/ime/candidates.h"
 #include "runtime/ime/field_editor.h"
+#include "runtime/ime/gbk_reading.h"
 #include "runtime/ime/input_bar.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/sound.h"
@@ -242,14 +243,18 @@ KeyResult QuweiHandler::key(ImeContext& ctx, uint16_t key) {
 }
 
 int QuweiHandler::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    if (!gbk::is_gb2312(first, second))
+        return gbk != nullptr ? gbk_reading(*gbk, first, second, false, out, size) : 0;
     if (!pinyin || !out || size < 1 || pinyin->pinyin_unavailable || pinyin->active_table) return 0;
     return static_cast<int>(dict::list_readings(*pinyin, static_cast<uint8_t>(first & 0x7F),
                                                 static_cast<uint8_t>(second & 0x7F), false,
                                                 std::span<char>(out, static_cast<size_t>(size))));
 }
 
-void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin) {
+void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin,
+                          const dict::GbkPinyin* gbk) {
     code.quwei.pinyin = pinyin;
+    code.quwei.gbk = gbk;
     ctx.methods[static_cast<size_t>(InputMethod::guobiao)] = &code.guobiao;
     ctx.methods[static_cast<size_t>(InputMethod::quwei)] = &code.quwei;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/dict/gbk_pinyin.h"
 #include "runtime/dict/pinyin_dict.h"
 #include "runtime/ime/ime_context.h"
 
@@ -33,6 +34,7 @@ struct QuweiHandler final : MethodHandler {
     int reading(uint8_t first, uint8_t second, char* out, int size) const override;
     CodeMethod& code;
     const dict::PinyinDictionary* pinyin = nullptr;  // for ALT+Z; none when null
+    const dict::GbkPinyin* gbk = nullptr;  // for ALT+Z on the other GBK characters; none when null
 };
 
 struct CodeMethod {
@@ -53,7 +55,9 @@ uint16_t quwei_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 uint16_t guobiao_key(ImeContext& ctx, CodeMethod& code, uint16_t key);
 
 // Puts code.guobiao and code.quwei into ctx.methods[2] and [3]. QuWei's ALT+Z shows the PinYin
-// readings from `pinyin` (none when it is null); GuoBiao's is the field editor's own code display.
-void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin);
+// readings from `pinyin`, and those of the GBK characters outside GB2312 from `gbk` (none when
+// null); GuoBiao's is the field editor's own code display.
+void code_methods_install(ImeContext& ctx, CodeMethod& code, const dict::PinyinDictionary* pinyin,
+                          const dict::GbkPinyin* gbk = nullptr);
 
 }  // namespace hx

@@ -5,7 +5,7 @@
 namespace hx {
 
 void install_input_methods(ImeContext& ctx, InputMethods& m) {
-    code_methods_install(ctx, m.code, &m.dicts.pinyin);
+    code_methods_install(ctx, m.code, &m.dicts.pinyin, &m.dicts.gbk);
     table_method_install(ctx, m.table);
     zhuyin_install(ctx, m.zhuyin);
     word_maintenance_install(ctx, m.dicts);

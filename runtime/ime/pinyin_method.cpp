@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
+#include "runtime/ime/gbk_reading.h"
 #include "runtime/ime/input_bar.h"
 #include "runtime/ime/pinyin_names.h"
 #include "runtime/input/key_codes.h"
@@ -809,6 +810,8 @@ void PinyinMethod::selected(ImeContext& ctx, const Selection& selection) {
 }
 
 int PinyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
+    if (!gbk::is_gb2312(first, second))
+        return gbk_reading(dicts.gbk, first, second, false, out, size);
     return pinyin_reading(dicts.pinyin, first, second, out, size);
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gbk.h"
 #include "runtime/dict/syllable_text.h"
 #include "runtime/ime/candidates.h"
+#include "runtime/ime/gbk_reading.h"
 #include "runtime/ime/input_bar.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/sound.h"
@@ -311,6 +313,8 @@ void ZhuyinMethod::selected(ImeContext& ctx, const Selection& selection) {
 int ZhuyinMethod::reading(uint8_t first, uint8_t second, char* out, int size) const {
     if (!out || size < 1) return 0;
     out[0] = 0;
+    if (!gbk::is_gb2312(first, second))
+        return gbk_reading(py.dicts.gbk, first, second, true, out, size);
     return static_cast<int>(dict::list_readings(py.dicts.pinyin, static_cast<uint8_t>(first & 0x7F),
                                                 static_cast<uint8_t>(second & 0x7F), true,
                                                 std::span<char>(out, static_cast<size_t>(size))));

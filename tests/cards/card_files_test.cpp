@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -535,6 +537,109 @@ TEST(CardStoreSave, ALockHeldElsewhereSendsTheCardsBeside) {
     EXPECT_TRUE(second.last_save_notes().empty());
     EXPECT_EQ(dir.read("HXCARD.DBS"), record("second's edit"));
     EXPECT_EQ(dir.read("HXCARD.BAK"), record("shared"));
+}
+
+// The cards match HXCARD.DBS only while they are what the file holds: none
+// added, changed or deleted since the load or the last save that wrote it
+// (one of the background too), and the file read whole and not changed since.
+TEST(CardStoreSave, MatchesTheDatabaseOnlyWhileItHoldsTheCards) {
+    struct Case {
+        const char* what;
+        bool file;  // HXCARD.DBS before the load
+        std::function<void(CardStore&, CardDirectory&)> then;
+        bool matches;
+    };
+    const auto fail_reads = [](CardDirectory& dir) {
+        pc::FaultSpec fault;
+        fault.name = "HXCARD.DBS";
+        fault.op = pc::FaultSpec::Op::read;
+        dir.dos.set_faults({fault});
+    };
+    const Case cases[] = {
+        {"nothing done", true, [](CardStore&, CardDirectory&) {}, true},
+        {"moves and the same text stored", true,
+         [](CardStore& s, CardDirectory&) {
+             s.last();
+             s.previous();
+             s.set_field(s.current(), Field::name, s.current()->fields.field(Field::name));
+         },
+         true},
+        {"a field changed", true,
+         [](CardStore& s, CardDirectory&) { s.set_field(s.head(), Field::note1, "x"); }, false},
+        {"a field changed and back", true,
+         [](CardStore& s, CardDirectory&) {
+             s.set_field(s.head(), Field::name, "x");
+             s.set_field(s.head(), Field::name, "a");
+         },
+         false},
+        {"a card added", true, [](CardStore& s, CardDirectory&) { s.insert(blank_card()); }, false},
+        {"a card deleted", true, [](CardStore& s, CardDirectory&) { s.delete_card(s.head()); },
+         false},
+        {"cards merged", true,
+         [](CardStore& s, CardDirectory&) {
+             const CardFields more[] = {blank_card()};
+             s.merge(more);
+         },
+         false},
+        {"the file touched, same text", true,
+         [](CardStore&, CardDirectory& d) { d.write("HXCARD.DBS", record("b") + record("a")); },
+         true},
+        {"the file changed by another program", true,
+         [](CardStore&, CardDirectory& d) { d.write("HXCARD.DBS", record("a")); }, false},
+        {"the file removed", true,
+         [](CardStore&, CardDirectory& d) { std::filesystem::remove(d.path() / "HXCARD.DBS"); },
+         false},
+        {"a change saved", true,
+         [](CardStore& s, CardDirectory& d) {
+             s.set_field(s.head(), Field::note1, "x");
+             ASSERT_TRUE(s.save(d.dos));
+         },
+         true},
+        {"a change that did not save", true,
+         [](CardStore& s, CardDirectory& d) {
+             s.set_field(s.head(), Field::note1, "x");
+             pc::FaultSpec fault;
+             fault.name = database_temp_name;
+             fault.op = pc::FaultSpec::Op::write;
+             d.dos.set_faults({fault});
+             ASSERT_FALSE(s.save(d.dos));
+             d.dos.set_faults({});
+         },
+         false},
+        {"a change saved in the background", true,
+         [](CardStore& s, CardDirectory& d) {
+             s.set_field(s.head(), Field::note1, "x");
+             ASSERT_TRUE(s.start_background_save(d.dos));
+             ASSERT_EQ(s.finish_background_save(d.dos, true), CardStore::BackgroundSave::saved);
+         },
+         true},
+        {"a change while the background save runs", true,
+         [](CardStore& s, CardDirectory& d) {
+             ASSERT_TRUE(s.start_background_save(d.dos));
+             s.set_field(s.head(), Field::note1, "x");
+             ASSERT_EQ(s.finish_background_save(d.dos, true), CardStore::BackgroundSave::saved);
+         },
+         false},
+        {"no file and none now", false, [](CardStore&, CardDirectory&) {}, true},
+        {"no file and one made meanwhile", false,
+         [](CardStore&, CardDirectory& d) { d.write("HXCARD.DBS", record("a")); }, false},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        if (c.file) dir.write("HXCARD.DBS", record("b") + record("a"));
+        CardStore store;
+        store.load(dir.dos);
+        c.then(store, dir);
+        EXPECT_EQ(store.matches_database(dir.dos), c.matches) << c.what;
+    }
+    // A file that could not be read to its end is never the cards held.
+    CardDirectory dir;
+    dir.write("HXCARD.DBS", record("a"));
+    fail_reads(dir);
+    CardStore store;
+    store.load(dir.dos);
+    dir.dos.set_faults({});
+    EXPECT_FALSE(store.matches_database(dir.dos));
 }
 
 TEST(CardStoreAutosave, SavesWithItsMessage) {

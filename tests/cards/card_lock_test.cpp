@@ -57,6 +57,21 @@ TEST(CardLock, OneHolderAtATime) {
     EXPECT_EQ(other.read("target"), "x");
 }
 
+// A holder that leaves nothing behind removes the lock file as it lets the
+// lock go; the next program makes it again and excludes the others.
+TEST(CardLock, ALockFileRemovedByItsHolderIsMadeAgainAndStillExcludes) {
+    CardDirectory dir;
+    CardLock first, second, third;
+    ASSERT_TRUE(first.acquire(dir.dos));
+    first.release_removing();
+    EXPECT_FALSE(first.held());
+    EXPECT_FALSE(dir.exists(lock_file_name));
+    ASSERT_TRUE(second.acquire(dir.dos));
+    EXPECT_TRUE(dir.exists(lock_file_name));
+    EXPECT_FALSE(third.acquire(dir.dos));
+    EXPECT_EQ(third.refusal(), CardLock::Refusal::held);
+}
+
 // A lock that cannot be had says why: who holds it (as the holder wrote
 // itself into the file), or what is in the lock file's place.
 TEST(CardLock, ARefusalSaysWhy) {

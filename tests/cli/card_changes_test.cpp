@@ -115,6 +115,8 @@ TEST(CardChanges, AddAndAddEmailAddOnceAndSayWhatIsThere) {
          u8s(u8"張→张")},
         {{"add"}, "", 2, "add needs a field"},
         {{"add", "Name"}, "", 2, "takes its fields as options"},
+        // A value typed in a GBK terminal is no UTF-8: refused, not stored without it.
+        {{"add", "--name", "\xCD\xF5\xCE\xE5"}, "", 2, "--name: the value is no UTF-8 text"},
         {{"add-email"},
          "From: =?GB2312?B?zfXO5Q==?= <Zhao@Example.com>\nSubject: x\n\nbody",
          0,
@@ -171,6 +173,7 @@ TEST(CardChanges, EditStoresTheEditedCardAndOffersTheEditorAgain) {
         int code;
         std::string after;  // HXCARD.DBS
         int runs;
+        std::string said = "";  // on standard error
     };
     const std::string lisi_renamed =
         dbs_line({"Li Si", "", "", "", "", "lisi@example.com", "", "021-5555"});
@@ -212,7 +215,8 @@ TEST(CardChanges, EditStoresTheEditedCardAndOffersTheEditorAgain) {
          "y\n",
          0,
          dbs_line({"李四"}) + book().substr(book().find("\r\n") + 2),
-         1},
+         1,
+         u8s(u8"line 3: 李四: name: left out, GBK has no such character: ☕")},
         {"nobody found", {"nobody"}, {}, "", 1, book(), 0},
         // No one to answer (standard input at its end, as from mutt or a
         // script): nothing is taken as a yes, and the editor is not run again.
@@ -238,6 +242,7 @@ TEST(CardChanges, EditStoresTheEditedCardAndOffersTheEditorAgain) {
         EXPECT_EQ(read_file(dir / "HXCARD.DBS"), c.after) << c.what << r.out << r.err;
         EXPECT_EQ(read_file(dir / "runs"), c.runs > 0 ? std::to_string(c.runs) + "\n" : "")
             << c.what;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << r.err;
     }
     // The editor is shown the card as a vCard.
     const fs::path dir = fresh_dir("_shown");

@@ -269,6 +269,7 @@ TEST(Commands, AFileReadInPiecesGivesWhatItGivesWhole) {
         for (size_t i = 0; i < cards.size(); ++i) {
             EXPECT_EQ(cards[i].values, whole.cards[i].values) << i;
             EXPECT_EQ(cards[i].line, whole.cards[i].line) << i;
+            EXPECT_EQ(cards[i].field_lines, whole.cards[i].field_lines) << i;
             ASSERT_EQ(cards[i].notes.size(), whole.cards[i].notes.size()) << i;
             for (size_t k = 0; k < cards[i].notes.size(); ++k) {
                 EXPECT_EQ(cards[i].notes[k].line, whole.cards[i].notes[k].line) << i;

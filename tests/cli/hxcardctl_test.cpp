@@ -149,14 +149,14 @@ TEST(Hxcardctl, ImportsWhatKhardAPhoneAndThunderbirdWrite) {
     const std::string phone = std::string(HX_FIXTURES) + "/phone.vcf";
     const std::string thunderbird = std::string(HX_FIXTURES) + "/thunderbird.csv";
     for (const std::string& line : {
-             khard + u8s(u8":1: 王小明: not stored: BDAY\n"),
+             khard + u8s(u8":5: 王小明: not stored: BDAY\n"),
              khard +
                  u8s(u8":7: 王小明: another e-mail address, not stored: xiaoming@example.org\n"),
              khard + u8s(u8":14: 王小明: another telephone number, not stored: 010-66668888\n"),
-             khard + u8s(u8":17: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
-             khard + u8s(u8":17: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
-             khard + u8s(u8":17: 张伟: note 1: left out, GBK has no such character: ☕ U+2615\n"),
-             phone + u8s(u8":1: 赵六: not stored: PHOTO, X-ANDROID-CUSTOM\n"),
+             khard + u8s(u8":21: 张伟: name: traditional forms made simplified: 張→张, 偉→伟\n"),
+             khard + u8s(u8":24: 张伟: company: traditional forms made simplified: 臺→台, 貿→贸\n"),
+             khard + u8s(u8":23: 张伟: note 1: left out, GBK has no such character: ☕ U+2615\n"),
+             phone + u8s(u8":11: 赵六: not stored: PHOTO, X-ANDROID-CUSTOM\n"),
              phone + u8s(u8":6: 赵六: another telephone number, not stored: 021-55556666\n"),
              thunderbird + u8s(u8":2: 张三: another telephone number, not stored: 13800000000\n"),
              thunderbird + u8s(u8":2: 张三: not stored: Nickname: 小张; Job Title: 经理\n"),
@@ -334,7 +334,7 @@ TEST(Hxcardctl, ImportTwiceAddsNothingAndFilesTogetherCountOneAfterAnother) {
     const Outcome together = run(dir, {"import", "a.vcf", "b.csv"});
     ASSERT_EQ(together.code, 0) << together.err;
     expect_has(together.out,
-               u8s(u8"a.vcf:1: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
+               u8s(u8"a.vcf:4: 张三: company: \" stored as ＂ (the card file's quotation mark)\n"));
     expect_has(together.out, u8s(u8"b.csv:2: 张三: already in HXCARD.DBS, skipped\n"));
     expect_has(together.out, "4 cards added to HXCARD.DBS, 1 skipped as already there\n");
     const std::string book = read_file(dir / "HXCARD.DBS");

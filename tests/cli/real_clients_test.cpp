@@ -156,5 +156,24 @@ TEST(RealClients, AbookKeepsTheTelephoneOfEveryExport) {
     }
 }
 
+// abook's own csv (no header, five cells) comes in with every field it has.
+TEST(RealClients, AbooksCsvComesInWithEveryField) {
+    const fs::path dir = fresh_dir();
+    write_file(dir / "book.abook",
+               u8s(u8"[format]\nprogram=abook\nversion=0.6.1\n\n"
+                   "[0]\nname=王五\nemail=wangwu@example.com,ww@example.org\nphone=139 0000 "
+                   "1111\nnick=ww\nnotes=老同学\n"));
+    const std::string command = std::string(HX_ABOOK) + " --convert --informat abook --infile " +
+                                (dir / "book.abook").string() + " --outformat csv --outfile " +
+                                (dir / "book.csv").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Outcome r = run(dir, {"import", "book.csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "HXCARD.DBS"), dbs_line({"王五", "", "", "", "", "wangwu@example.com",
+                                                       "", "139 0000 1111", "老同学"}));
+    EXPECT_NE(r.out.find("not stored: ww@example.org"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Nickname: ww"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace cardctl

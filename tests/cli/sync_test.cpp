@@ -444,8 +444,9 @@ TEST(Sync, TextGb2312CannotHoldIsConvertedHereAndKeptInTheVdir) {
     Outcome r = sync(d);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(cards_of(d), lines({{"张三", "天鹤", "", "", "", "", "", "1"}}));
-    EXPECT_TRUE(holds(r.out, "t.vcf:1: "))
-        << r.out;                              // the notes of an import, with the file and line
+    // The notes of an import, with the file and the line of each property.
+    EXPECT_TRUE(holds(r.out, u8s(u8"t.vcf:4: 张三: name: "))) << r.out;
+    EXPECT_TRUE(holds(r.out, u8s(u8"t.vcf:6: 张三: company: "))) << r.out;
     const std::string left_out = u8s(u8"𠀋");  // outside the macros, whose texts are GB2312
     EXPECT_TRUE(holds(r.out, left_out)) << r.out;
     // Not edited here: the .vcf stays as it was, sync after sync.
@@ -730,6 +731,98 @@ TEST(Sync, ACardVdirsyncerFindsChangedOnBothSidesIsKeptTwiceWithoutItsConflictRe
     r = sync(d, {"--vdirsyncer"}, env);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(holds(r.out, "0 changes here, 0 changes in the vdir, 0 conflicts")) << r.out;
+}
+
+// A vdirsyncer ended by a signal was started: it is named with its signal,
+// and the round is a failed one, as when vdirsyncer fails: what vdirsyncer
+// brought comes in, and what it was to send is not taken as sent.
+TEST(Sync, AVdirsyncerEndedByASignalIsAFailedRoundThatNamesTheSignal) {
+    struct Case {
+        const char* signal;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"KILL", "vdirsyncer sync was started and ended by signal 9 (SIGKILL)"},
+        {"TERM", "vdirsyncer sync was started and ended by signal 15 (SIGTERM)"},
+    };
+    for (const Case& c : cases) {
+        const SyncDirs d = sync_dirs();
+        const fs::path bin = d.vdir.parent_path() / "bin";
+        fs::create_directories(bin);
+        // Brings the server's card, then ends by the signal $SIG.
+        write_file(bin / "vdirsyncer",
+                   "#!/bin/sh\n"
+                   "[ -n \"$GIVE\" ] && cp \"$GIVE\" \"$VDIR/\"\n"
+                   "[ -n \"$SIG\" ] && kill -\"$SIG\" $$\n"
+                   "exit 0\n");
+        fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+        const fs::path given = d.vdir.parent_path() / "server-bob.vcf";
+        write_file(given, vcard({"UID:server-bob", "FN:Bob"}));
+        std::map<std::string, std::string> env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                                  {"VDIR", d.vdir.string()},
+                                                  {"GIVE", given.string()},
+                                                  {"SIG", c.signal}};
+        write_file(d.cards / "HXCARD.DBS", dbs_line({"Amy"}));
+
+        Outcome r = sync(d, {"--vdirsyncer"}, env);
+        EXPECT_EQ(r.code, 2) << c.signal;
+        EXPECT_TRUE(holds(r.err, c.said)) << r.err;
+        EXPECT_FALSE(holds(r.err, "could not be started")) << r.err;
+        EXPECT_TRUE(holds(r.err,
+                          "the cards here and the vdir are synced; the server gets and "
+                          "gives the rest at the next sync"))
+            << r.err;
+        EXPECT_EQ(cards_of(d), lines({{"Amy"}, {"Bob"}})) << c.signal;
+        // Amy's .vcf waits marked as not yet taken by vdirsyncer.
+        EXPECT_TRUE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
+
+        env.erase("SIG");
+        env.erase("GIVE");
+        r = sync(d, {"--vdirsyncer"}, env);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(holds(read_file(d.cards / "HXCARD.UID"), " S\n")) << c.signal;
+    }
+
+    // The run again without a file vdirsyncer could not send, ended by a
+    // signal: the signal is told, and the file put back.
+    const SyncDirs d = sync_dirs();
+    const fs::path bin = d.vdir.parent_path() / "bin";
+    fs::create_directories(bin);
+    write_file(bin / "vdirsyncer",
+               "#!/bin/sh\n"
+               "[ -e \"$VDIR/two.vcf\" ] && exit 1\n"
+               "kill -KILL $$\n");
+    fs::permissions(bin / "vdirsyncer", fs::perms::owner_all);
+    const std::string two = vcard({"UID:x1", "FN:X1"}) + vcard({"UID:x2", "FN:X2"});
+    write_file(d.vdir / "two.vcf", two);
+    const Outcome r = sync(d, {"--vdirsyncer"},
+                           {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"VDIR", d.vdir.string()}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.err, "ended by signal 9 (SIGKILL)")) << r.err;
+    EXPECT_EQ(read_file(d.vdir / "two.vcf"), two);
+}
+
+// A note on a field names the line its property starts on, past folded
+// lines, quoted-printable lines that go on, and a folded property itself.
+TEST(Sync, ANoteOnAFieldNamesTheLineItsPropertyStartsOn) {
+    const SyncDirs d = sync_dirs();
+    write_file(d.vdir / "f.vcf",
+               "BEGIN:VCARD\r\n"                                             // 1
+               "VERSION:2.1\r\n"                                             // 2
+               "UID:f\r\n"                                                   // 3
+               "NOTE;ENCODING=QUOTED-PRINTABLE:a note that goes=\r\n"        // 4
+               " on=\r\n"                                                    // 5
+               "over three lines\r\n"                                        // 6
+               "X-FOLDED:a value\r\n"                                        // 7
+               " folded\r\n"                                                 // 8
+               "FN:Amy\xF0\x9F\x98\x80 Wong\r\n"                             // 9
+               "EMAIL:amy@exa\r\n"                                           // 10
+               " mple.com.a.very.long.domain.example.org.and.more.more\r\n"  // 11
+               "END:VCARD\r\n");
+    const Outcome r = sync(d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(holds(r.out, "f.vcf:9: Amy Wong: name: left out")) << r.out;
+    EXPECT_TRUE(holds(r.out, "f.vcf:10: Amy Wong: e-mail: cut at 50 bytes")) << r.out;
 }
 
 TEST(Sync, DryRunAndBadArguments) {

@@ -2,6 +2,7 @@
 // beside the files, private modes, damaged reads, other programs on the same
 // card directory.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -397,6 +398,108 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
                   std::string::npos)
             << c.how << "\n"
             << r.stderr_text;
+    }
+}
+
+// A run that changed nothing, whose last save fails (a book looked at on a
+// read-only disk): nothing is lost, so there is no emergency copy, the run
+// ends as it would have, and one line on standard error says the file was
+// not rewritten. Cards changed by another program meanwhile are not the
+// file's: they still get the emergency copy.
+TEST(DataSafety, AFailedLastSaveOfUnchangedCardsLosesNothing) {
+    const std::string never_saved = "HXCARD.$DB:write:fail:1:0";
+    struct Case {
+        const char* how;
+        std::string script;
+        std::string fault;
+        int signal;
+        int code;
+        bool changed_elsewhere;
+    };
+    const Case cases[] = {
+        {"window closed", "key PgUp\nclose\n", never_saved, 0, 0, false},
+        {"SIGTERM", "key PgUp\nsnapshot up\nwait 100000000\n", never_saved, SIGTERM, 0, false},
+        {"save and exit", "key PgUp\nclick left 15 70\n", never_saved, 0, 0, false},
+        {"emergency exit", "key PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99, false},
+        {"abort at a critical error",
+         "key PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault "
+         "(Retry/Abort)?\ntype a\nwait 5\n",
+         "HXCARD.$DB:create:10:1:0", 0, 0, false},
+        {"changed by another program", "key PgUp\nsnapshot up\nwait 100000000\n", never_saved,
+         SIGTERM, 1, true},
+    };
+    const std::string theirs = three_cards + dbs_line({"Dave", "Docks"});
+    for (const Case& c : cases) {
+        Options o;
+        o.cards = three_cards;
+        o.settings.hook_interval_minutes = 0;
+        o.env["HXPC_FAULT"] = c.fault;
+        const fs::path dir = fresh_dir();
+        o.env["XDG_DATA_HOME"] = (dir / "data").string();
+        o.env["TMPDIR"] = (dir / "tmp").string();
+        o.prepare = [](const fs::path& d) { fs::create_directories(d / "tmp"); };
+        if (c.signal != 0) {
+            o.alongside = [&](pid_t pid, const fs::path& d) {
+                // The script waits once the cards are read and on the screen.
+                for (int tries = 0; tries < 3000 && !fs::exists(d / "up.txt"); ++tries)
+                    usleep(10000);
+                if (c.changed_elsewhere) write_file(d / "HXCARD.DBS", theirs);
+                ::kill(pid, c.signal);
+            };
+        }
+        const Result r = run_hxcard(c.script, o);
+        EXPECT_EQ(r.code, c.code) << c.how << "\n" << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), c.changed_elsewhere ? theirs : three_cards) << c.how;
+        const std::string said = "the cards were not changed; HXCARD.DBS could not be rewritten";
+        if (c.changed_elsewhere) {
+            EXPECT_EQ(r.file("HXCARD.001"), three_cards) << c.how;
+            EXPECT_NE(r.stderr_text.find("could not be saved to HXCARD.DBS"), std::string::npos)
+                << c.how << "\n"
+                << r.stderr_text;
+            continue;
+        }
+        for (const char* copy : {"HXCARD.001", "data/hxcard/HXCARD.001", "tmp/HXCARD.001"})
+            EXPECT_FALSE(r.has(copy)) << c.how << ": " << copy;
+        EXPECT_EQ(r.stderr_text, "hxcard: " + std::string(said) + ", nothing is lost\n") << c.how;
+    }
+}
+
+// The same in a card directory that really is read-only to the user (root's,
+// the run as nobody): no lock, no side file, no HXCARD.DBS can be written.
+// Looking loses nothing and ends with 0; an edit goes to the emergency copy.
+TEST(DataSafety, ABookInAReadOnlyDirectoryCanBeLookedAt) {
+    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr || !fs::exists("/usr/sbin/runuser"))
+        GTEST_SKIP() << "no user nobody to show a read-only directory with";
+    const fs::path dir = fresh_dir();
+    write_file(dir / "HXCARD.DBS", three_cards);
+    write_file(dir / "HXSDK.CFG", settings_file(test_settings()));
+    // hxcard as nobody, through a script of root's; only tmp/ is nobody's.
+    write_file(dir / "as-nobody", "#!/bin/sh\nexec /usr/sbin/runuser -u nobody -- " +
+                                      std::string(HX_PROGRAM_DIR) + "/hxcard\n");
+    ::chmod((dir / "as-nobody").c_str(), 0755);
+    fs::create_directories(dir / "tmp");
+    ::chmod((dir / "tmp").c_str(), 0777);
+    ::chmod(dir.c_str(), 0755);
+    for (const bool edit : {false, true}) {
+        fs::remove(dir / "tmp" / "HXCARD.001");
+        write_file(dir / "script.txt", edit ? "type ine\nclose\n" : "key PgUp\nclose\n");
+        const int code = run_headless_in(
+            dir, (dir / "as-nobody").string(), "script.txt",
+            {"HOME=" + (dir / "tmp").string(), "XDG_DATA_HOME=" + (dir / "none").string(),
+             "TMPDIR=" + (dir / "tmp").string()},
+            "", "stderr.txt");
+        const std::string said = read_file(dir / "stderr.txt");
+        EXPECT_EQ(read_file(dir / "HXCARD.DBS"), three_cards);
+        if (edit) {
+            EXPECT_EQ(code, 1) << said;
+            EXPECT_EQ(read_file(dir / "tmp" / "HXCARD.001"), three_cards_edited) << said;
+        } else {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_FALSE(fs::exists(dir / "tmp" / "HXCARD.001"));
+            EXPECT_EQ(said,
+                      "hxcard: the cards were not changed; HXCARD.DBS could not be rewritten, "
+                      "nothing is lost\n");
+        }
     }
 }
 

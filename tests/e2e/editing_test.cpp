@@ -171,5 +171,39 @@ expect 24 拼音
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+// ALT+Z on a GBK character outside GB2312 shows its readings from
+// hxpygbk.dic as it shows a GB2312 character's (without the tone that file
+// does not keep), in every method that shows readings; a character no list
+// holds, and the GuoBiao method, show its code.
+TEST(Editing, TheReadingOfAGbkCharacterIsShown) {
+    struct Case {
+        uint8_t method;
+        std::string shown;  // row 24 after ALT+Z on 镕, on 喆, on ˊ
+        std::string second;
+        std::string third;
+    };
+    const Case cases[] = {
+        {1, u8s(u8"rong  --> 镕"), u8s(u8"zhe  --> 喆"), u8s(u8"a840 --> ˊ")},
+        {3, u8s(u8"rong  --> 镕"), u8s(u8"zhe  --> 喆"), u8s(u8"a840 --> ˊ")},
+        {5, u8s(u8"ㄖㄨㄥ  --> 镕"), u8s(u8"ㄓㄜ  --> 喆"), u8s(u8"a840 --> ˊ")},
+        {2, u8s(u8"e946 --> 镕"), u8s(u8"86b4 --> 喆"), u8s(u8"a840 --> ˊ")},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.settings.input_method = c.method;
+        const Result r = run_hxcard(u8s(u8"text 镕喆ˊ\nkey Home Alt+Z\nsnapshot first\n"
+                                        u8"key Right Alt+Z\nsnapshot second\n"
+                                        u8"key Right Alt+Z\nsnapshot third\nkey Esc Esc\n"),
+                                    o);
+        ASSERT_EQ(r.code, 0) << r.stderr_text;
+        const std::pair<const char*, const std::string*> shots[] = {
+            {"first", &c.shown}, {"second", &c.second}, {"third", &c.third}};
+        for (const auto& [shot, text] : shots)
+            EXPECT_NE(r.snapshot_rows(shot).back().find(*text), std::string::npos)
+                << int{c.method} << " " << shot << "\n"
+                << r.snapshot(shot);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -286,6 +286,38 @@ key Esc Esc
                                         dbs_line({"Caroline", "Cogs"}));
 }
 
+// Ctrl+Backspace empties the quick find's query, as it empties a field: the
+// list shows every card again, and what is typed next is a new query (the
+// second byte of a character that came half is no part of it).
+TEST(Hxcard, CtrlBackspaceEmptiesTheQuickFindsQuery) {
+    Options o;
+    o.cards = three_cards;
+    const Result r = run_hxcard(u8s(u8R"(key F6
+type bo
+text 喆
+expect 3 快速查找：bo喆
+key Ctrl+Backspace
+snapshot emptied
+raw 86
+key Ctrl+Backspace
+type car
+expect 3 快速查找：car
+key Enter
+expect 3 Carol
+key Esc Esc
+)"),
+                                o);
+    ASSERT_EQ(r.code, 0) << r.stderr_text;
+    const std::vector<std::string> rows = r.snapshot_rows("emptied");
+    // The title with no query after it, then the count of every card.
+    const std::string title = u8s(u8"快速查找：");
+    ASSERT_NE(rows[3].find(title), std::string::npos) << rows[3];
+    const size_t after = rows[3].find_first_not_of(' ', rows[3].find(title) + title.size());
+    EXPECT_EQ(rows[3].substr(after, 2), "3 ") << rows[3];
+    for (const char* name : {"Alice", "Bob", "Carol"})
+        EXPECT_NE(r.snapshot("emptied").find(name), std::string::npos) << name;
+}
+
 TEST(Hxcard, TheQuickFindKeepsItsKeysOnTheMessageLineAcrossAnAutosave) {
     Options o;
     o.settings.screen_saver_minutes = 0;
@@ -419,20 +451,34 @@ wait 5
 }
 
 TEST(Hxcard, CriticalErrorAbortedWhileTheMediumStaysBadEnds) {
-    Options o;
-    o.cards = three_cards;
-    o.env["HXPC_FAULT"] = "HXCARD.$DB:create:0:1:0";
-    const Result r = run_hxcard(u8s(u8R"(click left 15 70
+    const std::string edited =
+        dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) + dbs_line({"Caroline", "Cogs"});
+    for (const bool edit : {true, false}) {
+        Options o;
+        o.cards = three_cards;
+        o.env["HXPC_FAULT"] = "HXCARD.$DB:create:0:1:0";
+        const Result r =
+            run_hxcard(std::string(edit ? "type ine\nkey PgUp\n" : "") + u8s(u8R"(click left 15 70
 wait 10
 expect 24 DOS Critical Error: Disk is write protected, please unprotect it (Retry/Abort)?
 type A
 wait 5
 )"),
-                                o);
-    // Nothing could be saved: the status says so, and the cards are kept aside.
-    ASSERT_EQ(r.code, 1) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"), three_cards);
-    EXPECT_EQ(r.file("HXCARD.001"), three_cards);
+                       o);
+        EXPECT_EQ(r.file("HXCARD.DBS"), three_cards) << edit;
+        if (edit) {
+            // Nothing could be saved: the status says so, and the cards are kept aside.
+            EXPECT_EQ(r.code, 1) << r.stderr_text;
+            EXPECT_EQ(r.file("HXCARD.001"), edited);
+        } else {
+            // Cards that are what HXCARD.DBS holds lose nothing: a book on a
+            // write-protected disk is only looked at.
+            EXPECT_EQ(r.code, 0) << r.stderr_text;
+            EXPECT_FALSE(r.has("HXCARD.001"));
+            EXPECT_NE(r.stderr_text.find("the cards were not changed"), std::string::npos)
+                << r.stderr_text;
+        }
+    }
 }
 
 TEST(Hxcard, ClosingTheWindowStoresAndSaves) {

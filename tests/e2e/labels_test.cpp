@@ -315,17 +315,17 @@ TEST(Labels, AnLpThatHangsLeavesTheProgramFree) {
 TEST(Labels, PdfFolderMissingSaysSo) {
     Options o = label_options(three_cards);
     o.env["HXPC_LPT1"] = "pdf:no-such-folder";
-    const Result r =
-        run_hxcard(u8s(print_button) +
-                       u8s(u8"type 2\nwait 1\nexpect 24 "
-                           u8"打印机没有准备好：文件夹不存在：no-such-folder (Retry/Abort)?\n"
-                           "type a\n") +
-                       "key Esc Esc\n",
-                   o);
+    const Result r = run_hxcard(u8s(print_button) +
+                                    u8s(u8"type 2\nwait 1\nexpect 24 "
+                                        u8"打印机没有准备好：文件夹不存在：/\n"
+                                        "type a\n") +
+                                    "key Esc Esc\n",
+                                o);
     ASSERT_EQ(r.code, 0) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: no-such-folder"),
-              std::string::npos)
+    // Named from the directory hxcard was started in, which it left for the cards.
+    EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: /"), std::string::npos)
         << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("/no-such-folder\n"), std::string::npos) << r.stderr_text;
 }
 
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001

@@ -60,6 +60,18 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     at(outlook, Field::email) = "john@example.com";
     at(outlook, Field::telephone) = "555-0123 ::: 7";  // only Google's own cells hold several
     at(outlook, Field::company) = "Contoso";
+    // abook's csv: no header, five cells (name, e-mail addresses, telephone,
+    // notes, nickname).
+    CardValues abook;
+    at(abook, Field::name) = "Full Person";
+    at(abook, Field::email) = "a@example.com";
+    at(abook, Field::telephone) = "111";
+    at(abook, Field::note1) = "note here";
+    at(abook, Field::note2) = "second";
+    CardValues five_in_dbs_order;
+    at(five_in_dbs_order, Field::name) = "Bob";
+    at(five_in_dbs_order, Field::company) = "Acme";
+    at(five_in_dbs_order, Field::address1) = "555";
     CardValues plain_english = outlook;
     at(plain_english, Field::company) = "";
     CardValues plain;
@@ -111,6 +123,10 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
          plain_english, ""},
         {"no header: the fields in HXCARD.DBS order", u8s(u8"王五,,,,,,456,123,,,,extra\n"), plain,
          "1 not stored: column 12: extra|"},
+        {"abook's csv",
+         "\"Full Person\",\"a@example.com,b@example.com\",\"111\",\"note here\nsecond\",\"fp\"\n",
+         abook, "1 another e-mail address, not stored: b@example.com|1 not stored: Nickname: fp|"},
+        {"five cells whose second is no e-mail address", "Bob,Acme,555,,\n", five_in_dbs_order, ""},
     };
     for (const Case& c : cases) {
         const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));

@@ -102,11 +102,16 @@ TEST(VcardCard, ChoosesAmongSeveralAndNamesTheRest) {
     at(expected, Field::note3) = "third fourth";
     EXPECT_EQ(in.values, expected);
     EXPECT_EQ(notes_of(in),
-              "1 not stored: PHOTO, BDAY|"
               "4 another telephone number, not stored: 111|"
               "7 another fax number, not stored: 444|"
               "8 another e-mail address, not stored: a@example.com|"
-              "10 a second address, not stored: 1 Home St Hometown|");
+              "10 a second address, not stored: 1 Home St Hometown|"
+              "15 not stored: PHOTO, BDAY|");
+    // Each field names the line of the property it came from; the note
+    // lines the NOTE their text starts in.
+    const std::array<size_t, book::card_field_count> lines = {3, 12, 11, 11, 11, 9,
+                                                              5, 6,  13, 14, 14};
+    EXPECT_EQ(in.field_lines, lines);
 }
 
 TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
 namespace pc {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The lookup takes a plain function; the table it reads is set per case.
 std::map<std::string, std::string>& env() {
@@ -29,7 +32,7 @@ TEST(PlatformConfig, Defaults) {
     EXPECT_EQ(r.config->dos_memory_kb, 16384u);
     EXPECT_EQ(r.config->com[0], "none");
     EXPECT_EQ(r.config->lpt[3], "none");
-    EXPECT_EQ(r.config->out_dir, ".");
+    EXPECT_EQ(r.config->out_dir, fs::current_path().string());
     EXPECT_EQ(r.config->latency_log, "");
     EXPECT_EQ(r.config->drive_c, "/");
     EXPECT_EQ(r.config->text, gbk::Repertoire::gbk);
@@ -48,13 +51,45 @@ TEST(PlatformConfig, GoodValues) {
     EXPECT_EQ(r.config->mouse_buttons, 3);
     EXPECT_EQ(r.config->keyboard, KeyboardKind::basic);
     EXPECT_EQ(r.config->com[1], "file:/tmp/m");
-    EXPECT_EQ(r.config->lpt[0], "file:p.prn");
+    EXPECT_EQ(r.config->lpt[0], "file:" + (fs::current_path() / "p.prn").string());
     EXPECT_EQ(r.config->dos_memory_kb, 40u);
     EXPECT_EQ(r.config->scale, 2);
     EXPECT_EQ(r.config->fault, "A:write:2");
-    EXPECT_EQ(r.config->latency_log, "keys.log");
+    EXPECT_EQ(r.config->latency_log, (fs::current_path() / "keys.log").string());
     EXPECT_EQ(r.config->drive_c, "/tmp");
     EXPECT_EQ(r.config->text, gbk::Repertoire::gb2312);
+}
+
+// The programs change directory as they start: a relative path of a setting
+// is named from where they were started; commands and addresses stay as written.
+TEST(PlatformConfig, RelativePathsAreNamedFromTheStartingDirectory) {
+    const std::string here = fs::current_path().string();
+    env() = {{"HXPC_OUT", "shots"},
+             {"HXPC_SCRIPT", "s.txt"},
+             {"HXPC_SCREEN", "/tmp/end.txt"},
+             {"HXPC_SOUND", "tones.log"},
+             {"HXPC_MODEM_LOG", "at.log"},
+             {"HXPC_LPT1", "pdf:labels"},
+             {"HXPC_LPT2", "pipe:lp -o raw"},
+             {"HXPC_LPT3", "device:/dev/usb/lp0"},
+             {"HXPC_LPT4", "cups:Office"},
+             {"HXPC_COM1", "file:com1.out"},
+             {"HXPC_COM2", "tcp:127.0.0.1:2323"},
+             {"HXPC_COM3", "modem:hxmodem -q"}};
+    ConfigResult r = read_platform_config(lookup);
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->out_dir, here + "/shots");
+    EXPECT_EQ(r.config->script, here + "/s.txt");
+    EXPECT_EQ(r.config->screen_file, "/tmp/end.txt");
+    EXPECT_EQ(r.config->sound_log, here + "/tones.log");
+    EXPECT_EQ(r.config->modem_log, here + "/at.log");
+    EXPECT_EQ(r.config->lpt[0], "pdf:" + here + "/labels");
+    EXPECT_EQ(r.config->lpt[1], "pipe:lp -o raw");
+    EXPECT_EQ(r.config->lpt[2], "device:/dev/usb/lp0");
+    EXPECT_EQ(r.config->lpt[3], "cups:Office");
+    EXPECT_EQ(r.config->com[0], "file:" + here + "/com1.out");
+    EXPECT_EQ(r.config->com[1], "tcp:127.0.0.1:2323");
+    EXPECT_EQ(r.config->com[2], "modem:hxmodem -q");
 }
 
 TEST(PlatformConfig, BadValuesNameTheSettingAndWhatIsAllowed) {

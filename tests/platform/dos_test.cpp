@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -415,6 +416,28 @@ TEST_F(DosTest, ExecRunsWithoutAShellAndPassesOutput) {
     EXPECT_EQ(out, "a;b $HOME\n");  // no shell expanded anything
     EXPECT_EQ(dos.exec("false", {}, collect), 1);
     EXPECT_EQ(dos.exec(path("WHICHVGA"), {}, collect), -1);
+}
+
+// How a program ended: by itself with its status, or by a signal, which is
+// no failure to start it.
+TEST_F(DosTest, RunProgramTellsHowTheProgramEnded) {
+    using How = pc::Dos::ProgramEnd::How;
+    struct Case {
+        std::vector<std::string> script;
+        How how;
+        int number;
+    };
+    const Case cases[] = {
+        {{"-c", "exit 3"}, How::exited, 3},
+        {{"-c", "kill -KILL $$"}, How::signalled, SIGKILL},
+        {{"-c", "kill -TERM $$"}, How::signalled, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const pc::Dos::ProgramEnd end = dos.run_program("/bin/sh", c.script, {});
+        EXPECT_EQ(end.how, c.how) << c.script[1];
+        EXPECT_EQ(end.number, c.number) << c.script[1];
+    }
+    EXPECT_EQ(dos.run_program("/nonexistent/program", {}, {}).how, How::not_started);
 }
 
 TEST_F(DosTest, ProgramPathEnvironmentAndDirectory) {

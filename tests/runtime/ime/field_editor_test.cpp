@@ -495,9 +495,14 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
         {"reading from the method", 1, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"ZhuYin at column 6", 5, false, gb("中"), hxtest::utf8(u8"zhong1 --> 中")},
         {"nothing in the ASCII method", 0, false, gb("中"), ""},
-        // A GBK character beyond GB2312 has its GuoBiao code alone, whose
-        // trail byte may look like ASCII: 镕 E946h.
-        {"GBK code in PinYin", 1, false, bytes({0xE9, 0x46}), hxtest::utf8(u8"e946 --> 镕")},
+        // A GBK character beyond GB2312 (镕 E946h, whose trail byte looks
+        // like ASCII) has the method's reading where it has one, else its
+        // GuoBiao code; it is in no table and has no QuWei code.
+        {"GBK reading in PinYin", 1, false, bytes({0xE9, 0x46}), hxtest::utf8(u8"zhong1 --> 镕")},
+        {"GBK code without a reading", 3, false, bytes({0xE9, 0x46}),
+         hxtest::utf8(u8"e946 --> 镕")},
+        {"GBK code in a table method", 4, false, bytes({0xE9, 0x46}),
+         hxtest::utf8(u8"e946 --> 镕")},
         {"GBK code where QuWei has none", 2, true, bytes({0xE9, 0x46}) + "x",
          hxtest::utf8(u8"e946 --> 镕")},
     };
@@ -511,6 +516,7 @@ TEST(FieldEdit, AltZShowsCodesAndReadings) {
             return std::snprintf(out, static_cast<size_t>(size), "zhong1");
         };
         rig.stub(1).on_reading = reading;
+        rig.stub(4).on_reading = reading;
         rig.stub(5).on_reading = reading;
         rig.settings.input_method = c.method;
         hx::imode_redraw_bar(rig.ctx);
