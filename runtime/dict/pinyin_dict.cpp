@@ -250,17 +250,15 @@ void weigh(const PinyinDictionary& d, const uint8_t* chars, size_t count, uint16
     }
 }
 
-// FNV-1a over the bytes, eight at a time.
+// What picks a list's slots in the memo: its length and its first and last
+// eight bytes (a list is at least two characters long), mixed. Lists that
+// share them share slots; the whole list is compared before a slot is taken.
 uint64_t list_hash(const uint8_t* bytes, size_t length) {
-    uint64_t h = 0xcbf29ce484222325u;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 0x100000001b3u;
-    }
-    for (; i < length; ++i) h = (h ^ bytes[i]) * 0x100000001b3u;
-    return h ^ (h >> 32);
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, bytes, std::min<size_t>(length, 8));
+    if (length > 8) std::memcpy(&tail, bytes + length - 8, 8);
+    const uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
+    return h ^ (h >> 29);
 }
 
 // Do the weights `now` of a sorted list compare among themselves as the
