@@ -41,16 +41,10 @@ bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
 
 namespace {
 
-// What each run of letters parses as (-1 none, 0 a syllable, 1 an initial
-// alone), by start and length, found once for all the cuts.
-struct RunParses {
-    std::array<std::array<int8_t, pinyin_syllable_keys>, pinyin_max_keys + 1> kind{};
-};
-
 // Depth-first over the cuts: each syllable from `at` is every parsable run of
 // letters up to the next apostrophe, the longer ones first.
-void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at, KeySplit& current,
-                std::span<KeySplit> out, size_t& found) {
+void split_from(std::span<const uint8_t> keys, const SplitParses& runs, size_t at,
+                KeySplit& current, std::span<KeySplit> out, size_t& found) {
     if (at == keys.size()) {
         if (found < out.size()) out[found++] = current;
         return;
@@ -111,14 +105,20 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
     return false;
 }
 
-size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out, SplitParses* kept) {
     if (keys.empty() || keys[0] == '\'') return 0;
     for (uint8_t k : keys)
         if (!(k >= 'a' && k <= 'z') && k != '\'') return 0;
     if (keys.size() > pinyin_max_keys) return 0;
-    RunParses runs;
+    // Found once for all the cuts; a run the keys cut last began the same
+    // way parses as it did.
+    SplitParses own;
+    SplitParses& runs = kept ? *kept : own;
+    size_t same = 0;
+    while (same < runs.count && same < keys.size() && runs.keys[same] == keys[same]) ++same;
     for (size_t at = 0; at < keys.size(); ++at) {
         for (size_t n = 1; n < pinyin_syllable_keys && at + n <= keys.size(); ++n) {
+            if (at + n <= same) continue;
             int initial = 0, fin = 0;
             const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, n);
             int parsed = letters.find('\'') == std::string_view::npos
@@ -128,6 +128,8 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
             runs.kind[at][n] = static_cast<int8_t>(parsed);
         }
     }
+    std::copy(keys.begin(), keys.end(), runs.keys.begin());
+    runs.count = keys.size();
     std::array<KeySplit, 256> all{};
     size_t found = 0;
     KeySplit start;

@@ -453,7 +453,7 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
                                                                      : 3;
     }
     std::array<KeySplit, pinyin_max_splits> splits{};
-    const size_t n = key_splits(typed, splits);
+    const size_t n = key_splits(typed, splits, &py.split_parses);
     int best = -1, best_weight = -1;
     const CutLists lists{py.dicts.pinyin,
                          py.dicts.tolerance,
