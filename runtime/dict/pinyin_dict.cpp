@@ -76,7 +76,39 @@ bool set_layout(PinyinDictionary& d, uint32_t length) {
         if (s < previous || s > char_count) return false;
         previous = s;
     }
+    d.index_ordered = true;
+    for (uint32_t i = 1; i + 1 < n && d.index_ordered; ++i) {
+        const Entry a = entry_at(d, i - 1), b = entry_at(d, i);
+        d.index_ordered = a.key < b.key || (a.key == b.key && a.final_tone <= b.final_tone);
+    }
     return true;
+}
+
+// The first real entry at or after `from` that is not before (k, f) in the
+// order `before` gives, as a walk from `from` finds it. An ordered index is
+// searched by halves (every entry before the answer is before (k, f), every
+// one after it is not); any other is walked.
+template <typename Before>
+uint32_t first_not_before(const PinyinDictionary& d, uint32_t from, Before before) {
+    uint32_t hi = real_entries(d);
+    if (!d.index_ordered) {
+        while (from < hi && before(entry_at(d, from))) ++from;
+        return from;
+    }
+    while (from < hi) {
+        const uint32_t mid = from + (hi - from) / 2;
+        if (before(entry_at(d, mid))) from = mid + 1;
+        else hi = mid;
+    }
+    return from;
+}
+
+// The walk of find_syllable: the entry of (k, f), or the first entry after
+// where it would be.
+uint32_t seek_entry(const PinyinDictionary& d, uint8_t k, uint8_t f) {
+    const uint32_t j = first_not_before(d, 0, [k](const Entry& e) { return e.key < k; });
+    return first_not_before(d, j,
+                            [k, f](const Entry& e) { return e.key == k && e.final_tone < f; });
 }
 
 }  // namespace
@@ -218,6 +250,28 @@ void weigh(const PinyinDictionary& d, const uint8_t* chars, size_t count, uint16
     }
 }
 
+// What picks a list's slots in the memo: its length and its first and last
+// eight bytes (a list is at least two characters long), mixed. Lists that
+// share them share slots; the whole list is compared before a slot is taken.
+uint64_t list_hash(const uint8_t* bytes, size_t length) {
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, bytes, std::min<size_t>(length, 8));
+    if (length > 8) std::memcpy(&tail, bytes + length - 8, 8);
+    const uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
+    return h ^ (h >> 29);
+}
+
+// Do the weights `now` of a sorted list compare among themselves as the
+// weights `kept` it was sorted by (which never rise)? Then every comparison
+// the sort makes comes out as it did, and so does its order. Neighbours
+// suffice: they are a chain.
+bool same_order(const uint16_t* kept, const uint16_t* now, size_t count) {
+    for (size_t k = 0; k + 1 < count; ++k) {
+        if ((kept[k] == kept[k + 1]) != (now[k] == now[k + 1]) || now[k] < now[k + 1]) return false;
+    }
+    return true;
+}
+
 // Sorts the first count characters of chars by use, through the memo of
 // lists sorted before.
 void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
@@ -230,30 +284,38 @@ void sort_weighed(PinyinDictionary& d, uint8_t* chars, size_t count) {
         for (SortMemo::Slot& slot : memo.slots) slot.checked = false;
     }
     ++memo.clock;
-    SortMemo::Slot* oldest = &memo.slots[0];
-    for (SortMemo::Slot& slot : memo.slots) {
-        if (slot.last_used < oldest->last_used) oldest = &slot;
-        if (slot.count != count || std::memcmp(slot.input.data(), chars, bytes) != 0) continue;
-        if (!slot.checked) {
-            weigh(d, chars, count, d.weights.data());
-            if (std::memcmp(slot.weights.data(), d.weights.data(), count * 2) != 0) {
-                // The same characters now weigh differently: sort them afresh.
-                oldest = &slot;
+    const uint64_t hash = list_hash(chars, bytes);
+    SortMemo::Slot* const set = memo.slots.data() + (hash % SortMemo::kSets) * SortMemo::kWays;
+    SortMemo::Slot* oldest = set;
+    for (SortMemo::Slot* slot = set; slot < set + SortMemo::kWays; ++slot) {
+        if (slot->last_used < oldest->last_used) oldest = slot;
+        if (slot->count != count || slot->hash != hash ||
+            std::memcmp(slot->input.data(), chars, bytes) != 0)
+            continue;
+        if (!slot->checked) {
+            weigh(d, slot->output.data(), count, d.weights.data());
+            if (!same_order(slot->weights.data(), d.weights.data(), count)) {
+                // The same characters now compare otherwise: sort them afresh.
+                oldest = slot;
                 break;
             }
-            slot.checked = true;
+            std::copy(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count),
+                      slot->weights.begin());
+            slot->checked = true;
         }
-        std::memcpy(chars, slot.output.data(), bytes);
-        slot.last_used = memo.clock;
+        std::memcpy(chars, slot->output.data(), bytes);
+        slot->last_used = memo.clock;
         return;
     }
     SortMemo::Slot& slot = *oldest;
-    std::memcpy(slot.input.data(), chars, bytes);
+    slot.input.assign(chars, chars + bytes);
     weigh(d, chars, count, d.weights.data());
-    std::memcpy(slot.weights.data(), d.weights.data(), count * 2);
     UseSorter{d.weights.data(), chars}.sort(0, count - 1);
-    std::memcpy(slot.output.data(), chars, bytes);
+    slot.output.assign(chars, chars + bytes);
+    // The sort moved the weights with their characters.
+    slot.weights.assign(d.weights.begin(), d.weights.begin() + static_cast<std::ptrdiff_t>(count));
     slot.count = static_cast<uint16_t>(count);
+    slot.hash = hash;
     slot.checked = true;
     slot.last_used = memo.clock;
 }
@@ -282,11 +344,8 @@ const uint8_t* find_syllable(const PinyinDictionary& d, int initial, int final_t
     }
     const uint8_t k = key_byte(initial);
     const uint8_t f = static_cast<uint8_t>(final_tone);
-    const uint32_t last = real_entries(d);
-    uint32_t i = 0;
-    while (i < last && entry_at(d, i).key < k) ++i;
-    while (i < last && entry_at(d, i).key == k && entry_at(d, i).final_tone < f) ++i;
-    if (i >= last) return nullptr;
+    const uint32_t i = seek_entry(d, k, f);
+    if (i >= real_entries(d)) return nullptr;
     const Entry e = entry_at(d, i);
     if (e.key != k || e.final_tone != f) return nullptr;
     return run(d, i, i + 1, byte_length);
@@ -297,19 +356,14 @@ const uint8_t* find_initial_group(const PinyinDictionary& d, int initial, int fi
     byte_length = 0;
     if (!lookups_ready(d) || initial < 0 || initial > 0x7F) return nullptr;
     const uint8_t k = key_byte(initial);
-    const uint32_t last = real_entries(d);
-    uint32_t i = 0;
-    while (i < last && entry_at(d, i).key < k) ++i;
+    uint32_t i = first_not_before(d, 0, [k](const Entry& e) { return e.key < k; });
     if (fin >= 0) {
-        while (i < last && entry_at(d, i).key == k && final_of(entry_at(d, i).final_tone) < fin) {
-            ++i;
-        }
+        i = first_not_before(
+            d, i, [k, fin](const Entry& e) { return e.key == k && final_of(e.final_tone) < fin; });
     }
-    uint32_t j = i;
-    while (j < last && entry_at(d, j).key == k &&
-           (fin < 0 || final_of(entry_at(d, j).final_tone) == fin)) {
-        ++j;
-    }
+    const uint32_t j = first_not_before(d, i, [k, fin](const Entry& e) {
+        return e.key == k && (fin < 0 || final_of(e.final_tone) == fin);
+    });
     if (j == i) return nullptr;
     return run(d, i, j, byte_length);
 }
@@ -356,15 +410,6 @@ void close_gap(PinyinDictionary& d, uint32_t offset, uint32_t count) {
     uint8_t* b = d.buffer.data();
     std::memmove(b + offset, b + offset + count, d.length - offset - count);
     d.length -= count;
-}
-
-// The walk of find_syllable: the entry, or the first entry after where it would be.
-uint32_t seek_entry(const PinyinDictionary& d, uint8_t k, uint8_t f) {
-    const uint32_t last = real_entries(d);
-    uint32_t j = 0;
-    while (j < last && entry_at(d, j).key < k) ++j;
-    while (j < last && entry_at(d, j).key == k && entry_at(d, j).final_tone < f) ++j;
-    return j;
 }
 
 bool entry_matches(const PinyinDictionary& d, uint32_t j, uint8_t k, uint8_t f) {

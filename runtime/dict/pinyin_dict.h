@@ -56,23 +56,29 @@ void pinyin_scramble(std::span<uint8_t> image);
 // characters given and their weights, and typing meets the same lists again
 // and again (every word that begins with zh looks up the zh group), so a list
 // whose characters and weights are those of a kept one takes the kept order
-// instead of being sorted again. The weights are checked against the use
-// counts as they stand at each call: a slot counts as checked only while the
-// counts equal the copy taken when it was last checked.
+// instead of being sorted again. The sort's moves depend on nothing but how
+// the weights compare, so new weights that compare among themselves as the
+// kept ones did (a count that rose past none of the others) give the kept
+// order too. The weights are checked against the use counts as they stand at
+// each call: a slot counts as checked only while the counts equal the copy
+// taken when it was last checked. A list is kept in one of a few slots chosen
+// by a hash of its characters (the least recently used of them gives way).
 struct SortMemo {
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSets = 64;
+    static constexpr size_t kWays = 4;
     struct Slot {
         uint16_t count = 0;    // characters weighed; 0: the slot is empty
         bool checked = false;  // weights known to match the counts copy
         uint32_t last_used = 0;
-        std::array<uint8_t, kSortCopyBytes> input{};       // the characters as given
-        std::array<uint16_t, kSortWeightCount> weights{};  // their weights, in that order
-        std::array<uint8_t, kSortCopyBytes> output{};      // the sorted characters
+        uint64_t hash = 0;              // of the characters as given
+        std::vector<uint8_t> input;     // the characters as given
+        std::vector<uint16_t> weights;  // the weights of the sorted characters
+        std::vector<uint8_t> output;    // the sorted characters
     };
     std::array<uint8_t, kUseCountBytes> counts{};  // the use counts the checks were made on
     bool counts_taken = false;
     uint32_t clock = 0;
-    std::array<Slot, kSlots> slots{};
+    std::array<Slot, kSets * kWays> slots{};
 };
 
 struct PinyinDictionary {
@@ -87,6 +93,9 @@ struct PinyinDictionary {
     std::span<uint8_t> use_counts;
     char active_table = 0;  // 0: PinYin in the buffer, else 'A'-'Z'
     bool plain = false;     // the buffer holds a checked, unscrambled dictionary
+    // The index is in ascending (key, final_tone) order, as the builder writes
+    // it and an added syllable keeps it: lookups search it by halves.
+    bool index_ordered = false;
     bool pinyin_unavailable = false;
     bool association_unavailable = false;
     std::array<uint16_t, kSortWeightCount> weights{};

@@ -1,6 +1,7 @@
 // Typed PinYin and ZhuYin to syllable codes and back.
 #include "runtime/dict/syllable_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,9 +61,31 @@ const std::string_view kZhuyinToneMarks = "- / \xA1\xA6\\ \xA1\xA4";
 
 namespace {
 
+// Up to four letters in one word, the first lowest; zero past the end. No
+// final is longer, and none holds a zero byte, so two spellings of at most
+// four letters are equal exactly when their words are.
+constexpr uint32_t packed_spelling(std::string_view text) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < text.size() && i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    return v;
+}
+
+constexpr std::array<uint32_t, kFinalCount> packed_finals = [] {
+    std::array<uint32_t, kFinalCount> packed{};
+    for (size_t i = 0; i < kFinalCount; ++i) packed[i] = packed_spelling(kFinals[i]);
+    return packed;
+}();
+static_assert(std::all_of(kFinals.begin(), kFinals.end(),
+                          [](std::string_view f) { return !f.empty() && f.size() <= 4; }));
+
 int find_final(const char* text) {
+    size_t length = 0;
+    while (length <= 4 && text[length] != '\0') ++length;
+    if (length == 0 || length > 4) return -1;
+    const uint32_t wanted = packed_spelling(std::string_view(text, length));
     for (int i = 0; i < kFinalCount; ++i) {
-        if (kFinals[static_cast<size_t>(i)] == text) return i;
+        if (packed_finals[static_cast<size_t>(i)] == wanted) return i;
     }
     return -1;
 }

@@ -41,16 +41,10 @@ bool begins_syllable(uint8_t previous, uint8_t letter, int position) {
 
 namespace {
 
-// What each run of letters parses as (-1 none, 0 a syllable, 1 an initial
-// alone), by start and length, found once for all the cuts.
-struct RunParses {
-    std::array<std::array<int8_t, pinyin_syllable_keys>, pinyin_max_keys + 1> kind{};
-};
-
 // Depth-first over the cuts: each syllable from `at` is every parsable run of
 // letters up to the next apostrophe, the longer ones first.
-void split_from(std::span<const uint8_t> keys, const RunParses& runs, size_t at, KeySplit& current,
-                std::span<KeySplit> out, size_t& found) {
+void split_from(std::span<const uint8_t> keys, const SplitParses& runs, size_t at,
+                KeySplit& current, std::span<KeySplit> out, size_t& found) {
     if (at == keys.size()) {
         if (found < out.size()) out[found++] = current;
         return;
@@ -87,10 +81,14 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
     auto whole = [&](std::string_view ini, std::string_view fin) {
         if (ini.size() + fin.size() >= sizeof spelling || ini.size() + fin.size() < letters.size())
             return false;
+        // Does the initial and the final begin with the letters?
+        const size_t in_initial = std::min(letters.size(), ini.size());
+        if (letters.substr(0, in_initial) != ini.substr(0, in_initial) ||
+            letters.substr(in_initial) != fin.substr(0, letters.size() - in_initial))
+            return false;
         size_t n = 0;
         for (char c : ini) spelling[n++] = c;
         for (char c : fin) spelling[n++] = c;
-        if (std::string_view(spelling, n).substr(0, letters.size()) != letters) return false;
         int initial = 0, fin_index = 0;
         if (dict::parse_pinyin(std::string_view(spelling, n), initial, fin_index) != 0)
             return false;
@@ -107,14 +105,20 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
     return false;
 }
 
-size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out, SplitParses* kept) {
     if (keys.empty() || keys[0] == '\'') return 0;
     for (uint8_t k : keys)
         if (!(k >= 'a' && k <= 'z') && k != '\'') return 0;
     if (keys.size() > pinyin_max_keys) return 0;
-    RunParses runs;
+    // Found once for all the cuts; a run the keys cut last began the same
+    // way parses as it did.
+    SplitParses own;
+    SplitParses& runs = kept ? *kept : own;
+    size_t same = 0;
+    while (same < runs.count && same < keys.size() && runs.keys[same] == keys[same]) ++same;
     for (size_t at = 0; at < keys.size(); ++at) {
         for (size_t n = 1; n < pinyin_syllable_keys && at + n <= keys.size(); ++n) {
+            if (at + n <= same) continue;
             int initial = 0, fin = 0;
             const std::string_view letters(reinterpret_cast<const char*>(keys.data()) + at, n);
             int parsed = letters.find('\'') == std::string_view::npos
@@ -124,6 +128,8 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
             runs.kind[at][n] = static_cast<int8_t>(parsed);
         }
     }
+    std::copy(keys.begin(), keys.end(), runs.keys.begin());
+    runs.count = keys.size();
     std::array<KeySplit, 256> all{};
     size_t found = 0;
     KeySplit start;
@@ -140,9 +146,12 @@ size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out) {
 
 namespace {
 
-// The sorted characters of one typed syllable, copied into out; its length.
-size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tolerance,
-                       bool& initial_only, int& initial, int& fin, std::span<uint8_t> out) {
+// The characters of one typed syllable, copied into out, sorted by use when
+// their order counts (the first syllable's list) and not when they are only
+// asked whether they hold a character (a later syllable's); their length.
+size_t syllable_chars(const CutLists& lists, std::string_view letters, int tolerance,
+                      bool& initial_only, int& initial, int& fin, std::span<uint8_t> out,
+                      bool by_use) {
     const int parsed = dict::parse_pinyin(letters, initial, fin);
     if (parsed < 0 || (parsed == 0 && initial == dict::kInitialV)) return 0;
     initial_only = parsed == 1;
@@ -153,8 +162,8 @@ size_t sorted_syllable(const CutLists& lists, std::string_view letters, int tole
     if (found.size() < 2) return 0;
     const size_t n = std::min({found.size(), dict::kSortCopyBytes, out.size()}) & ~size_t{1};
     std::memcpy(out.data(), found.data(), n);
-    const std::span<uint8_t> sorted = dict::sort_by_use(lists.pinyin, out.data(), n, true);
-    return sorted.size();
+    if (by_use) dict::sort_by_use(lists.pinyin, out.data(), n, true);
+    return n;
 }
 
 }  // namespace
@@ -177,8 +186,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     bool initial_only = false;
     TypedSyllable typed[2];
     int initial = 0, fin = 0;
-    size_t n =
-        sorted_syllable(lists, syllables[0], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t n = syllable_chars(lists, syllables[0], lists.tolerance, initial_only, initial, fin,
+                              sorted, true);
     if (n < 2) return -1;
     typed[0] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet seen;
@@ -187,8 +196,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     dict::WordFact f;
     if (count == 1) return dict::find_word_fact(lists.words, display.data(), 2, f) ? f.weight : 0;
 
-    size_t m =
-        sorted_syllable(lists, syllables[1], lists.tolerance, initial_only, initial, fin, sorted);
+    size_t m = syllable_chars(lists, syllables[1], lists.tolerance, initial_only, initial, fin,
+                              sorted, false);
     if (m < 2) return -1;
     typed[1] = typed_syllable(lists.pairs, initial, fin, lists.tolerance);
     CharSet next;
@@ -200,8 +209,8 @@ int cut_weight(const CutLists& lists, std::span<const uint8_t> keys, const KeySp
     const uint8_t* list = pairs.data();
     const int narrow_tolerance = lists.tolerance == 0 ? 2 : lists.tolerance;
     for (size_t c = 2; c < count && words > 0; ++c) {
-        m = sorted_syllable(lists, syllables[c], narrow_tolerance, initial_only, initial, fin,
-                            sorted);
+        m = syllable_chars(lists, syllables[c], narrow_tolerance, initial_only, initial, fin,
+                           sorted, false);
         if (m < 2) return -1;
         next.clear();
         next.add_list(sorted.data(), m);
@@ -362,12 +371,10 @@ uint8_t weight_of(const dict::WordFacts& words, const uint8_t* word, size_t leng
     return length && dict::find_word_fact(words, word, length, f) ? f.weight : 0;
 }
 
-// Is the word read with the typed syllables (as far as they go)?
-bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
-    dict::WordFact f;
-    if (!facts.first || !facts.second || !length ||
-        !dict::find_word_fact(*facts.words, word, length, f))
-        return true;
+// Is the word the facts know read with the typed syllables (as far as they
+// go)?
+bool read_as_typed(const PairFacts& facts, const dict::WordFact& f) {
+    if (!facts.first || !facts.second) return true;
     const TypedSyllable* typed[2] = {facts.first, facts.second};
     for (size_t r = 0; r < f.readings; ++r) {
         bool all = true;
@@ -381,16 +388,16 @@ bool read_as_typed(const PairFacts& facts, const uint8_t* word, size_t length) {
 }
 
 struct Formed {
-    uint16_t offset = 0;
-    uint16_t length = 0;
-    uint8_t weight = 0;
+    uint16_t offset;
+    uint16_t length;
+    uint8_t weight;
 };
 
 // Orders the formed words by weight, keeping the order of equal weights.
 void order_by_weight(std::span<uint8_t> out, size_t n, std::span<Formed> formed, size_t count) {
     std::stable_sort(formed.begin(), formed.begin() + static_cast<std::ptrdiff_t>(count),
                      [](const Formed& a, const Formed& b) { return a.weight > b.weight; });
-    std::array<uint8_t, pinyin_pair_bytes> copy{};
+    std::array<uint8_t, pinyin_pair_bytes> copy;  // written before read
     const size_t bytes = std::min(n, copy.size());
     std::memcpy(copy.data(), out.data(), bytes);
     size_t at = 0;
@@ -406,7 +413,7 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                   const CharSet& second, std::span<uint8_t> out, const PairFacts& facts) {
     const size_t cap = std::min(out.size(), pinyin_pair_bytes);
     const bool weighed = facts.words && facts.words->available;
-    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed{};
+    std::array<Formed, pinyin_pair_bytes / 4 + 1> formed;  // written before read
     size_t formed_count = 0;
     uint8_t word[2 * dict::kWordFactsMaxChars];
     size_t n = 0;
@@ -428,10 +435,15 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                 continue;
             }
             if (q - p >= 2 && second.has(static_cast<uint8_t>(words[p] & 0x7F), words[p + 1])) {
-                const size_t wl = weighed ? word_of(x0, x1, words + p, q - p, word) : 0;
-                if (weighed && !read_as_typed(facts, word, wl)) {
-                    p = q;
-                    continue;
+                dict::WordFact f;
+                bool known = false;
+                if (weighed) {
+                    const size_t wl = word_of(x0, x1, words + p, q - p, word);
+                    known = wl && dict::find_word_fact(*facts.words, word, wl, f);
+                    if (known && !read_as_typed(facts, f)) {
+                        p = q;
+                        continue;
+                    }
                 }
                 if (n > pinyin_pair_stop || n + 2 > cap) break;
                 const size_t start = n;
@@ -440,7 +452,7 @@ size_t form_pairs(const dict::AssocDictionary& a, const uint8_t* base, size_t ba
                 for (size_t k = p; k < q && n < cap; ++k)
                     out[n++] = static_cast<uint8_t>(words[k] & 0x7F);
                 if (weighed && formed_count < formed.size()) {
-                    uint8_t w = weight_of(*facts.words, word, wl);
+                    uint8_t w = known ? f.weight : 0;
                     // What a pick moved to the front of its group weighs as
                     // the word it moved ahead of.
                     const size_t r = next_entry(words, length, q);

@@ -56,7 +56,19 @@ bool begins_a_syllable(const dict::PinyinDictionary& d, std::string_view letters
 // most four syllables or initials, fewest syllables first, then fewest
 // initials alone, then the longer first syllables first. Keys that are no
 // letter or apostrophe give none. Returns how many were written to out.
-size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out);
+//
+// With `kept`, the parses of the runs of letters of the keys cut last are
+// taken again for the runs the new keys share with them (typing adds a key
+// at a time), and the new keys' parses are kept there.
+struct SplitParses {
+    std::array<uint8_t, pinyin_max_keys> keys{};
+    size_t count = 0;
+    // What each run of letters parses as (-1 none, 0 a syllable, 1 an initial
+    // alone), by start and length.
+    std::array<std::array<int8_t, pinyin_syllable_keys>, pinyin_max_keys + 1> kind{};
+};
+size_t key_splits(std::span<const uint8_t> keys, std::span<KeySplit> out,
+                  SplitParses* kept = nullptr);
 
 // The dictionaries and switches a cut is weighed with.
 struct CutLists {

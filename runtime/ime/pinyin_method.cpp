@@ -453,7 +453,7 @@ void try_other_splits(ImeContext& ctx, PinyinMethod& py) {
                                                                      : 3;
     }
     std::array<KeySplit, pinyin_max_splits> splits{};
-    const size_t n = key_splits(typed, splits);
+    const size_t n = key_splits(typed, splits, &py.split_parses);
     int best = -1, best_weight = -1;
     const CutLists lists{py.dicts.pinyin,
                          py.dicts.tolerance,
@@ -617,17 +617,18 @@ int pinyin_lookup(ImeContext& ctx, PinyinMethod& py, int start, int tolerance) {
     }
 
     // A group of the dictionary is sorted through the copy area (at most 2000
-    // bytes of it); the tolerance list is ours and is sorted where it is.
+    // bytes of it); the tolerance list is ours and is sorted where it is. A
+    // later syllable's characters are only asked whether they hold one, so
+    // they stay in the order they were found.
     const bool ours = found.data() == py.tolerance.data();
     uint8_t* list = ours ? py.tolerance.data() : d.buffer.data() + (found.data() - d.buffer.data());
     const size_t length = std::min(found.size(), dict::kSortCopyBytes) & ~size_t{1};
-    const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
-
     if (start > 0) {
-        py.current = sorted.data();
-        py.current_length = sorted.size();
+        py.current = list;
+        py.current_length = length;
         return 1;
     }
+    const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
 
     ime.entry_state = EntryState::candidates;
     py.chars.clear();

@@ -137,7 +137,8 @@ struct PinyinMethod final : MethodHandler {
     std::array<uint8_t, pinyin_pair_bytes> pairs{};
     std::array<uint8_t, pinyin_narrow_bytes> narrow{};
     std::array<uint8_t, 2 * pinyin_max_keys> numerals{};
-    CharSet chars;  // membership of the list just looked up
+    CharSet chars;             // membership of the list just looked up
+    SplitParses split_parses;  // the runs of the keys last cut another way
 };
 
 // One key of codes 32-126 or 136 (Backspace).

@@ -99,12 +99,14 @@ int lookup(ImeContext& ctx, PinyinMethod& py, int start) {
     const bool ours = found.data() == py.tolerance.data();
     if (ours) list = py.tolerance.data();
     const size_t length = std::min(found.size(), dict::kSortCopyBytes) & ~size_t{1};
-    const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
+    // A later syllable's characters are only asked whether they hold one:
+    // they need no order.
     if (start > 0) {
-        py.current = sorted.data();
-        py.current_length = sorted.size();
+        py.current = list;
+        py.current_length = length;
         return 1;
     }
+    const std::span<uint8_t> sorted = dict::sort_by_use(d, list, length, ours);
     py.chars.clear();
     const size_t n = build_display_list(sorted.data(), sorted.size(), parsed == 1,
                                         ctx.io.settings.fanti == 0, py.display, py.chars);

@@ -6,9 +6,16 @@
 // keyboard buffer to the moment the program looks for the next one. An entry
 // that found nothing to choose is cleared before the next word, as a typist
 // would; those keys are timed too.
+//
+// With a trace file named, the state after each key (the candidate list, the
+// page, the keys on the bar, the field's text and the screen's planes) is
+// written as one line of digests instead, and the dictionaries' bytes at the
+// end: two builds whose traces are equal offered the same lists and drew the
+// same screens for every key. The tracing takes most of the time then.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -62,6 +69,18 @@ std::vector<Key> pc_keys(const std::vector<bench::StreamKey>& stream) {
     return keys;
 }
 
+// FNV-1a over 64-bit words (the tail a byte at a time).
+uint64_t digest(const uint8_t* bytes, size_t length, uint64_t h = 0xcbf29ce484222325u) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x100000001b3u;
+    }
+    for (; i < length; ++i) h = (h ^ bytes[i]) * 0x100000001b3u;
+    return h;
+}
+
 // Hands the keys over one at a time, each when the program looks for input
 // with the previous one taken, and times them.
 class KeyFeed : public pc::Frontend {
@@ -76,10 +95,12 @@ public:
         field_ = field;
         ime_ = ime;
     }
+    void trace_to(std::FILE* trace) { trace_ = trace; }
     void pump(pc::Machine& m) override {
         if (!m.keyboard.buffer_empty()) return;
         const uint64_t t = now_ns();
         if (timing_) times_ns.push_back(t - started_);
+        if (timing_ && trace_) write_trace(m);
         timing_ = false;
         if (next_ >= keys_.size()) {
             if (!ended_) m.keyboard.press(pc::PcKey::enter, {});
@@ -112,7 +133,23 @@ public:
     size_t clearing_keys = 0;  // Escape and Backspace keys that cleared an entry
 
 private:
+    void write_trace(const pc::Machine& m) {
+        const hx::ImeState& ime = *ime_;
+        const uint64_t list = ime.candidates ? digest(ime.candidates, ime.candidate_length) : 0;
+        uint64_t screen = 0xcbf29ce484222325u;
+        for (int p = 0; p < 4; ++p) screen = digest(m.vga.plane(p), pc::Vga::plane_size, screen);
+        std::fprintf(
+            trace_, "%zu %d %.*s| %u %u %u %d %016llx %016llx %016llx\n", next_,
+            static_cast<int>(ime.entry_state), ime.key_count,
+            reinterpret_cast<const char*>(ime.key_buffer.data()), ime.candidate_length,
+            ime.page_first, ime.page_next, ime.label_count, static_cast<unsigned long long>(list),
+            static_cast<unsigned long long>(digest(reinterpret_cast<const uint8_t*>(field_->text),
+                                                   static_cast<size_t>(field_->length))),
+            static_cast<unsigned long long>(screen));
+    }
+
     std::vector<Key> keys_;
+    std::FILE* trace_ = nullptr;
     const hx::FieldState* field_ = nullptr;
     const hx::ImeState* ime_ = nullptr;
     size_t next_ = 0;
@@ -175,6 +212,11 @@ int main(int argc, char** argv) {
     settings.beep_on_error = 0;  // a beep is a real-time tone
     settings.screen_saver_minutes = 0;
     settings.pinyin_tolerance = argc > 4 ? static_cast<uint8_t>(std::atoi(argv[4])) : 0;
+    std::FILE* trace = nullptr;
+    if (argc > 5 && !(trace = std::fopen(argv[5], "w"))) {
+        std::fprintf(stderr, "bench_pinyin: %s cannot be written\n", argv[5]);
+        return 1;
+    }
 
     hx::FontState font;
     hx::ScreenState screen;
@@ -206,12 +248,22 @@ int main(int argc, char** argv) {
     hx::imode_switch(ctx, 1);
 
     feed->watch(&ctx.field, &ime);
+    feed->trace_to(trace);
     std::array<char, 96> text{};
     int cursor = -1;
     const uint64_t start = now_ns();
     hx::field_edit(ctx, text.data(), 5, 10, 50, 15, 1, cursor);
     const uint64_t total = now_ns() - start;
 
+    if (trace) {
+        // What learning left in the dictionaries (use counts, moved words).
+        std::fprintf(trace, "dictionaries %016llx %016llx %016llx\n",
+                     static_cast<unsigned long long>(digest(shared.data(), shared.size())),
+                     static_cast<unsigned long long>(digest(block.data(), block.size())),
+                     static_cast<unsigned long long>(
+                         digest(dicts.gbk.image.data(), dicts.gbk.image.size())));
+        std::fclose(trace);
+    }
     if (feed->times_ns.empty()) return 1;
     bench::print_key_times(feed->times_ns, total);
     std::printf("fields of text typed %zu, entries cleared by Escape or Backspace %zu keys\n",

@@ -359,6 +359,9 @@ TEST_F(SortFixture, ListsSortedAgainFollowTheCountsAsTheyStand) {
         {{}, "国"},          // again: 32, past 中
         {{{"国", 10}}, ""},  // back to the first round's counts
         {{{"啊", 40}}, ""},  // a character of the first list only
+        {{{"中", 35}}, ""},  // rises past none of the others: the kept order stands
+        {{{"人", 10}}, ""},  // falls to 国's count: a tie where there was none
+        {{{"人", 11}}, ""},  // and the tie is gone again
     };
     for (size_t r = 0; r < rounds.size(); ++r) {
         for (const auto& [c, v] : rounds[r].counts) set_count(l.d, c, v);

@@ -32,11 +32,12 @@ TEST(PinyinLists, SyllableBoundary) {
     }
 }
 
-// The splits as text ("ke'neng"), in the order given.
-std::vector<std::string> splits_of(const std::string& keys) {
+// The splits as text ("ke'neng"), in the order given; with `kept`, through
+// the parses kept from the keys cut before.
+std::vector<std::string> splits_of(const std::string& keys, hx::SplitParses* kept = nullptr) {
     std::array<hx::KeySplit, hx::pinyin_max_splits> out{};
     const size_t n =
-        hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out);
+        hx::key_splits({reinterpret_cast<const uint8_t*>(keys.data()), keys.size()}, out, kept);
     std::vector<std::string> texts;
     for (size_t i = 0; i < n; ++i) {
         std::string t;
@@ -95,6 +96,18 @@ std::string word(const char* gb) {
     std::string s = stored(gb);
     s[0] = static_cast<char>(static_cast<uint8_t>(s[0]) | 0x80);
     return s;
+}
+
+TEST(PinyinLists, SplitsThroughKeptParsesAreTheSplitsOfTheKeysAlone) {
+    // Keys as typing changes them: a key at a time, Backspace, an apostrophe,
+    // a new entry that shares a beginning with the last, and one that does not.
+    const std::vector<std::string> typed = {
+        "x",     "xi",     "xin",   "xina",   "xinan",   "xina",        "xin",      "xin'",
+        "xin'a", "xin'an", "zhong", "zhongg", "zhonggu", "zhongguoren", "zhongwen", "keneng",
+        "kenen", "kenenq", "dier",  "die",    "lvxing",  "lv",          "sange",    "sang'e"};
+    hx::SplitParses kept;
+    for (const std::string& keys : typed)
+        EXPECT_EQ(splits_of(keys, &kept), splits_of(keys)) << keys;
 }
 
 TEST(PinyinLists, ChosenEntryMovesToTheFrontOfItsPart) {
