@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
     // autosave is then done at once.
     hx::input_set_break_callback(rt.io, [&](hx::BreakCall call) {
         // The program ends right after this save (the emergency exit, the
-        // abort at a critical error): it is the last one.
+        // abort at a critical error): it is the last one, so what the form
+        // holds goes into the card first; it would be lost otherwise.
         if (call == hx::BreakCall::ending) {
+            if (screen != nullptr) book::store_form(*screen);
             if (!store.autosave(dos)) keep_unsaved_cards(*machine, store);
         } else if (screen != nullptr) {
             book::autosave(*screen, call);

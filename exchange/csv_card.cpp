@@ -576,12 +576,17 @@ bool email_list(std::string_view text) {
 
 // abook writes its "csv" without a header, five cells a record: the name,
 // the e-mail addresses (separated by commas), the telephone, the notes and
-// the nickname. No file in HXCARD.DBS order has five cells a record.
+// the nickname. Five cells in HXCARD.DBS order (the name, the company and
+// the address) whose company is empty throughout look the same but for the
+// addresses: without one the file keeps that order, which stores every cell.
 bool abook_rows(const CsvText& csv) {
-    for (const CsvRecord& row : csv.records)
+    bool addresses = false;
+    for (const CsvRecord& row : csv.records) {
         if (row.cells.size() != 5 || (!row.cells[1].empty() && !email_list(row.cells[1])))
             return false;
-    return true;
+        addresses = addresses || !row.cells[1].empty();
+    }
+    return addresses;
 }
 
 IncomingCard card_from_abook_row(const CsvRecord& row) {

@@ -23,8 +23,9 @@ void append_csv_card(std::string& out, const CardValues& values, CsvColumns colu
 // cells names a column these readers know (any letter case); without one, the
 // cells are the eleven fields in HXCARD.DBS order, or abook's five (name,
 // e-mail addresses, telephone, notes, nickname) when every record has five
-// cells and the second holds e-mail addresses or nothing. Cells no field
-// takes are named in notes with their column.
+// cells and the second holds e-mail addresses or nothing (an address in
+// one record at least). Cells no field takes are named in notes with their
+// column.
 std::vector<IncomingCard> cards_from_csv(const CsvText& csv);
 
 }  // namespace exchange

@@ -30,9 +30,14 @@ struct IncomingCard {
     // (its first line, when it is folded); 0 for the card's own line.
     std::array<size_t, book::card_field_count> field_lines{};
 
-    // The line a remark about the field names.
+    // The line a remark about the field names. A note line that no property
+    // started holds what a longer note line before it went on with (the note
+    // lines are one text): that line's property is named.
     size_t line_of(book::Field field) const {
-        const size_t at = field_lines[static_cast<size_t>(field)];
+        constexpr auto first_note = static_cast<size_t>(book::Field::note1);
+        size_t f = static_cast<size_t>(field);
+        while (field_lines[f] == 0 && f > first_note && f < first_note + 3) --f;
+        const size_t at = field_lines[f];
         return at != 0 ? at : line;
     }
 };

@@ -360,6 +360,8 @@ TEST(DataSafety, AFailedLastSaveKeepsAnEmergencyCopyAndFails) {
          "HXCARD.001"},
         {"emergency exit", "type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99,
          "HXCARD.001"},
+        {"emergency exit from the field", "type ine\nkey Ctrl+Alt+Esc\n", never_saved, 0, 99,
+         "HXCARD.001"},
         {"abort at a critical error",
          "type ine\nkey PgUp\nclick left 15 70\nwait 10\nexpect 24 DOS Critical Error: Write fault "
          "(Retry/Abort)?\n"

@@ -240,17 +240,18 @@ key Esc Esc
     EXPECT_EQ(r.code, 0) << r.stderr_text;
 }
 
+// The emergency exit saves the form too, as typed: after it nothing could.
 TEST(Hxcard, EmergencyExitSavesAndEndsWith99) {
-    Options o;
-    o.cards = three_cards;
-    const Result r = run_hxcard(u8s(u8R"(type ine
-key PgUp
-key Ctrl+Alt+Esc
-)"),
-                                o);
-    ASSERT_EQ(r.code, 99) << r.stderr_text;
-    EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
-                                        dbs_line({"Caroline", "Cogs"}));
+    for (const char* script :
+         {"type ine\nkey PgUp\nkey Ctrl+Alt+Esc\n", "type ine\nkey Ctrl+Alt+Esc\n"}) {
+        Options o;
+        o.cards = three_cards;
+        const Result r = run_hxcard(script, o);
+        ASSERT_EQ(r.code, 99) << script << r.stderr_text;
+        EXPECT_EQ(r.file("HXCARD.DBS"), dbs_line({"Alice", "ACME"}) + dbs_line({"Bob", "Bits"}) +
+                                            dbs_line({"Caroline", "Cogs"}))
+            << script;
+    }
 }
 
 TEST(Hxcard, BreakSavesAndGoesOn) {

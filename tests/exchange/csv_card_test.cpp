@@ -72,6 +72,11 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
     at(five_in_dbs_order, Field::name) = "Bob";
     at(five_in_dbs_order, Field::company) = "Acme";
     at(five_in_dbs_order, Field::address1) = "555";
+    CardValues five_without_company;
+    at(five_without_company, Field::name) = "Bob";
+    at(five_without_company, Field::address1) = "1 Road";
+    at(five_without_company, Field::address2) = "Haidian";
+    at(five_without_company, Field::address3) = "100080";
     CardValues plain_english = outlook;
     at(plain_english, Field::company) = "";
     CardValues plain;
@@ -127,6 +132,8 @@ TEST(CsvCard, ReadsTheColumnsOfThunderbirdGoogleAndOutlook) {
          "\"Full Person\",\"a@example.com,b@example.com\",\"111\",\"note here\nsecond\",\"fp\"\n",
          abook, "1 another e-mail address, not stored: b@example.com|1 not stored: Nickname: fp|"},
         {"five cells whose second is no e-mail address", "Bob,Acme,555,,\n", five_in_dbs_order, ""},
+        {"five cells whose second is empty in every record", "Bob,,1 Road,Haidian,100080\n",
+         five_without_company, ""},
     };
     for (const Case& c : cases) {
         const std::vector<IncomingCard> cards = cards_from_csv(parse_csv(c.text));

@@ -114,6 +114,30 @@ TEST(VcardCard, ChoosesAmongSeveralAndNamesTheRest) {
     EXPECT_EQ(in.field_lines, lines);
 }
 
+// A note line that a long note line before it went on into names that
+// line's NOTE, not the card's BEGIN line.
+TEST(VcardCard, ANoteLineGoneOnIntoNamesItsNote) {
+    const std::string long_text(120, 'a');
+    struct Case {
+        const char* what;
+        std::string notes;  // the NOTE properties, from line 4
+        size_t note2, note3;
+    };
+    const Case cases[] = {
+        {"one folded NOTE",
+         "NOTE:" + long_text.substr(0, 60) + "\r\n " + long_text.substr(60) + "\r\n", 4, 4},
+        {"a long NOTE, then a short one", "NOTE:" + long_text + "\r\nNOTE:b\r\n", 5, 5},
+        {"no NOTE", "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        const IncomingCard in =
+            read_one("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\n" + c.notes + "END:VCARD\r\n");
+        EXPECT_EQ(in.line_of(Field::note2), c.note2) << c.what;
+        EXPECT_EQ(in.line_of(Field::note3), c.note3) << c.what;
+        EXPECT_EQ(in.line_of(Field::email), 1u) << c.what;
+    }
+}
+
 TEST(VcardCard, ReadsNamesAndNumbersAsOtherProgramsWriteThem) {
     struct Case {
         const char* what;
