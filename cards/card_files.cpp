@@ -683,13 +683,14 @@ std::string CardStore::save_state() const {
 bool CardStore::take_save_state(const std::string& bytes) {
     StateReader r(bytes);
     CardFileStamp stamp;
-    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, taken = 0,
-             backup = 0, original = 0, count = 0;
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, taken = 0, backup = 0,
+             original = 0, count = 0;
     std::string side;
     if (!r.number(present) || !r.number(whole) || !r.number(regular) ||
         !r.number(stamp.info.size) || !r.number(modified) || !r.number(changed) ||
         !r.number(stamp.info.device) || !r.number(stamp.info.inode) || !r.number(stamp.text_hash) ||
-        !r.number(taken) || !r.number(backup) || !r.number(original) || !r.text(side) || !r.number(count))
+        !r.number(taken) || !r.number(backup) || !r.number(original) || !r.text(side) ||
+        !r.number(count))
         return false;
     std::vector<SaveNote> notes;
     for (uint64_t i = 0; i < count; ++i) {

@@ -234,7 +234,7 @@ bool text_hash_of(pc::Dos& dos, const char* name, uint64_t& hash) {
 }
 
 int64_t stamp_clock_ns() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }

@@ -218,8 +218,8 @@ TEST(UnchangedSince, TimesTakenTooSoonToTellAreCheckedByTheText) {
     other[1] = 'b';
     struct Case {
         const char* what;
-        int64_t modified_ns;  // the file's modification time at the read
-        int64_t taken_after;  // when the read began, after that time
+        int64_t modified_ns;         // the file's modification time at the read
+        int64_t taken_after;         // when the read began, after that time
         const std::string* written;  // rewritten in place with this, or nothing
         bool unchanged;
     };
