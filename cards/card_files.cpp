@@ -292,6 +292,9 @@ template <typename Feed>
 DatabaseRead read_records(pc::Dos& dos, bool check_text, CardFileStamp& stamp, Feed&& feed) {
     DatabaseRead read;
     stamp = CardFileStamp{};
+    // Before the open: a change made while the file is read is then within
+    // the stamp's racy margin.
+    stamp.taken_ns = stamp_clock_ns();
     std::unique_ptr<pc::DosStream> in = dos.fopen(database_file_name, "rt");
     if (!in) {
         // A file that is there but does not open (no permission, a directory or
@@ -445,6 +448,8 @@ bool CardStore::write_files(pc::Dos& dos, bool in_copy) {
     CardFileStamp written;
     written.present = true;
     written.text_hash = dbs.text_hash();
+    // Before the rename: another program's write after it is later still.
+    written.taken_ns = stamp_clock_ns();
     if (in_copy) {
         // A copy ended between the rename and its report leaves the program
         // its new file: the program is told of it first (with the backup
@@ -474,14 +479,15 @@ bool CardStore::keep_previous(pc::Dos& dos) {
             note(SaveNote::Kind::no_backup, backup_file_name);
         backup_done_ = true;
     }
-    if (keep_original_ && unchanged_since(dos, database_file_name, stamp_)) {
+    const bool unchanged = confirm_unchanged(dos, database_file_name, stamp_);
+    if (keep_original_ && unchanged) {
         const std::string kept = keep_beside(dos, database_file_name);
         if (kept.empty()) return false;
         note(SaveNote::Kind::kept_original, kept);
         keep_original_ = false;
         return true;
     }
-    if (unchanged_since(dos, database_file_name, stamp_)) return true;
+    if (unchanged) return true;
     // The file a background copy put in place before it was ended.
     if (copy_stamp_.present && unchanged_since(dos, database_file_name, copy_stamp_)) return true;
     // Not the file this store read: another program wrote it, or it was not read
@@ -662,6 +668,7 @@ std::string CardStore::save_state() const {
     w.number(stamp_.info.device);
     w.number(stamp_.info.inode);
     w.number(stamp_.text_hash);
+    w.number(static_cast<uint64_t>(stamp_.taken_ns));
     w.number(backup_done_);
     w.number(keep_original_);
     w.text(side_file_);
@@ -676,13 +683,14 @@ std::string CardStore::save_state() const {
 bool CardStore::take_save_state(const std::string& bytes) {
     StateReader r(bytes);
     CardFileStamp stamp;
-    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, backup = 0,
+    uint64_t present = 0, whole = 0, regular = 0, modified = 0, changed = 0, taken = 0, backup = 0,
              original = 0, count = 0;
     std::string side;
     if (!r.number(present) || !r.number(whole) || !r.number(regular) ||
         !r.number(stamp.info.size) || !r.number(modified) || !r.number(changed) ||
         !r.number(stamp.info.device) || !r.number(stamp.info.inode) || !r.number(stamp.text_hash) ||
-        !r.number(backup) || !r.number(original) || !r.text(side) || !r.number(count))
+        !r.number(taken) || !r.number(backup) || !r.number(original) || !r.text(side) ||
+        !r.number(count))
         return false;
     std::vector<SaveNote> notes;
     for (uint64_t i = 0; i < count; ++i) {
@@ -699,6 +707,7 @@ bool CardStore::take_save_state(const std::string& bytes) {
     stamp.info.regular = regular != 0;
     stamp.info.modified_ns = static_cast<int64_t>(modified);
     stamp.info.changed_ns = static_cast<int64_t>(changed);
+    stamp.taken_ns = static_cast<int64_t>(taken);
     stamp_ = stamp;
     backup_done_ = backup != 0;
     keep_original_ = original != 0;

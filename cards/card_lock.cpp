@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -232,18 +233,62 @@ bool text_hash_of(pc::Dos& dos, const char* name, uint64_t& hash) {
     return true;
 }
 
-bool unchanged_since(pc::Dos& dos, const char* name, const CardFileStamp& stamp) {
+int64_t stamp_clock_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool stamp_is_racy(const CardFileStamp& stamp) {
+    constexpr int64_t second = 1'000'000'000;
+    // Only the modification time: FAT's status change time is not moved by a
+    // write on every kernel.
+    const int64_t modified = stamp.info.modified_ns;
+    const int64_t margin = modified % second == 0 ? 3 * second : second / 10;
+    return modified > stamp.taken_ns - margin;
+}
+
+namespace {
+
+// The check of unchanged_since; `renewed` gets the stamp to keep instead,
+// when one is to be kept.
+bool check_unchanged(pc::Dos& dos, const char* name, const CardFileStamp& stamp,
+                     std::optional<CardFileStamp>* renewed) {
+    const int64_t looked_ns = renewed ? stamp_clock_ns() : 0;
     const std::optional<pc::FileInfo> now = dos.file_info(name);
     if (!stamp.present) return !now.has_value();
     if (!now || !stamp.whole || !now->regular || now->size != stamp.info.size) return false;
     const pc::FileInfo& then = stamp.info;
-    if (now->device == then.device && now->inode == then.inode &&
-        now->modified_ns == then.modified_ns && now->changed_ns == then.changed_ns) {
-        return true;
-    }
+    const bool same_times = now->device == then.device && now->inode == then.inode &&
+                            now->modified_ns == then.modified_ns &&
+                            now->changed_ns == then.changed_ns;
+    if (same_times && !stamp_is_racy(stamp)) return true;
     // Touched, copied back or written again with the same text: the same cards.
+    // So also a file whose times were taken too soon to tell.
     uint64_t hash = 0;
-    return text_hash_of(dos, name, hash) && hash == stamp.text_hash;
+    if (!text_hash_of(dos, name, hash) || hash != stamp.text_hash) return false;
+    if (renewed) {
+        // The text read is the one of the times looked at before it; those
+        // times tell the next change when they are safely older than the look.
+        CardFileStamp next = stamp;
+        next.info = *now;
+        next.taken_ns = looked_ns;
+        if (!stamp_is_racy(next)) *renewed = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool unchanged_since(pc::Dos& dos, const char* name, const CardFileStamp& stamp) {
+    return check_unchanged(dos, name, stamp, nullptr);
+}
+
+bool confirm_unchanged(pc::Dos& dos, const char* name, CardFileStamp& stamp) {
+    std::optional<CardFileStamp> renewed;
+    if (!check_unchanged(dos, name, stamp, &renewed)) return false;
+    if (renewed) stamp = *renewed;
+    return true;
 }
 
 std::string keep_beside(pc::Dos& dos, const char* name) {

@@ -90,7 +90,22 @@ struct CardFileStamp {
     pc::FileInfo info;     // the file then
     uint64_t text_hash =
         0;  // of its text as a text-mode read gives it (line ends as LF, up to a 1Ah)
+    // The host's clock (ns since 1970) just before the read or the write that
+    // the stamp records. A file whose modification time is not safely older
+    // than this may be changed again within the same tick of the file system's
+    // clock, leaving its size and times as they were: then only its text tells.
+    int64_t taken_ns = 0;
 };
+
+// The host's clock, for taken_ns.
+int64_t stamp_clock_ns();
+
+// Whether the stamp's times cannot tell a later change: the file's
+// modification time lies within the granularity of its file system's times
+// (guessed from the time: whole seconds, as on FAT, ext3 or an older NFS,
+// give 3 s; finer ones 100 ms, beyond a clock tick or exFAT's 10 ms) of
+// taken_ns, or after it.
+bool stamp_is_racy(const CardFileStamp& stamp);
 
 // The hash of a file's text as a text-mode read gives it; false when the file
 // cannot be read to its end.
@@ -98,8 +113,13 @@ bool text_hash_of(pc::Dos& dos, const char* name, uint64_t& hash);
 
 // Whether `name` still holds the file of the stamp: there was none and there is
 // none; or the stamp's file was read whole and the name holds a file of the same
-// size that is the same host file with the same times, or has the same text.
+// size that is the same host file with the same times (trusted only when the
+// stamp is not racy), or has the same text.
 bool unchanged_since(pc::Dos& dos, const char* name, const CardFileStamp& stamp);
+// The same, and a racy stamp whose file is found unchanged by its text is
+// renewed when the file's times have become safely old meanwhile, so that the
+// checks after it need not read the file again.
+bool confirm_unchanged(pc::Dos& dos, const char* name, CardFileStamp& stamp);
 
 // Gives the file `name` a second name, the first free of HXCARD.001 to
 // HXCARD.999 (created exclusively: nothing is overwritten), so that it survives

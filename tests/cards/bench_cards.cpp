@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
                 static_cast<double>(std::filesystem::file_size(dir / "HXCARD.DBS")) / 1e6,
                 static_cast<double>(std::filesystem::file_size(dir / "HXCARD.GB")) / 1e6);
 
+    // A second save, of one card changed: HXCARD.BAK is made already, and the
+    // file was written by this store a moment ago.
+    store.set_field(store.head(), book::Field::telephone, "0");
+    start = now_seconds();
+    const bool saved_again = store.save(dos);
+    std::printf("again:  %.3f s (%s)\n", seconds_since(start), saved_again ? "ok" : "FAILED");
+
     // A byte-wise substring search over every name, for a text no name holds.
     start = now_seconds();
     size_t matches = 0;
@@ -103,5 +110,5 @@ int main(int argc, char** argv) {
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-    return saved ? 0 : 1;
+    return saved && saved_again ? 0 : 1;
 }

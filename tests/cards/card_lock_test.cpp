@@ -178,6 +178,135 @@ TEST(UnchangedSince, SeesEveryOtherVersionOfTheFile) {
     EXPECT_FALSE(unchanged_since(dir.dos, database_file_name, none));
 }
 
+namespace {
+
+constexpr int64_t second_ns = 1'000'000'000;
+
+void set_modified(const std::filesystem::path& path, int64_t ns) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {ns / second_ns, ns % second_ns}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Writes new bytes into the file itself (no new file) and gives it back its
+// modification time, as a program that edits in place within one tick of a
+// coarse clock leaves it.
+void rewrite_in_place(const std::filesystem::path& path, const std::string& text) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    f.close();
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void fail_every_open(CardDirectory& dir) {
+    pc::FaultSpec fault;
+    fault.name = database_file_name;
+    fault.op = pc::FaultSpec::Op::open;
+    fault.times = 0;
+    dir.dos.set_faults({fault});
+}
+
+}  // namespace
+
+// A change made within the tick of the file system's clock in which the file
+// was read leaves its times as they were: such a stamp is checked by the text.
+TEST(UnchangedSince, TimesTakenTooSoonToTellAreCheckedByTheText) {
+    const std::string text = "\"a\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+    std::string other = text;
+    other[1] = 'b';
+    struct Case {
+        const char* what;
+        int64_t modified_ns;         // the file's modification time at the read
+        int64_t taken_after;         // when the read began, after that time
+        const std::string* written;  // rewritten in place with this, or nothing
+        bool unchanged;
+    };
+    const int64_t fine = 1'700'000'000 * second_ns + 123'456'789;
+    const int64_t whole = 1'700'000'000 * second_ns;
+    const Case cases[] = {
+        {"other text, read in the same tick", fine, 0, &other, false},
+        {"other text, read 50 ms after", fine, second_ns / 20, &other, false},
+        {"other text, whole-second times, read 2.5 s after", whole, 5 * second_ns / 2, &other,
+         false},
+        {"other text, modified after the read began", fine, -second_ns, &other, false},
+        {"the same text again, read in the same tick", fine, 0, &text, true},
+        {"nothing, read in the same tick", fine, 0, nullptr, true},
+        {"nothing, whole-second times, read 2.5 s after", whole, 5 * second_ns / 2, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        const std::filesystem::path path = dir.path() / database_file_name;
+        dir.write(database_file_name, text);
+        set_modified(path, c.modified_ns);
+        CardFileStamp stamp;
+        stamp.present = true;
+        stamp.taken_ns = c.modified_ns + c.taken_after;
+        ASSERT_TRUE(text_hash_of(dir.dos, database_file_name, stamp.text_hash));
+        if (c.written) rewrite_in_place(path, *c.written);
+        // A coarse clock gives the status change time of the edit the value
+        // it had (this host's cannot be set back): the stamp takes it.
+        stamp.info = *dir.dos.file_info(database_file_name);
+        ASSERT_EQ(stamp.info.modified_ns, c.modified_ns) << c.what;
+        EXPECT_EQ(unchanged_since(dir.dos, database_file_name, stamp), c.unchanged) << c.what;
+        EXPECT_EQ(confirm_unchanged(dir.dos, database_file_name, stamp), c.unchanged) << c.what;
+    }
+}
+
+// Times safely older than the read are trusted: the file is not read again.
+TEST(UnchangedSince, SafelyOldTimesAreTrustedWithoutARead) {
+    struct Case {
+        const char* what;
+        int64_t modified_ns;
+        int64_t taken_after;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"fine times, read 1 s after", 1'700'000'000 * second_ns + 5, second_ns, true},
+        {"fine times, read 50 ms after", 1'700'000'000 * second_ns + 5, second_ns / 20, false},
+        {"whole seconds, read 4 s after", 1'700'000'000 * second_ns, 4 * second_ns, true},
+        {"whole seconds, read 2.5 s after", 1'700'000'000 * second_ns, 5 * second_ns / 2, false},
+    };
+    for (const Case& c : cases) {
+        CardDirectory dir;
+        dir.write(database_file_name, "\"a\"\r\n");
+        set_modified(dir.path() / database_file_name, c.modified_ns);
+        CardFileStamp stamp;
+        stamp.present = true;
+        stamp.info = *dir.dos.file_info(database_file_name);
+        stamp.taken_ns = c.modified_ns + c.taken_after;
+        ASSERT_TRUE(text_hash_of(dir.dos, database_file_name, stamp.text_hash));
+        EXPECT_EQ(stamp_is_racy(stamp), !c.trusted) << c.what;
+        // A file that cannot be opened tells nothing by its text.
+        fail_every_open(dir);
+        EXPECT_EQ(unchanged_since(dir.dos, database_file_name, stamp), c.trusted) << c.what;
+    }
+}
+
+// A racy stamp found unchanged by the text is renewed once the file's times
+// are safely old, and not before.
+TEST(UnchangedSince, ConfirmedStampsAreRenewedOnceTheirTimesTell) {
+    const int64_t now = stamp_clock_ns();
+    const int64_t minute = 60 * second_ns;
+    for (const bool old_file : {true, false}) {
+        CardDirectory dir;
+        dir.write(database_file_name, "\"a\"\r\n");
+        // Written long ago, or (a clock set back) after now.
+        const int64_t modified = old_file ? now - minute : now + minute;
+        set_modified(dir.path() / database_file_name, modified);
+        CardFileStamp stamp;
+        stamp.present = true;
+        stamp.info = *dir.dos.file_info(database_file_name);
+        stamp.taken_ns = modified;  // read in the tick it was written
+        ASSERT_TRUE(text_hash_of(dir.dos, database_file_name, stamp.text_hash));
+        ASSERT_TRUE(confirm_unchanged(dir.dos, database_file_name, stamp));
+        EXPECT_EQ(stamp_is_racy(stamp), !old_file);
+        fail_every_open(dir);
+        EXPECT_EQ(unchanged_since(dir.dos, database_file_name, stamp), old_file);
+    }
+}
+
 TEST(KeepBeside, TakesTheFirstFreeNameAndOverwritesNothing) {
     CardDirectory dir;
     dir.write(database_file_name, "cards");
