@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/sound.h"
+#include "runtime/print/print_engine.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/item_screen.h"
 
@@ -35,6 +36,21 @@ void erase_prompts(MainScreen& s) {
 
 uint8_t line_status(uint16_t ax) { return static_cast<uint8_t>(ax >> 8); }
 
+constexpr size_t failure_columns = 40;
+
+// The port timed out: when its file or device did not open, why (standard
+// error has said it whole), else the time-out.
+void show_timeout(MainScreen& s, pc::SerialPort& port) {
+    const pc::OpenFailure failure = port.port_failure();
+    if (!failure.failed()) {
+        show_message(s, serial_timeout_text);
+        return;
+    }
+    std::string text = std::string(port_failed_text) + hx::open_failure_text(failure);
+    text.resize(gbk::fit(text, failure_columns));
+    show_message(s, text.c_str());
+}
+
 // Waits for the transmitter holding register: true when it is empty. Every
 // status read that reports a time-out shows it; between reads DOS looks at the
 // keyboard, which is where a Ctrl-C is taken.
@@ -42,7 +58,7 @@ bool wait_transmitter(MainScreen& s, pc::SerialPort& port) {
     const uint32_t start = hx::timer_ticks(s.rt.io);
     for (int reads = 1;; ++reads) {
         const uint8_t status = line_status(port.status());
-        if ((status & status_timeout) != 0) show_message(s, serial_timeout_text);
+        if ((status & status_timeout) != 0) show_timeout(s, port);
         if ((status & status_thr_empty) != 0) return true;
         if (reads >= transmitter_wait_reads ||
             hx::timer_ticks(s.rt.io) - start >= transmitter_wait_ticks)
@@ -57,7 +73,7 @@ bool send_text(MainScreen& s, pc::SerialPort& port, const char* text) {
     for (const char* c = text; *c != 0; ++c) {
         if (!wait_transmitter(s, port)) return false;
         if ((line_status(port.send(static_cast<uint8_t>(*c))) & status_timeout) != 0) {
-            show_message(s, serial_timeout_text);
+            show_timeout(s, port);
             return false;
         }
     }
@@ -85,8 +101,6 @@ bool ask_com_port(MainScreen& s) {
         hx::error_beep(s.rt.io);
     }
 }
-
-constexpr size_t failure_columns = 40;
 
 // A line the modem answered: a result that ends the call before it began,
 // in words or as its number (ATV0); nullptr for anything else (the echo, OK,

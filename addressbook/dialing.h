@@ -16,6 +16,8 @@ inline constexpr int com_port_size = 5;  // at most 4 characters
 inline constexpr int dial_text_size = 80;
 
 inline constexpr const char* serial_timeout_text = "Time out error detected in serial port";
+// Before the reason a port's file or device did not open.
+inline constexpr const char* port_failed_text = "串口：";
 inline constexpr const char* dialing_format = "Dialing: %s-%s";
 inline constexpr const char* dialing_alone_format = "Dialing: %s";  // no prefix
 inline constexpr const char* call_failed_text = "拨号失败：";

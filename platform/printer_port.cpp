@@ -2,6 +2,7 @@
 
 #include "platform/host_command.h"
 #include "platform/job_spool.h"
+#include "platform/open_failure.h"
 #include "platform/printer_render.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -45,8 +47,22 @@ public:
     uint8_t status() override { return PrinterStatus::paper_out | PrinterStatus::selected; }
 };
 
+// The trouble of a port whose file or device did not open, said on standard
+// error when it is not the one said last (a Retry that fails the same way
+// adds nothing there; the question still says it).
+PrinterTrouble opening_trouble(const char* port, const OpenFailure& failure, OpenFailure& said) {
+    if (!same_failure(failure, said))
+        std::fprintf(stderr, "%s printer: %s\n", port, open_failure_words(failure).c_str());
+    said = failure;
+    if (!failure.folder.empty()) return {PrinterTrouble::Kind::no_folder, failure.folder, 0};
+    return {PrinterTrouble::Kind::not_opened, failure.path, failure.error};
+}
+
 // Bytes are appended to a file (opened at the first byte), written out at every
-// status read and at the end of each job.
+// status read and at the end of each job. A file that does not open keeps the
+// bytes the program sends until a status read (the user's Retry) opens it;
+// they go into it first. A file that failed a write stays failed until the
+// program gives the job up.
 class FilePrinter final : public PrinterBackend {
 public:
     explicit FilePrinter(std::string path) : path_(std::move(path)) {}
@@ -56,28 +72,72 @@ public:
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
     bool write(uint8_t byte) override {
-        if (file_ == nullptr && !failed_) {
-            file_ = std::fopen(path_.c_str(), "ab");
-            failed_ = file_ == nullptr;
-        }
-        if (file_ == nullptr) return false;
-        if (std::fputc(byte, file_) == EOF) {
-            failed_ = true;
+        if (file_ == nullptr && !write_failed_ && !open_failed_) open();
+        if (file_ == nullptr) {
+            if (open_failed_ && held_.size() < held_bytes) held_.push_back(byte);
             return false;
         }
-        return true;
+        if (std::fputc(byte, file_) == EOF) write_failure();
+        return !write_failed_;
     }
     uint8_t status() override {
-        if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
-        if (failed_) return PrinterStatus::io_error | PrinterStatus::selected;
+        if (open_failed_ && open()) {
+            if (!held_.empty() && std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size())
+                write_failure();
+            held_.clear();
+        }
+        if (file_ != nullptr && !write_failed_ && std::fflush(file_) != 0) write_failure();
+        if (open_failed_ || write_failed_) return PrinterStatus::io_error | PrinterStatus::selected;
         return ready;
     }
-    void end_of_job() override { status(); }
+    void end_of_job() override {
+        if (file_ != nullptr && !write_failed_ && std::fflush(file_) != 0) write_failure();
+    }
+    // What was kept or failed is dropped: the next job opens the file anew.
+    void cancel_job() override {
+        held_.clear();
+        if (write_failed_ && file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        open_failed_ = write_failed_ = false;
+        trouble_ = {};
+        said_ = {};
+    }
+    PrinterTrouble trouble() override { return trouble_; }
 
 private:
+    // Bytes kept while the file does not open (the runtime reads the status
+    // before every line, so this is far more than it sends meanwhile).
+    static constexpr size_t held_bytes = 1024 * 1024;
+
+    bool open() {
+        file_ = std::fopen(path_.c_str(), "ab");
+        open_failed_ = file_ == nullptr;
+        if (open_failed_) {
+            trouble_ = opening_trouble("file", open_failure(path_, errno, true), said_);
+            return false;
+        }
+        trouble_ = {};
+        said_ = {};
+        return true;
+    }
+    void write_failure() {
+        const int error = errno;
+        if (!write_failed_)
+            std::fprintf(stderr, "file printer: cannot write %s: %s\n", path_.c_str(),
+                         std::strerror(error));
+        write_failed_ = true;
+        trouble_ = {PrinterTrouble::Kind::write_failed, path_, error};
+    }
+
     std::string path_;
     std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    std::vector<uint8_t> held_;
+    bool open_failed_ = false;
+    bool write_failed_ = false;
+    PrinterTrouble trouble_;
+    OpenFailure said_;
 };
 
 // Bytes go to the standard input of a command, started at the first byte of a
@@ -367,11 +427,18 @@ public:
         return ready;
     }
     void end_of_job() override { flush(); }
+    PrinterTrouble trouble() override { return trouble_; }
 
 private:
     bool open() {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        return fd_ >= 0;
+        if (fd_ < 0) {
+            trouble_ = opening_trouble("device", open_failure(path_, errno, false), said_);
+            return false;
+        }
+        trouble_ = {};
+        said_ = {};
+        return true;
     }
     void flush() {
         if (buffer_.empty()) return;
@@ -385,6 +452,8 @@ private:
     std::string path_;
     std::vector<uint8_t> buffer_;
     int fd_ = -1;
+    PrinterTrouble trouble_;
+    OpenFailure said_;
 };
 
 const char* const allowed_forms =

@@ -2,6 +2,8 @@
 // by HXPC_LPTn:
 //   none            no printer: paper out, every byte times out
 //   file:PATH       bytes appended to a file
+//   (file: and device: that do not open report why through trouble() and on
+//   standard error; the next status read, the user's Retry, opens again)
 //   pipe:COMMAND    bytes to the standard input of a command (for example
 //                   "lp -o raw"), started without a shell from the words of
 //                   COMMAND split at blanks; one run of the command per job,
@@ -41,15 +43,19 @@ struct PrinterModel {
 struct PrinterTrouble {
     enum class Kind : uint8_t {
         none,
-        no_folder,            // pdf:DIR: DIR does not exist (detail: DIR)
+        no_folder,            // pdf:DIR: DIR does not exist, file:PATH: the folder of PATH
+                              // does not exist (detail: the folder)
         folder_not_writable,  // pdf:DIR: DIR is no folder, or not writable (detail: DIR)
         not_written,          // the PDF could not be written (detail: the system's reason)
         no_lp,                // cups: there is no lp command
         lp_refused,           // cups: lp did not take the job (detail: what lp said)
         command_failed,       // pipe: the command failed the job (detail: how it ended)
+        not_opened,           // file:/device: PATH did not open (detail: PATH; error)
+        write_failed,         // file: the bytes could not be written (detail: PATH; error)
     };
     Kind kind = Kind::none;
     std::string detail;  // UTF-8
+    int error = 0;       // the host's errno behind it, where the kind has one
 };
 
 // The jobs a back-end works on after the program has ended them (drawing a

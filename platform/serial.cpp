@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/host_command.h"
 #include "platform/modem.h"
+#include "platform/open_failure.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -68,7 +69,24 @@ public:
     bool connected() override { return false; }
 };
 
-// Bytes sent are appended to a file (opened at the first byte); nothing arrives.
+// The failure of the last open of a port's file or device, said on standard
+// error when it is not the one said last.
+class OpenNote {
+public:
+    void failed(const char* port, const OpenFailure& f) {
+        if (!same_failure(f, failure_))
+            std::fprintf(stderr, "%s serial port: %s\n", port, open_failure_words(f).c_str());
+        failure_ = f;
+    }
+    void opened() { failure_ = {}; }
+    const OpenFailure& failure() const { return failure_; }
+
+private:
+    OpenFailure failure_;
+};
+
+// Bytes sent are appended to a file (opened when the port is first looked at,
+// and again at every look while it does not open); nothing arrives.
 class FileSerial final : public SerialBackend {
 public:
     explicit FileSerial(std::string path) : path_(std::move(path)) {}
@@ -78,22 +96,28 @@ public:
     FileSerial(const FileSerial&) = delete;
     FileSerial& operator=(const FileSerial&) = delete;
     bool send(uint8_t byte) override {
-        if (file_ == nullptr && !failed_) {
-            file_ = std::fopen(path_.c_str(), "ab");
-            failed_ = file_ == nullptr;
-        }
-        if (file_ == nullptr) return false;
+        if (!connected()) return false;
         if (std::fputc(byte, file_) == EOF) return false;
         std::fflush(file_);
         return true;
     }
     int receive() override { return -1; }
-    bool connected() override { return !failed_; }
+    bool connected() override {
+        if (file_ != nullptr) return true;
+        file_ = std::fopen(path_.c_str(), "ab");
+        if (file_ == nullptr) {
+            note_.failed("file", open_failure(path_, errno, true));
+            return false;
+        }
+        note_.opened();
+        return true;
+    }
+    OpenFailure port_failure() override { return note_.failure(); }
 
 private:
     std::string path_;
     std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    OpenNote note_;
 };
 
 // A non-blocking host descriptor with one byte of look-ahead, so the status can
@@ -282,7 +306,11 @@ public:
     bool connected() override {
         if (fd_ >= 0) return true;
         const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            note_.failed("device", open_failure(path_, errno, false));
+            return false;
+        }
+        note_.opened();
         apply_line_params(fd, init_);
         adopt(fd, false);
         return true;
@@ -292,9 +320,12 @@ public:
         if (fd_ >= 0) apply_line_params(fd_, init_);
     }
 
+    OpenFailure port_failure() override { return note_.failure(); }
+
 private:
     std::string path_;
     uint8_t init_ = default_init_byte;
+    OpenNote note_;
 };
 
 // The Hayes modem on the port: what the program sends is its input, what it

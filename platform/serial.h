@@ -2,6 +2,8 @@
 // status. Back-ends, chosen by HXPC_COMn:
 //   none            nothing behind the port: every call reports a time-out
 //   file:PATH       bytes sent are appended to a file; nothing arrives
+//   (file: and device: open again at every look while they do not open, and
+//   port_failure() says why)
 //   pty             a pseudo-terminal; its name is printed on standard error, and
 //                   a program (a modem emulator, a terminal) opens it as the peer
 //   tcp:HOST:PORT   a TCP connection to a program that plays the modem
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/open_failure.h"
 
 namespace pc {
 
@@ -43,6 +47,9 @@ public:
     // Why the last call failed, when the back-end knows more than a modem's
     // result code says (the dial command of a modem: port); empty otherwise.
     virtual std::string call_failure() { return {}; }
+    // Why the port's file or device (file:, device:) did not open at the last
+    // try; nothing failed otherwise.
+    virtual OpenFailure port_failure() { return {}; }
 };
 
 // What the INT 14h initialise byte asks for: bits 7-5 the speed (110 to 9600),
@@ -77,6 +84,7 @@ public:
     void idle() { backend_->idle(); }
     void line_dropped() { backend_->line_dropped(); }
     std::string call_failure() { return backend_->call_failure(); }
+    OpenFailure port_failure() { return backend_->port_failure(); }
 
 private:
     std::unique_ptr<SerialBackend> backend_;

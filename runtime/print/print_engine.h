@@ -22,6 +22,7 @@
 namespace pc {
 class PrinterPort;
 struct PrinterTrouble;
+struct OpenFailure;
 }  // namespace pc
 
 namespace hx {
@@ -151,6 +152,9 @@ int check_printer_ready(Printer& p);
 // the not-ready question with it.
 std::string trouble_text(const pc::PrinterTrouble& t);
 std::string not_ready_question(const pc::PrinterTrouble& t);
+// Why a port's file or device did not open, in words for the user (GBK;
+// empty when nothing failed): the printer's and the serial port's.
+std::string open_failure_text(const pc::OpenFailure& f);
 // Moves the paper by `dots` and the vertical position with it.
 void advance_paper(Printer& p, int dots);
 // Output through INT 17h on the port of printer_port. printer_send stops with -1

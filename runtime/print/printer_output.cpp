@@ -1,9 +1,12 @@
 // Output through the BIOS printer service, the ready check and the paper advance.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/encoding.h"
 #include "platform/gbk.h"
 #include "platform/machine.h"
+#include "platform/open_failure.h"
 #include "runtime/input/key_codes.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/print/command_format.h"
@@ -23,7 +26,36 @@ constexpr uint8_t no_port_status = pc::PrinterStatus::timeout | pc::PrinterStatu
 // The bar holds this many columns of a reason (with the question around it).
 constexpr size_t reason_columns = 44;
 
+// The host's reason in words for the user: the common ones in Chinese, any
+// other in the host's own words.
+std::string host_reason(int error) {
+    switch (error) {
+    case ENOENT: return "不存在";
+    case EACCES:
+    case EPERM: return "没有权限";
+    case EISDIR: return "是文件夹";
+    case ENOTDIR: return "路径中有不是文件夹的";
+    case EROFS: return "只读文件系统";
+    case ENOSPC: return "磁盘已满";
+    case EBUSY: return "设备正忙";
+    case ENXIO:
+    case ENODEV: return "设备没有连接";
+    default: return pc::utf8_to_gb(std::strerror(error));
+    }
+}
+
+// The reason before the path, so a long path is what the bar cuts.
+std::string failure_text(const char* what, const std::string& path, int error) {
+    return std::string(what) + "（" + host_reason(error) + "）：" + pc::utf8_to_gb(path);
+}
+
 }  // namespace
+
+std::string open_failure_text(const pc::OpenFailure& f) {
+    if (!f.failed()) return {};
+    if (!f.folder.empty()) return "文件夹不存在：" + pc::utf8_to_gb(f.folder);
+    return failure_text("打不开", f.path, f.error);
+}
 
 std::string trouble_text(const pc::PrinterTrouble& t) {
     using Kind = pc::PrinterTrouble::Kind;
@@ -36,6 +68,8 @@ std::string trouble_text(const pc::PrinterTrouble& t) {
     case Kind::no_lp: text = "没有 lp 命令（CUPS 没有安装？）"; break;
     case Kind::lp_refused: text = "lp 没有接受：" + pc::utf8_to_gb(t.detail); break;
     case Kind::command_failed: text = "打印命令失败：" + pc::utf8_to_gb(t.detail); break;
+    case Kind::not_opened: text = failure_text("打不开", t.detail, t.error); break;
+    case Kind::write_failed: text = failure_text("写不进", t.detail, t.error); break;
     }
     return text;
 }

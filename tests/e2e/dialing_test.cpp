@@ -94,6 +94,28 @@ key Esc Esc
     EXPECT_EQ(row(r, "after", prompt_row), "");
 }
 
+// A file or device behind the port that does not open: the message line says
+// why instead of the time-out, and standard error says it whole.
+TEST(Dialing, APortThatDoesNotOpenSaysWhy) {
+    struct Case {
+        std::string setting, shown, said;
+    } cases[] = {
+        {"file:no-such-folder/com1.out", u8s(u8"串口：文件夹不存在：/"),
+         "file serial port: the folder does not exist: /"},
+        {"device:ttyS9", u8s(u8"串口：打不开（不存在）：/"),
+         "/ttyS9: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        Options o = dial_options("123");
+        o.env["HXPC_COM1"] = c.setting;
+        const Result r =
+            run_hxcard(u8s(dial_button) + "key Enter Enter\nsnapshot after\nkey Esc Esc\n", o);
+        ASSERT_EQ(r.code, 0) << c.setting << r.stderr_text;
+        EXPECT_NE(row(r, "after", 17).find(c.shown), std::string::npos) << r.snapshot("after");
+        EXPECT_NE(r.stderr_text.find(c.said), std::string::npos) << r.stderr_text;
+    }
+}
+
 // Only dialling characters reach the modem, from the number and the prefix: a
 // card cannot hang up, reset or reprogram the modem.
 TEST(Dialing, OnlyDiallingCharactersAreSent) {

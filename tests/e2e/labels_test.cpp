@@ -8,6 +8,7 @@
 #include "platform/snapshot.h"
 #include "tests/e2e/hxcard_run.h"
 #include "tests/support/pdf_pages.h"
+#include "tests/support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -326,6 +327,46 @@ TEST(Labels, PdfFolderMissingSaysSo) {
     EXPECT_NE(r.stderr_text.find("pdf printer: the folder does not exist: /"), std::string::npos)
         << r.stderr_text;
     EXPECT_NE(r.stderr_text.find("/no-such-folder\n"), std::string::npos) << r.stderr_text;
+}
+
+// A file: or device: port that does not open names the host's reason and the
+// path on the not-ready question and on standard error; Abort gives the job
+// up. (Retry after the folder is made: frontends/file_port_retry_tmux_test.sh.)
+TEST(Labels, AFilePortThatDoesNotOpenSaysWhy) {
+    const fs::path dirs = hxtest::fresh_test_dir("hxports_");
+    const fs::path folder = dirs / "folder", locked = dirs / "locked";
+    fs::create_directories(folder);
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::string setting;  // relative: in the folder hxcard starts in
+        std::string question;
+        std::string said;  // on standard error, after the folder's path
+    } cases[] = {
+        {"file:no-such-folder/labels.prn", u8s(u8"文件夹不存在：/"),
+         "/no-such-folder\n"},
+        {"file:" + folder.string(), u8s(u8"打不开（是文件夹）：/"), "/folder: Is a directory\n"},
+        {"device:" + folder.string(), u8s(u8"打不开（是文件夹）：/"),
+         "/folder: Is a directory\n"},
+        {"device:lp9", u8s(u8"打不开（不存在）：/"), "/lp9: No such file or directory\n"},
+        {"file:/dev/full", u8s(u8"写不进（磁盘已满）：/dev/full"),
+         "cannot write /dev/full: No space left on device\n"},
+        // Root writes anywhere: that case is left out under root.
+        {::geteuid() == 0 ? "" : "file:" + (locked / "labels.prn").string(),
+         u8s(u8"打不开（没有权限）：/"), "/labels.prn: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.setting.empty()) continue;
+        Options o = label_options(three_cards);
+        o.env["HXPC_LPT1"] = c.setting;
+        const Result r =
+            run_hxcard(u8s(print_button) + u8s(u8"type 2\nwait 1\nexpect 24 打印机没有准备好：") +
+                           c.question + "\ntype a\nexpect 2 3/3\nkey Esc Esc\n",
+                       o);
+        ASSERT_EQ(r.code, 0) << c.setting << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find(c.said), std::string::npos) << c.setting << r.stderr_text;
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // Ctrl-C stops a long job: the labels printed so far are whole labels from #001

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <cerrno>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,76 @@ TEST(PrinterPort, UnreachablePrintersReportPaperOutAndIoError) {
     PrinterPort none = port("none");
     EXPECT_EQ(none.status() & PrinterStatus::paper_out, PrinterStatus::paper_out);
     EXPECT_NE(none.print_char('x') & PrinterStatus::timeout, 0);
+}
+
+// A file or device that does not open names the host's reason and the path
+// (a missing folder names the folder, as pdf: does).
+TEST(PrinterPort, AFileOrDeviceThatDoesNotOpenSaysWhy) {
+    const auto dir = fresh_dir();
+    fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::string setting;
+        PrinterTrouble::Kind kind;
+        std::string detail;
+        int error;
+    } cases[] = {
+        {"file:" + (dir / "no/labels.prn").string(), PrinterTrouble::Kind::no_folder,
+         (dir / "no").string(), 0},
+        {"file:" + (dir / "folder").string(), PrinterTrouble::Kind::not_opened,
+         (dir / "folder").string(), EISDIR},
+        {"device:" + (dir / "lp9").string(), PrinterTrouble::Kind::not_opened,
+         (dir / "lp9").string(), ENOENT},
+        {"device:" + (dir / "folder").string(), PrinterTrouble::Kind::not_opened,
+         (dir / "folder").string(), EISDIR},
+        // Root writes anywhere.
+        {::geteuid() == 0 ? "" : "file:" + (dir / "locked/labels.prn").string(),
+         PrinterTrouble::Kind::not_opened, (dir / "locked/labels.prn").string(), EACCES},
+    };
+    for (const Case& c : cases) {
+        if (c.setting.empty()) continue;
+        PrinterPort p = port(c.setting);
+        p.status();
+        EXPECT_NE(p.print_char('x') & PrinterStatus::timeout, 0) << c.setting;
+        EXPECT_NE(p.status() & PrinterStatus::io_error, 0) << c.setting;
+        const PrinterTrouble t = p.trouble();
+        EXPECT_EQ(t.kind, c.kind) << c.setting;
+        EXPECT_EQ(t.detail, c.detail) << c.setting;
+        EXPECT_EQ(t.error, c.error) << c.setting;
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// The status read after the folder is made (the user's Retry) opens the file,
+// and the bytes sent while it did not open go into it first, once.
+TEST(PrinterPort, RetryOpensTheFileAndWritesTheBytesKept) {
+    const auto dir = fresh_dir();
+    const auto out = dir / "later/labels.prn";
+    PrinterPort p = port("file:" + out.string());
+    send(p, "AB");
+    EXPECT_NE(p.status() & PrinterStatus::io_error, 0);
+    send(p, "C");
+    fs::create_directories(dir / "later");
+    EXPECT_EQ(p.status(), ready);
+    EXPECT_EQ(p.trouble().kind, PrinterTrouble::Kind::none);
+    send(p, "D");
+    p.end_of_job();
+    EXPECT_EQ(contents(out), "ABCD");
+}
+
+// A failed write (a full disk) says so and stays failed for the job; the job
+// given up, the next one opens the file again.
+TEST(PrinterPort, AWriteThatFailsSaysSoUntilTheJobIsGivenUp) {
+    PrinterPort p = port("file:/dev/full");
+    send(p, "x");
+    EXPECT_NE(p.status() & PrinterStatus::io_error, 0);
+    EXPECT_EQ(p.trouble().kind, PrinterTrouble::Kind::write_failed);
+    EXPECT_EQ(p.trouble().error, ENOSPC);
+    EXPECT_NE(p.status() & PrinterStatus::io_error, 0);
+    p.cancel_job();
+    EXPECT_EQ(p.status(), ready);
+    EXPECT_EQ(p.trouble().kind, PrinterTrouble::Kind::none);
 }
 
 // A print command that exits at once and fails the first time it is run, and

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <regex>
 
+#include "tests/support/test_files.h"
+
 namespace pc {
 namespace {
 
@@ -66,6 +68,25 @@ TEST(SerialPort, NoneTimesOutAndFileAppends) {
     }
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "xatdt1\r\n");
+}
+
+// A file or device that does not open times out and says why; the port
+// tries again at every look, so a folder made meanwhile is used.
+TEST(SerialPort, AFileOrDeviceThatDoesNotOpenSaysWhyAndOpensLater) {
+    const auto dir = hxtest::fresh_test_dir("hxcom_");
+    SerialPort device = port("device:" + (dir / "ttyS9").string());
+    EXPECT_NE(line_status(device) & LineStatus::timeout, 0);
+    EXPECT_EQ(device.port_failure().error, ENOENT);
+    EXPECT_EQ(device.port_failure().path, (dir / "ttyS9").string());
+
+    const auto out = dir / "later/com.log";
+    SerialPort f = port("file:" + out.string());
+    EXPECT_NE(f.send('a') & 0x8000, 0);
+    EXPECT_EQ(f.port_failure().folder, (dir / "later").string());
+    std::filesystem::create_directories(dir / "later");
+    send(f, "atdt1\r\n");
+    EXPECT_FALSE(f.port_failure().failed());
+    EXPECT_EQ(hxtest::file_contents(out), "atdt1\r\n");
 }
 
 TEST(SerialPort, PtyPeerReadsAndAnswers) {
