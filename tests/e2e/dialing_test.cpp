@@ -102,8 +102,7 @@ TEST(Dialing, APortThatDoesNotOpenSaysWhy) {
     } cases[] = {
         {"file:no-such-folder/com1.out", u8s(u8"串口：文件夹不存在：/"),
          "file serial port: the folder does not exist: /"},
-        {"device:ttyS9", u8s(u8"串口：打不开（不存在）：/"),
-         "/ttyS9: No such file or directory\n"},
+        {"device:ttyS9", u8s(u8"串口：打不开（不存在）：/"), "/ttyS9: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Options o = dial_options("123");

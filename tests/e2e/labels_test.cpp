@@ -343,11 +343,9 @@ TEST(Labels, AFilePortThatDoesNotOpenSaysWhy) {
         std::string question;
         std::string said;  // on standard error, after the folder's path
     } cases[] = {
-        {"file:no-such-folder/labels.prn", u8s(u8"文件夹不存在：/"),
-         "/no-such-folder\n"},
+        {"file:no-such-folder/labels.prn", u8s(u8"文件夹不存在：/"), "/no-such-folder\n"},
         {"file:" + folder.string(), u8s(u8"打不开（是文件夹）：/"), "/folder: Is a directory\n"},
-        {"device:" + folder.string(), u8s(u8"打不开（是文件夹）：/"),
-         "/folder: Is a directory\n"},
+        {"device:" + folder.string(), u8s(u8"打不开（是文件夹）：/"), "/folder: Is a directory\n"},
         {"device:lp9", u8s(u8"打不开（不存在）：/"), "/lp9: No such file or directory\n"},
         {"file:/dev/full", u8s(u8"写不进（磁盘已满）：/dev/full"),
          "cannot write /dev/full: No space left on device\n"},

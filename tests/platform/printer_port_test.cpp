@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
