@@ -58,8 +58,8 @@ PrinterTrouble opening_trouble(const char* port, const OpenFailure& failure, Ope
     return {PrinterTrouble::Kind::not_opened, failure.path, failure.error};
 }
 
-// Bytes are appended to a file (opened at the first byte), written out at every
-// status read and at the end of each job. A file that does not open keeps the
+// Bytes are appended to a file (opened at the first byte of a job), written out
+// at every status read and closed at the end of each job. A file that does not open keeps the
 // bytes the program sends until a status read (the user's Retry) opens it;
 // they go into it first. A file that failed a write stays failed until the
 // program gives the job up.
@@ -90,8 +90,14 @@ public:
         if (open_failed_ || write_failed_) return PrinterStatus::io_error | PrinterStatus::selected;
         return ready;
     }
+    // The file is closed at each job's end, so that the next job opens it
+    // anew: a file removed or moved away between jobs is made again instead
+    // of the job going, unseen, into the file that is gone.
     void end_of_job() override {
-        if (file_ != nullptr && !write_failed_ && std::fflush(file_) != 0) write_failure();
+        if (file_ == nullptr || write_failed_) return;
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) write_failure();
     }
     // What was kept or failed is dropped: the next job opens the file anew.
     void cancel_job() override {

@@ -119,6 +119,21 @@ TEST(PrinterPort, AFileOrDeviceThatDoesNotOpenSaysWhy) {
 
 // The status read after the folder is made (the user's Retry) opens the file,
 // and the bytes sent while it did not open go into it first, once.
+// The next job opens the file again: one removed after a job is made anew
+// rather than the job going into the file that is gone.
+TEST(PrinterPort, AFileRemovedBetweenJobsIsMadeAgain) {
+    const auto dir = fresh_dir();
+    const auto out = dir / "out.prn";
+    PrinterPort p = port("file:" + out.string());
+    send(p, "one");
+    p.end_of_job();
+    fs::remove(out);
+    send(p, "two");
+    EXPECT_EQ(p.status(), ready);
+    p.end_of_job();
+    EXPECT_EQ(contents(out), "two");
+}
+
 TEST(PrinterPort, RetryOpensTheFileAndWritesTheBytesKept) {
     const auto dir = fresh_dir();
     const auto out = dir / "later/labels.prn";
