@@ -72,7 +72,10 @@ public:
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
     bool write(uint8_t byte) override {
-        if (file_ == nullptr && !write_failed_ && !open_failed_) open();
+        // After a failed write the rest of the job is not written: an Abort's
+        // close must not put its tail into the file after a gap.
+        if (write_failed_) return false;
+        if (file_ == nullptr && !open_failed_) open();
         if (file_ == nullptr) {
             if (open_failed_ && held_.size() < held_bytes) held_.push_back(byte);
             return false;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,6 +163,28 @@ TEST(PrinterPort, AWriteThatFailsSaysSoUntilTheJobIsGivenUp) {
     p.cancel_job();
     EXPECT_EQ(p.status(), ready);
     EXPECT_EQ(p.trouble().kind, PrinterTrouble::Kind::none);
+}
+
+// After a failed write nothing more of the job is written: a file that can be
+// written again by the time the job is given up (a file size limit raised, a
+// disk with room again) gets no tail of it after a gap.
+TEST(PrinterPort, AJobGivenUpAfterAFailedWriteWritesNoMore) {
+    const auto out = fresh_dir() / "labels.prn";
+    PrinterPort p = port("file:" + out.string());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    send(p, "ABCDEFGH");
+    const uint8_t failed = p.status();
+    send(p, "tail");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_NE(failed & PrinterStatus::io_error, 0);
+    p.cancel_job();
+    EXPECT_EQ(contents(out).find("tail"), std::string::npos) << contents(out);
 }
 
 // A print command that exits at once and fails the first time it is run, and
